@@ -1,0 +1,95 @@
+# Build conventions shared by every library, program and test of the project.
+
+find_program(OZY_CCACHE ccache)
+if(OZY_CCACHE)
+  # A fixed base directory lets a fresh clone reuse the cache of another checkout.
+  set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+                CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${OZY_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+function(ozy_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+endfunction()
+
+# Precompiled Qt headers; the widget set only for targets that link Qt6::Widgets.
+function(ozy_pch target)
+  get_target_property(_libs ${target} LINK_LIBRARIES)
+  set(_hdrs <QtCore/QtCore> <vector> <memory> <functional> <string>)
+  if(_libs MATCHES "Widgets|App_|ozy_rtl_ui|ozy_widgets")
+    list(APPEND _hdrs <QtWidgets/QtWidgets>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${_hdrs})
+endfunction()
+
+# ozy_library(<name> [SOURCES files...] [DEPS libs...] [PRIVATE_DEPS libs...])
+# Without SOURCES, every .cpp/.h of the folder (not its subfolders) is used.
+function(ozy_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  ozy_warnings(${name})
+  ozy_pch(${name})
+endfunction()
+
+# ozy_program(<name> [SOURCES ...] [DEPS ...])
+function(ozy_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  ozy_warnings(${name})
+  ozy_pch(${name})
+endfunction()
+
+# ozy_test(<name> [SOURCES ...] DEPS ... [GUI]) — one executable, one CTest entry.
+# GUI tests get a QApplication (offscreen); the others a QCoreApplication.
+function(ozy_test name)
+  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  if(A_GUI)
+    target_link_libraries(${name} PRIVATE ozy_test_main_gui ${A_DEPS})
+  else()
+    target_link_libraries(${name} PRIVATE ozy_test_main_core ${A_DEPS})
+  endif()
+  target_compile_definitions(${name} PRIVATE OZY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  ozy_warnings(${name})
+  ozy_pch(${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()
+
+function(ozy_add_subdirectories_if dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+# Adds every direct subfolder of <dir> that has a CMakeLists.txt, in name order.
+function(ozy_add_subdirectories dir)
+  file(GLOB _children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT _children)
+  foreach(_c ${_children})
+    if(IS_DIRECTORY ${_c} AND EXISTS ${_c}/CMakeLists.txt)
+      add_subdirectory(${_c})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,58 @@
+#pragma once
+// TApplication: the class library's application object on top of QApplication.
+// notify() catches exceptions escaping event handlers and hands them to OnException
+// when one is installed (the core installs its handler at asBeginning), else to the
+// default handling: a message box with the message, as the class library shows it
+// (EAbort is silent).
+
+#include "Exceptions.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace rtl {
+
+using TExceptionEvent = std::function<void(QObject* sender, const std::exception& e)>;
+
+class TApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    QString Title() const;
+    void SetTitle(const QString& title);
+
+    QWidget* MainForm() const { return m_mainForm; }
+    void SetMainForm(QWidget* form) { m_mainForm = form; }
+
+    // Runs the message loop; returns at once when no main form exists (as the class library's Run).
+    int Run();
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+
+    // Routes an exception caught anywhere to OnException, else the default handling.
+    void HandleException(QObject* sender, const std::exception& e);
+    void ShowException(const std::exception& e);
+
+    TExceptionEvent OnException;
+
+private:
+    QPointer<QWidget> m_mainForm;
+    bool m_terminated = false;
+};
+
+// The application object, or nullptr when none exists (tests without a TApplication).
+TApplication* Application();
+
+// Runs fn and routes any exception to the application's handler (for entry points that
+// Qt calls outside notify(), such as timers run through lambdas).
+void GuardedCall(QObject* sender, const std::function<void()>& fn);
+
+} // namespace rtl

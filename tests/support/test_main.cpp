@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#ifdef OZY_TEST_GUI
+#include <QApplication>
+
+#include "ModalSeam.h"
+#endif
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+#ifdef OZY_TEST_GUI
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // A modal window that no test answered is refused, never shown.
+    rtl::ModalSeam::SetUnattended(true);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    return RUN_ALL_TESTS();
+}
