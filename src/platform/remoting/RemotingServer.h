@@ -1,0 +1,54 @@
+#pragma once
+// Server transport: one listening port that speaks both the supertcp framing and HTTP POST
+// (the first bytes of a connection tell which), plain or inside TLS when a certificate and
+// key are configured. Every connection has its own worker thread with blocking I/O.
+//
+// A peer that is not on the loopback interface must use TLS: plain connections from other
+// hosts are closed (the login text carries a password).
+
+#include "Codec.h"
+#include "Dispatcher.h"
+
+#include <QHostAddress>
+#include <QString>
+
+#include <memory>
+
+namespace remoting {
+
+struct ServerOptions
+{
+    QHostAddress Address = QHostAddress::LocalHost;
+    quint16 Port = 9900;             // 0: a free port, see RemotingServer::Port()
+    QString HttpPath = QStringLiteral("/bin");
+    QString TlsCertificateFile;      // PEM; TLS is offered when both files are set
+    QString TlsKeyFile;              // PEM
+    int MaxConnections = 1000;
+    int FirstByteTimeoutMs = 10000;  // a client that connects and sends nothing is dropped
+    int FrameTimeoutMs = 30000;      // a started frame or HTTP request must be complete in time
+    int IdleTimeoutMs = 30 * 60 * 1000; // a persistent connection with no call is closed
+    DecodeLimits Limits;
+};
+
+class RemotingServer
+{
+public:
+    RemotingServer(Dispatcher& dispatcher, ServerOptions options);
+    ~RemotingServer(); // Stop()
+
+    // Binds and starts accepting; raises EROCommunicationError when the address cannot be bound
+    // or the TLS files cannot be read.
+    void Start();
+    // Closes the port and every connection and joins the worker threads.
+    void Stop();
+    bool IsRunning() const;
+    quint16 Port() const;        // the bound port (useful with Port = 0)
+    QHostAddress Address() const;
+    int ConnectionCount() const; // open connections now
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace remoting
