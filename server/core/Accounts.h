@@ -1,0 +1,58 @@
+#pragma once
+// Operators and what a login tells about them: unit, office, work group (the role) and the
+// access codes of all their work groups. Passwords are kept only as salted slow hashes.
+
+#include "Database.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace ozyserver {
+
+struct Operator
+{
+    QString OpID;
+    QString OpName;
+    QString OfficeID;
+    QString OfficeName;
+    QString OfficeUse;
+    QString UnitID;
+    QString UnitName;
+    bool IsAdmin = false;
+    int RecSign = 0;
+    QString RoleID;          // the first of the operator's work groups (by ID); empty when none
+    QString RoleName;
+    QStringList Accesses;    // every access code of every work group, sorted, no duplicates
+};
+
+struct NewOperator
+{
+    QString OpID;
+    QString OpName;
+    QString OfficeID;
+    bool IsAdmin = false;
+    int RecSign = 0;
+};
+
+class Accounts
+{
+public:
+    explicit Accounts(Database& db) : m_db(db) {}
+
+    // The operator when the ID is known and the password matches; nothing otherwise.
+    std::optional<Operator> Authenticate(const QString& opId, const QString& password);
+    std::optional<Operator> Find(const QString& opId);
+    // Replaces the hash when the old password matches; false otherwise.
+    bool ChangePassword(const QString& opId, const QString& oldPassword, const QString& newPassword);
+
+    void AddOperator(const NewOperator& op, const QString& password);
+    void AddToWorkGroup(const QString& opId, const QString& workGroupId);
+    // The stored hash (for checks that the password is not kept as typed).
+    QString StoredHash(const QString& opId);
+
+private:
+    Database& m_db;
+};
+
+} // namespace ozyserver

@@ -1,0 +1,196 @@
+#include "Database.h"
+
+#include "Exceptions.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QThread>
+
+#include <atomic>
+
+namespace ozyserver {
+
+struct Database::Registry
+{
+    QMutex mutex;
+    QSet<QString> names;
+
+    void Remove(const QString& name)
+    {
+        QMutexLocker lock(&mutex);
+        if (names.remove(name))
+            QSqlDatabase::removeDatabase(name);
+    }
+};
+
+struct Database::ThreadConnection
+{
+    std::shared_ptr<Registry> registry;
+    QString name;
+    ~ThreadConnection() { registry->Remove(name); }
+};
+
+namespace {
+
+std::atomic<int> g_connectionSerial{0};
+
+[[noreturn]] void RaiseSql(const QString& what, const QSqlError& error)
+{
+    throw rtl::EDatabaseError(what + QStringLiteral(": ") + error.text());
+}
+
+} // namespace
+
+Database::Database(DatabaseSettings settings)
+    : m_settings(std::move(settings)), m_registry(std::make_shared<Registry>())
+{
+}
+
+Database::~Database()
+{
+    QMutexLocker lock(&m_registry->mutex);
+    for (const QString& name : std::as_const(m_registry->names))
+        QSqlDatabase::removeDatabase(name);
+    m_registry->names.clear();
+}
+
+QSqlDatabase Database::Connection()
+{
+    if (ThreadConnection* local = m_local.localData())
+        return QSqlDatabase::database(local->name, false);
+
+    const QString name = QStringLiteral("ozyserver-%1").arg(++g_connectionSerial);
+    QSqlDatabase db;
+    if (m_settings.Kind == DatabaseKind::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_settings.File);
+        // Several worker threads share the file: wait for a lock instead of failing at once.
+        db.setConnectOptions(m_settings.Options.isEmpty() ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000")
+                                                          : m_settings.Options);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(m_settings.Host);
+        db.setPort(m_settings.Port);
+        db.setDatabaseName(m_settings.Name);
+        db.setUserName(m_settings.User);
+        db.setPassword(m_settings.Password);
+        if (!m_settings.Options.isEmpty())
+            db.setConnectOptions(m_settings.Options);
+    }
+    {
+        QMutexLocker lock(&m_registry->mutex);
+        m_registry->names.insert(name);
+    }
+    m_local.setLocalData(new ThreadConnection{m_registry, name});
+    if (!db.open())
+        RaiseSql(QStringLiteral("Cannot open the database"), db.lastError());
+    if (m_settings.Kind == DatabaseKind::SQLite) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    }
+    return db;
+}
+
+QSqlQuery Database::Exec(const QString& sql, const QVariantList& values)
+{
+    QSqlDatabase db = Connection();
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        RaiseSql(QStringLiteral("Cannot prepare a statement"), q.lastError());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        RaiseSql(QStringLiteral("A statement failed"), q.lastError());
+    return q;
+}
+
+void Database::InTransaction(const std::function<void(QSqlDatabase&)>& fn)
+{
+    QSqlDatabase db = Connection();
+    if (!db.transaction())
+        RaiseSql(QStringLiteral("Cannot begin a transaction"), db.lastError());
+    try {
+        fn(db);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        RaiseSql(QStringLiteral("Cannot commit"), error);
+    }
+}
+
+QStringList SplitSqlStatements(const QString& script)
+{
+    QStringList statements;
+    QString current;
+    for (const QString& rawLine : script.split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("--")))
+            continue;
+        current += line + QLatin1Char('\n');
+        if (line.endsWith(QLatin1Char(';'))) {
+            current.chop(2); // ";\n"
+            statements << current.trimmed();
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+int Database::SchemaVersion()
+{
+    QSqlQuery q = Exec(QStringLiteral("SELECT MAX(Version) FROM Sys_SchemaVersion"));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+bool Database::Open()
+{
+    QSqlDatabase db = Connection();
+    if (!db.tables().contains(QStringLiteral("Sys_SchemaVersion"), Qt::CaseInsensitive))
+        Exec(QStringLiteral("CREATE TABLE Sys_SchemaVersion (Version INTEGER NOT NULL PRIMARY KEY, "
+                            "AppliedAt VARCHAR(19) NOT NULL)"));
+    const int current = SchemaVersion();
+    const bool created = current == 0;
+
+    static const QRegularExpression fileName(QStringLiteral("^(\\d{4})_.*\\.sql$"));
+    const QDir dir(QStringLiteral(":/ozy-server/sql"));
+    for (const QString& entry : dir.entryList(QDir::Files, QDir::Name)) {
+        const auto match = fileName.match(entry);
+        if (!match.hasMatch())
+            continue;
+        const int version = match.captured(1).toInt();
+        if (version <= current)
+            continue;
+        QFile file(dir.filePath(entry));
+        if (!file.open(QIODevice::ReadOnly))
+            throw rtl::EDatabaseError(QStringLiteral("Cannot read the schema file ") + entry);
+        const QStringList statements = SplitSqlStatements(QString::fromUtf8(file.readAll()));
+        InTransaction([&](QSqlDatabase& conn) {
+            for (const QString& sql : statements) {
+                QSqlQuery q(conn);
+                if (!q.exec(sql))
+                    RaiseSql(entry, q.lastError());
+            }
+            QSqlQuery q(conn);
+            q.prepare(QStringLiteral("INSERT INTO Sys_SchemaVersion (Version, AppliedAt) VALUES (?, ?)"));
+            q.addBindValue(version);
+            q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            if (!q.exec())
+                RaiseSql(entry, q.lastError());
+        });
+    }
+    return created;
+}
+
+} // namespace ozyserver

@@ -1,0 +1,55 @@
+#pragma once
+// The server's database: one QtSql connection per thread that uses it (a QtSql
+// connection must stay on the thread that opened it), all made from the same settings.
+// Open() brings the schema up to date from the versioned SQL files built into the
+// library, each file in its own transaction.
+
+#include "ServerSettings.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QThreadStorage>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace ozyserver {
+
+class Database
+{
+public:
+    explicit Database(DatabaseSettings settings);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Connects and applies the SQL files not applied yet. True when this call created
+    // the schema (the database was empty). Raises EDatabaseError on any failure.
+    bool Open();
+
+    // The calling thread's connection, opened on first use.
+    QSqlDatabase Connection();
+    DatabaseKind Kind() const { return m_settings.Kind; }
+    // The highest SQL file number applied.
+    int SchemaVersion();
+
+    // Runs fn inside one transaction: commits when it returns, rolls back when it throws.
+    void InTransaction(const std::function<void(QSqlDatabase&)>& fn);
+
+    // Prepares and runs one statement with bound values; raises EDatabaseError on failure.
+    QSqlQuery Exec(const QString& sql, const QVariantList& values = {});
+
+private:
+    struct Registry;
+    struct ThreadConnection;
+    DatabaseSettings m_settings;
+    std::shared_ptr<Registry> m_registry;
+    QThreadStorage<ThreadConnection*> m_local;
+};
+
+// Splits an SQL file into statements at semicolons that end a line; drops "--" comment lines.
+QStringList SplitSqlStatements(const QString& script);
+
+} // namespace ozyserver

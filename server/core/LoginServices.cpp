@@ -1,0 +1,68 @@
+#include "LoginServices.h"
+
+#include "LoginText.h"
+
+#include <QDate>
+#include <QLoggingCategory>
+
+namespace ozyserver {
+
+Q_LOGGING_CATEGORY(lcLogin, "ozy.server.login")
+
+using namespace remoting;
+
+void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString serverName)
+{
+    const QString login = QStringLiteral("OzyService_Login");
+    const QString system = QStringLiteral("OzyService_System");
+
+    // Login needs no session: it makes one. The login text holds the password, so neither
+    // it nor anything taken from it but the user ID is ever logged.
+    dispatcher.Register(
+        login, QStringLiteral("Login"),
+        [&accounts, serverName](CallContext& ctx) {
+            const LoginRequest req = ParseLoginText(ctx.ParamString(QStringLiteral("LoginText")));
+            std::optional<Operator> op;
+            if (!req.UserID.isEmpty())
+                op = accounts.Authenticate(req.UserID, req.Password);
+            if (!op) {
+                ctx.EndSession();
+                qCInfo(lcLogin) << "login refused for" << req.UserID << "from" << ctx.Peer().Address.toString();
+                ctx.SetResult(LoginReplyRefused(LoginRefusedMessage), rtString);
+                return;
+            }
+            SessionPtr session = ctx.CreateSession();
+            session->SetValue(SessionKey::OpID, op->OpID);
+            session->SetValue(SessionKey::OpName, op->OpName);
+            session->SetValue(SessionKey::OfficeID, op->OfficeID);
+            session->SetValue(SessionKey::OfficeUse, op->OfficeUse);
+            session->SetValue(SessionKey::UnitID, op->UnitID);
+            session->SetValue(SessionKey::IsAdmin, op->IsAdmin);
+            session->SetValue(SessionKey::Accesses, op->Accesses);
+            qCInfo(lcLogin) << "login" << op->OpID << "from" << ctx.Peer().Address.toString();
+            ctx.SetResult(LoginReplyOK(*op, serverName, QDate::currentDate()), rtString);
+        },
+        MethodOptions{false, {InputDef{QStringLiteral("LoginText"), rtString, {}}}});
+
+    // Logging out of a session that is already gone is not an error.
+    dispatcher.Register(
+        login, QStringLiteral("Logout"), [](CallContext& ctx) { ctx.EndSession(); }, MethodOptions{false, {}});
+
+    // The client names the third parameter "NewPassord". An operator changes only their own
+    // password, and only with the old one.
+    dispatcher.Register(
+        system, QStringLiteral("ChangePassword"),
+        [&accounts](CallContext& ctx) {
+            const QString userId = ctx.ParamString(QStringLiteral("UserID"));
+            const bool own = ctx.Session()->Value(SessionKey::OpID).toString() == userId;
+            const bool changed = own && accounts.ChangePassword(userId, ctx.ParamString(QStringLiteral("OldPassword")),
+                                                                ctx.ParamString(QStringLiteral("NewPassord")));
+            ctx.SetResult(changed, rtBoolean);
+        },
+        MethodOptions{true,
+                      {InputDef{QStringLiteral("UserID"), rtString, {}},
+                       InputDef{QStringLiteral("OldPassword"), rtString, {}},
+                       InputDef{QStringLiteral("NewPassord"), rtString, {}}}});
+}
+
+} // namespace ozyserver

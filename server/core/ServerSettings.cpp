@@ -1,0 +1,58 @@
+#include "ServerSettings.h"
+
+#include "IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace ozyserver {
+
+namespace {
+
+QString Resolve(const QDir& base, const QString& path)
+{
+    return path.isEmpty() ? path : QDir::cleanPath(base.absoluteFilePath(path));
+}
+
+} // namespace
+
+ServerSettings ServerSettings::Load(const QString& iniFile)
+{
+    const rtl::TIniFile ini(iniFile);
+    const QDir base = QFileInfo(iniFile).absoluteDir();
+    ServerSettings s;
+    const QString srv = QStringLiteral("Server");
+    s.ListenAddress = ini.ReadString(srv, QStringLiteral("Address"), s.ListenAddress);
+    s.Port = ini.ReadInteger(srv, QStringLiteral("Port"), s.Port);
+    s.Path = ini.ReadString(srv, QStringLiteral("Path"), s.Path);
+    s.CertFile = Resolve(base, ini.ReadString(srv, QStringLiteral("CertFile"), {}));
+    s.KeyFile = Resolve(base, ini.ReadString(srv, QStringLiteral("KeyFile"), {}));
+    s.ServerName = ini.ReadString(srv, QStringLiteral("Name"), {});
+    s.SessionIdleMinutes = ini.ReadInteger(srv, QStringLiteral("SessionIdleMinutes"), s.SessionIdleMinutes);
+
+    const QString db = QStringLiteral("Database");
+    const QString kind = ini.ReadString(db, QStringLiteral("Kind"), QStringLiteral("sqlite")).trimmed().toLower();
+    s.Database.Kind = (kind == QLatin1String("postgresql") || kind == QLatin1String("postgres") || kind == QLatin1String("psql"))
+                          ? DatabaseKind::PostgreSQL
+                          : DatabaseKind::SQLite;
+    s.Database.File = Resolve(base, ini.ReadString(db, QStringLiteral("File"), QStringLiteral("ozy.db")));
+    s.Database.Host = ini.ReadString(db, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    s.Database.Port = ini.ReadInteger(db, QStringLiteral("Port"), s.Database.Port);
+    s.Database.Name = ini.ReadString(db, QStringLiteral("Name"), QStringLiteral("ozy"));
+    s.Database.User = ini.ReadString(db, QStringLiteral("User"), {});
+    s.Database.Password = ini.ReadString(db, QStringLiteral("Password"), {});
+    s.Database.Options = ini.ReadString(db, QStringLiteral("Options"), {});
+
+    const QString demo = QStringLiteral("Demo");
+    s.DemoUser = ini.ReadString(demo, QStringLiteral("User"), {});
+    s.DemoPassword = ini.ReadString(demo, QStringLiteral("Password"), {});
+    return s;
+}
+
+QString ServerSettings::DefaultFile()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ozy-server.ini");
+}
+
+} // namespace ozyserver
