@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class QDebug;
+
 namespace rtl {
 
 class Currency
@@ -72,6 +74,8 @@ private:
 inline QString CurrToStr(Currency c) { return c.ToString(); }
 inline Currency StrToCurr(const QString& s) { return Currency::Parse(s); }
 Currency StrToCurrDef(const QString& s, Currency def);
+
+QDebug operator<<(QDebug debug, Currency c);
 
 } // namespace rtl
 

@@ -34,7 +34,8 @@ QString DateTimeToStr(const QDateTime& dt);
 QString TimeToStr(const QTime& t);
 
 // Parse "yyyy-MM-dd", "yyyy/M/d", "yyyyMMdd", with an optional time "h:mm[:ss[.zzz]]";
-// EConvertError ("'%s' is not a valid date") on anything else.
+// EConvertError on anything else: "'%s' is not a valid date and time" from StrToDateTime,
+// "'%s' is not a valid date" from StrToDate (which takes no time part).
 QDateTime StrToDateTime(const QString& text);
 QDate StrToDate(const QString& text);
 bool TryStrToDateTime(const QString& text, QDateTime& out);

@@ -41,6 +41,8 @@ private:
     int m_scale = 0;
 };
 
+QDebug operator<<(QDebug debug, const Decimal& d);
+
 } // namespace rtl
 
 Q_DECLARE_METATYPE(rtl::Decimal)

@@ -13,6 +13,7 @@
 #include "Currency.h"
 #include "DateTime.h"
 #include "Decimal.h"
+#include "Exceptions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,10 @@
 namespace rtl {
 
 using Variant = QVariant;
+
+// A number that does not fit the type it is converted to.
+RTL_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError)
+
 using VariantArray = QVariantList; // `array of Variant` and `array of const`
 
 // A weak handle to an object: becomes nil when the object is destroyed.
@@ -86,7 +91,8 @@ TVarType VarType(const Variant& v);
 // ("Could not convert variant of type (Null) into type (X)") except VarToStr, which gives "".
 // Texts convert with the class library's rules (StrToInt, StrToFloat, StrToBool:
 // "True"/"False" any case, or a number where nonzero is true), else EVariantTypeCastError.
-// Floats convert to integers with banker's rounding (as the class library does).
+// Floats convert to integers with banker's rounding (as the class library does); Boolean True
+// converts to -1. A number out of range for the target raises EVariantOverflowError.
 QString VarToStr(const Variant& v);
 QString VarToStrDef(const Variant& v, const QString& def); // def for Empty and Null
 int VarToInt(const Variant& v);
