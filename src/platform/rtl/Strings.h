@@ -40,11 +40,12 @@ public:
     void Move(int curIndex, int newIndex);
     void Exchange(int index1, int index2);
     virtual int IndexOf(const QString& s) const;   // case-insensitive unless CaseSensitive
-    int IndexOfName(const QString& name) const;    // name part compared ignoring case
+    int IndexOfName(const QString& name) const;    // name part compared as IndexOf
     int IndexOfObject(const QObject* object) const;
     bool Equals(const TStrings& other) const;
 
     // --- name=value ---
+    // Names are compared as IndexOf compares (ignoring case unless CaseSensitive).
     QString Names(int index) const;          // text before the first NameValueSeparator; "" without one
     QString ValueFromIndex(int index) const; // text after the first separator
     void SetValueFromIndex(int index, const QString& value);
@@ -53,7 +54,8 @@ public:
     void SetValues(const QString& name, const QString& value);
 
     // --- texts ---
-    // Text: lines joined by LineBreak (CRLF by default); reading splits at CRLF, LF or CR.
+    // Text: every line followed by LineBreak (CRLF by default), as the class library gives it;
+    // reading splits at CRLF, LF or CR, and a final line break adds no empty line.
     QString Text() const;
     void SetText(const QString& text);
     // CommaText: DelimitedText with ',' and '"' and StrictDelimiter off.
@@ -118,7 +120,7 @@ public:
     void SetStrings(int index, const QString& s) override;
     QObject* Objects(int index) const override;
     void SetObjects(int index, QObject* object) override;
-    void Insert(int index, const QString& s) override; // EListError when Sorted
+    void Insert(int index, const QString& s) override; // EStringListError when Sorted
     void InsertObject(int index, const QString& s, QObject* object) override;
     void Delete(int index) override;
     void Clear() override;

@@ -1,0 +1,109 @@
+#include "Application.h"
+
+#include "ModalSeam.h"
+#include "PostCall.h"
+
+#include <QEvent>
+
+namespace rtl {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+}
+
+TApplication::~TApplication() = default;
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        if (event->type() == QEvent::Close && receiver == m_mainForm.data()) {
+            // The close may still be refused by the form; look once it has been handled.
+            PostCall(this, [this] {
+                if (!m_mainForm || !m_mainForm->isVisible())
+                    quit();
+            });
+        }
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        HandleException(receiver, e);
+    } catch (...) {
+        HandleException(receiver, Exception(QStringLiteral("Unknown exception")));
+    }
+    return false;
+}
+
+QString TApplication::Title() const
+{
+    return applicationDisplayName();
+}
+
+void TApplication::SetTitle(const QString& title)
+{
+    setApplicationDisplayName(title);
+}
+
+int TApplication::Run()
+{
+    if (!m_mainForm || m_terminated)
+        return 0;
+    QPointer<QWidget> form = m_mainForm;
+    const auto conn = connect(form, &QObject::destroyed, this, [this] { quit(); });
+    if (!form->isVisible())
+        form->show();
+    const int rc = exec();
+    disconnect(conn);
+    return rc;
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    quit();
+}
+
+void TApplication::HandleException(QObject* sender, const std::exception& e)
+{
+    // EAbort ends an action silently, before any handler sees it.
+    if (dynamic_cast<const EAbort*>(&e))
+        return;
+    if (!OnException) {
+        ShowException(e);
+        return;
+    }
+    try {
+        OnException(sender, e);
+    } catch (const std::exception& inner) {
+        if (!dynamic_cast<const EAbort*>(&inner))
+            ShowException(inner);
+    } catch (...) {
+        ShowException(Exception(QStringLiteral("Unknown exception")));
+    }
+}
+
+void TApplication::ShowException(const std::exception& e)
+{
+    QString msg = ExceptionMessage(e);
+    if (!msg.isEmpty() && msg.back() > QLatin1Char('.'))
+        msg += QLatin1Char('.');
+    ModalSeam::MessageBox(msg, Title(), QMessageBox::Critical, QMessageBox::Ok);
+}
+
+TApplication* Application()
+{
+    return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
+
+void GuardedCall(QObject* sender, const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        if (TApplication* app = Application())
+            app->HandleException(sender, e);
+        else if (!dynamic_cast<const EAbort*>(&e))
+            ModalSeam::MessageBox(ExceptionMessage(e), QCoreApplication::applicationName(),
+                                  QMessageBox::Critical, QMessageBox::Ok);
+    }
+}
+
+} // namespace rtl
