@@ -6,7 +6,8 @@
 
 namespace remoting {
 
-RTL_DECLARE_EXCEPTION(EROException, rtl::Exception)
+using RtlException = rtl::Exception;
+RTL_DECLARE_EXCEPTION(EROException, RtlException)
 // Malformed or refused bytes (decoder), wrong parameter types, unknown complex types.
 RTL_DECLARE_EXCEPTION(EROProtocolError, EROException)
 // Connecting, sending or receiving failed; the message names the target.

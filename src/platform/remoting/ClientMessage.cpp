@@ -1,0 +1,31 @@
+#include "ClientMessage.h"
+
+namespace remoting {
+
+QByteArray TROMessage::SessionId() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sessionId;
+}
+
+void TROMessage::SetSessionId(const QByteArray& id)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sessionId = id;
+}
+
+QByteArray TROMessage::Encode(const Request& request) const
+{
+    Request stamped = request;
+    stamped.SessionId = SessionId();
+    return EncodeRequest(stamped);
+}
+
+Reply TROMessage::Decode(const QByteArray& bytes)
+{
+    Reply reply = DecodeReply(bytes, Limits);
+    SetSessionId(reply.SessionId);
+    return reply;
+}
+
+} // namespace remoting

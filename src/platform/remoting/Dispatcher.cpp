@@ -1,0 +1,232 @@
+#include "Dispatcher.h"
+
+#include "Errors.h"
+
+namespace remoting {
+
+namespace {
+
+QString methodKey(const QString& service, const QString& method)
+{
+    return service.toLower() + QLatin1Char('.') + method.toLower();
+}
+
+const Param* findParam(const ParamList& params, const QString& name, bool inputsOnly)
+{
+    for (const Param& p : params) {
+        if (inputsOnly && p.Flag != fIn && p.Flag != fInOut)
+            continue;
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+Reply exceptionReply(const QString& cls, const QString& message)
+{
+    Reply r;
+    r.Kind = ReplyKind::Exception;
+    r.ExceptionClass = cls;
+    r.Message = message;
+    return r;
+}
+
+bool typeMatches(const Param& p, const InputDef& def)
+{
+    if (!p.Value.isValid() || p.Value.metaType() == QMetaType::fromType<std::nullptr_t>())
+        return true;
+    auto textual = [](TRODataType t) { return t == rtString || t == rtWidestring || t == rtUTF8String || t == rtXML; };
+    if (def.DataType == rtVariant)
+        return true;
+    if (textual(def.DataType))
+        return textual(p.DataType);
+    if (IsComplexDataType(def.DataType))
+        return IsComplexDataType(p.DataType) && p.TypeName == def.TypeName;
+    return p.DataType == def.DataType;
+}
+
+} // namespace
+
+CallContext::CallContext(const Request& request, const PeerInfo& peer, SessionStore& sessions, SessionPtr session)
+    : m_request(request), m_peer(peer), m_sessions(sessions), m_session(std::move(session))
+{
+}
+
+bool CallContext::HasParam(const QString& name) const { return findParam(m_request.Params, name, true) != nullptr; }
+
+const rtl::Variant& CallContext::Param(const QString& name) const
+{
+    const remoting::Param* p = findParam(m_request.Params, name, true);
+    if (!p)
+        throw EROUnknownParam(QStringLiteral("Parameter \"%1\" not found").arg(name));
+    return p->Value;
+}
+
+QString CallContext::ParamString(const QString& name) const { return rtl::VarToStr(Param(name)); }
+int CallContext::ParamInt(const QString& name) const { return rtl::VarToInt(Param(name)); }
+qint64 CallContext::ParamInt64(const QString& name) const { return rtl::VarToInt64(Param(name)); }
+bool CallContext::ParamBool(const QString& name) const { return rtl::VarToBool(Param(name)); }
+
+void CallContext::SetOut(const QString& name, const rtl::Variant& value, std::optional<TRODataType> type,
+                         const QString& typeName)
+{
+    const remoting::Param* declared = findParam(m_request.Params, name, false);
+    remoting::Param out;
+    out.Name = declared ? declared->Name : name;
+    out.DataType = type ? *type : declared ? declared->DataType : rtVariant;
+    out.TypeName = !typeName.isEmpty() ? typeName : (declared && !type) ? declared->TypeName : QString();
+    out.Flag = declared && declared->Flag != fIn ? declared->Flag : fOut;
+    out.Value = value;
+    for (remoting::Param& p : m_outputs) {
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            p = out;
+            return;
+        }
+    }
+    m_outputs.append(out);
+}
+
+void CallContext::SetResult(const rtl::Variant& value, std::optional<TRODataType> type, const QString& typeName)
+{
+    QString name = QStringLiteral("Result");
+    for (const remoting::Param& p : m_request.Params)
+        if (p.Flag == fResult) {
+            name = p.Name;
+            break;
+        }
+    SetOut(name, value, type, typeName);
+    for (remoting::Param& p : m_outputs)
+        if (p.Name == name)
+            p.Flag = fResult;
+}
+
+SessionPtr CallContext::CreateSession()
+{
+    if (m_session)
+        m_sessions.Remove(m_session->Id());
+    m_session = m_sessions.Create();
+    return m_session;
+}
+
+void CallContext::EndSession()
+{
+    if (m_session)
+        m_sessions.Remove(m_session->Id());
+    m_session.reset();
+}
+
+Reply CallContext::TakeReply()
+{
+    Reply reply;
+    reply.Kind = ReplyKind::Result;
+    reply.SessionId = SessionId();
+    // Every out, in-out and result parameter of the request comes back, then other outputs.
+    for (const remoting::Param& p : m_request.Params) {
+        if (p.Flag == fIn)
+            continue;
+        auto it = std::find_if(m_outputs.begin(), m_outputs.end(),
+                               [&](const remoting::Param& o) { return o.Name.compare(p.Name, Qt::CaseInsensitive) == 0; });
+        if (it != m_outputs.end()) {
+            reply.Params.append(*it);
+            m_outputs.erase(it);
+        } else {
+            remoting::Param copy = p;
+            if (p.Flag != fInOut)
+                copy.Value = rtl::Variant();
+            reply.Params.append(copy);
+        }
+    }
+    reply.Params.append(m_outputs);
+    m_outputs.clear();
+    return reply;
+}
+
+Dispatcher::Dispatcher(SessionStore& sessions) : m_sessions(sessions) {}
+
+void Dispatcher::Register(const QString& service, const QString& method, Handler handler, MethodOptions options)
+{
+    QWriteLocker lock(&m_lock);
+    m_methods.insert(methodKey(service, method), Entry{std::move(handler), std::move(options)});
+}
+
+bool Dispatcher::IsRegistered(const QString& service, const QString& method) const
+{
+    QReadLocker lock(&m_lock);
+    return m_methods.contains(methodKey(service, method));
+}
+
+Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
+{
+    Entry entry;
+    bool serviceKnown = false;
+    {
+        QReadLocker lock(&m_lock);
+        auto it = m_methods.constFind(methodKey(request.Service, request.Method));
+        if (it != m_methods.constEnd()) {
+            entry = *it;
+            serviceKnown = true;
+        } else {
+            const QString prefix = request.Service.toLower() + QLatin1Char('.');
+            for (auto k = m_methods.keyBegin(); k != m_methods.keyEnd(); ++k)
+                if (k->startsWith(prefix)) {
+                    serviceKnown = true;
+                    break;
+                }
+            if (serviceKnown)
+                return exceptionReply(QStringLiteral("EROUnknownMethod"),
+                                      QStringLiteral("Unknown method %1 of service %2").arg(request.Method, request.Service));
+            return exceptionReply(QStringLiteral("EROUnknownService"),
+                                  QStringLiteral("Unknown service %1").arg(request.Service));
+        }
+    }
+
+    SessionPtr session;
+    if (!request.SessionId.isEmpty() && m_sessions.Touch(request.SessionId))
+        session = m_sessions.Find(request.SessionId);
+    if (entry.options.RequiresSession && !session) {
+        Reply r;
+        r.Kind = ReplyKind::LoginNeeded;
+        r.Message = QStringLiteral("Session not found");
+        return r;
+    }
+
+    for (const InputDef& def : entry.options.Inputs) {
+        const Param* p = findParam(request.Params, def.Name, true);
+        if (!p)
+            return exceptionReply(QStringLiteral("EROUnknownParam"),
+                                  QStringLiteral("Parameter \"%1\" not found").arg(def.Name));
+        if (!typeMatches(*p, def))
+            return exceptionReply(QStringLiteral("EROProtocolError"),
+                                  QStringLiteral("Parameter \"%1\" must be of type %2").arg(def.Name, DataTypeName(def.DataType)));
+    }
+
+    CallContext ctx(request, peer, m_sessions, session);
+    try {
+        entry.handler(ctx);
+        return ctx.TakeReply();
+    } catch (const std::exception& e) {
+        Reply r = exceptionReply(rtl::ExceptionClassName(e), rtl::ExceptionMessage(e));
+        r.SessionId = ctx.SessionId();
+        return r;
+    } catch (...) {
+        return exceptionReply(QStringLiteral("Exception"), QStringLiteral("Unknown server error"));
+    }
+}
+
+QByteArray Dispatcher::Process(const QByteArray& requestBytes, const PeerInfo& peer, const DecodeLimits& limits)
+{
+    Reply reply;
+    try {
+        reply = Dispatch(DecodeRequest(requestBytes, limits), peer);
+    } catch (const rtl::Exception& e) {
+        reply = exceptionReply(e.ClassName(), e.Message());
+    }
+    try {
+        return EncodeReply(reply);
+    } catch (const rtl::Exception& e) {
+        // An output the handler set that cannot travel.
+        return EncodeReply(exceptionReply(e.ClassName(), e.Message()));
+    }
+}
+
+} // namespace remoting

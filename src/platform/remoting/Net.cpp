@@ -1,0 +1,298 @@
+#include "Net_p.h"
+
+#include <QHostAddress>
+#include <QSslSocket>
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace remoting::net {
+
+QByteArray FrameHeader(quint32 payloadSize)
+{
+    QByteArray h(FrameMagic, 4);
+    const quint32 le = qToLittleEndian(payloadSize);
+    h.append(reinterpret_cast<const char*>(&le), 4);
+    return h;
+}
+
+int Deadline::RemainingMs() const
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now());
+    return left.count() <= 0 ? 0 : int(std::min<qint64>(left.count(), 1 << 30));
+}
+
+bool IsLocalHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress a;
+    return a.setAddress(host) && a.isLoopback();
+}
+
+static IoResult waitFor(int fd, short events, int timeoutMs)
+{
+    pollfd p{fd, events, 0};
+    for (;;) {
+        const int r = ::poll(&p, 1, timeoutMs);
+        if (r > 0)
+            return IoResult::Ok;
+        if (r == 0)
+            return IoResult::Timeout;
+        if (errno != EINTR)
+            return IoResult::Error;
+    }
+}
+
+IoResult WaitReadable(int fd, int timeoutMs) { return waitFor(fd, POLLIN, timeoutMs); }
+
+IoResult ReadFully(int fd, char* buf, qint64 n, const Deadline& deadline)
+{
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t r = ::recv(fd, buf + done, size_t(n - done), MSG_DONTWAIT);
+        if (r > 0) {
+            done += r;
+            continue;
+        }
+        if (r == 0)
+            return IoResult::Closed;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return IoResult::Error;
+        const IoResult w = waitFor(fd, POLLIN, deadline.RemainingMs());
+        if (w != IoResult::Ok)
+            return w;
+    }
+    return IoResult::Ok;
+}
+
+IoResult WriteFully(int fd, const char* buf, qint64 n, const Deadline& deadline)
+{
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t r = ::send(fd, buf + done, size_t(n - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (r >= 0) {
+            done += r;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EPIPE || errno == ECONNRESET)
+            return IoResult::Closed;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return IoResult::Error;
+        const IoResult w = waitFor(fd, POLLOUT, deadline.RemainingMs());
+        if (w != IoResult::Ok)
+            return w;
+    }
+    return IoResult::Ok;
+}
+
+void SetNoDelay(int fd)
+{
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+int ConnectTcp(const QString& host, quint16 port, int timeoutMs, QString& error, bool& timedOut)
+{
+    timedOut = false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    const QByteArray h = host.toUtf8();
+    const QByteArray p = QByteArray::number(port);
+    const int gai = ::getaddrinfo(h.constData(), p.constData(), &hints, &list);
+    if (gai != 0) {
+        error = QString::fromUtf8(::gai_strerror(gai));
+        return -1;
+    }
+    const Deadline deadline(timeoutMs);
+    int fd = -1;
+    for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+        fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+        if (fd < 0)
+            continue;
+        int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+        if (r < 0 && errno == EINPROGRESS) {
+            const IoResult w = waitFor(fd, POLLOUT, deadline.RemainingMs());
+            if (w == IoResult::Timeout) {
+                timedOut = true;
+                error = QStringLiteral("connect timed out");
+                ::close(fd);
+                fd = -1;
+                break;
+            }
+            int err = 0;
+            socklen_t len = sizeof err;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            r = err == 0 ? 0 : -1;
+            errno = err;
+        }
+        if (r == 0) {
+            const int flags = ::fcntl(fd, F_GETFL);
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            SetNoDelay(fd);
+            break;
+        }
+        error = QString::fromUtf8(std::strerror(errno));
+        ::close(fd);
+        fd = -1;
+    }
+    ::freeaddrinfo(list);
+    return fd;
+}
+
+bool IsStale(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, 0);
+    return r != 0; // readable (EOF or stray bytes), error or hang-up
+}
+
+namespace {
+
+class PlainStream : public Stream
+{
+public:
+    explicit PlainStream(int fd) : m_fd(fd) {}
+    IoResult Read(char* buf, qint64 max, qint64& n, int timeoutMs) override
+    {
+        for (;;) {
+            const ssize_t r = ::recv(m_fd, buf, size_t(max), MSG_DONTWAIT);
+            if (r > 0) {
+                n = r;
+                return IoResult::Ok;
+            }
+            if (r == 0)
+                return IoResult::Closed;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return IoResult::Error;
+            const IoResult w = waitFor(m_fd, POLLIN, timeoutMs);
+            if (w != IoResult::Ok)
+                return w;
+        }
+    }
+    IoResult Write(const char* buf, qint64 n, int timeoutMs) override
+    {
+        return WriteFully(m_fd, buf, n, Deadline(timeoutMs));
+    }
+    bool Secure() const override { return false; }
+
+private:
+    int m_fd;
+};
+
+class TlsStream : public Stream
+{
+public:
+    explicit TlsStream(std::unique_ptr<QSslSocket> s) : m_ssl(std::move(s)) {}
+    IoResult Read(char* buf, qint64 max, qint64& n, int timeoutMs) override
+    {
+        const Deadline d(timeoutMs);
+        while (m_ssl->bytesAvailable() == 0) {
+            if (m_ssl->state() != QAbstractSocket::ConnectedState)
+                return IoResult::Closed;
+            if (!m_ssl->waitForReadyRead(std::max(1, d.RemainingMs()))) {
+                if (m_ssl->error() == QAbstractSocket::SocketTimeoutError && m_ssl->state() == QAbstractSocket::ConnectedState) {
+                    if (d.Expired())
+                        return IoResult::Timeout;
+                    continue;
+                }
+                return IoResult::Closed;
+            }
+        }
+        n = m_ssl->read(buf, max);
+        return n > 0 ? IoResult::Ok : IoResult::Closed;
+    }
+    IoResult Write(const char* buf, qint64 n, int timeoutMs) override
+    {
+        if (m_ssl->write(buf, n) != n)
+            return IoResult::Error;
+        const Deadline d(timeoutMs);
+        while (m_ssl->encryptedBytesToWrite() > 0 || m_ssl->bytesToWrite() > 0) {
+            if (!m_ssl->waitForBytesWritten(std::max(1, d.RemainingMs())))
+                return d.Expired() ? IoResult::Timeout : IoResult::Closed;
+        }
+        return IoResult::Ok;
+    }
+    bool Secure() const override { return true; }
+
+private:
+    std::unique_ptr<QSslSocket> m_ssl;
+};
+
+} // namespace
+
+std::unique_ptr<Stream> MakePlainStream(int fd) { return std::make_unique<PlainStream>(fd); }
+std::unique_ptr<Stream> MakeTlsStream(std::unique_ptr<QSslSocket> ssl) { return std::make_unique<TlsStream>(std::move(ssl)); }
+
+IoResult BufferedStream::readMore(const Deadline& d)
+{
+    if (m_pos > 0 && m_pos == m_buffer.size()) {
+        m_buffer.clear();
+        m_pos = 0;
+    }
+    char chunk[16384];
+    qint64 n = 0;
+    const IoResult r = m_stream->Read(chunk, sizeof chunk, n, d.RemainingMs());
+    if (r == IoResult::Ok)
+        m_buffer.append(chunk, n);
+    return r;
+}
+
+IoResult BufferedStream::Fill(qint64 n, const Deadline& d)
+{
+    while (Buffered() < n) {
+        const IoResult r = readMore(d);
+        if (r != IoResult::Ok)
+            return r;
+    }
+    return IoResult::Ok;
+}
+
+IoResult BufferedStream::FillUntilHeaderEnd(qint64 limit, const Deadline& d, qint64& headerEnd)
+{
+    for (;;) {
+        const qint64 at = m_buffer.indexOf("\r\n\r\n", m_pos);
+        if (at >= 0) {
+            headerEnd = at + 4 - m_pos;
+            return IoResult::Ok;
+        }
+        if (Buffered() > limit)
+            return IoResult::Error;
+        const IoResult r = readMore(d);
+        if (r != IoResult::Ok)
+            return r;
+    }
+}
+
+QByteArray BufferedStream::Take(qint64 n)
+{
+    QByteArray out = m_buffer.mid(m_pos, n);
+    m_pos += n;
+    if (m_pos == m_buffer.size()) {
+        m_buffer.clear();
+        m_pos = 0;
+    } else if (m_pos > (1 << 20)) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    return out;
+}
+
+} // namespace remoting::net

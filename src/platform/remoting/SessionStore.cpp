@@ -1,0 +1,123 @@
+#include "SessionStore.h"
+
+#include <QRandomGenerator>
+
+namespace remoting {
+
+rtl::Variant Session::Value(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values.value(key);
+}
+
+void Session::SetValue(const QString& key, const rtl::Variant& value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_values.insert(key, value);
+}
+
+QVariantMap Session::Values() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values;
+}
+
+SessionStore::SessionStore(std::chrono::seconds idleTimeout) : m_idle(idleTimeout) {}
+
+SessionStore::Clock::time_point SessionStore::now() const { return m_now ? m_now() : Clock::now(); }
+
+SessionPtr SessionStore::Create()
+{
+    QMutexLocker lock(&m_mutex);
+    QByteArray id(16, Qt::Uninitialized);
+    do {
+        // The system generator draws from the operating system's secure source.
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(id.data()), 4);
+    } while (m_entries.contains(id));
+    auto session = std::make_shared<Session>(id);
+    m_entries.insert(id, Entry{session, now()});
+    return session;
+}
+
+SessionPtr SessionStore::Find(const QByteArray& id)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return nullptr;
+    const auto t = now();
+    if (t - it->lastUse > m_idle) {
+        m_entries.erase(it);
+        return nullptr;
+    }
+    return it->session;
+}
+
+bool SessionStore::Touch(const QByteArray& id)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return false;
+    const auto t = now();
+    if (t - it->lastUse > m_idle) {
+        m_entries.erase(it);
+        return false;
+    }
+    it->lastUse = t;
+    return true;
+}
+
+void SessionStore::Remove(const QByteArray& id)
+{
+    QMutexLocker lock(&m_mutex);
+    m_entries.remove(id);
+}
+
+void SessionStore::Clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_entries.clear();
+}
+
+int SessionStore::Count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_entries.size());
+}
+
+int SessionStore::PurgeExpired()
+{
+    QMutexLocker lock(&m_mutex);
+    const auto t = now();
+    int removed = 0;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (t - it->lastUse > m_idle) {
+            it = m_entries.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
+void SessionStore::SetIdleTimeout(std::chrono::seconds timeout)
+{
+    QMutexLocker lock(&m_mutex);
+    m_idle = timeout;
+}
+
+std::chrono::seconds SessionStore::IdleTimeout() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_idle;
+}
+
+void SessionStore::SetClock(std::function<Clock::time_point()> now)
+{
+    QMutexLocker lock(&m_mutex);
+    m_now = std::move(now);
+}
+
+} // namespace remoting
