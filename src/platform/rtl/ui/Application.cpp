@@ -103,6 +103,13 @@ void GuardedCall(QObject* sender, const std::function<void()>& fn)
         else if (!dynamic_cast<const EAbort*>(&e))
             ModalSeam::MessageBox(ExceptionMessage(e), QCoreApplication::applicationName(),
                                   QMessageBox::Critical, QMessageBox::Ok);
+    } catch (...) {
+        const Exception unknown(QStringLiteral("Unknown exception"));
+        if (TApplication* app = Application())
+            app->HandleException(sender, unknown);
+        else
+            ModalSeam::MessageBox(unknown.Message(), QCoreApplication::applicationName(),
+                                  QMessageBox::Critical, QMessageBox::Ok);
     }
 }
 
