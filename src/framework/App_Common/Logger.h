@@ -83,8 +83,16 @@ public:
     QString Text() const;
     QString SectionName() const { return QStringLiteral("Logger"); }
 
+    // Base name used when MaxCount lines force a flush; empty (the default) means
+    // AppCore's LogFileName. Lets a tool or a test keep its files elsewhere.
+    QString FileName() const;
+    void SetFileName(const QString& baseName);
+
 private:
     void Rotate(const QString& baseName, int n);
+    QString FlushFileName() const;
+
+    QString m_fileName;
 
     mutable QRecursiveMutex m_lock;
     rtl::TStringList m_logList;
