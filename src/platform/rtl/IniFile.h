@@ -3,8 +3,12 @@
 // Sections and keys are found ignoring case; values are raw text (no escaping, no
 // list splitting). The file is read once when the object is made; every write goes
 // to disk at once through a temporary file that replaces the old one, so a crash
-// never leaves half a file. Written as UTF-8 (no BOM); a file that is not valid
-// UTF-8 is read as code page 936 (files brought from Windows workstations).
+// never leaves half a file. A write re-reads the file and applies the change to what
+// is on disk, so two objects on one file do not undo each other's writes (each sees
+// the other's only after Reload). Comments and unknown lines are kept. Written as
+// UTF-8 (no BOM) keeping the file's line breaks; a file that is not valid UTF-8 is
+// read as code page 936 (files brought from Windows workstations). A missing file
+// reads as empty; writing creates it and its folder.
 
 #include "DateTime.h"
 #include "Exceptions.h"
@@ -49,7 +53,7 @@ public:
     void ReadSectionValues(const QString& section, TStrings& lines) const; // "key=value" lines
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& ident);
-    bool SectionExists(const QString& section) const;
+    bool SectionExists(const QString& section) const; // as the class library: it must hold a key
     bool ValueExists(const QString& section, const QString& ident) const;
 
     // Re-reads the file from disk (discarding nothing: every write is already on disk).

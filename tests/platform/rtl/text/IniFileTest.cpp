@@ -44,7 +44,9 @@ TEST_F(TIniFileTest, ReadsRawValuesIgnoringCase)
                      "Empty=\r\n"
                      "just text\r\n"
                      "[Other]\r\n"
-                     "Host=other\r\n");
+                     "Host=other\r\n"
+                     "[NoKeys]\r\n"
+                     "; only a comment\r\n");
     TIniFile ini(Path());
     EXPECT_EQ(ini.ReadString("SERVER", "host", "def"), " 10.0.0.1 "); // key trimmed, value raw
     EXPECT_EQ(ini.ReadString("server", "url", ""), "http://h/a?x=1,2;3");
@@ -56,6 +58,7 @@ TEST_F(TIniFileTest, ReadsRawValuesIgnoringCase)
     EXPECT_FALSE(ini.ValueExists("server", "just text"));
     EXPECT_TRUE(ini.SectionExists("OTHER"));
     EXPECT_FALSE(ini.SectionExists("Missing"));
+    EXPECT_FALSE(ini.SectionExists("NoKeys")); // a section counts once it holds a key
 
     TStringList keys;
     keys.Add("stale");
@@ -64,7 +67,7 @@ TEST_F(TIniFileTest, ReadsRawValuesIgnoringCase)
     ini.ReadSectionValues("Server", keys);
     EXPECT_EQ(keys.Values("url"), "http://h/a?x=1,2;3");
     ini.ReadSections(keys);
-    EXPECT_EQ(keys.ToStringList(), QStringList({"Server", "Other"}));
+    EXPECT_EQ(keys.ToStringList(), QStringList({"Server", "Other", "NoKeys"}));
 }
 
 TEST_F(TIniFileTest, TypedValues)

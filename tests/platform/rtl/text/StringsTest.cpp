@@ -1,9 +1,12 @@
+#include "Cp936.h"
 #include "Exceptions.h"
 #include "Strings.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -281,4 +284,25 @@ TEST(TStringsTest, AssignAndAddStrings)
     dst.AddStrings(dst); // adding a list to itself doubles it once
     EXPECT_EQ(dst.ToStringList(), QStringList({"a", "b", "a", "b"}));
     EXPECT_FALSE(dst.Equals(src));
+}
+
+TEST(TStringsTest, FilesAreUtf8WithCodePage936Fallback)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    TStringList list(QStringList{QStringLiteral("张三"), "b"});
+    list.SaveToFile(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QStringLiteral("张三\r\nb\r\n").toUtf8());
+    f.close();
+
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(ToGBK(QStringLiteral("李四\r\n王五")));
+    f.close();
+    TStringList back;
+    EXPECT_TRUE(back.LoadFromFile(path));
+    EXPECT_EQ(back.ToStringList(), QStringList({QStringLiteral("李四"), QStringLiteral("王五")}));
+    EXPECT_FALSE(back.LoadFromFile(dir.filePath("missing.txt")));
+    EXPECT_THROW(list.SaveToFile(dir.filePath("no/such/dir/x.txt")), EFCreateError);
 }
