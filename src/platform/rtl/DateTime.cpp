@@ -222,8 +222,8 @@ QString TimeToStr(const QTime& t)
 bool TryStrToDateTime(const QString& text, QDateTime& out)
 {
     static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(?:(\d{4})-(\d{1,2})-(\d{1,2})|(\d{4})/(\d{1,2})/(\d{1,2})|(\d{4})(\d{2})(\d{2}))"
-        R"((?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3}))?)?)?\s*$)"));
+        R"re(^\s*(?:(\d{4})-(\d{1,2})-(\d{1,2})|(\d{4})/(\d{1,2})/(\d{1,2})|(\d{4})(\d{2})(\d{2})))re"
+        R"re((?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3}))?)?)?\s*$)re"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return false;
