@@ -16,10 +16,10 @@ TApplication::~TApplication() = default;
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
-        if (event->type() == QEvent::Close && receiver == m_mainForm.data()) {
+        if (m_running && event->type() == QEvent::Close && receiver == m_mainForm.data()) {
             // The close may still be refused by the form; look once it has been handled.
             PostCall(this, [this] {
-                if (!m_mainForm || !m_mainForm->isVisible())
+                if (m_running && (!m_mainForm || !m_mainForm->isVisible()))
                     quit();
             });
         }
@@ -50,7 +50,9 @@ int TApplication::Run()
     const auto conn = connect(form, &QObject::destroyed, this, [this] { quit(); });
     if (!form->isVisible())
         form->show();
+    m_running = true;
     const int rc = exec();
+    m_running = false;
     disconnect(conn);
     return rc;
 }

@@ -46,6 +46,7 @@ public:
 private:
     QPointer<QWidget> m_mainForm;
     bool m_terminated = false;
+    bool m_running = false; // inside Run(): closing the main form ends it
 };
 
 // The application object, or nullptr when none exists (tests without a TApplication).
