@@ -1,0 +1,460 @@
+// The visible order (sort and filter), moving the cursor, bookmarks, Locate and Lookup.
+#include "DADataTable.h"
+
+namespace da {
+
+namespace {
+bool IsNullV(const Variant& v) { return !v.isValid() || v.metaType().id() == QMetaType::Nullptr; }
+constexpr std::int64_t kRankGap = std::int64_t(1) << 20;
+} // namespace
+
+// The stored record a filter looks at.
+class TDADataTable::TRowRecord : public TFilterRecord
+{
+public:
+    TRowRecord(const TDADataTable& t, std::uint32_t row) : m_t(t), m_row(row) {}
+    Variant Value(int field) const override { return m_t.Cell(field, m_row); }
+    bool Text(int field, QStringView& out) const override
+    {
+        const TDAColumn& c = m_t.m_columns[std::size_t(field)];
+        if (c.Kind() != TStoreKind::Text) {
+            const Variant v = m_t.Cell(field, m_row);
+            if (IsNullV(v))
+                return false;
+            m_tmp = v.toString();
+            out = m_tmp;
+            return true;
+        }
+        if (c.IsNull(m_row))
+            return false;
+        out = c.Text(m_row);
+        return true;
+    }
+
+private:
+    const TDADataTable& m_t;
+    std::uint32_t m_row;
+    mutable QString m_tmp;
+};
+
+int TDADataTable::CompareRows(std::uint32_t a, std::uint32_t b) const
+{
+    for (int f : m_sortFields) {
+        const TDAColumn& c = m_columns[std::size_t(f)];
+        const bool na = c.Kind() != TStoreKind::None && c.IsNull(a);
+        const bool nb = c.Kind() != TStoreKind::None && c.IsNull(b);
+        if (na || nb) {
+            if (na != nb)
+                return na ? -1 : 1;
+            continue;
+        }
+        int r = 0;
+        switch (c.Kind()) {
+        case TStoreKind::Text: r = c.Text(a).compare(c.Text(b)); break;
+        case TStoreKind::Int:
+            if (m_fields[std::size_t(f)]->DataType() == TDADataType::datLargeUInt)
+                r = quint64(c.Int(a)) < quint64(c.Int(b)) ? -1 : (c.Int(a) == c.Int(b) ? 0 : 1);
+            else
+                r = c.Int(a) < c.Int(b) ? -1 : (c.Int(a) > c.Int(b) ? 1 : 0);
+            break;
+        case TStoreKind::Float: r = c.Float(a) < c.Float(b) ? -1 : (c.Float(a) > c.Float(b) ? 1 : 0); break;
+        case TStoreKind::Decimal: {
+            const auto o = c.Dec(a) <=> c.Dec(b);
+            r = o < 0 ? -1 : (o > 0 ? 1 : 0);
+            break;
+        }
+        default: r = CompareValues(m_fields[std::size_t(f)]->DataType(), Cell(f, a), Cell(f, b)); break;
+        }
+        if (r != 0)
+            return r < 0 ? -1 : 1;
+    }
+    return m_rank[a] < m_rank[b] ? -1 : (m_rank[a] > m_rank[b] ? 1 : 0);
+}
+
+bool TDADataTable::Accepts(std::uint32_t row) const
+{
+    if (!m_filtered)
+        return true;
+    if (m_filterExpr && !m_filterExpr->Matches(TRowRecord(*this, row)))
+        return false;
+    if (OnFilterRecord) {
+        auto* self = const_cast<TDADataTable*>(this);
+        const TDatasetState saved = self->m_state;
+        const bool savedBuffer = self->m_contextIsBuffer;
+        const std::uint32_t savedRow = self->m_contextRow;
+        self->m_state = TDatasetState::dsFilter;
+        self->m_contextIsBuffer = false;
+        self->m_contextRow = row;
+        bool accept = true;
+        try {
+            OnFilterRecord(self, accept);
+        } catch (...) {
+            self->m_state = saved;
+            self->m_contextIsBuffer = savedBuffer;
+            self->m_contextRow = savedRow;
+            throw;
+        }
+        self->m_state = saved;
+        self->m_contextIsBuffer = savedBuffer;
+        self->m_contextRow = savedRow;
+        return accept;
+    }
+    return true;
+}
+
+int TDADataTable::SortedPosition(std::uint32_t row) const
+{
+    auto it = std::lower_bound(m_view.begin(), m_view.end(), row, [&](std::uint32_t x, std::uint32_t r) {
+        return m_sortFields.empty() ? m_rank[x] < m_rank[r] : CompareRows(x, r) < 0;
+    });
+    return int(it - m_view.begin());
+}
+
+void TDADataTable::RebuildView()
+{
+    m_view.clear();
+    for (std::uint32_t r = 0; r < m_rows; ++r)
+        if (!m_dead[r] && Accepts(r))
+            m_view.push_back(r);
+    if (m_sortFields.empty()) {
+        if (!std::is_sorted(m_view.begin(), m_view.end(), [&](auto a, auto b) { return m_rank[a] < m_rank[b]; }))
+            std::sort(m_view.begin(), m_view.end(), [&](auto a, auto b) { return m_rank[a] < m_rank[b]; });
+    } else {
+        std::sort(m_view.begin(), m_view.end(), [&](auto a, auto b) { return CompareRows(a, b) < 0; });
+    }
+}
+
+void TDADataTable::ResetView(bool keepCurrent)
+{
+    const TBookmark current = GetBookmark();
+    Notify(TDataEvent::deBeforeReset);
+    try {
+        RebuildView();
+    } catch (...) {
+        m_view.clear();
+        m_cur = -1;
+        m_bof = m_eof = true;
+        Notify(TDataEvent::deAfterReset);
+        throw;
+    }
+    int pos = keepCurrent && current.IsValid() ? FindInView(current.id - 1) : -1;
+    if (pos < 0)
+        pos = m_view.empty() ? -1 : 0;
+    m_cur = pos;
+    m_bof = m_view.empty() || pos == 0;
+    m_eof = m_view.empty();
+    if (m_cur >= 0)
+        CalcRow(m_view[std::size_t(m_cur)]);
+    Notify(TDataEvent::deAfterReset);
+    Notify(TDataEvent::deScrolled, m_cur);
+}
+
+int TDADataTable::FindInView(std::uint32_t row) const
+{
+    for (std::size_t i = 0; i < m_view.size(); ++i)
+        if (m_view[i] == row)
+            return int(i);
+    return -1;
+}
+
+void TDADataTable::SetIndexFieldNames(const QString& names)
+{
+    if (!Active()) {
+        m_indexFieldNames = names;
+        return;
+    }
+    CheckBrowseMode();
+    std::vector<int> fields;
+    for (TDAField* f : FieldList(names))
+        fields.push_back(f->Index());
+    m_indexFieldNames = names;
+    m_sortFields = fields;
+    ResetView(true);
+}
+
+void TDADataTable::SetFilter(const QString& text)
+{
+    if (Active() && m_filtered) {
+        CheckBrowseMode();
+        auto expr = text.trimmed().isEmpty()
+            ? nullptr
+            : std::make_unique<TDAFilterExpr>(text, *this, m_filterOptions.testFlag(TFilterOption::foCaseInsensitive));
+        m_filterText = text;
+        m_filterExpr = std::move(expr);
+        ResetView(false);
+        FireIf(AfterScroll);
+        return;
+    }
+    m_filterText = text;
+}
+
+void TDADataTable::SetFiltered(bool v)
+{
+    if (m_filtered == v)
+        return;
+    if (!Active()) {
+        m_filtered = v;
+        return;
+    }
+    CheckBrowseMode();
+    std::unique_ptr<TDAFilterExpr> expr;
+    if (v && !m_filterText.trimmed().isEmpty())
+        expr = std::make_unique<TDAFilterExpr>(m_filterText, *this,
+                                               m_filterOptions.testFlag(TFilterOption::foCaseInsensitive));
+    m_filtered = v;
+    m_filterExpr = std::move(expr);
+    ResetView(false);
+    FireIf(AfterScroll);
+}
+
+void TDADataTable::SetFilterOptions(TFilterOptions o)
+{
+    m_filterOptions = o;
+    if (Active() && m_filtered && !m_filterText.trimmed().isEmpty()) {
+        CheckBrowseMode();
+        m_filterExpr = std::make_unique<TDAFilterExpr>(m_filterText, *this, o.testFlag(TFilterOption::foCaseInsensitive));
+        ResetView(false);
+        FireIf(AfterScroll);
+    }
+}
+
+void TDADataTable::Refilter()
+{
+    CheckActive();
+    CheckBrowseMode();
+    ResetView(true);
+}
+
+int TDADataTable::RecordCount() const
+{
+    return int(m_view.size()) - (m_state == TDatasetState::dsInsert ? 1 : 0);
+}
+
+int TDADataTable::RecNo() const { return m_cur + 1; }
+
+void TDADataTable::ScrollTo(int position, bool bof, bool eof)
+{
+    m_cur = position;
+    m_bof = bof;
+    m_eof = eof;
+    if (m_cur >= 0)
+        CalcRow(m_view[std::size_t(m_cur)]);
+    Notify(TDataEvent::deScrolled, m_cur);
+}
+
+void TDADataTable::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    FireIf(BeforeScroll);
+    ScrollTo(m_view.empty() ? -1 : 0, true, m_view.empty());
+    FireIf(AfterScroll);
+}
+
+void TDADataTable::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    FireIf(BeforeScroll);
+    ScrollTo(int(m_view.size()) - 1, m_view.empty(), true);
+    FireIf(AfterScroll);
+}
+
+int TDADataTable::MoveBy(int distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    FireIf(BeforeScroll);
+    const int last = int(m_view.size()) - 1;
+    int moved = 0;
+    if (m_view.empty()) {
+        ScrollTo(-1, true, true);
+    } else if (distance > 0) {
+        const int target = std::min(last, m_cur + distance);
+        moved = target - m_cur;
+        ScrollTo(target, false, m_cur + distance > last);
+    } else if (distance < 0) {
+        const int target = std::max(0, m_cur + distance);
+        moved = target - m_cur;
+        ScrollTo(target, m_cur + distance < 0, false);
+    }
+    FireIf(AfterScroll);
+    return moved;
+}
+
+void TDADataTable::Next() { MoveBy(1); }
+void TDADataTable::Prior() { MoveBy(-1); }
+
+void TDADataTable::SetRecNo(int recNo)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (m_view.empty())
+        return;
+    const int target = std::clamp(recNo - 1, 0, int(m_view.size()) - 1);
+    if (target == m_cur)
+        return;
+    FireIf(BeforeScroll);
+    ScrollTo(target, false, false);
+    FireIf(AfterScroll);
+}
+
+TBookmark TDADataTable::GetBookmark() const
+{
+    if (m_cur < 0 || m_cur >= int(m_view.size()))
+        return {};
+    return TBookmark{m_view[std::size_t(m_cur)] + 1};
+}
+
+bool TDADataTable::BookmarkValid(const TBookmark& b) const
+{
+    return b.IsValid() && b.id <= m_rows && FindInView(b.id - 1) >= 0;
+}
+
+void TDADataTable::GotoBookmark(const TBookmark& b)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const int pos = b.IsValid() && b.id <= m_rows ? FindInView(b.id - 1) : -1;
+    if (pos < 0)
+        DatabaseError(QStringLiteral("Record not found"));
+    FireIf(BeforeScroll);
+    ScrollTo(pos, false, false);
+    FireIf(AfterScroll);
+}
+
+namespace {
+
+QVector<Variant> SplitKeyValues(const std::vector<TDAField*>& fields, const Variant& keyValues)
+{
+    QVector<Variant> values;
+    const bool isArray = keyValues.metaType().id() == QMetaType::QVariantList;
+    if (fields.size() == 1) {
+        if (isArray) {
+            const QVariantList list = keyValues.toList();
+            if (list.size() != 1)
+                DatabaseErrorFmt("Wrong number of key values for field '%1'", fields[0]->Name());
+            values.append(list.first());
+        } else {
+            values.append(keyValues);
+        }
+    } else {
+        const QVariantList list = isArray ? keyValues.toList() : QVariantList{keyValues};
+        if (std::size_t(list.size()) != fields.size())
+            DatabaseErrorFmt("Wrong number of key values for fields '%1'", [&] {
+                QStringList n;
+                for (auto* f : fields)
+                    n << f->Name();
+                return n.join(QLatin1Char(';'));
+            }());
+        for (const Variant& v : list)
+            values.append(v);
+    }
+    return values;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>& fields, const QVector<Variant>& rawValues,
+                                                   TLocateOptions options, bool firstOnly) const
+{
+    const bool ci = options.testFlag(TLocateOption::loCaseInsensitive);
+    const bool partial = options.testFlag(TLocateOption::loPartialKey);
+    struct TKey
+    {
+        int field;
+        bool text;
+        bool null;
+        QString s;
+        Variant v;
+        TDADataType type;
+    };
+    std::vector<TKey> keys;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        TKey k{fields[i]->Index(), IsTextType(fields[i]->DataType()), false, {}, {}, fields[i]->DataType()};
+        const Variant& raw = rawValues[int(i)];
+        k.null = IsNullV(raw);
+        if (!k.null) {
+            if (k.text)
+                k.s = raw.toString();
+            else
+                k.v = fields[i]->Coerce(raw);
+        }
+        keys.push_back(k);
+    }
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t row : m_view) {
+        if (m_state == TDatasetState::dsInsert && row == m_editRow)
+            continue;
+        bool ok = true;
+        for (const TKey& k : keys) {
+            const TDAColumn& c = m_columns[std::size_t(k.field)];
+            if (k.text && c.Kind() == TStoreKind::Text) {
+                if (c.IsNull(row)) {
+                    ok = k.null || (partial && k.s.isEmpty());
+                } else if (k.null) {
+                    ok = false;
+                } else {
+                    const QStringView t = c.Text(row);
+                    const auto cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                    ok = partial ? t.startsWith(k.s, cs) : t.compare(k.s, cs) == 0;
+                }
+            } else {
+                const Variant v = Cell(k.field, row);
+                if (k.null || IsNullV(v))
+                    ok = k.null && IsNullV(v);
+                else if (k.text)
+                    ok = partial ? v.toString().startsWith(k.s, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)
+                                 : v.toString().compare(k.s, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+                else
+                    ok = CompareValues(k.type, v, k.v) == 0;
+            }
+            if (!ok)
+                break;
+        }
+        if (ok) {
+            out.push_back(row);
+            if (firstOnly)
+                break;
+        }
+    }
+    return out;
+}
+
+bool TDADataTable::Locate(const QString& keyFields, const Variant& keyValues, TLocateOptions options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const std::vector<TDAField*> fields = FieldList(keyFields);
+    if (fields.empty())
+        DatabaseError(QStringLiteral("No key fields given to locate"));
+    const QVector<Variant> values = SplitKeyValues(fields, keyValues);
+    FireIf(BeforeScroll);
+    const auto rows = MatchRows(fields, values, options, true);
+    if (rows.empty())
+        return false;
+    ScrollTo(FindInView(rows.front()), false, false);
+    FireIf(AfterScroll);
+    return true;
+}
+
+Variant TDADataTable::Lookup(const QString& keyFields, const Variant& keyValues, const QString& resultFields) const
+{
+    if (!Active())
+        return rtl::Null();
+    const std::vector<TDAField*> fields = FieldList(keyFields);
+    const std::vector<TDAField*> results = FieldList(resultFields);
+    if (fields.empty() || results.empty())
+        return rtl::Null();
+    const auto rows = MatchRows(fields, SplitKeyValues(fields, keyValues), {}, true);
+    if (rows.empty())
+        return rtl::Null();
+    if (results.size() == 1)
+        return Cell(results[0]->Index(), rows.front());
+    QVariantList list;
+    for (TDAField* f : results)
+        list.append(Cell(f->Index(), rows.front()));
+    return Variant(list);
+}
+
+} // namespace da

@@ -1,0 +1,160 @@
+#include "DAStorage.h"
+
+#include <QDateTime>
+
+#include <cstring>
+
+namespace da {
+
+template <typename Ch>
+void TPool<Ch>::Set(std::size_t row, const Ch* data, std::size_t len)
+{
+    m_garbage += m_len[row];
+    // Copy before growing: data may point into the pool itself.
+    const std::size_t at = m_chars.size();
+    if (len > 0) {
+        std::vector<Ch> tmp;
+        if (data >= m_chars.data() && data < m_chars.data() + m_chars.size()) {
+            tmp.assign(data, data + len);
+            data = tmp.data();
+        }
+        m_chars.insert(m_chars.end(), data, data + len);
+    }
+    m_off[row] = at;
+    m_len[row] = std::uint32_t(len);
+    if (m_garbage > 4096 && m_garbage * 2 > m_chars.size())
+        Compact();
+}
+
+template <typename Ch>
+void TPool<Ch>::Compact()
+{
+    std::vector<Ch> packed;
+    packed.reserve(m_chars.size() - m_garbage);
+    for (std::size_t r = 0; r < m_off.size(); ++r) {
+        const std::uint64_t at = packed.size();
+        packed.insert(packed.end(), m_chars.begin() + std::ptrdiff_t(m_off[r]),
+                      m_chars.begin() + std::ptrdiff_t(m_off[r] + m_len[r]));
+        m_off[r] = at;
+    }
+    m_chars.swap(packed);
+    m_garbage = 0;
+}
+
+template class TPool<char16_t>;
+template class TPool<char>;
+
+TStoreKind StoreKindOf(TDADataType t)
+{
+    if (IsTextType(t))
+        return TStoreKind::Text;
+    if (IsIntegerType(t))
+        return TStoreKind::Int;
+    switch (t) {
+    case TDADataType::datBoolean:
+    case TDADataType::datCurrency:
+    case TDADataType::datDateTime:
+        return TStoreKind::Int;
+    case TDADataType::datFloat:
+    case TDADataType::datSingleFloat:
+        return TStoreKind::Float;
+    case TDADataType::datDecimal:
+        return TStoreKind::Decimal;
+    case TDADataType::datBlob:
+        return TStoreKind::Bytes;
+    default:
+        return TStoreKind::None;
+    }
+}
+
+void TDAColumn::Init(TDADataType type)
+{
+    *this = TDAColumn();
+    m_type = type;
+    m_kind = StoreKindOf(type);
+}
+
+void TDAColumn::Resize(std::size_t rows)
+{
+    m_null.resize((rows + 63) / 64, ~std::uint64_t(0)); // new cells start Null
+    switch (m_kind) {
+    case TStoreKind::Int: m_int.resize(rows, 0); break;
+    case TStoreKind::Float: m_float.resize(rows, 0.0); break;
+    case TStoreKind::Decimal: m_dec.resize(rows); break;
+    case TStoreKind::Text: m_text.Resize(rows); break;
+    case TStoreKind::Bytes: m_bytes.Resize(rows); break;
+    case TStoreKind::None: break;
+    }
+}
+
+Variant TDAColumn::Get(std::size_t row) const
+{
+    if (m_kind == TStoreKind::None || IsNull(row))
+        return rtl::Null();
+    switch (m_kind) {
+    case TStoreKind::Int: {
+        const std::int64_t v = m_int[row];
+        switch (m_type) {
+        case TDADataType::datBoolean: return Variant(v != 0);
+        case TDADataType::datCurrency: return Variant::fromValue(rtl::Currency::FromRaw(v));
+        case TDADataType::datDateTime: return Variant(QDateTime::fromMSecsSinceEpoch(v));
+        case TDADataType::datLargeInt:
+        case TDADataType::datLargeAutoInc: return Variant(qlonglong(v));
+        case TDADataType::datLargeUInt: return Variant(qulonglong(v));
+        case TDADataType::datCardinal: return Variant(uint(v));
+        default: return Variant(int(v));
+        }
+    }
+    case TStoreKind::Float: return Variant(m_float[row]);
+    case TStoreKind::Decimal: return Variant::fromValue(m_dec[row]);
+    case TStoreKind::Text: return Variant(Text(row).toString());
+    case TStoreKind::Bytes: return Variant(QByteArray(m_bytes.Data(row), qsizetype(m_bytes.Length(row))));
+    case TStoreKind::None: break;
+    }
+    return rtl::Null();
+}
+
+void TDAColumn::Set(std::size_t row, const Variant& value)
+{
+    if (!value.isValid() || value.metaType().id() == QMetaType::Nullptr) {
+        SetNull(row, true);
+        if (m_kind == TStoreKind::Text)
+            m_text.Set(row, nullptr, 0);
+        else if (m_kind == TStoreKind::Bytes)
+            m_bytes.Set(row, nullptr, 0);
+        return;
+    }
+    SetNull(row, false);
+    switch (m_kind) {
+    case TStoreKind::Int:
+        switch (m_type) {
+        case TDADataType::datBoolean: m_int[row] = value.toBool() ? 1 : 0; break;
+        case TDADataType::datCurrency: m_int[row] = value.value<rtl::Currency>().Raw(); break;
+        case TDADataType::datDateTime: m_int[row] = value.toDateTime().toMSecsSinceEpoch(); break;
+        case TDADataType::datLargeUInt: m_int[row] = std::int64_t(value.toULongLong()); break;
+        default: m_int[row] = value.toLongLong(); break;
+        }
+        break;
+    case TStoreKind::Float: m_float[row] = value.toDouble(); break;
+    case TStoreKind::Decimal: m_dec[row] = value.value<rtl::Decimal>(); break;
+    case TStoreKind::Text: {
+        const QString s = value.toString();
+        m_text.Set(row, reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size()));
+        break;
+    }
+    case TStoreKind::Bytes: {
+        const QByteArray b = value.toByteArray();
+        m_bytes.Set(row, b.constData(), std::size_t(b.size()));
+        break;
+    }
+    case TStoreKind::None: break;
+    }
+}
+
+std::size_t TDAColumn::MemoryBytes() const
+{
+    return m_null.capacity() * 8 + m_int.capacity() * 8 + m_float.capacity() * 8
+        + m_dec.capacity() * sizeof(rtl::Decimal) + m_text.MemoryBytes() + m_bytes.MemoryBytes();
+}
+
+} // namespace da

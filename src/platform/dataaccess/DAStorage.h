@@ -1,0 +1,88 @@
+#pragma once
+// Column storage of the in-memory table. Every column keeps its cells in flat typed
+// arrays (numbers inline, texts and bytes in one character pool per column), so a
+// record costs no heap object per cell.
+
+#include "DATypes.h"
+
+#include <QByteArray>
+#include <QStringView>
+
+#include <vector>
+
+namespace da {
+
+// Variable-length cells of one column packed into one buffer; overwritten cells leave
+// garbage that is squeezed out once it is more than half of the buffer.
+template <typename Ch>
+class TPool
+{
+public:
+    void Resize(std::size_t rows)
+    {
+        m_off.resize(rows, 0);
+        m_len.resize(rows, 0);
+    }
+    const Ch* Data(std::size_t row) const { return m_chars.data() + m_off[row]; }
+    std::uint32_t Length(std::size_t row) const { return m_len[row]; }
+    void Set(std::size_t row, const Ch* data, std::size_t len);
+    std::size_t MemoryBytes() const
+    {
+        return m_chars.capacity() * sizeof(Ch) + m_off.capacity() * 8 + m_len.capacity() * 4;
+    }
+
+private:
+    void Compact();
+    std::vector<Ch> m_chars;
+    std::vector<std::uint64_t> m_off;
+    std::vector<std::uint32_t> m_len;
+    std::size_t m_garbage = 0;
+};
+
+enum class TStoreKind : std::uint8_t { None, Int, Float, Decimal, Text, Bytes };
+
+TStoreKind StoreKindOf(TDADataType t);
+
+class TDAColumn
+{
+public:
+    void Init(TDADataType type);
+    void Resize(std::size_t rows);
+    TStoreKind Kind() const { return m_kind; }
+
+    bool IsNull(std::size_t row) const { return (m_null[row >> 6] >> (row & 63)) & 1u; }
+    // Reads a cell as the variant of the column's type (Null when empty).
+    Variant Get(std::size_t row) const;
+    // Writes a cell; the value must already have the column's type (or be Null/Empty).
+    void Set(std::size_t row, const Variant& value);
+
+    std::int64_t Int(std::size_t row) const { return m_int[row]; }
+    double Float(std::size_t row) const { return m_float[row]; }
+    const rtl::Decimal& Dec(std::size_t row) const { return m_dec[row]; }
+    QStringView Text(std::size_t row) const
+    {
+        return QStringView(m_text.Data(row), qsizetype(m_text.Length(row)));
+    }
+    std::size_t MemoryBytes() const;
+
+private:
+    void SetNull(std::size_t row, bool null)
+    {
+        const std::uint64_t bit = std::uint64_t(1) << (row & 63);
+        if (null)
+            m_null[row >> 6] |= bit;
+        else
+            m_null[row >> 6] &= ~bit;
+    }
+
+    TDADataType m_type = TDADataType::datUnknown;
+    TStoreKind m_kind = TStoreKind::None;
+    std::vector<std::uint64_t> m_null;
+    std::vector<std::int64_t> m_int;
+    std::vector<double> m_float;
+    std::vector<rtl::Decimal> m_dec;
+    TPool<char16_t> m_text;
+    TPool<char> m_bytes;
+};
+
+} // namespace da

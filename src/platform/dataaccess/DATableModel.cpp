@@ -1,0 +1,185 @@
+#include "DATableModel.h"
+
+#include "DADataSource.h"
+#include "DADataTable.h"
+
+namespace da {
+
+TDATableModel::TDATableModel(TDADataSource* source, QObject* parent) : QAbstractTableModel(parent), m_source(source)
+{
+    if (m_source)
+        m_source->AddLink(this);
+    Relayout();
+}
+
+TDATableModel::~TDATableModel()
+{
+    if (m_source)
+        m_source->RemoveLink(this);
+}
+
+TDADataTable* TDATableModel::Table() const
+{
+    return m_source && m_source->Enabled() ? m_source->DataTable() : nullptr;
+}
+
+void TDATableModel::Relayout()
+{
+    m_columns.clear();
+    m_rows = 0;
+    TDADataTable* t = Table();
+    if (!t)
+        return;
+    for (int i = 0; i < t->FieldCount(); ++i)
+        if (t->Fields(i)->Visible())
+            m_columns.push_back(i);
+    m_rows = t->Active() ? t->ViewCount() : 0;
+}
+
+int TDATableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+int TDATableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+
+TDAField* TDATableModel::FieldOfColumn(int column) const
+{
+    TDADataTable* t = Table();
+    if (!t || column < 0 || column >= int(m_columns.size()) || m_columns[std::size_t(column)] >= t->FieldCount())
+        return nullptr;
+    return t->Fields(m_columns[std::size_t(column)]);
+}
+
+int TDATableModel::ColumnOfField(const TDAField* field) const
+{
+    for (std::size_t c = 0; c < m_columns.size(); ++c)
+        if (FieldOfColumn(int(c)) == field)
+            return int(c);
+    return -1;
+}
+
+int TDATableModel::CurrentRow() const
+{
+    TDADataTable* t = Table();
+    return t && t->Active() ? t->CurrentPosition() : -1;
+}
+
+QVariant TDATableModel::data(const QModelIndex& index, int role) const
+{
+    TDADataTable* t = Table();
+    TDAField* f = FieldOfColumn(index.column());
+    if (!t || !f || !index.isValid() || index.row() >= m_rows || index.row() >= t->ViewCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const Variant v = t->ViewValue(index.row(), f->Index());
+        if (rtl::VarIsEmptyOrNull(v))
+            return QString();
+        switch (f->DataType()) {
+        case TDADataType::datCurrency:
+            return v.value<rtl::Currency>().ToFixed(f->DecimalScale() > 0 && f->DecimalScale() <= 4 ? f->DecimalScale() : 2);
+        case TDADataType::datDecimal: return v.value<rtl::Decimal>().ToString();
+        case TDADataType::datDateTime: {
+            const QDateTime dt = v.toDateTime();
+            return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
+                                             : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        case TDADataType::datBlob: return QStringLiteral("(BLOB)");
+        default: return v.toString();
+        }
+    }
+    case Qt::EditRole: return rtl::VariantToQt(t->ViewValue(index.row(), f->Index()));
+    case Qt::TextAlignmentRole:
+        switch (f->Alignment()) {
+        case TAlignment::taRightJustify: return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        case TAlignment::taCenter: return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        case TAlignment::taLeftJustify: return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        }
+        break;
+    default: break;
+    }
+    return {};
+}
+
+QVariant TDATableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal) {
+        TDAField* f = FieldOfColumn(section);
+        return f ? QVariant(f->DisplayLabel()) : QVariant();
+    }
+    return section >= 0 && section < m_rows ? QVariant(section + 1) : QVariant();
+}
+
+Qt::ItemFlags TDATableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    TDADataTable* t = Table();
+    TDAField* f = FieldOfColumn(index.column());
+    if (t && f && t->CanModify() && !f->ReadOnly() && f->FieldKind() == TFieldKind::fkData)
+        fl |= Qt::ItemIsEditable;
+    return fl;
+}
+
+bool TDATableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    TDADataTable* t = Table();
+    TDAField* f = FieldOfColumn(index.column());
+    if (role != Qt::EditRole || !t || !f || !index.isValid() || index.row() >= t->ViewCount()
+        || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    try {
+        if (t->CurrentPosition() != index.row())
+            t->SetRecNo(index.row() + 1);
+        if (!m_source->Edit())
+            return false;
+        f->SetValue(rtl::VariantFromQt(value));
+        m_lastError.clear();
+        return true;
+    } catch (const rtl::Exception& e) {
+        m_lastError = e.Message();
+        return false;
+    }
+}
+
+void TDATableModel::DataEvent(TDataEvent event, int a)
+{
+    switch (event) {
+    case TDataEvent::deBeforeReset:
+        if (!m_resetting) {
+            m_resetting = true;
+            beginResetModel();
+        }
+        break;
+    case TDataEvent::deAfterReset:
+        if (m_resetting) {
+            Relayout();
+            m_resetting = false;
+            endResetModel();
+        }
+        break;
+    case TDataEvent::deBeforeInsertRow:
+        beginInsertRows({}, a, a);
+        break;
+    case TDataEvent::deAfterInsertRow:
+        ++m_rows;
+        endInsertRows();
+        break;
+    case TDataEvent::deBeforeRemoveRow:
+        beginRemoveRows({}, a, a);
+        break;
+    case TDataEvent::deAfterRemoveRow:
+        --m_rows;
+        endRemoveRows();
+        break;
+    case TDataEvent::deRecordChanged:
+        if (a >= 0 && a < m_rows && !m_columns.empty())
+            Q_EMIT dataChanged(index(a, 0), index(a, int(m_columns.size()) - 1));
+        break;
+    case TDataEvent::deScrolled: Q_EMIT currentRowChanged(a); break;
+    case TDataEvent::deStateChanged: Q_EMIT stateChanged(); break;
+    }
+}
+
+} // namespace da

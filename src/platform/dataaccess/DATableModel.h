@@ -1,0 +1,56 @@
+#pragma once
+// A Qt item model over the table behind a data source: one row per visible record (the
+// record being inserted included), one column per visible field. It follows the table's
+// notifications, so views stay in step with the cursor, the states and every change.
+
+#include "DADataLink.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include <vector>
+
+namespace da {
+
+class TDADataSource;
+class TDADataTable;
+class TDAField;
+
+class TDATableModel : public QAbstractTableModel, private TDADataLink
+{
+    Q_OBJECT
+public:
+    explicit TDATableModel(TDADataSource* source, QObject* parent = nullptr);
+    ~TDATableModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Moves the cursor to the row, starts an edit through the data source (AutoEdit) and
+    // writes the value; false when the table cannot edit or the value is refused.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    TDAField* FieldOfColumn(int column) const;
+    int ColumnOfField(const TDAField* field) const;
+    int CurrentRow() const; // the cursor's row; -1 when there is none
+    QString LastError() const { return m_lastError; }
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+    void stateChanged();
+
+private:
+    void DataEvent(TDataEvent event, int a) override;
+    TDADataTable* Table() const;
+    void Relayout();
+
+    QPointer<TDADataSource> m_source;
+    int m_rows = 0;
+    std::vector<int> m_columns; // field index of each column
+    bool m_resetting = false;
+    QString m_lastError;
+};
+
+} // namespace da
