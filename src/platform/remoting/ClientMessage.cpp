@@ -24,7 +24,9 @@ QByteArray TROMessage::Encode(const Request& request) const
 Reply TROMessage::Decode(const QByteArray& bytes)
 {
     Reply reply = DecodeReply(bytes, Limits);
-    SetSessionId(reply.SessionId);
+    // A server that could not read the request cannot name the session: keep ours then.
+    if (reply.Kind != ReplyKind::Exception || !reply.SessionId.isEmpty())
+        SetSessionId(reply.SessionId);
     return reply;
 }
 

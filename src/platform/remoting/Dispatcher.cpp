@@ -157,32 +157,32 @@ bool Dispatcher::IsRegistered(const QString& service, const QString& method) con
 
 Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
 {
-    Entry entry;
-    bool serviceKnown = false;
-    {
-        QReadLocker lock(&m_lock);
-        auto it = m_methods.constFind(methodKey(request.Service, request.Method));
-        if (it != m_methods.constEnd()) {
-            entry = *it;
-            serviceKnown = true;
-        } else {
-            const QString prefix = request.Service.toLower() + QLatin1Char('.');
-            for (auto k = m_methods.keyBegin(); k != m_methods.keyEnd(); ++k)
-                if (k->startsWith(prefix)) {
-                    serviceKnown = true;
-                    break;
-                }
-            if (serviceKnown)
-                return exceptionReply(QStringLiteral("EROUnknownMethod"),
-                                      QStringLiteral("Unknown method %1 of service %2").arg(request.Method, request.Service));
-            return exceptionReply(QStringLiteral("EROUnknownService"),
-                                  QStringLiteral("Unknown service %1").arg(request.Service));
-        }
-    }
-
     SessionPtr session;
     if (!request.SessionId.isEmpty() && m_sessions.Touch(request.SessionId))
         session = m_sessions.Find(request.SessionId);
+    // Every answer tells the client which session it holds, failures included.
+    auto fail = [&](const QString& cls, const QString& message) {
+        Reply r = exceptionReply(cls, message);
+        if (session)
+            r.SessionId = session->Id();
+        return r;
+    };
+
+    Entry entry;
+    {
+        QReadLocker lock(&m_lock);
+        auto it = m_methods.constFind(methodKey(request.Service, request.Method));
+        if (it == m_methods.constEnd()) {
+            const QString prefix = request.Service.toLower() + QLatin1Char('.');
+            for (auto k = m_methods.keyBegin(); k != m_methods.keyEnd(); ++k)
+                if (k->startsWith(prefix))
+                    return fail(QStringLiteral("EROUnknownMethod"),
+                                QStringLiteral("Unknown method %1 of service %2").arg(request.Method, request.Service));
+            return fail(QStringLiteral("EROUnknownService"), QStringLiteral("Unknown service %1").arg(request.Service));
+        }
+        entry = *it;
+    }
+
     if (entry.options.RequiresSession && !session) {
         Reply r;
         r.Kind = ReplyKind::LoginNeeded;
@@ -193,11 +193,10 @@ Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
     for (const InputDef& def : entry.options.Inputs) {
         const Param* p = findParam(request.Params, def.Name, true);
         if (!p)
-            return exceptionReply(QStringLiteral("EROUnknownParam"),
-                                  QStringLiteral("Parameter \"%1\" not found").arg(def.Name));
+            return fail(QStringLiteral("EROUnknownParam"), QStringLiteral("Parameter \"%1\" not found").arg(def.Name));
         if (!typeMatches(*p, def))
-            return exceptionReply(QStringLiteral("EROProtocolError"),
-                                  QStringLiteral("Parameter \"%1\" must be of type %2").arg(def.Name, DataTypeName(def.DataType)));
+            return fail(QStringLiteral("EROProtocolError"),
+                        QStringLiteral("Parameter \"%1\" must be of type %2").arg(def.Name, DataTypeName(def.DataType)));
     }
 
     CallContext ctx(request, peer, m_sessions, session);
@@ -209,7 +208,9 @@ Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
         r.SessionId = ctx.SessionId();
         return r;
     } catch (...) {
-        return exceptionReply(QStringLiteral("Exception"), QStringLiteral("Unknown server error"));
+        Reply r = exceptionReply(QStringLiteral("Exception"), QStringLiteral("Unknown server error"));
+        r.SessionId = ctx.SessionId();
+        return r;
     }
 }
 
