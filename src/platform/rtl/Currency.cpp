@@ -204,6 +204,14 @@ Currency operator*(Currency a, Currency b)
     return Currency::FromRaw(Narrow(DivRoundEven(i128(a.m_value) * b.m_value, Currency::Scale)));
 }
 
+Currency operator*(Currency a, std::int64_t n)
+{
+    std::int64_t raw;
+    if (__builtin_mul_overflow(a.m_value, n, &raw))
+        RaiseOverflow();
+    return Currency::FromRaw(raw);
+}
+
 Currency operator/(Currency a, Currency b)
 {
     if (b.m_value == 0)

@@ -56,7 +56,7 @@ public:
     constexpr Currency operator-() const { return FromRaw(-m_value); }
     // Product of two amounts, rounded half to even at the fourth decimal (exact 128-bit intermediate).
     friend Currency operator*(Currency a, Currency b);
-    friend Currency operator*(Currency a, std::int64_t n) { return FromRaw(a.m_value * n); }
+    friend Currency operator*(Currency a, std::int64_t n); // EOverflow outside the range
     // Quotient rounded half to even at the fourth decimal; EZeroDivide on zero.
     friend Currency operator/(Currency a, Currency b);
     friend Currency operator/(Currency a, std::int64_t n);

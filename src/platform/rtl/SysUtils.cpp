@@ -222,9 +222,10 @@ double SimpleRoundTo(double v, int digits)
     if (!std::isfinite(v))
         return v;
     // Judge the half on the value as shown (15 significant digits), so 1.005 rounds to 1.01.
-    const double factor = std::pow(10.0, -digits);
-    const double scaled = QString::number(v * factor, 'g', 15).toDouble();
-    return std::round(scaled) / factor; // half away from zero
+    const double factor = std::pow(10.0, std::abs(digits));
+    if (digits >= 0) // to tens, hundreds, ...
+        return std::round(QString::number(v / factor, 'g', 15).toDouble()) * factor;
+    return std::round(QString::number(v * factor, 'g', 15).toDouble()) / factor; // half away from zero
 }
 
 QString QuotedStr(const QString& s)

@@ -41,6 +41,8 @@ TEST(Currency, SumsAndProductsAreExact)
     EXPECT_EQ(C("0.0001") / std::int64_t(2), Currency());
 
     ExpectRaises<rtl::EOverflow>([] { return C("100000000000") * C("100000"); });
+    EXPECT_EQ(C("1.0001") * std::int64_t(3), C("3.0003"));
+    ExpectRaises<rtl::EOverflow>([] { return C("100000000000") * std::int64_t(100000); });
     ExpectRaises<rtl::EZeroDivide>([] { return C("1") / Currency(); });
     ExpectRaises<rtl::EZeroDivide>([] { return C("1") / std::int64_t(0); });
 }
