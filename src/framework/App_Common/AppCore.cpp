@@ -1,0 +1,185 @@
+#include "AppCore.h"
+
+#include "BaseUser.h"
+#include "FileImageList.h"
+#include "FunctionContainer.h"
+#include "ImageCenter.h"
+#include "Logger.h"
+#include "MainView.h"
+#include "Operations.h"
+
+#include "Exceptions.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+TAppCore* AppCore = nullptr;
+
+TAppCore::TAppCore() : TAppCore(QCoreApplication::applicationFilePath()) {}
+
+TAppCore::TAppCore(const QString& exePath)
+{
+    AppCore = this; // everything Initialize makes can reach the core already
+    Initialize(exePath);
+}
+
+void TAppCore::Initialize(const QString& exePath)
+{
+    m_state = asNone;
+
+    const QFileInfo exe(exePath);
+    m_exeFileName = exe.absoluteFilePath();
+    m_exeName = exe.fileName();
+    // The application folder is the one above the program's folder (…/A/bin/x gives …/A/).
+    const QFileInfo binDir(exe.absolutePath());
+    QString appPath = binDir.absolutePath();
+    if (!appPath.endsWith(QLatin1Char('/')))
+        appPath += QLatin1Char('/');
+    m_appPath = appPath;
+    m_logFileName = m_appPath + QStringLiteral("log/") + m_exeName;
+
+    m_iniFile = std::make_unique<rtl::TIniFile>(m_exeFileName + QStringLiteral(".ini"));
+    m_config = std::make_unique<rtl::TIniFile>(m_exeFileName + QStringLiteral(".config.ini"));
+    m_userIni = std::make_unique<rtl::TIniFile>(m_exeFileName + QStringLiteral(".user.ini"));
+
+    m_logger = std::make_unique<TLogger>();
+    m_logger->LoadState(m_iniFile.get());
+
+    m_smallImage = std::make_unique<TFileImageList>(nullptr, ImagePath() + QStringLiteral("16/"), QStringLiteral("16"),
+                                                    QStringLiteral("default"), 16, 16);
+    m_largeImage = std::make_unique<TFileImageList>(nullptr, ImagePath() + QStringLiteral("24/"), QStringLiteral("24"),
+                                                    QStringLiteral("default"), 24, 24);
+    m_imageCenter = std::make_unique<TImageCenter>(ImagePath());
+
+    m_stateSubject = std::make_unique<TSubject>();
+    m_operations = std::make_unique<TOperations>();
+    m_functions = std::make_unique<TFunctionContainer>();
+
+    const QString app = QStringLiteral("Application");
+    m_id = m_config->ReadString(app, QStringLiteral("AppID"), QStringLiteral("框架"));
+    m_version = m_config->ReadString(app, QStringLiteral("AppVer"), QStringLiteral("2.0"));
+    m_toolBarImage = m_iniFile->ReadBool(app, QStringLiteral("UseLargeIcon"), true) ? m_largeImage.get()
+                                                                                     : m_smallImage.get();
+
+    m_logger->Write(QStringLiteral("程序启动"), mtInfo, 0);
+}
+
+TAppCore::~TAppCore()
+{
+    try {
+        m_operations.reset();
+        m_functions.reset();
+        m_toolBarImage = nullptr;
+        m_smallImage.reset();
+        m_largeImage.reset();
+        m_imageCenter.reset();
+        m_stateSubject.reset();
+    } catch (...) {
+    }
+    try {
+        if (m_logger) {
+            m_logger->Write(QStringLiteral("程序结束"), mtInfo, 0);
+            m_logger->SaveLog(m_logFileName);
+            m_logger->SaveState(m_iniFile.get());
+        }
+    } catch (...) {
+    }
+    try {
+        m_logger.reset();
+        m_iniFile.reset();
+        m_config.reset();
+        m_userIni.reset();
+    } catch (...) {
+    }
+    // Hand the application its earlier handler back: ours would outlive the core.
+    if (m_exceptionHooked && m_hookedSlot && (!m_hookedFromApp || m_hookedApp))
+        *m_hookedSlot = m_savedOnException;
+    if (AppCore == this)
+        AppCore = nullptr;
+}
+
+void TAppCore::SetState(TAppState AState)
+{
+    if (State() == AState)
+        return;
+    m_state = AState;
+    m_stateSubject->Notify(this);
+    switch (AState) {
+    case asBeginning:
+        DoBeginning();
+        break;
+    case asAskQuit:
+        m_logger->Write(QStringLiteral("准备退出..."), mtInfo, 0);
+        break;
+    case asEnding:
+        DoEnding();
+        break;
+    default:
+        break;
+    }
+}
+
+rtl::TExceptionEvent* TAppCore::ApplicationExceptionEvent()
+{
+    rtl::TApplication* app = rtl::Application();
+    return app ? &app->OnException : nullptr;
+}
+
+void TAppCore::DoBeginning()
+{
+    if (m_config->ReadBool(QStringLiteral("Application"), QStringLiteral("LoadOperations"), false))
+        m_operations->LoadOperation(m_config.get());
+    if (!m_exceptionHooked) {
+        if (rtl::TExceptionEvent* slot = ApplicationExceptionEvent()) {
+            m_savedOnException = *slot;
+            *slot = [this](QObject* sender, const std::exception& e) { HandleException(sender, e); };
+            m_exceptionHooked = true;
+            m_hookedSlot = slot;
+            rtl::TApplication* app = rtl::Application();
+            m_hookedFromApp = app && slot == &app->OnException;
+            m_hookedApp = m_hookedFromApp ? app : nullptr;
+        }
+    }
+    m_operations->SortByOrder();
+    m_operations->StartOperation();
+}
+
+void TAppCore::HandleException(QObject* Sender, const std::exception& E)
+{
+    m_logger->WriteFmt(QStringLiteral("发生%s异常: %s"), {rtl::ExceptionClassName(E), rtl::ExceptionMessage(E)},
+                       mtError, 0);
+    if (m_savedOnException)
+        m_savedOnException(Sender, E);
+}
+
+TMainView* TAppCore::MainView() const
+{
+    return static_cast<TMainView*>(m_mainView.data());
+}
+
+void TAppCore::SetMainView(TMainView* v)
+{
+    m_mainView = v;
+}
+
+TBaseUser* TAppCore::User() const
+{
+    return static_cast<TBaseUser*>(m_user.data());
+}
+
+void TAppCore::SetUser(TBaseUser* v)
+{
+    m_user = v;
+}
+
+void InitializeApp_Common()
+{
+    if (!AppCore)
+        new TAppCore();
+}
+
+void FinalizeApp_Common()
+{
+    delete AppCore;
+    AppCore = nullptr;
+}

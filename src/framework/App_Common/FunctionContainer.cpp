@@ -1,0 +1,19 @@
+#include "FunctionContainer.h"
+
+#include "Exceptions.h"
+#include "Format.h"
+
+void TFunctionContainer::Register(int AFunctionID, TFunctionDefinition AFunction)
+{
+    if (m_functions.contains(AFunctionID))
+        throw rtl::EListError(rtl::Format(QStringLiteral("List does not allow duplicates ($0%x)"), {AFunctionID}));
+    m_functions.insert(AFunctionID, std::move(AFunction));
+}
+
+rtl::Variant TFunctionContainer::Execute(int AFunctionID, const rtl::VariantArray& AParam)
+{
+    auto it = m_functions.constFind(AFunctionID);
+    if (it == m_functions.constEnd() || !*it)
+        throw rtl::Exception(rtl::Format(QStringLiteral("没有找到%d函数定义!"), {AFunctionID}));
+    return (*it)(AParam);
+}
