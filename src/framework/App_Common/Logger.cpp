@@ -187,7 +187,7 @@ void TLogger::Rotate(const QString& baseName, int n)
     // File n moves to n + 1 after the higher ones have made room; the highest is dropped.
     // Done from the top down instead of recursively, so a large LogFileMaxCount cannot
     // exhaust the stack.
-    auto name = [&](int i) { return baseName + QString::number(i) + QStringLiteral(".log"); };
+    auto name = [&](int i) -> QString { return baseName + QString::number(i) + QStringLiteral(".log"); };
     const int top = std::max(n, m_logFileMaxCount);
     QFile::remove(name(top));
     for (int i = top - 1; i >= n; --i) {
