@@ -1,0 +1,13 @@
+#pragma once
+// Write/WriteLn for runners and tests: the text of each argument as Pascal's Write prints it.
+#include "Registry.h"
+
+#include <functional>
+
+namespace pascal {
+
+QString writeText(const Value& v);
+// Registers Write and WriteLn (any arguments) sending their text to `out`.
+void registerConsole(Registry& reg, std::function<void(const QString&)> out);
+
+} // namespace pascal

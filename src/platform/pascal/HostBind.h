@@ -1,0 +1,232 @@
+#pragma once
+// Helpers that turn a C++ lambda into a bound routine, so each binding is a line or two:
+//
+//   reg.routine("function IntToStr(Value: Int64): string;", fn([](qint64 v) { return QString::number(v); }));
+//   cls.method("function IndexOf(const S: string): Integer;", method([](Foo* self, QString s) { return self->indexOf(s); }));
+//
+// Parameters and results convert between script values and int, qint64, double, bool, QString,
+// QChar, rtl::Currency, QDateTime, QVariant, QVariantList, QStringList, pointers to registered
+// host classes and pascal::Value. A lambda taking HostCall& gets the raw call (var parameters).
+
+#include "Interp.h"
+#include "Program.h"
+#include "Registry.h"
+#include "Variant.h"
+
+#include <tuple>
+#include <type_traits>
+#include <typeindex>
+
+namespace pascal {
+
+template <class T, class = void>
+struct HostConv;
+
+template <class T>
+struct HostConv<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
+{
+    static T from(Value& v, Registry&) { return T(v.t == VT::Float ? std::int64_t(v.f) : v.i); }
+    static Value to(T x, Registry&) { return Value::integer(std::int64_t(x)); }
+};
+template <>
+struct HostConv<bool>
+{
+    static bool from(Value& v, Registry&) { return v.i != 0; }
+    static Value to(bool x, Registry&) { return Value::boolean(x); }
+};
+template <>
+struct HostConv<double>
+{
+    static double from(Value& v, Registry&) { return v.t == VT::Float ? v.f : v.t == VT::Cur ? double(v.i) / 10000.0 : double(v.i); }
+    static Value to(double x, Registry&) { return Value::real(x); }
+};
+template <>
+struct HostConv<QString>
+{
+    static QString from(Value& v, Registry&) { return v.t == VT::Char ? QString(QChar(char16_t(v.i))) : v.str(); }
+    static Value to(const QString& x, Registry&) { return Value::string(x); }
+};
+template <>
+struct HostConv<QChar>
+{
+    static QChar from(Value& v, Registry&) { return v.t == VT::Str ? (v.str().isEmpty() ? QChar() : v.str().at(0)) : QChar(char16_t(v.i)); }
+    static Value to(QChar x, Registry&) { return Value::chr(x.unicode()); }
+};
+template <>
+struct HostConv<rtl::Currency>
+{
+    static rtl::Currency from(Value& v, Registry&)
+    {
+        if (v.t == VT::Cur)
+            return rtl::Currency::FromRaw(v.i);
+        if (v.t == VT::Float)
+            return rtl::Currency::FromDouble(v.f);
+        return rtl::Currency(std::int64_t(v.i));
+    }
+    static Value to(rtl::Currency x, Registry&) { return Value::currency(x.Raw()); }
+};
+template <>
+struct HostConv<QDateTime>
+{
+    static QDateTime from(Value& v, Registry&) { return rtl::SerialToDateTime(v.t == VT::Float ? v.f : double(v.i)); }
+    static Value to(const QDateTime& x, Registry&) { return Value::real(rtl::DateTimeToSerial(x)); }
+};
+template <>
+struct HostConv<QDate>
+{
+    static QDate from(Value& v, Registry&) { return rtl::SerialToDateTime(v.t == VT::Float ? v.f : double(v.i)).date(); }
+    static Value to(const QDate& x, Registry&) { return Value::real(rtl::DateToSerial(x)); }
+};
+template <>
+struct HostConv<QVariant>
+{
+    static QVariant from(Value& v, Registry&) { return toVariant(v); }
+    static Value to(const QVariant& x, Registry& r) { return fromVariant(x, nullptr, r); }
+};
+template <>
+struct HostConv<QVariantList>
+{
+    static QVariantList from(Value& v, Registry&) { return toVariant(v).toList(); }
+    static Value to(const QVariantList& x, Registry& r) { return fromVariant(QVariant(x), nullptr, r); }
+};
+template <>
+struct HostConv<QStringList>
+{
+    static QStringList from(Value& v, Registry&)
+    {
+        QStringList out;
+        if (v.t == VT::List && v.h)
+            for (auto& x : v.list()->v)
+                out << (x.t == VT::Char ? QString(QChar(char16_t(x.i))) : x.str());
+        return out;
+    }
+    static Value to(const QStringList& x, Registry&)
+    {
+        auto* box = new ListBox;
+        for (auto& s : x)
+            box->v.push_back(Value::string(s));
+        return Value::heap(VT::List, box);
+    }
+};
+template <>
+struct HostConv<Value>
+{
+    static Value from(Value& v, Registry&) { return v; }
+    static Value to(const Value& x, Registry&) { return x; }
+};
+
+// Host objects: checked handles.
+template <class T>
+struct HostConv<T*, std::enable_if_t<std::is_class_v<T>>>
+{
+    static T* from(Value& v, Registry&)
+    {
+        if (v.t != VT::Host || !v.h)
+            return nullptr;
+        HostBox* b = v.host();
+        if (!b->valid())
+            throw rtl::EAccessViolation(QStringLiteral("Access violation: the %1 object was freed").arg(b->cls ? b->cls->name : QString()));
+        return static_cast<T*>(b->ptr);
+    }
+    static Value to(T* x, Registry& r)
+    {
+        if constexpr (std::is_base_of_v<QObject, T>)
+            return r.wrapQObject(x);
+        else
+            return r.wrap(x, r.classFor(std::type_index(typeid(T))), false);
+    }
+};
+
+namespace detail {
+template <class F>
+struct Traits : Traits<decltype(&F::operator())>
+{
+};
+template <class C, class R, class... A>
+struct Traits<R (C::*)(A...) const>
+{
+    using Ret = R;
+    using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct Traits<R (C::*)(A...)>
+{
+    using Ret = R;
+    using Args = std::tuple<A...>;
+};
+template <class R, class... A>
+struct Traits<R (*)(A...)>
+{
+    using Ret = R;
+    using Args = std::tuple<A...>;
+};
+
+template <class T>
+using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
+
+template <class Tuple>
+struct IsRaw : std::false_type
+{
+};
+template <class A>
+struct IsRaw<std::tuple<A>> : std::is_same<Bare<A>, HostCall>
+{
+};
+
+template <class F, class Tuple, size_t... I>
+Value invoke(F& f, HostCall& hc, int first, std::index_sequence<I...>)
+{
+    Registry& reg = hc.program->registry();
+    using R = typename Traits<F>::Ret;
+    if constexpr (std::is_void_v<R>) {
+        f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.arg(int(I) - first), reg)...);
+        return Value();
+    } else {
+        return HostConv<Bare<R>>::to(f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.arg(int(I) - first), reg)...), reg);
+    }
+}
+} // namespace detail
+
+// A free routine.
+template <class F>
+HostFn fn(F f)
+{
+    using Args = typename detail::Traits<F>::Args;
+    if constexpr (detail::IsRaw<Args>::value) {
+        return HostFn(std::move(f));
+    } else {
+        return [f](HostCall& hc) mutable {
+            return detail::invoke<F, Args>(f, hc, 0, std::make_index_sequence<std::tuple_size_v<Args>>{});
+        };
+    }
+}
+
+template <class F, class Args, class Self, size_t... I>
+Value callRest(F& f, Self self, HostCall& hc, std::index_sequence<I...>)
+{
+    Registry& reg = hc.program->registry();
+    using R = typename detail::Traits<F>::Ret;
+    if constexpr (std::is_void_v<R>) {
+        f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.arg(int(I)), reg)...);
+        return Value();
+    } else {
+        return HostConv<detail::Bare<R>>::to(f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.arg(int(I)), reg)...), reg);
+    }
+}
+
+// A method: the first parameter receives the object.
+template <class F>
+HostFn method(F f)
+{
+    using Args = typename detail::Traits<F>::Args;
+    using Self = detail::Bare<std::tuple_element_t<0, Args>>;
+    return [f](HostCall& hc) mutable -> Value {
+        Registry& reg = hc.program->registry();
+        Self self = HostConv<Self>::from(hc.self, reg);
+        if (!self)
+            throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
+        return callRest<F, Args>(f, self, hc, std::make_index_sequence<std::tuple_size_v<Args> - 1>{});
+    };
+}
+
+} // namespace pascal

@@ -1,0 +1,144 @@
+#pragma once
+// Tree-walking interpreter over the checked tree: slots are resolved, no name is looked up.
+
+#include "Ast.h"
+
+#include "Exceptions.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+
+namespace pascal {
+
+class Program;
+
+// Raised when the host stops a script or its budget runs out; script handlers cannot catch it.
+class EScriptStopped : public rtl::Exception
+{
+public:
+    using rtl::Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EScriptStopped"); }
+    [[noreturn]] void Raise() const override { throw *this; }
+};
+
+class EStackOverflow : public rtl::Exception
+{
+public:
+    using rtl::Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EStackOverflow"); }
+    [[noreturn]] void Raise() const override { throw *this; }
+};
+
+// A script exception that reached the host: keeps the script's class name.
+class EScriptError : public rtl::Exception
+{
+public:
+    EScriptError(QString className, QString message) : rtl::Exception(std::move(message)), m_class(std::move(className)) {}
+    QString ClassName() const override { return m_class; }
+    [[noreturn]] void Raise() const override { throw *this; }
+
+private:
+    QString m_class;
+};
+
+// A script `raise`: carries the exception object.
+struct ScriptRaise
+{
+    Value obj;
+};
+
+enum class Flow : std::uint8_t { Normal, Break, Continue, Exit };
+
+struct Frame
+{
+    Value* base = nullptr;
+    Frame* link = nullptr;    // frame of the enclosing routine (nested routines)
+    const Routine* routine = nullptr;
+    int level = 0;
+};
+
+struct HostCall
+{
+    Value self;               // object (method), class reference (constructor) or empty
+    ClassInfo* cls = nullptr; // runtime class of a constructor call
+    Value* args = nullptr;
+    int argc = 0;
+    Program* program = nullptr;
+    const Routine* routine = nullptr;
+
+    Value& arg(int i) { return args[i].t == VT::Ref ? *args[i].ref : args[i]; }
+    std::int64_t i(int k) { return arg(k).i; }
+    double f(int k);
+    bool b(int k) { return arg(k).i != 0; }
+    QString s(int k);
+    void set(int k, Value v) { arg(k) = std::move(v); } // var/out parameters
+};
+
+class Interp
+{
+public:
+    explicit Interp(Program& p);
+    ~Interp();
+
+    Value eval(Expr* e);
+    Value* ref(Expr* e);              // storage of an assignable expression
+    Flow exec(Stmt* s);
+    Value call(const Routine* r, Value self, Value* args, int argc, ClassInfo* runtimeClass = nullptr);
+    Value callValue(const Value& procOrMethod, Value* args, int argc);
+    void assign(Expr* target, Value v);
+    Value construct(ClassInfo* cls, const Routine* ctor, Value* args, int argc);
+    void destroyObject(const Value& obj);
+    Value makeException(std::exception_ptr e);
+
+    std::vector<Value> globals;
+    std::atomic<bool> stopRequested{false};
+    qint64 stepLimit = 0;    // 0: unlimited
+    qint64 timeLimitMs = 0;  // 0: unlimited
+    void startBudget();
+
+private:
+    friend struct InterpCalls;
+    Value evalCall(Expr* e);
+    Value runScript(const Routine* r, Value* base);
+    Value callHost(const Routine* r, Value self, Expr* e, ClassInfo* cls);
+    Value evalArgsAndRun(const Routine* r, Value self, Expr* e);
+    ObjBox* checkedObj(const Value& v);
+    Value evalArith(Expr* e);
+    Value evalConv(Expr* e, Value v);
+    Value evalSetCtor(Expr* e);
+    Value evalIndex(Expr* e);
+    Value evalBuiltin(Expr* e);
+    void pushArgs(Expr* e, const Routine* r, int first, Value* into);
+    Flow execFor(Stmt* s);
+    Flow execForIn(Stmt* s);
+    Flow execCase(Stmt* s);
+    Flow execTry(Stmt* s);
+    Flow execTryFinally(Stmt* s);
+    [[noreturn]] void raiseStmt(Stmt* s);
+    Value* frameSlot(Expr* e);
+    Value objectOf(Expr* e);
+    void tick()
+    {
+        if (--m_countdown <= 0)
+            checkBudget();
+    }
+    void checkBudget();
+
+    Program& m_prog;
+    std::vector<Value> m_stack;
+    Value* m_sp = nullptr;
+    Value* m_stackEnd = nullptr;
+    Frame* m_frame = nullptr;
+    int m_depth = 0;
+    std::vector<Value> m_currentException; // for bare `raise`
+    int m_countdown = 10000;
+    qint64 m_steps = 0;
+    QElapsedTimer m_timer;
+    Value m_scratch;
+
+public:
+    static constexpr int MaxDepth = 4000;
+};
+
+} // namespace pascal

@@ -1,0 +1,364 @@
+#include "Interp.h"
+
+#include "Builtins.h"
+#include "Program.h"
+#include "Registry.h"
+
+namespace pascal {
+
+Value convert(const Value& v, const Type* to);
+
+double HostCall::f(int k)
+{
+    const Value& v = arg(k);
+    return v.t == VT::Float ? v.f : v.t == VT::Cur ? double(v.i) / 10000.0 : double(v.i);
+}
+
+QString HostCall::s(int k)
+{
+    const Value& v = arg(k);
+    if (v.t == VT::Char)
+        return QString(QChar(char16_t(v.i)));
+    if (v.t == VT::Str)
+        return v.str();
+    return toVariant(v).toString();
+}
+
+Interp::Interp(Program& p) : m_prog(p)
+{
+    m_stack.resize(1 << 18);
+    m_sp = m_stack.data();
+    m_stackEnd = m_stack.data() + m_stack.size();
+}
+
+Interp::~Interp() = default;
+
+void Interp::startBudget()
+{
+    m_steps = 0;
+    m_countdown = 10000;
+    stopRequested = false;
+    m_timer.start();
+}
+
+void Interp::checkBudget()
+{
+    m_steps += 10000 - m_countdown;
+    m_countdown = 10000;
+    if (stopRequested)
+        throw EScriptStopped(QStringLiteral("Script stopped"));
+    if (stepLimit > 0 && m_steps >= stepLimit)
+        throw EScriptStopped(QStringLiteral("Script stopped: step limit reached"));
+    if (timeLimitMs > 0 && m_timer.isValid() && m_timer.elapsed() > timeLimitMs)
+        throw EScriptStopped(QStringLiteral("Script stopped: time limit reached"));
+}
+
+namespace {
+// Releases a frame's slots and restores the stack, also when an exception leaves the call.
+struct FrameScope
+{
+    Value*& sp;
+    Value* base;
+    Value* end;
+    ~FrameScope()
+    {
+        for (Value* v = base; v < end; ++v)
+            v->release();
+        sp = base;
+    }
+};
+} // namespace
+
+// base[0..frameSize) holds self, the arguments, Result and locals; m_sp is already past it.
+Value Interp::runScript(const Routine* r, Value* base)
+{
+    if (!r->body) {
+        if (r->isAbstract)
+            throw rtl::Exception(QStringLiteral("Abstract error"));
+        throw rtl::Exception(QStringLiteral("Routine '%1' has no body").arg(r->name));
+    }
+    if (++m_depth > MaxDepth) {
+        --m_depth;
+        throw EStackOverflow(QStringLiteral("Stack overflow"));
+    }
+    Frame frame;
+    frame.base = base;
+    frame.routine = r;
+    frame.level = r->level;
+    // static link: the frame of the enclosing routine
+    Frame* link = m_frame;
+    if (r->parent)
+        while (link && link->routine != r->parent)
+            link = link->link;
+    frame.link = link;
+    Frame* saved = m_frame;
+    m_frame = &frame;
+    struct Restore {
+        Interp& in; Frame* f;
+        ~Restore() { in.m_frame = f; --in.m_depth; }
+    } restore{*this, saved};
+    tick();
+    exec(r->body);
+    if (r->resultSlot >= 0) {
+        Value& res = base[r->resultSlot];
+        return res.t == VT::Ref ? *res.ref : std::move(res);
+    }
+    return Value();
+}
+
+Value Interp::evalArgsAndRun(const Routine* r, Value self, Expr* e)
+{
+    const int n = int(e->args.size());
+    if (r->host || r->builtin >= 0) {
+        Value* base = m_sp;
+        if (base + n + 1 >= m_stackEnd)
+            throw EStackOverflow(QStringLiteral("Stack overflow"));
+        m_sp += n;
+        FrameScope scope{m_sp, base, base + n};
+        for (int k = 0; k < n; ++k) {
+            Expr* a = e->args[size_t(k)].get();
+            if (!r->variadic && size_t(k) < r->sig.params.size() && r->sig.params[size_t(k)].byRef())
+                base[k] = Value::reference(ref(a));
+            else
+                base[k] = eval(a);
+        }
+        HostCall hc;
+        hc.self = std::move(self);
+        hc.args = base;
+        hc.argc = n;
+        hc.program = &m_prog;
+        hc.routine = r;
+        if (hc.self.t == VT::ClassRef)
+            hc.cls = static_cast<ClassInfo*>(hc.self.p);
+        return r->host(hc);
+    }
+    const int size = r->frameSize;
+    Value* base = m_sp;
+    if (base + size + 1 >= m_stackEnd)
+        throw EStackOverflow(QStringLiteral("Stack overflow"));
+    m_sp += size;
+    FrameScope scope{m_sp, base, base + size};
+    for (int k = 0; k < size; ++k)
+        base[k] = r->frameInit[size_t(k)];
+    int slot = 0;
+    if (r->selfSlot >= 0)
+        base[slot++] = std::move(self);
+    for (int k = 0; k < n; ++k, ++slot) {
+        Expr* a = e->args[size_t(k)].get();
+        if (r->sig.params[size_t(k)].byRef())
+            base[slot] = Value::reference(ref(a));
+        else
+            base[slot] = eval(a);
+    }
+    return runScript(r, base);
+}
+
+Value Interp::call(const Routine* r, Value self, Value* args, int argc, ClassInfo* runtimeClass)
+{
+    if (r->host) {
+        HostCall hc;
+        hc.self = std::move(self);
+        hc.args = args;
+        hc.argc = argc;
+        hc.program = &m_prog;
+        hc.routine = r;
+        hc.cls = runtimeClass;
+        return r->host(hc);
+    }
+    const int size = r->frameSize;
+    Value* base = m_sp;
+    if (base + size + 1 >= m_stackEnd)
+        throw EStackOverflow(QStringLiteral("Stack overflow"));
+    m_sp += size;
+    FrameScope scope{m_sp, base, base + size};
+    for (int k = 0; k < size; ++k)
+        base[k] = r->frameInit[size_t(k)];
+    int slot = 0;
+    if (r->selfSlot >= 0)
+        base[slot++] = std::move(self);
+    for (int k = 0; k < argc && size_t(k) < r->sig.params.size(); ++k, ++slot) {
+        const Param& p = r->sig.params[size_t(k)];
+        if (p.byRef())
+            base[slot] = args[k].t == VT::Ref ? args[k] : Value::reference(&args[k]);
+        else
+            base[slot] = p.type ? convert(args[k].t == VT::Ref ? *args[k].ref : args[k], p.type) : args[k];
+    }
+    for (size_t k = size_t(argc); k < r->sig.params.size(); ++k, ++slot)
+        base[slot] = r->sig.params[k].defaultValue;
+    return runScript(r, base);
+}
+
+Value Interp::callValue(const Value& pv, Value* args, int argc)
+{
+    if (pv.t == VT::Proc && pv.p)
+        return call(static_cast<const Routine*>(pv.p), Value(), args, argc);
+    if (pv.t == VT::Method && pv.h) {
+        MethodBox* m = pv.method();
+        const Routine* r = m->routine;
+        if (r->vslot >= 0 && m->self.t == VT::Obj && m->self.h)
+            r = checkedObj(m->self)->cls->vtable[size_t(r->vslot)];
+        return call(r, m->self, args, argc);
+    }
+    throw rtl::EAccessViolation(QStringLiteral("Access violation: the procedure variable is nil"));
+}
+
+Value Interp::evalCall(Expr* e)
+{
+    switch (e->op) {
+    case Op::CallScript: case Op::CallHost: {
+        const Routine* r = e->routine;
+        Value self;
+        if (e->a)
+            self = eval(e->a.get());
+        const bool destroying = r->kind == RoutineKind::Destructor && !e->inheritedCall && self.t == VT::Obj && self.h;
+        Value keep = destroying ? self : Value();
+        Value result = evalArgsAndRun(r, std::move(self), e);
+        if (destroying) {
+            keep.obj()->freed = true;
+            keep.obj()->f.clear();
+        }
+        return result;
+    }
+    case Op::CallVirtual: {
+        Value self = eval(e->a.get());
+        const Routine* r = e->routine;
+        if (self.t == VT::Obj)
+            r = checkedObj(self)->cls->vtable[size_t(r->vslot)];
+        else if (self.t == VT::ClassRef && self.p)
+            r = static_cast<ClassInfo*>(self.p)->vtable[size_t(r->vslot)];
+        const bool destroying = r->kind == RoutineKind::Destructor && self.t == VT::Obj;
+        Value keep = destroying ? self : Value();
+        Value result = evalArgsAndRun(r, std::move(self), e);
+        if (destroying) {
+            keep.obj()->freed = true;
+            keep.obj()->f.clear();
+        }
+        return result;
+    }
+    case Op::CallDynamic: {
+        Value self = eval(e->a.get());
+        ClassInfo* cls = nullptr;
+        if (self.t == VT::Obj)
+            cls = checkedObj(self)->cls;
+        else if (self.t == VT::Host && self.h)
+            cls = self.host()->cls;
+        else
+            throw rtl::EAccessViolation(QStringLiteral("Access violation: the interface is nil"));
+        const std::vector<Routine*>* ms = cls->findMethods(e->routine->name.toLower());
+        const Routine* r = nullptr;
+        if (ms)
+            for (Routine* m : *ms)
+                if (m->sig.params.size() == e->routine->sig.params.size())
+                    r = m;
+        if (!r)
+            throw rtl::Exception(QStringLiteral("The object does not implement '%1'").arg(e->routine->name));
+        if (r->vslot >= 0 && self.t == VT::Obj)
+            r = checkedObj(self)->cls->vtable[size_t(r->vslot)];
+        return evalArgsAndRun(r, std::move(self), e);
+    }
+    case Op::CallProcVar: {
+        Value pv = eval(e->a.get());
+        const int n = int(e->args.size());
+        const Signature* sig = e->a->type->sig.get();
+        Value* base = m_sp;
+        if (base + n + 1 >= m_stackEnd)
+            throw EStackOverflow(QStringLiteral("Stack overflow"));
+        m_sp += n;
+        FrameScope scope{m_sp, base, base + n};
+        for (int k = 0; k < n; ++k) {
+            Expr* a = e->args[size_t(k)].get();
+            base[k] = sig && sig->params[size_t(k)].byRef() ? Value::reference(ref(a)) : eval(a);
+        }
+        return callValue(pv, base, n);
+    }
+    case Op::Construct: {
+        Value cref = eval(e->a.get());
+        auto* cls = static_cast<ClassInfo*>(cref.p);
+        if (!cls)
+            throw rtl::EAccessViolation(QStringLiteral("Access violation: the class reference is nil"));
+        const Routine* ctor = e->routine;
+        if (ctor->vslot >= 0 && !cls->isHost && size_t(ctor->vslot) < cls->vtable.size())
+            ctor = cls->vtable[size_t(ctor->vslot)];
+        if (ctor->host && (cls->isHost || ctor->owner->isHost)) {
+            return evalArgsAndRun(ctor, cref, e);
+        }
+        auto* box = new ObjBox;
+        Value obj = Value::heap(VT::Obj, box);
+        box->cls = cls;
+        box->f = cls->fieldInit;
+        evalArgsAndRun(ctor, obj, e);
+        return obj;
+    }
+    case Op::CallBuiltin: return evalBuiltin(e);
+    default: break;
+    }
+    throw rtl::Exception(QStringLiteral("Internal error: bad call"));
+}
+
+Value Interp::construct(ClassInfo* cls, const Routine* ctor, Value* args, int argc)
+{
+    if (ctor->host && (cls->isHost || ctor->owner->isHost))
+        return call(ctor, Value::classRef(cls), args, argc, cls);
+    auto* box = new ObjBox;
+    Value obj = Value::heap(VT::Obj, box);
+    box->cls = cls;
+    box->f = cls->fieldInit;
+    call(ctor, obj, args, argc);
+    return obj;
+}
+
+Value Interp::makeException(std::exception_ptr ep)
+{
+    Registry& reg = m_prog.registry();
+    auto make = [&](ClassInfo* cls, const QString& msg) {
+        auto* box = new ObjBox;
+        Value v = Value::heap(VT::Obj, box);
+        box->cls = cls;
+        box->f = cls->fieldInit;
+        if (!box->f.empty())
+            box->f[0] = Value::string(msg);
+        box->hostException = ep;
+        return v;
+    };
+    try {
+        std::rethrow_exception(ep);
+    } catch (const ScriptRaise& r) {
+        return r.obj;
+    } catch (const rtl::Exception& e) {
+        ClassInfo* cls = reg.classForName(e.ClassName());
+        return make(cls ? cls : reg.exceptionClass(), e.Message());
+    } catch (const std::bad_alloc&) {
+        return make(reg.classForName(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory"));
+    } catch (const std::exception& e) {
+        return make(reg.exceptionClass(), QString::fromUtf8(e.what()));
+    } catch (...) {
+        return make(reg.exceptionClass(), QStringLiteral("Unknown exception"));
+    }
+}
+
+void Interp::destroyObject(const Value& obj)
+{
+    if (obj.t == VT::Obj && obj.h) {
+        ObjBox* o = checkedObj(obj);
+        // the virtual destructor of TObject is slot 0
+        const Routine* d = o->cls->vtable.empty() ? nullptr : o->cls->vtable[0];
+        if (d && !d->host)
+            call(d, obj, nullptr, 0);
+        o->freed = true;
+        o->f.clear();
+    } else if (obj.t == VT::Host && obj.h) {
+        HostBox* hb = obj.host();
+        if (!hb->valid())
+            throw rtl::EAccessViolation(QStringLiteral("Access violation: the object was freed"));
+        for (ClassInfo* c = hb->cls; c; c = c->parent)
+            if (c->ops.destroy) {
+                void* p = hb->ptr;
+                c->ops.destroy(p);
+                Registry::objectDestroyed(p);
+                return;
+            }
+        throw rtl::EInvalidOperation(QStringLiteral("The host object of class %1 cannot be freed by a script").arg(hb->cls->name));
+    }
+}
+
+} // namespace pascal

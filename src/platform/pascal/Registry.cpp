@@ -1,0 +1,707 @@
+#include "Registry.h"
+
+#include "Interp.h"
+#include "Parser.h"
+#include "Program.h"
+#include "Resolver.h"
+#include "Variant.h"
+
+#include <QMultiHash>
+
+Q_DECLARE_METATYPE(pascal::Value)
+
+namespace pascal {
+
+void installRuntime(Registry& reg);
+
+namespace {
+QMultiHash<void*, HostBox*>& liveBoxes()
+{
+    static QMultiHash<void*, HostBox*> boxes;
+    return boxes;
+}
+
+struct RegistryData
+{
+    ProgramData data;
+};
+} // namespace
+
+HostBox::~HostBox() { liveBoxes().remove(ptr, this); }
+
+QString typeName(const Type* t)
+{
+    if (!t)
+        return QStringLiteral("untyped");
+    if (!t->name.isEmpty())
+        return t->name;
+    switch (t->kind) {
+    case TK::Void: return QStringLiteral("procedure");
+    case TK::Set: return QStringLiteral("set of %1").arg(typeName(t->elem));
+    case TK::DynArray: case TK::OpenArray: return QStringLiteral("array of %1").arg(typeName(t->elem));
+    case TK::Nil: return QStringLiteral("Pointer");
+    default: return QStringLiteral("type");
+    }
+}
+
+static ProgramData& registryData(const Registry* r)
+{
+    static QHash<const Registry*, ProgramData*> map;
+    auto it = map.find(r);
+    if (it == map.end())
+        it = map.insert(r, new ProgramData);
+    return **it;
+}
+
+Registry::Registry()
+{
+    installBuiltins();
+    installObjectClasses();
+    installRuntime(*this);
+}
+
+Registry::~Registry() = default;
+
+Registry& Registry::global()
+{
+    static Registry r;
+    return r;
+}
+
+Type* Registry::newType(TK kind, const QString& name)
+{
+    m_types.push_back(std::make_unique<Type>());
+    Type* t = m_types.back().get();
+    t->kind = kind;
+    t->name = name;
+    return t;
+}
+
+Routine* Registry::newRoutine()
+{
+    m_routines.push_back(std::make_unique<Routine>());
+    return m_routines.back().get();
+}
+
+ClassInfo* Registry::newClass(const QString& name)
+{
+    m_classes.push_back(std::make_unique<ClassInfo>());
+    ClassInfo* c = m_classes.back().get();
+    c->name = name;
+    c->declared = true;
+    c->type = newType(TK::Class, name);
+    c->type->cls = c;
+    c->refType = newType(TK::ClassRef, QStringLiteral("class of %1").arg(name));
+    c->refType->cls = c;
+    return c;
+}
+
+void Registry::addSymbol(const QString& name, Symbol s)
+{
+    const QString key = name.toLower();
+    auto it = m_symbols.find(key);
+    if (it != m_symbols.end()) {
+        if (it->kind == SymKind::Routines && s.kind == SymKind::Routines) {
+            it->routines.insert(it->routines.end(), s.routines.begin(), s.routines.end());
+            return;
+        }
+        error(name, QStringLiteral("Identifier redeclared: '%1'").arg(name));
+        return;
+    }
+    m_symbols.insert(key, std::move(s));
+}
+
+void Registry::error(const QString& text, const QString& message)
+{
+    m_errors.push_back({QStringLiteral("registry"), 0, 0, QStringLiteral("%1 [%2]").arg(message, text)});
+}
+
+Type* Registry::addBasic(const QString& name, TK kind)
+{
+    Type* t = newType(kind, name);
+    Symbol s;
+    s.kind = SymKind::Type;
+    s.type = t;
+    addSymbol(name, s);
+    return t;
+}
+
+void Registry::installBuiltins()
+{
+    for (const char* ns : {"System", "SysUtils", "Classes", "Variants", "Math", "DateUtils", "StrUtils", "Types"})
+        beginNamespace(QString::fromLatin1(ns));
+    auto alias = [&](const QString& name, Type* t) {
+        Symbol s;
+        s.kind = SymKind::Type;
+        s.type = t;
+        addSymbol(name, s);
+    };
+    auto intType = [&](const QString& name, std::int64_t lo, std::int64_t hi, int size) {
+        Type* t = addBasic(name, TK::Integer);
+        t->lo = lo;
+        t->hi = hi;
+        t->size = size;
+        return t;
+    };
+    m_integer = intType(QStringLiteral("Integer"), INT32_MIN, INT32_MAX, 4);
+    alias(QStringLiteral("LongInt"), m_integer);
+    alias(QStringLiteral("NativeInt"), m_integer);
+    intType(QStringLiteral("Cardinal"), 0, 4294967295LL, 8);
+    intType(QStringLiteral("LongWord"), 0, 4294967295LL, 8);
+    intType(QStringLiteral("Word"), 0, 65535, 8);
+    intType(QStringLiteral("Byte"), 0, 255, 8);
+    intType(QStringLiteral("ShortInt"), -128, 127, 8);
+    intType(QStringLiteral("SmallInt"), -32768, 32767, 8);
+    m_int64 = intType(QStringLiteral("Int64"), INT64_MIN, INT64_MAX, 8);
+    intType(QStringLiteral("UInt64"), 0, INT64_MAX, 8);
+    m_boolean = addBasic(QStringLiteral("Boolean"), TK::Boolean);
+    m_boolean->hi = 1;
+    alias(QStringLiteral("ByteBool"), m_boolean);
+    alias(QStringLiteral("WordBool"), m_boolean);
+    alias(QStringLiteral("LongBool"), m_boolean);
+    m_char = addBasic(QStringLiteral("Char"), TK::Char);
+    m_char->hi = 65535;
+    alias(QStringLiteral("WideChar"), m_char);
+    alias(QStringLiteral("AnsiChar"), m_char);
+    m_string = addBasic(QStringLiteral("string"), TK::String);
+    for (const char* n : {"WideString", "AnsiString", "UnicodeString", "ShortString", "PWideChar", "PAnsiChar"})
+        alias(QString::fromLatin1(n), m_string);
+    addBasic(QStringLiteral("PChar"), TK::String);
+    m_double = addBasic(QStringLiteral("Double"), TK::Float);
+    alias(QStringLiteral("Extended"), m_double);
+    alias(QStringLiteral("Single"), m_double);
+    alias(QStringLiteral("Real"), m_double);
+    m_currency = addBasic(QStringLiteral("Currency"), TK::Currency);
+    m_dateTime = addBasic(QStringLiteral("TDateTime"), TK::Float);
+    m_dateTime->isDateTime = true;
+    alias(QStringLiteral("TDate"), m_dateTime);
+    alias(QStringLiteral("TTime"), m_dateTime);
+    m_variant = addBasic(QStringLiteral("Variant"), TK::Variant);
+    alias(QStringLiteral("OleVariant"), m_variant);
+    m_pointer = addBasic(QStringLiteral("Pointer"), TK::Pointer);
+    m_nil = newType(TK::Nil, QStringLiteral("Pointer"));
+    m_void = newType(TK::Void, QStringLiteral("procedure"));
+    m_arrayOfConst = newType(TK::ArrayOfConst, QStringLiteral("array of const"));
+    m_arrayOfConst->elem = m_variant;
+
+    Symbol t;
+    t.kind = SymKind::Const;
+    t.type = m_boolean;
+    t.cval = Value::boolean(true);
+    addSymbol(QStringLiteral("True"), t);
+    t.cval = Value::boolean(false);
+    addSymbol(QStringLiteral("False"), t);
+    Symbol mi;
+    mi.kind = SymKind::Const;
+    mi.type = m_integer;
+    mi.cval = Value::integer(INT32_MAX);
+    addSymbol(QStringLiteral("MaxInt"), mi);
+
+    const std::pair<const char*, BI> magic[] = {
+        {"Inc", BI::Inc}, {"Dec", BI::Dec}, {"Length", BI::Length}, {"High", BI::High}, {"Low", BI::Low},
+        {"SetLength", BI::SetLength}, {"Ord", BI::Ord}, {"Chr", BI::Chr}, {"Succ", BI::Succ}, {"Pred", BI::Pred},
+        {"Assigned", BI::Assigned}, {"Include", BI::Include}, {"Exclude", BI::Exclude}, {"FreeAndNil", BI::FreeAndNil},
+        {"Copy", BI::CopyArray}, {"Exit", BI::Exit}, {"SizeOf", BI::SizeOf},
+    };
+    for (auto& [n, id] : magic) {
+        Routine* r = newRoutine();
+        r->name = QString::fromLatin1(n);
+        r->builtin = int(id);
+        Symbol s;
+        s.kind = SymKind::Routines;
+        s.routines.push_back(r);
+        addSymbol(r->name, s);
+    }
+}
+
+void Registry::beginNamespace(const QString& name)
+{
+    m_currentNamespace = name;
+    if (hasNamespace(name))
+        return;
+    m_namespaces << name;
+    Symbol s;
+    s.kind = SymKind::Namespace;
+    m_symbols.insert(name.toLower(), s);
+}
+
+bool Registry::hasNamespace(const QString& name) const
+{
+    for (auto& n : m_namespaces)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void Registry::constant(const QString& name, const QVariant& value)
+{
+    Symbol s;
+    s.kind = SymKind::Const;
+    switch (value.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt:
+        s.type = m_integer;
+        s.cval = Value::integer(value.toLongLong());
+        break;
+    case QMetaType::LongLong: case QMetaType::ULongLong:
+        s.type = m_int64;
+        s.cval = Value::integer(value.toLongLong());
+        break;
+    case QMetaType::Double:
+        s.type = m_double;
+        s.cval = Value::real(value.toDouble());
+        break;
+    case QMetaType::Bool:
+        s.type = m_boolean;
+        s.cval = Value::boolean(value.toBool());
+        break;
+    default:
+        s.type = m_string;
+        s.cval = Value::string(value.toString());
+    }
+    addSymbol(name, s);
+}
+
+Type* Registry::enumeration(const QString& name, const QStringList& members)
+{
+    Type* t = addBasic(name, TK::Enum);
+    t->members = members;
+    t->hi = members.size() - 1;
+    for (int i = 0; i < members.size(); ++i) {
+        Symbol s;
+        s.kind = SymKind::Const;
+        s.type = t;
+        s.cval = Value::integer(i);
+        addSymbol(members[i], s);
+    }
+    return t;
+}
+
+void Registry::typeAlias(const QString& name, const QString& typeText)
+{
+    PendingMember p;
+    p.kind = PendingMember::Alias;
+    p.name = name;
+    p.text = typeText;
+    m_pending.push_back(std::move(p));
+}
+
+ClassBinder Registry::interfaceType(const QString& name, const QString& guid, const QString& parent)
+{
+    ClassInfo* c = newClass(name);
+    c->isInterface = true;
+    c->type->kind = TK::Interface;
+    c->guid = guid;
+    if (!parent.isEmpty() && parent.compare(name, Qt::CaseInsensitive) != 0) {
+        c->parent = findClass(parent);
+        if (!c->parent)
+            error(name, QStringLiteral("Unknown parent interface '%1'").arg(parent));
+    }
+    Symbol s;
+    s.kind = SymKind::Type;
+    s.type = c->type;
+    addSymbol(name, s);
+    return ClassBinder(*this, c);
+}
+
+ClassBinder Registry::hostClass(const QString& name, const QString& parent, HostClassOps ops)
+{
+    ClassInfo* c = newClass(name);
+    c->isHost = true;
+    c->ops = std::move(ops);
+    c->parent = parent.isEmpty() ? m_tobject : findClass(parent);
+    if (!c->parent) {
+        error(name, QStringLiteral("Unknown ancestor class '%1'").arg(parent));
+        c->parent = m_tobject;
+    }
+    c->vtable = m_tobject->vtable;
+    Symbol s;
+    s.kind = SymKind::Type;
+    s.type = c->type;
+    addSymbol(name, s);
+    return ClassBinder(*this, c);
+}
+
+ClassBinder Registry::classOf(const QString& name)
+{
+    ClassInfo* c = findClass(name);
+    if (!c) {
+        error(name, QStringLiteral("Unknown class"));
+        c = m_tobject;
+    }
+    return ClassBinder(*this, c);
+}
+
+void Registry::classReference(const QString& name, const QString& className)
+{
+    typeAlias(name, QStringLiteral("class of %1").arg(className));
+}
+
+void Registry::routine(const QString& declaration, HostFn fn)
+{
+    std::vector<SyntaxError> se;
+    Lexer lx(declaration);
+    Parser p(lx.tokenize(), se);
+    auto h = p.parseHeaderText();
+    if (!h || !se.empty() || !lx.errors().empty()) {
+        error(declaration, se.empty() ? QStringLiteral("Syntax error") : se.front().message);
+        return;
+    }
+    Routine* r = newRoutine();
+    r->name = h->name;
+    r->kind = h->kind;
+    r->isOverload = h->isOverload;
+    r->host = std::move(fn);
+    Symbol s;
+    s.kind = SymKind::Routines;
+    s.routines.push_back(r);
+    addSymbol(r->name, s);
+    PendingMember pm;
+    pm.kind = PendingMember::Routine;
+    pm.text = declaration;
+    pm.routine = r;
+    pm.header = std::shared_ptr<RoutineHeader>(std::move(h));
+    m_pending.push_back(std::move(pm));
+}
+
+void Registry::variadicRoutine(const QString& name, HostFn fn)
+{
+    Routine* r = newRoutine();
+    r->name = name;
+    r->variadic = true;
+    r->host = std::move(fn);
+    Symbol s;
+    s.kind = SymKind::Routines;
+    s.routines.push_back(r);
+    addSymbol(name, s);
+}
+
+void Registry::variable(const QString& declaration, std::function<Value()> get, std::function<void(const Value&)> set)
+{
+    std::vector<SyntaxError> se;
+    Lexer lx(declaration);
+    Parser p(lx.tokenize(), se);
+    auto vars = p.parseVarText();
+    if (vars.size() != 1 || !se.empty()) {
+        error(declaration, QStringLiteral("Invalid variable declaration"));
+        return;
+    }
+    m_hostVars.push_back(std::make_unique<HostVariable>());
+    HostVariable* hv = m_hostVars.back().get();
+    hv->name = vars[0].first;
+    hv->get = std::move(get);
+    hv->set = std::move(set);
+    hv->type = m_variant;
+    Symbol s;
+    s.kind = SymKind::HostVar;
+    s.hostVar = hv;
+    addSymbol(hv->name, s);
+    PendingMember pm;
+    pm.kind = PendingMember::Variable;
+    pm.text = declaration;
+    pm.var = hv;
+    m_pending.push_back(std::move(pm));
+}
+
+ClassBinder& ClassBinder::method(const QString& declaration, HostFn fn)
+{
+    std::vector<SyntaxError> se;
+    Lexer lx(declaration);
+    Parser p(lx.tokenize(), se);
+    auto h = p.parseHeaderText();
+    if (!h || !se.empty() || !lx.errors().empty()) {
+        m_reg.error(declaration, se.empty() ? QStringLiteral("Syntax error") : se.front().message);
+        return *this;
+    }
+    Routine* r = m_reg.newRoutine();
+    r->name = h->name;
+    r->kind = h->kind;
+    r->owner = m_cls;
+    r->isClassMethod = h->isClassMethod;
+    r->isVirtual = h->isVirtual;
+    r->isOverride = h->isOverride;
+    r->isOverload = h->isOverload;
+    r->isAbstract = h->isAbstract;
+    r->defined = true;
+    ClassInfo* owner = m_cls;
+    if (h->kind == RoutineKind::Constructor) {
+        // a class reference of a derived class creates its own object (virtual constructor)
+        r->host = [owner, fn](HostCall& hc) -> Value {
+            if (hc.cls && hc.cls != owner)
+                for (ClassInfo* c = hc.cls; c && c != owner; c = c->parent)
+                    if (c->ops.factory)
+                        return c->ops.factory(hc);
+            return fn(hc);
+        };
+    } else {
+        r->host = std::move(fn);
+    }
+    m_cls->methods[r->name.toLower()].push_back(r);
+    PendingMember pm;
+    pm.kind = PendingMember::Method;
+    pm.cls = m_cls;
+    pm.text = declaration;
+    pm.routine = r;
+    pm.header = std::shared_ptr<RoutineHeader>(std::move(h));
+    m_reg.m_pending.push_back(std::move(pm));
+    return *this;
+}
+
+ClassBinder& ClassBinder::property(const QString& declaration)
+{
+    std::vector<SyntaxError> se;
+    Lexer lx(declaration);
+    Parser p(lx.tokenize(), se);
+    PropertyDecl d = p.parsePropertyText();
+    if (!se.empty() || d.name.isEmpty() || !d.type) {
+        m_reg.error(declaration, se.empty() ? QStringLiteral("Syntax error") : se.front().message);
+        return *this;
+    }
+    PendingMember pm;
+    pm.kind = PendingMember::Property;
+    pm.cls = m_cls;
+    pm.text = declaration;
+    pm.prop = std::make_shared<PropertyDecl>(std::move(d));
+    m_reg.m_pending.push_back(std::move(pm));
+    return *this;
+}
+
+bool Registry::resolve()
+{
+    if (m_pending.empty())
+        return m_errors.empty();
+    std::vector<PendingMember> pending;
+    pending.swap(m_pending);
+    Program scratch(*this);
+    ProgramData& data = registryData(this);
+    for (auto& pm : pending) {
+        std::vector<CompileError> errs;
+        Resolver res(*this, data, scratch.interp(), errs, QStringLiteral("registry"));
+        switch (pm.kind) {
+        case PendingMember::Alias: {
+            std::vector<SyntaxError> se;
+            Lexer lx(pm.text);
+            Parser p(lx.tokenize(), se);
+            TypeExprP te = p.parseTypeText();
+            if (!te || !se.empty()) {
+                error(pm.text, QStringLiteral("Invalid type"));
+                break;
+            }
+            Type* t = res.resolveType(te.get(), te->kind == TEK::Named || te->kind == TEK::ClassOf ? QString() : pm.name);
+            Symbol s;
+            s.kind = SymKind::Type;
+            s.type = t;
+            addSymbol(pm.name, s);
+            break;
+        }
+        case PendingMember::Routine: case PendingMember::Method:
+            res.fillSignature(pm.routine->sig, *pm.header);
+            if (pm.header->kind == RoutineKind::Function && !pm.routine->sig.result)
+                error(pm.text, QStringLiteral("Function result type expected"));
+            break;
+        case PendingMember::Variable: {
+            std::vector<SyntaxError> se;
+            Lexer lx(pm.text);
+            Parser p(lx.tokenize(), se);
+            auto vars = p.parseVarText();
+            if (!vars.empty())
+                pm.var->type = res.resolveType(vars[0].second.get());
+            break;
+        }
+        case PendingMember::Property: {
+            PropertyDecl& d = *pm.prop;
+            m_props.push_back(std::make_unique<PropertyInfo>());
+            PropertyInfo* pi = m_props.back().get();
+            pi->name = d.name;
+            pi->type = res.resolveType(d.type.get());
+            for (size_t k = 0; k < d.indexParams.size(); ++k) {
+                Param ip = d.indexParams[k];
+                ip.type = res.resolveType(d.indexTypes[k].get());
+                pi->index.push_back(ip);
+            }
+            auto accessor = [&](const QString& n, bool write) -> Routine* {
+                if (n.isEmpty())
+                    return nullptr;
+                const std::vector<Routine*>* ms = pm.cls->findMethods(n.toLower());
+                if (!ms) {
+                    error(pm.text, QStringLiteral("Accessor '%1' is not registered").arg(n));
+                    return nullptr;
+                }
+                for (Routine* r : *ms)
+                    if (r->sig.params.size() == pi->index.size() + (write ? 1 : 0))
+                        return r;
+                error(pm.text, QStringLiteral("Accessor '%1' has the wrong parameters").arg(n));
+                return nullptr;
+            };
+            pi->getter = accessor(d.readName, false);
+            pi->setter = accessor(d.writeName, true);
+            if (d.isDefault) {
+                pi->isDefault = true;
+                pm.cls->defaultProperty = pi;
+            }
+            pm.cls->properties.insert(d.name.toLower(), pi);
+            break;
+        }
+        }
+        for (auto& e : errs)
+            error(pm.text, e.message);
+    }
+    return m_errors.empty();
+}
+
+ClassInfo* Registry::findClass(const QString& name) const
+{
+    auto it = m_symbols.constFind(name.toLower());
+    if (it == m_symbols.constEnd() || it->kind != SymKind::Type || !it->type->cls)
+        return nullptr;
+    if (it->type->kind == TK::ClassRef)
+        return nullptr;
+    return it->type->cls;
+}
+
+Type* Registry::findType(const QString& name) const
+{
+    auto it = m_symbols.constFind(name.toLower());
+    return it == m_symbols.constEnd() || it->kind != SymKind::Type ? nullptr : it->type;
+}
+
+Type* Registry::builtinType(TK kind) const
+{
+    switch (kind) {
+    case TK::Integer: return m_integer;
+    case TK::Boolean: return m_boolean;
+    case TK::Char: return m_char;
+    case TK::String: return m_string;
+    case TK::Float: return m_double;
+    case TK::Currency: return m_currency;
+    case TK::Variant: return m_variant;
+    case TK::Pointer: return m_pointer;
+    default: return m_void;
+    }
+}
+
+ClassInfo* Registry::classForName(const QString& name) const { return m_exceptionClasses.value(name.toLower(), nullptr); }
+
+Value Registry::wrap(void* object, ClassInfo* cls, bool isQObject)
+{
+    if (!object)
+        return Value::nil();
+    auto* box = new HostBox;
+    box->ptr = object;
+    box->cls = cls ? cls : m_tobject;
+    box->isQObject = isQObject;
+    if (isQObject)
+        box->qobject = static_cast<QObject*>(object);
+    liveBoxes().insert(object, box);
+    return Value::heap(VT::Host, box);
+}
+
+Value Registry::wrapQObject(QObject* object)
+{
+    if (!object)
+        return Value::nil();
+    ClassInfo* cls = nullptr;
+    for (const QMetaObject* mo = object->metaObject(); mo && !cls; mo = mo->superClass())
+        cls = findClass(QString::fromLatin1(mo->className()).section(QLatin1String("::"), -1));
+    return wrap(object, cls, true);
+}
+
+void Registry::objectDestroyed(void* object)
+{
+    for (HostBox* b : liveBoxes().values(object))
+        b->alive = false;
+}
+
+// --- host boundary ----------------------------------------------------------------------
+
+QVariant toVariant(const Value& v, const Type* declared)
+{
+    switch (v.t) {
+    case VT::Empty: return QVariant();
+    case VT::Null: return rtl::Null();
+    case VT::Int:
+        if (v.i >= INT32_MIN && v.i <= INT32_MAX)
+            return QVariant(int(v.i));
+        return QVariant(qlonglong(v.i));
+    case VT::Bool: return QVariant(bool(v.i));
+    case VT::Char: return QVariant(QString(QChar(char16_t(v.i))));
+    case VT::Float:
+        if (declared && declared->isDateTime)
+            return QVariant(rtl::SerialToDateTime(v.f));
+        return QVariant(v.f);
+    case VT::Cur: return QVariant::fromValue(rtl::Currency::FromRaw(v.i));
+    case VT::Str: return QVariant(v.str());
+    case VT::List: {
+        QVariantList l;
+        if (v.h)
+            for (auto& x : v.list()->v)
+                l << toVariant(x, declared && declared->elem ? declared->elem : nullptr);
+        return l;
+    }
+    case VT::Host:
+        if (v.h && v.host()->isQObject)
+            return rtl::VarFromObject(v.host()->qobject.data());
+        return QVariant::fromValue(v);
+    case VT::Obj:
+        if (!v.h)
+            return QVariant();
+        return QVariant::fromValue(v);
+    default:
+        return QVariant::fromValue(v);
+    }
+}
+
+Value convert(const Value& v, const Type* to);
+
+Value fromVariant(const QVariant& q, const Type* target, Registry& reg)
+{
+    Value v;
+    if (q.canConvert<Value>() && q.userType() == qMetaTypeId<Value>()) {
+        v = q.value<Value>();
+    } else if (!q.isValid()) {
+        v = Value();
+    } else {
+        switch (q.typeId()) {
+        case QMetaType::Nullptr: v = Value::null(); break;
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar: case QMetaType::Long:
+            v = Value::integer(q.toLongLong());
+            break;
+        case QMetaType::Double: case QMetaType::Float: v = Value::real(q.toDouble()); break;
+        case QMetaType::Bool: v = Value::boolean(q.toBool()); break;
+        case QMetaType::QString: v = Value::string(q.toString()); break;
+        case QMetaType::QChar: v = Value::chr(q.toChar().unicode()); break;
+        case QMetaType::QDateTime: v = Value::real(rtl::DateTimeToSerial(q.toDateTime())); break;
+        case QMetaType::QDate: v = Value::real(rtl::DateToSerial(q.toDate())); break;
+        case QMetaType::QStringList: case QMetaType::QVariantList: {
+            auto* box = new ListBox;
+            v = Value::heap(VT::List, box);
+            const Type* elem = target && target->elem ? target->elem : nullptr;
+            for (const QVariant& x : q.toList())
+                box->v.push_back(fromVariant(x, elem, reg));
+            break;
+        }
+        default:
+            if (q.userType() == qMetaTypeId<rtl::Currency>())
+                v = Value::currency(q.value<rtl::Currency>().Raw());
+            else if (q.userType() == qMetaTypeId<rtl::ObjectRef>())
+                v = reg.wrapQObject(q.value<rtl::ObjectRef>().object.data());
+            else if (QObject* o = q.value<QObject*>())
+                v = reg.wrapQObject(o);
+            else
+                v = Value::string(q.toString());
+        }
+    }
+    if (!target || target->kind == TK::Variant || target->kind == TK::Void)
+        return v;
+    if (target->kind == TK::OpenArray || target->kind == TK::DynArray || target->kind == TK::ArrayOfConst) {
+        if (v.t == VT::List)
+            return v;
+        auto* box = new ListBox;
+        if (v.t != VT::Empty)
+            box->v.push_back(v);
+        return Value::heap(VT::List, box);
+    }
+    return convert(v, target);
+}
+
+} // namespace pascal

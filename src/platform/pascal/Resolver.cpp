@@ -1,0 +1,891 @@
+#include "Resolver.h"
+
+#include "Interp.h"
+
+namespace pascal {
+
+QString lower(const QString& s) { return s.toLower(); }
+
+Resolver::Resolver(Registry& reg, ProgramData& data, Interp& interp, std::vector<CompileError>& errors, QString module)
+    : m_reg(reg), m_d(data), m_interp(interp), m_errors(errors), m_module(std::move(module))
+{
+    m_err = newType(TK::Void, QStringLiteral("<error>"));
+}
+
+void Resolver::error(int line, int col, const QString& msg)
+{
+    if (m_errors.size() >= 500)
+        return;
+    for (auto& e : m_errors) // one message per place
+        if (e.line == line && e.col == col && e.message == msg)
+            return;
+    m_errors.push_back({m_module, line, col, msg});
+}
+
+Type* Resolver::newType(TK k, const QString& name)
+{
+    m_d.types.push_back(std::make_unique<Type>());
+    Type* t = m_d.types.back().get();
+    t->kind = k;
+    t->name = name;
+    return t;
+}
+
+void Resolver::addSym(const QString& name, Symbol s, int line, int col)
+{
+    const QString key = lower(name);
+    SymbolTable& table = m_scopes.empty() ? m_d.globals : m_scopes.back().syms;
+    if (table.contains(key)) {
+        auto& old = table[key];
+        if (old.kind == SymKind::Routines && s.kind == SymKind::Routines) {
+            old.routines.insert(old.routines.end(), s.routines.begin(), s.routines.end());
+            return;
+        }
+        error(line, col, QStringLiteral("Identifier redeclared: '%1'").arg(name));
+        return;
+    }
+    table.insert(key, std::move(s));
+}
+
+bool Resolver::lookup(const QString& n, Symbol& out, Scope** scopeOut)
+{
+    const QString key = lower(n);
+    for (int i = int(m_scopes.size()) - 1; i >= 0; --i) {
+        Scope& s = m_scopes[i];
+        if (s.kind == Scope::Plain) {
+            auto it = s.syms.constFind(key);
+            if (it != s.syms.constEnd()) {
+                out = it.value();
+                if (scopeOut)
+                    *scopeOut = nullptr;
+                return true;
+            }
+        } else {
+            // with/self scopes: members of the object type
+            ClassInfo* c = s.kind == Scope::Self ? s.cls : (s.withType->isObjectLike() ? s.withType->cls : nullptr);
+            bool found = false;
+            if (c)
+                found = c->findField(n) >= 0 || c->findMethods(key) || c->findProperty(key);
+            else if (s.withType->kind == TK::Record)
+                found = s.withType->fieldIndex(n) >= 0;
+            if (found) {
+                if (scopeOut)
+                    *scopeOut = &s;
+                return true;
+            }
+        }
+    }
+    auto it = m_d.globals.constFind(key);
+    if (it != m_d.globals.constEnd()) {
+        out = it.value();
+        if (scopeOut)
+            *scopeOut = nullptr;
+        return true;
+    }
+    auto rit = m_reg.symbols().constFind(key);
+    if (rit != m_reg.symbols().constEnd()) {
+        out = rit.value();
+        if (scopeOut)
+            *scopeOut = nullptr;
+        return true;
+    }
+    return false;
+}
+
+Type* Resolver::typeOfName(const QString& n)
+{
+    Symbol s;
+    Scope* sc = nullptr;
+    if (lookup(n, s, &sc) && !sc && s.kind == SymKind::Type)
+        return s.type;
+    return nullptr;
+}
+
+Type* Resolver::arrayOf(Type* elem, TK kind)
+{
+    Type* t = newType(kind, QStringLiteral("array of %1").arg(typeName(elem)));
+    t->elem = elem;
+    return t;
+}
+
+Type* Resolver::setOf(Type* elem)
+{
+    Type* t = newType(TK::Set, QStringLiteral("set of %1").arg(typeName(elem)));
+    t->elem = elem;
+    return t;
+}
+
+// --- types ----------------------------------------------------------------------------
+
+Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
+{
+    if (!t)
+        return m_err;
+    switch (t->kind) {
+    case TEK::Named: {
+        Type* r = typeOfName(t->name);
+        if (!r) {
+            error(t->line, t->col, QStringLiteral("Undeclared identifier: '%1'").arg(t->name));
+            return m_err;
+        }
+        return r;
+    }
+    case TEK::String:
+        return m_reg.stringType();
+    case TEK::Enum: {
+        Type* r = newType(TK::Enum, declName);
+        r->members = t->members;
+        r->lo = 0;
+        r->hi = t->members.size() - 1;
+        for (int i = 0; i < t->members.size(); ++i) {
+            Symbol s;
+            s.kind = SymKind::Const;
+            s.type = r;
+            s.cval = Value::integer(i);
+            addSym(t->members[i], s, t->line, t->col);
+        }
+        return r;
+    }
+    case TEK::Subrange: {
+        Type* lt = nullptr;
+        Value lo = constValue(t->ranges[0].first, nullptr, &lt);
+        Value hi = constValue(t->ranges[0].second, nullptr);
+        if (lt == m_err)
+            return m_err;
+        if (!lt || !lt->isOrdinal()) {
+            error(t->line, t->col, QStringLiteral("Ordinal type required"));
+            return m_err;
+        }
+        Type* r = newType(lt->kind, declName.isEmpty() ? typeName(lt) : declName);
+        *r = *lt;
+        r->name = declName.isEmpty() ? lt->name : declName;
+        r->lo = lo.i;
+        r->hi = hi.i;
+        return r;
+    }
+    case TEK::Set: {
+        Type* e = resolveType(t->elem.get());
+        if (e == m_err)
+            return m_err;
+        if (!e->isOrdinal() || e->lo < 0 || e->hi > 255) {
+            error(t->line, t->col, QStringLiteral("Sets may have at most 256 elements"));
+            return m_err;
+        }
+        Type* r = setOf(e);
+        if (!declName.isEmpty())
+            r->name = declName;
+        return r;
+    }
+    case TEK::Array: {
+        Type* elem = resolveType(t->elem.get());
+        for (int i = int(t->ranges.size()) - 1; i >= 0; --i) {
+            Type* r = newType(TK::Array);
+            if (t->rangeTypes[i]) {
+                Type* it = resolveType(t->rangeTypes[i].get());
+                if (it == m_err || !it->isOrdinal()) {
+                    if (it != m_err)
+                        error(t->line, t->col, QStringLiteral("Ordinal type required"));
+                    return m_err;
+                }
+                r->lo = it->lo;
+                r->hi = it->hi;
+                r->indexType = it;
+            } else {
+                Type* lt = nullptr;
+                r->lo = constValue(t->ranges[i].first, nullptr, &lt).i;
+                r->hi = constValue(t->ranges[i].second, nullptr).i;
+                r->indexType = lt;
+            }
+            if (r->hi - r->lo + 1 > 100000000 || r->hi < r->lo - 1) {
+                error(t->line, t->col, QStringLiteral("Array bounds out of range"));
+                return m_err;
+            }
+            r->elem = elem;
+            r->name = QStringLiteral("array[%1..%2] of %3").arg(r->lo).arg(r->hi).arg(typeName(elem));
+            elem = r;
+        }
+        if (!declName.isEmpty())
+            elem->name = declName;
+        return elem;
+    }
+    case TEK::DynArray: {
+        if (t->name == QLatin1String("array of const"))
+            return m_reg.arrayOfConstType();
+        Type* elem = resolveType(t->elem.get());
+        Type* r = arrayOf(elem, t->name == QLatin1String("open") ? TK::OpenArray : TK::DynArray);
+        if (!declName.isEmpty())
+            r->name = declName;
+        return r;
+    }
+    case TEK::Record: {
+        Type* r = newType(TK::Record, declName.isEmpty() ? QStringLiteral("record") : declName);
+        for (auto& f : t->fields) {
+            Type* ft = resolveType(f.type.get());
+            for (auto& n : f.names) {
+                if (r->fieldIndex(n) >= 0)
+                    error(f.line, f.col, QStringLiteral("Duplicate identifier '%1'").arg(n));
+                r->fields.push_back({n, ft, int(r->fields.size())});
+            }
+        }
+        return r;
+    }
+    case TEK::Pointer:
+        return m_reg.pointerType();
+    case TEK::Proc: {
+        Type* r = newType(TK::Proc, declName.isEmpty() ? QStringLiteral("procedure") : declName);
+        r->sig = std::make_shared<Signature>();
+        fillSignature(*r->sig, *t->procSig);
+        r->sig->ofObject = t->ofObject;
+        return r;
+    }
+    case TEK::ClassOf: {
+        Type* c = typeOfName(t->name);
+        if (!c || (c->kind != TK::Class)) {
+            error(t->line, t->col, QStringLiteral("Class type required: '%1'").arg(t->name));
+            return m_err;
+        }
+        return c->cls->refType;
+    }
+    case TEK::Class: case TEK::Interface: {
+        // Nested anonymous class types are not allowed; classes are declared in type sections.
+        error(t->line, t->col, QStringLiteral("Class types must be declared in a type section"));
+        return m_err;
+    }
+    }
+    return m_err;
+}
+
+bool Resolver::fillSignature(Signature& sig, RoutineHeader& h, bool checkDefaults)
+{
+    const size_t before = m_errors.size();
+    for (auto& pd : h.params) {
+        Type* pt = nullptr;
+        if (pd.type)
+            pt = resolveType(pd.type.get());
+        Value def;
+        if (pd.def) {
+            Type* dt = nullptr;
+            def = constValue(pd.def, pt, &dt);
+        }
+        for (auto& n : pd.names) {
+            Param p;
+            p.name = n;
+            p.type = pt;
+            p.mode = pd.mode;
+            p.hasDefault = pd.def != nullptr;
+            p.defaultValue = def;
+            sig.params.push_back(p);
+        }
+    }
+    if (h.result)
+        sig.result = resolveType(h.result.get());
+    return m_errors.size() == before;
+}
+
+Value Resolver::defaultValue(const Type* t)
+{
+    auto it = m_d.defaults.constFind(t);
+    if (it != m_d.defaults.constEnd())
+        return it.value();
+    Value v;
+    switch (t->kind) {
+    case TK::Integer: case TK::Enum: v = Value::integer(t->lo > 0 ? t->lo : 0); break;
+    case TK::Boolean: v = Value::boolean(false); break;
+    case TK::Char: v = Value::chr(0); break;
+    case TK::Float: v = Value::real(0); break;
+    case TK::Currency: v = Value::currency(0); break;
+    case TK::String: v = Value::string(QString()); break;
+    case TK::Pointer: v = Value::pointer(nullptr); break;
+    case TK::Class: case TK::Interface: case TK::Nil: v = Value::nil(); break;
+    case TK::ClassRef: v = Value::classRef(nullptr); break;
+    case TK::Proc:
+        if (t->sig && t->sig->ofObject)
+            v = Value::heap(VT::Method, nullptr);
+        else
+            v = Value::proc(nullptr);
+        break;
+    case TK::Set: v = Value::heap(VT::Set, new SetBox); break;
+    case TK::Record: {
+        auto* box = new ListBox;
+        for (auto& f : t->fields)
+            box->v.push_back(defaultValue(f.type));
+        v = Value::heap(VT::List, box);
+        break;
+    }
+    case TK::Array: {
+        auto* box = new ListBox;
+        Value e = defaultValue(t->elem);
+        box->v.assign(size_t(std::max<std::int64_t>(0, t->hi - t->lo + 1)), e);
+        v = Value::heap(VT::List, box);
+        break;
+    }
+    case TK::DynArray: case TK::OpenArray: case TK::ArrayOfConst: v = Value::heap(VT::List, nullptr); break;
+    default: break;
+    }
+    m_d.defaults.insert(t, v);
+    return v;
+}
+
+// --- constants --------------------------------------------------------------------------
+
+namespace {
+bool isConstant(const Expr* e)
+{
+    if (!e)
+        return true;
+    switch (e->op) {
+    case Op::Const: case Op::ClassConst:
+        return true;
+    case Op::IntAdd: case Op::IntSub: case Op::IntMul: case Op::IntDiv: case Op::IntMod: case Op::IntLt:
+    case Op::IntLe: case Op::IntGt: case Op::IntGe: case Op::IntEq: case Op::IntNe: case Op::Arith:
+    case Op::AndThen: case Op::OrElse: case Op::Not: case Op::Neg: case Op::In: case Op::Conv:
+    case Op::SetCtor: case Op::ArrayCtor: case Op::CallBuiltin:
+        break;
+    default:
+        return false;
+    }
+    if (!isConstant(e->a.get()) || !isConstant(e->b.get()))
+        return false;
+    for (auto& x : e->args)
+        if (!isConstant(x.get()))
+            return false;
+    return true;
+}
+} // namespace
+
+Value Resolver::constValue(ExprP& e, Type* expected, Type** outType)
+{
+    Type* t = expr(e, expected);
+    if (outType)
+        *outType = t;
+    if (t == m_err)
+        return Value::integer(0);
+    if (expected && !coerce(e, expected))
+        return Value::integer(0);
+    if (!isConstant(e.get())) {
+        error(e.get(), QStringLiteral("Constant expression expected"));
+        if (outType)
+            *outType = m_err;
+        return Value::integer(0);
+    }
+    try {
+        return m_interp.eval(e.get());
+    } catch (const std::exception& ex) {
+        error(e.get(), QString::fromUtf8(ex.what()));
+    } catch (...) {
+        error(e.get(), QStringLiteral("Invalid constant expression"));
+    }
+    return Value::integer(0);
+}
+
+ExprP Resolver::makeConst(Value v, Type* t, int line, int col)
+{
+    auto c = std::make_unique<Expr>(EK::IntLit, line, col);
+    c->op = Op::Const;
+    c->cval = std::move(v);
+    c->type = t;
+    c->resolved = true;
+    return c;
+}
+
+// --- declarations -------------------------------------------------------------------------
+
+void Resolver::resolveModule(Module& m)
+{
+    for (auto& u : m.uses)
+        if (!m_reg.hasNamespace(u))
+            error(1, 1, QStringLiteral("Unit '%1' not found").arg(u));
+    m_ctx = Ctx{};
+    declareAll(m.decls, true);
+    for (auto& [cls, te] : m_pendingClasses)
+        (void)te;
+    for (auto& up : m_d.routines) {
+        Routine* r = up.get();
+        if (r->owner && !r->owner->isHost && !r->defined && !r->isAbstract && !r->host && r->builtin < 0)
+            error(r->line, r->col, QStringLiteral("Unsatisfied forward or external declaration: '%1.%2'").arg(r->owner->name, r->name));
+        else if (!r->owner && r->isForward && !r->defined)
+            error(r->line, r->col, QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r->name));
+    }
+    if (m.main) {
+        m_ctx = Ctx{};
+        stmt(m.main);
+    }
+}
+
+void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
+{
+    for (size_t i = 0; i < decls.size(); ++i) {
+        Decl& d = *decls[i];
+        switch (d.kind) {
+        case DK::Const: declareConst(d, global); break;
+        case DK::Var: declareVar(d, global); break;
+        case DK::Routine: declareRoutine(d, global); break;
+        case DK::Type: {
+            // A run of type declarations is one section: classes may refer to each other.
+            size_t j = i;
+            while (j < decls.size() && decls[j]->kind == DK::Type)
+                ++j;
+            std::vector<std::pair<ClassInfo*, Decl*>> classes;
+            for (size_t k = i; k < j; ++k) {
+                Decl& td = *decls[k];
+                if (td.type->kind != TEK::Class && td.type->kind != TEK::Interface)
+                    continue;
+                const QString key = lower(td.names[0]);
+                Symbol existing;
+                SymbolTable& table = m_scopes.empty() ? m_d.globals : m_scopes.back().syms;
+                if (table.contains(key) && table[key].kind == SymKind::Type && table[key].type->cls
+                    && !table[key].type->cls->declared) {
+                    ClassInfo* c = table[key].type->cls;
+                    if (!td.type->forward) {
+                        c->declared = true;
+                        classes.emplace_back(c, &td);
+                    }
+                    continue;
+                }
+                m_d.classes.push_back(std::make_unique<ClassInfo>());
+                ClassInfo* c = m_d.classes.back().get();
+                c->name = td.names[0];
+                c->isInterface = td.type->kind == TEK::Interface;
+                c->line = td.line;
+                c->col = td.col;
+                c->type = newType(c->isInterface ? TK::Interface : TK::Class, c->name);
+                c->type->cls = c;
+                c->refType = newType(TK::ClassRef, QStringLiteral("class of %1").arg(c->name));
+                c->refType->cls = c;
+                Symbol s;
+                s.kind = SymKind::Type;
+                s.type = c->type;
+                addSym(c->name, s, td.line, td.col);
+                if (!td.type->forward) {
+                    c->declared = true;
+                    classes.emplace_back(c, &td);
+                }
+            }
+            for (size_t k = i; k < j; ++k) {
+                Decl& td = *decls[k];
+                if (td.type->kind != TEK::Class && td.type->kind != TEK::Interface)
+                    declareType(td);
+            }
+            // members, parents first
+            std::vector<ClassInfo*> done;
+            std::function<void(ClassInfo*, Decl*)> complete = [&](ClassInfo* c, Decl* td) {
+                if (std::find(done.begin(), done.end(), c) != done.end())
+                    return;
+                done.push_back(c);
+                TypeExpr& te = *td->type;
+                if (!te.name.isEmpty()) {
+                    Type* pt = typeOfName(te.name);
+                    if (!pt || !pt->cls || pt->cls->isInterface != c->isInterface) {
+                        if (!c->isInterface || (pt && pt->kind != TK::Interface))
+                            error(te.line, te.col, QStringLiteral("Class type required: '%1'").arg(te.name));
+                    } else {
+                        for (auto& [oc, od] : classes)
+                            if (oc == pt->cls)
+                                complete(oc, od);
+                        if (pt->cls->inheritsFrom(c))
+                            error(te.line, te.col, QStringLiteral("Circular class inheritance"));
+                        else
+                            c->parent = pt->cls;
+                    }
+                }
+                if (!c->parent && !c->isInterface)
+                    c->parent = m_reg.objectClass();
+                if (c->parent && c->parent->isHost && !c->isInterface) {
+                    error(te.line, te.col, QStringLiteral("Script classes cannot derive from the host class '%1'").arg(c->parent->name));
+                    c->parent = m_reg.objectClass();
+                }
+                for (auto& in : te.interfaces) {
+                    Type* it = typeOfName(in);
+                    if (!it || it->kind != TK::Interface)
+                        error(te.line, te.col, QStringLiteral("Interface type required: '%1'").arg(in));
+                    else
+                        c->interfaces.push_back(it->cls);
+                }
+                c->guid = te.guid;
+                c->isException = c->parent && c->parent->isException;
+                declareClassMembers(c, te);
+                for (auto& f : c->fields)
+                    c->fieldInit.push_back(defaultValue(f.type));
+            };
+            for (auto& [c, td] : classes)
+                complete(c, td);
+            i = j - 1;
+            break;
+        }
+        }
+    }
+}
+
+void Resolver::declareConst(Decl& d, bool global)
+{
+    Type* t = nullptr;
+    if (d.type) {
+        t = resolveType(d.type.get());
+        if (t == m_err)
+            return;
+        // typed constant: an initialised variable
+        Symbol s;
+        s.kind = SymKind::Var;
+        s.type = t;
+        Type* vt = expr(d.value, t);
+        if (vt != m_err && coerce(d.value, t)) {
+            if (!isConstant(d.value.get()))
+                error(d.value.get(), QStringLiteral("Constant expression expected"));
+        }
+        if (global || !m_ctx.routine) {
+            s.slot = m_d.globalCount++;
+            s.level = 0;
+            m_d.globalTypes.emplace_back(s.slot, t);
+            m_d.globalInits.emplace_back(s.slot, d.value.get());
+        } else {
+            // local typed constants keep their value between calls: a hidden global
+            s.slot = m_d.globalCount++;
+            s.level = 0;
+            m_d.globalTypes.emplace_back(s.slot, t);
+            m_d.globalInits.emplace_back(s.slot, d.value.get());
+        }
+        m_d.keepExprs.push_back(std::move(d.value));
+        addSym(d.names[0], s, d.line, d.col);
+        return;
+    }
+    Symbol s;
+    s.kind = SymKind::Const;
+    s.cval = constValue(d.value, nullptr, &t);
+    s.type = t ? t : m_err;
+    addSym(d.names[0], s, d.line, d.col);
+}
+
+void Resolver::declareType(Decl& d)
+{
+    Type* t = resolveType(d.type.get(), d.names[0]);
+    if (d.type->kind == TEK::Named && t != m_err) {
+        // "TMyInt = Integer": the same type under a second name
+    }
+    Symbol s;
+    s.kind = SymKind::Type;
+    s.type = t;
+    addSym(d.names[0], s, d.line, d.col);
+}
+
+void Resolver::declareVar(Decl& d, bool global)
+{
+    Type* t = resolveType(d.type.get());
+    if (d.value) {
+        if (!global && m_ctx.routine)
+            error(d.value.get(), QStringLiteral("Cannot initialize local variables"));
+        else if (d.names.size() > 1)
+            error(d.value.get(), QStringLiteral("Only one variable can be initialized"));
+        else if (t != m_err && expr(d.value, t) != m_err && coerce(d.value, t) && !isConstant(d.value.get()))
+            error(d.value.get(), QStringLiteral("Constant expression expected"));
+    }
+    for (auto& n : d.names) {
+        Symbol s;
+        s.kind = SymKind::Var;
+        s.type = t;
+        if (global || !m_ctx.routine) {
+            s.slot = m_d.globalCount++;
+            s.level = 0;
+            m_d.globalTypes.emplace_back(s.slot, t);
+            if (d.value && d.names.size() == 1 && m_errors.empty())
+                m_d.globalInits.emplace_back(s.slot, d.value.get());
+        } else {
+            s.slot = allocTemp(t);
+            s.level = m_ctx.level;
+        }
+        addSym(n, s, d.line, d.col);
+    }
+    if (d.value)
+        m_d.keepExprs.push_back(std::move(d.value));
+}
+
+bool Resolver::sameSignature(const Signature& a, const Signature& b) const
+{
+    if (a.params.size() != b.params.size() || a.result != b.result)
+        return false;
+    for (size_t i = 0; i < a.params.size(); ++i) {
+        const Type* x = a.params[i].type;
+        const Type* y = b.params[i].type;
+        if (a.params[i].mode != b.params[i].mode)
+            return false;
+        if (x == y)
+            continue;
+        if (!x || !y || x->kind != y->kind)
+            return false;
+        if ((x->kind == TK::OpenArray || x->kind == TK::DynArray) && x->elem == y->elem)
+            continue;
+        if (x->kind == TK::Integer || x->kind == TK::Float || x->kind == TK::String)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+void Resolver::declareClassMembers(ClassInfo* cls, TypeExpr& t)
+{
+    if (cls->parent) {
+        cls->fields = cls->parent->fields;
+        cls->vtable = cls->parent->vtable;
+    }
+    for (auto& f : t.fields) {
+        Type* ft = resolveType(f.type.get());
+        for (auto& n : f.names) {
+            for (size_t k = cls->parent ? cls->parent->fields.size() : 0; k < cls->fields.size(); ++k)
+                if (cls->fields[k].name.compare(n, Qt::CaseInsensitive) == 0)
+                    error(f.line, f.col, QStringLiteral("Duplicate identifier '%1'").arg(n));
+            cls->fields.push_back({n, ft, int(cls->fields.size())});
+        }
+    }
+    for (auto& hp : t.methods) {
+        RoutineHeader& h = *hp;
+        m_d.routines.push_back(std::make_unique<Routine>());
+        Routine* r = m_d.routines.back().get();
+        r->name = h.name;
+        r->kind = h.kind;
+        r->owner = cls;
+        r->isClassMethod = h.isClassMethod;
+        r->isVirtual = h.isVirtual || h.isAbstract;
+        r->isOverride = h.isOverride;
+        r->isAbstract = h.isAbstract;
+        r->isOverload = h.isOverload;
+        r->line = h.line;
+        r->col = h.col;
+        r->level = 1;
+        fillSignature(r->sig, h);
+        const QString key = lower(h.name);
+        if (h.isOverride) {
+            const std::vector<Routine*>* base = cls->parent ? cls->parent->findMethods(key) : nullptr;
+            Routine* found = nullptr;
+            if (base)
+                for (Routine* b : *base)
+                    if (b->vslot >= 0 && sameSignature(b->sig, r->sig))
+                        found = b;
+            if (!found && base)
+                for (Routine* b : *base)
+                    if (b->vslot >= 0)
+                        found = b;
+            if (!found)
+                error(h.line, h.col, QStringLiteral("Method '%1' not found in base class").arg(h.name));
+            else {
+                r->vslot = found->vslot;
+                r->isVirtual = true;
+                cls->vtable[size_t(r->vslot)] = r;
+            }
+        } else if (r->isVirtual) {
+            r->vslot = int(cls->vtable.size());
+            cls->vtable.push_back(r);
+        }
+        auto& list = cls->methods[key];
+        for (Routine* o : list)
+            if (sameSignature(o->sig, r->sig))
+                error(h.line, h.col, QStringLiteral("Duplicate identifier '%1'").arg(h.name));
+        list.push_back(r);
+        if (cls->isInterface)
+            r->isAbstract = true;
+    }
+    for (auto& pd : t.properties) {
+        m_d.props.push_back(std::make_unique<PropertyInfo>());
+        PropertyInfo* p = m_d.props.back().get();
+        p->name = pd.name;
+        p->type = pd.type ? resolveType(pd.type.get()) : nullptr;
+        if (!p->type) {
+            // redeclared property: same as inherited
+            PropertyInfo* base = cls->parent ? cls->parent->findProperty(lower(pd.name)) : nullptr;
+            if (!base) {
+                error(pd.line, pd.col, QStringLiteral("Property type expected"));
+                continue;
+            }
+            *p = *base;
+        }
+        for (size_t k = 0; k < pd.indexParams.size(); ++k) {
+            Param ip = pd.indexParams[k];
+            ip.type = resolveType(pd.indexTypes[k].get());
+            p->index.push_back(ip);
+        }
+        auto bindAccessor = [&](const QString& acc, bool write) {
+            if (acc.isEmpty())
+                return;
+            int fi = cls->findField(acc);
+            if (fi >= 0 && p->index.empty()) {
+                (write ? p->writeField : p->readField) = fi;
+                return;
+            }
+            const std::vector<Routine*>* ms = cls->findMethods(lower(acc));
+            if (!ms) {
+                error(pd.line, pd.col, QStringLiteral("Undeclared identifier: '%1'").arg(acc));
+                return;
+            }
+            Routine* r = ms->front();
+            size_t want = p->index.size() + (write ? 1 : 0);
+            if (r->sig.params.size() != want || (!write && !r->sig.result)) {
+                error(pd.line, pd.col, QStringLiteral("Incompatible property accessor '%1'").arg(acc));
+                return;
+            }
+            (write ? p->setter : p->getter) = r;
+        };
+        bindAccessor(pd.readName, false);
+        bindAccessor(pd.writeName, true);
+        if (pd.isDefault) {
+            if (p->index.empty())
+                error(pd.line, pd.col, QStringLiteral("Default property must be an array property"));
+            cls->defaultProperty = p;
+            p->isDefault = true;
+        }
+        cls->properties.insert(lower(pd.name), p);
+    }
+}
+
+Routine* Resolver::findMethodImpl(ClassInfo* cls, RoutineHeader& h)
+{
+    auto it = cls->methods.find(lower(h.name));
+    if (it == cls->methods.end() || it->empty())
+        return nullptr;
+    if (it->size() == 1 && h.params.empty() && !h.result)
+        return it->front();
+    Signature sig;
+    fillSignature(sig, h, false);
+    for (Routine* r : *it)
+        if (sameSignature(r->sig, sig) && r->kind == h.kind)
+            return r;
+    if (it->size() == 1 && h.params.empty())
+        return it->front();
+    return nullptr;
+}
+
+void Resolver::declareRoutine(Decl& d, bool global)
+{
+    RoutineHeader& h = *d.header;
+    Routine* r = nullptr;
+    if (!h.className.isEmpty()) {
+        Type* ct = typeOfName(h.className);
+        if (!ct || ct->kind != TK::Class || ct->cls->isHost) {
+            error(h.line, h.col, QStringLiteral("Undeclared identifier: '%1'").arg(h.className));
+            return;
+        }
+        r = findMethodImpl(ct->cls, h);
+        if (!r) {
+            error(h.line, h.col, QStringLiteral("Method identifier expected: '%1.%2' is not declared in the class").arg(h.className, h.name));
+            return;
+        }
+        if (r->defined) {
+            error(h.line, h.col, QStringLiteral("Duplicate method body: '%1.%2'").arg(h.className, h.name));
+            return;
+        }
+        if (r->isAbstract) {
+            error(h.line, h.col, QStringLiteral("Abstract methods cannot have a body"));
+            return;
+        }
+    } else {
+        // forward-declared?
+        Symbol s;
+        const QString key = lower(h.name);
+        SymbolTable& table = m_scopes.empty() ? m_d.globals : m_scopes.back().syms;
+        auto it = table.find(key);
+        if (it != table.end() && it->kind == SymKind::Routines) {
+            Signature sig;
+            fillSignature(sig, h, false);
+            for (Routine* o : it->routines)
+                if (o->isForward && !o->defined && (sameSignature(o->sig, sig) || h.params.empty()))
+                    r = o;
+            if (!r && !h.isOverload) {
+                bool allOverload = true;
+                for (Routine* o : it->routines)
+                    allOverload = allOverload && o->isOverload;
+                if (!allOverload) {
+                    error(h.line, h.col, QStringLiteral("Overloaded procedure '%1' must be marked with the \"overload\" directive").arg(h.name));
+                }
+            }
+        } else if (it != table.end()) {
+            error(h.line, h.col, QStringLiteral("Identifier redeclared: '%1'").arg(h.name));
+            return;
+        }
+        if (!r) {
+            m_d.routines.push_back(std::make_unique<Routine>());
+            r = m_d.routines.back().get();
+            r->name = h.name;
+            r->kind = h.kind;
+            r->isOverload = h.isOverload;
+            r->isForward = h.isForward;
+            r->line = h.line;
+            r->col = h.col;
+            r->level = m_ctx.level + 1;
+            r->parent = m_ctx.routine;
+            fillSignature(r->sig, h);
+            if (h.kind == RoutineKind::Function && !r->sig.result)
+                r->sig.result = m_err;
+            Symbol s;
+            s.kind = SymKind::Routines;
+            s.routines.push_back(r);
+            addSym(h.name, s, h.line, h.col);
+        }
+    }
+    if (!d.body)
+        return;
+    r->defined = true;
+    defineRoutineBody(d, r);
+}
+
+void Resolver::defineRoutineBody(Decl& d, Routine* r)
+{
+    Ctx saved = m_ctx;
+    m_ctx = Ctx{};
+    m_ctx.routine = r;
+    m_ctx.level = r->owner ? 1 : r->level;
+    r->level = m_ctx.level;
+    m_ctx.selfClass = r->owner ? r->owner : saved.selfClass;
+    m_ctx.classMethod = r->owner ? r->isClassMethod : saved.classMethod;
+    const size_t scopesBefore = m_scopes.size();
+    if (r->owner) {
+        Scope self;
+        self.kind = Scope::Self;
+        self.cls = r->owner;
+        m_scopes.push_back(self);
+        r->selfSlot = m_ctx.nextSlot++;
+    }
+    Scope plain;
+    m_scopes.push_back(plain);
+    for (auto& p : r->sig.params) {
+        Symbol s;
+        s.kind = SymKind::Var;
+        s.type = p.type ? p.type : m_reg.variantType();
+        s.slot = m_ctx.nextSlot++;
+        s.level = m_ctx.level;
+        s.isRef = p.byRef();
+        addSym(p.name, s, d.line, d.col);
+    }
+    if (r->sig.result) {
+        Symbol s;
+        s.kind = SymKind::Var;
+        s.type = r->sig.result;
+        s.slot = allocTemp(r->sig.result);
+        s.level = m_ctx.level;
+        r->resultSlot = s.slot;
+        m_scopes.back().syms.insert(QStringLiteral("result"), s);
+    }
+    r->frameSize = m_ctx.nextSlot;
+    declareAll(d.locals, false);
+    stmt(d.body);
+    r->body = d.body.get();
+    r->frameSize = std::max(r->frameSize, m_ctx.nextSlot);
+    r->frameInit.resize(size_t(r->frameSize));
+    m_scopes.resize(scopesBefore);
+    m_ctx = saved;
+}
+
+int Resolver::allocTemp(Type* t)
+{
+    if (!m_ctx.routine) {
+        int slot = m_d.globalCount++;
+        m_d.globalTypes.emplace_back(slot, t);
+        return slot;
+    }
+    int slot = m_ctx.nextSlot++;
+    Routine* r = m_ctx.routine;
+    r->frameSize = std::max(r->frameSize, m_ctx.nextSlot);
+    if (int(r->frameInit.size()) <= slot)
+        r->frameInit.resize(size_t(slot) + 1);
+    if (t)
+        r->frameInit[size_t(slot)] = defaultValue(t);
+    return slot;
+}
+
+} // namespace pascal
