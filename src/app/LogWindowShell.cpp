@@ -1,0 +1,47 @@
+#include "LogWindowShell.h"
+
+#include "AppCore.h"
+#include "LogView.h"
+#include "ViewOperation.h"
+
+#include "ui/Application.h"
+
+#include <QEvent>
+
+TLogWindowShell::TLogWindowShell(rtl::TApplication& app) : m_app(app)
+{
+    auto* operation = new TViewOperation(QStringLiteral("sys_log"), ViewClassOf<TLogView>());
+    operation->SetCaption(QStringLiteral("运行记录"));
+    operation->SetCategory(QStringLiteral("系统"));
+    operation->SetImageName(QStringLiteral("log"));
+    operation->SetOrder(QStringLiteral("C10"));
+    operation->SetShortKey(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_operation = operation;
+
+    AppCore->SetState(asBeginning);
+    m_view = operation->View();
+    m_view->installEventFilter(this);
+    connect(m_view, &QObject::destroyed, this, [] {
+        if (AppCore)
+            AppCore->SetState(asEnding);
+    });
+}
+
+TLogWindowShell::~TLogWindowShell()
+{
+    delete m_view.data();
+}
+
+void TLogWindowShell::Show()
+{
+    m_app.SetMainForm(m_view);
+    m_view->show();
+    AppCore->SetState(asRunning);
+}
+
+bool TLogWindowShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Close && AppCore && AppCore->State() == asRunning)
+        AppCore->SetState(asAskQuit);
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,72 @@
+#include "UnitStartup.h"
+
+#include "AppCore.h"
+#include "LoggerImpl.h"
+
+namespace {
+
+// Units marked "not built yet" keep their place so the order stays the system's own;
+// each gets its functions when its library exists.
+const TUnitStartup kUnits[] = {
+    {"App_Common", InitializeApp_Common, FinalizeApp_Common},
+    {"App_DAModel", nullptr, nullptr},            // not built yet: DataContainer
+    {"App_DevExpress", nullptr, nullptr},         // not built yet: the view builder
+    {"App_Class", nullptr, nullptr},              // not built yet: business printers
+    {"App_DAView", nullptr, nullptr},             // not built yet: control wrappers, pop-up editors
+    {"App_BaseMain", nullptr, nullptr},           // not built yet
+    {"App_Dev_Toolbar", nullptr, nullptr},        // not built yet
+    {"App_Dev_OperationTree", nullptr, nullptr},  // not built yet: the operation-tree form
+    {"App_Dev_Main", nullptr, nullptr},           // not built yet
+    {"App_DevOptions", nullptr, nullptr},         // not built yet
+    {"App_LoggerImpl", InitializeApp_LoggerImpl, FinalizeApp_LoggerImpl},
+    {"App_LoginForm", nullptr, nullptr},          // not built yet: numbered function 1
+    {"OzyLibrary_Intf", nullptr, nullptr},        // not built yet: service proxies
+    {"OzyClient_Classes", nullptr, nullptr},      // not built yet: connection, user, status bar
+    {"IMPORT_App_Common", nullptr, nullptr},      // not built yet: script bindings
+    {"IMPORT_App_DAModel", nullptr, nullptr},     // not built yet: script bindings
+    {"IMPORT_App_DAView", nullptr, nullptr},      // not built yet: script bindings
+    {"IMPORT_App_Function", nullptr, nullptr},    // not built yet: script bindings
+    {"IMPORT_App_DevExpress", nullptr, nullptr},  // not built yet: script bindings
+    {"IMPORT_App_Class", nullptr, nullptr},       // not built yet: script bindings
+    {"IMPORT_App_FastReport", nullptr, nullptr},  // not built yet: script bindings
+    {"OzyClient_Clinic", nullptr, nullptr},       // not built yet: ClinFeePlugins
+    {"OzyClient_Hosp", nullptr, nullptr},         // not built yet: HospFeeHandlers
+    {"OzyClient_GYB", nullptr, nullptr},          // not built yet: GYBCore
+    {"OzyClient_Organizer", nullptr, nullptr},    // not built yet: ClientOrganizer
+    {"OzyClient_Plugin_Drug", nullptr, nullptr},  // not built yet: prescription review
+    {"OzyClient_Plugin_Voice", nullptr, nullptr}, // not built yet: voice terminal
+    {"WebSvr_Ozy", nullptr, nullptr},             // not built yet: outside SOAP declarations
+};
+
+int g_started = 0; // how many table entries have run their Initialize
+
+} // namespace
+
+std::span<const TUnitStartup> UnitStartupTable()
+{
+    return kUnits;
+}
+
+void InitializeUnits()
+{
+    const auto units = UnitStartupTable();
+    try {
+        for (; g_started < int(units.size()); ++g_started) {
+            if (units[g_started].Initialize)
+                units[g_started].Initialize();
+        }
+    } catch (...) {
+        FinalizeUnits();
+        throw;
+    }
+}
+
+void FinalizeUnits()
+{
+    const auto units = UnitStartupTable();
+    while (g_started > 0) {
+        --g_started;
+        if (units[g_started].Finalize)
+            units[g_started].Finalize();
+    }
+}
