@@ -12,13 +12,16 @@
 #include <QThread>
 
 #include <atomic>
+#include <unordered_map>
 
 namespace ozyserver {
 
-struct Database::Registry
+// The connections one Database opened, on whichever threads; closed with it.
+struct DatabaseRegistry
 {
     QMutex mutex;
     QSet<QString> names;
+    bool closed = false;
 
     void Remove(const QString& name)
     {
@@ -26,18 +29,30 @@ struct Database::Registry
         if (names.remove(name))
             QSqlDatabase::removeDatabase(name);
     }
-};
-
-struct Database::ThreadConnection
-{
-    std::shared_ptr<Registry> registry;
-    QString name;
-    ~ThreadConnection() { registry->Remove(name); }
+    bool IsClosed()
+    {
+        QMutexLocker lock(&mutex);
+        return closed;
+    }
 };
 
 namespace {
 
 std::atomic<int> g_connectionSerial{0};
+
+// A thread's connection of one Database; removed when the thread ends. It keeps the
+// registry alive, so the registry's address cannot be reused while the entry exists.
+struct ThreadConnection
+{
+    ThreadConnection(std::shared_ptr<DatabaseRegistry> r, QString n) : registry(std::move(r)), name(std::move(n)) {}
+    ThreadConnection(const ThreadConnection&) = delete;
+    ThreadConnection& operator=(const ThreadConnection&) = delete;
+    ~ThreadConnection() { registry->Remove(name); }
+    const std::shared_ptr<DatabaseRegistry> registry;
+    const QString name;
+};
+
+thread_local std::unordered_map<const DatabaseRegistry*, std::unique_ptr<ThreadConnection>> t_connections;
 
 [[noreturn]] void RaiseSql(const QString& what, const QSqlError& error)
 {
@@ -47,22 +62,33 @@ std::atomic<int> g_connectionSerial{0};
 } // namespace
 
 Database::Database(DatabaseSettings settings)
-    : m_settings(std::move(settings)), m_registry(std::make_shared<Registry>())
+    : m_settings(std::move(settings)), m_registry(std::make_shared<DatabaseRegistry>())
 {
 }
 
 Database::~Database()
 {
-    QMutexLocker lock(&m_registry->mutex);
-    for (const QString& name : std::as_const(m_registry->names))
-        QSqlDatabase::removeDatabase(name);
-    m_registry->names.clear();
+    {
+        QMutexLocker lock(&m_registry->mutex);
+        m_registry->closed = true;
+        for (const QString& name : std::as_const(m_registry->names))
+            QSqlDatabase::removeDatabase(name);
+        m_registry->names.clear();
+    }
+    t_connections.erase(m_registry.get());
 }
 
 QSqlDatabase Database::Connection()
 {
-    if (ThreadConnection* local = m_local.localData())
-        return QSqlDatabase::database(local->name, false);
+    // Drop what this thread still holds of databases that were closed meanwhile.
+    for (auto it = t_connections.begin(); it != t_connections.end();) {
+        if (it->first != m_registry.get() && it->second->registry->IsClosed())
+            it = t_connections.erase(it);
+        else
+            ++it;
+    }
+    if (auto it = t_connections.find(m_registry.get()); it != t_connections.end())
+        return QSqlDatabase::database(it->second->name, false);
 
     const QString name = QStringLiteral("ozyserver-%1").arg(++g_connectionSerial);
     QSqlDatabase db;
@@ -86,7 +112,7 @@ QSqlDatabase Database::Connection()
         QMutexLocker lock(&m_registry->mutex);
         m_registry->names.insert(name);
     }
-    m_local.setLocalData(new ThreadConnection{m_registry, name});
+    t_connections[m_registry.get()] = std::make_unique<ThreadConnection>(m_registry, name);
     if (!db.open())
         RaiseSql(QStringLiteral("Cannot open the database"), db.lastError());
     if (m_settings.Kind == DatabaseKind::SQLite) {
@@ -101,6 +127,12 @@ QSqlQuery Database::Exec(const QString& sql, const QVariantList& values)
 {
     QSqlDatabase db = Connection();
     QSqlQuery q(db);
+    // PostgreSQL cannot prepare DDL: statements without values run as they are.
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            RaiseSql(QStringLiteral("A statement failed"), q.lastError());
+        return q;
+    }
     if (!q.prepare(sql))
         RaiseSql(QStringLiteral("Cannot prepare a statement"), q.lastError());
     for (const QVariant& v : values)

@@ -9,13 +9,14 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
-#include <QThreadStorage>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 
 namespace ozyserver {
+
+struct DatabaseRegistry;
 
 class Database
 {
@@ -42,11 +43,8 @@ public:
     QSqlQuery Exec(const QString& sql, const QVariantList& values = {});
 
 private:
-    struct Registry;
-    struct ThreadConnection;
     DatabaseSettings m_settings;
-    std::shared_ptr<Registry> m_registry;
-    QThreadStorage<ThreadConnection*> m_local;
+    std::shared_ptr<DatabaseRegistry> m_registry;
 };
 
 // Splits an SQL file into statements at semicolons that end a line; drops "--" comment lines.

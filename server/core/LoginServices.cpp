@@ -11,6 +11,15 @@ Q_LOGGING_CATEGORY(lcLogin, "ozy.server.login")
 
 using namespace remoting;
 
+namespace {
+
+QString PeerText(const CallContext& ctx)
+{
+    return ctx.Peer().InProcess ? QStringLiteral("in-process") : ctx.Peer().Address.toString();
+}
+
+} // namespace
+
 void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString serverName)
 {
     const QString login = QStringLiteral("OzyService_Login");
@@ -27,7 +36,7 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString s
                 op = accounts.Authenticate(req.UserID, req.Password);
             if (!op) {
                 ctx.EndSession();
-                qCInfo(lcLogin) << "login refused for" << req.UserID << "from" << ctx.Peer().Address.toString();
+                qCInfo(lcLogin) << "login refused for" << req.UserID << "from" << PeerText(ctx);
                 ctx.SetResult(LoginReplyRefused(LoginRefusedMessage), rtString);
                 return;
             }
@@ -39,7 +48,7 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString s
             session->SetValue(SessionKey::UnitID, op->UnitID);
             session->SetValue(SessionKey::IsAdmin, op->IsAdmin);
             session->SetValue(SessionKey::Accesses, op->Accesses);
-            qCInfo(lcLogin) << "login" << op->OpID << "from" << ctx.Peer().Address.toString();
+            qCInfo(lcLogin) << "login" << op->OpID << "from" << PeerText(ctx);
             ctx.SetResult(LoginReplyOK(*op, serverName, QDate::currentDate()), rtString);
         },
         MethodOptions{false, {InputDef{QStringLiteral("LoginText"), rtString, {}}}});
