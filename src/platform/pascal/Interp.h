@@ -82,6 +82,7 @@ public:
     ~Interp();
 
     Value eval(Expr* e);
+    std::int64_t evalI(Expr* e); // ordinal-valued expressions without a Value temporary
     Value* ref(Expr* e);              // storage of an assignable expression
     Flow exec(Stmt* s);
     Value call(const Routine* r, Value self, Value* args, int argc, ClassInfo* runtimeClass = nullptr);
@@ -126,7 +127,7 @@ private:
     void checkBudget();
 
     Program& m_prog;
-    std::vector<Value> m_stack;
+    Value* m_stack = nullptr; // zeroed memory: all slots start Empty, pages are touched on use
     Value* m_sp = nullptr;
     Value* m_stackEnd = nullptr;
     Frame* m_frame = nullptr;

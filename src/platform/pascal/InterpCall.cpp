@@ -4,6 +4,8 @@
 #include "Program.h"
 #include "Registry.h"
 
+#include <cstdlib>
+
 namespace pascal {
 
 Value convert(const Value& v, const Type* to);
@@ -26,12 +28,21 @@ QString HostCall::s(int k)
 
 Interp::Interp(Program& p) : m_prog(p)
 {
-    m_stack.resize(1 << 18);
-    m_sp = m_stack.data();
-    m_stackEnd = m_stack.data() + m_stack.size();
+    constexpr size_t slots = 1 << 18;
+    static_assert(int(VT::Empty) == 0, "zeroed memory must read as Empty values");
+    m_stack = static_cast<Value*>(std::calloc(slots, sizeof(Value)));
+    if (!m_stack)
+        throw std::bad_alloc();
+    m_sp = m_stack;
+    m_stackEnd = m_stack + slots;
 }
 
-Interp::~Interp() = default;
+Interp::~Interp()
+{
+    for (Value* v = m_stack; v < m_sp; ++v)
+        v->release();
+    std::free(m_stack);
+}
 
 void Interp::startBudget()
 {

@@ -41,6 +41,43 @@ Value* Interp::frameSlot(Expr* e)
     }
 }
 
+std::int64_t Interp::evalI(Expr* e)
+{
+    switch (e->op) {
+    case Op::Const: return e->cval.i;
+    case Op::Local: {
+        const Value& v = m_frame->base[e->slot];
+        return v.t == VT::Ref ? v.ref->i : v.i;
+    }
+    case Op::Global: {
+        const Value& v = globals[size_t(e->slot)];
+        return v.t == VT::Ref ? v.ref->i : v.i;
+    }
+    case Op::IntAdd: { std::int64_t a = evalI(e->a.get()); return wrap(a + evalI(e->b.get()), e->type); }
+    case Op::IntSub: { std::int64_t a = evalI(e->a.get()); return wrap(a - evalI(e->b.get()), e->type); }
+    case Op::IntMul: { std::int64_t a = evalI(e->a.get()); return wrap(std::int64_t(std::uint64_t(a) * std::uint64_t(evalI(e->b.get()))), e->type); }
+    case Op::IntLt: { std::int64_t a = evalI(e->a.get()); return a < evalI(e->b.get()); }
+    case Op::IntLe: { std::int64_t a = evalI(e->a.get()); return a <= evalI(e->b.get()); }
+    case Op::IntGt: { std::int64_t a = evalI(e->a.get()); return a > evalI(e->b.get()); }
+    case Op::IntGe: { std::int64_t a = evalI(e->a.get()); return a >= evalI(e->b.get()); }
+    case Op::AndThen: return evalI(e->a.get()) && evalI(e->b.get());
+    case Op::OrElse: return evalI(e->a.get()) || evalI(e->b.get());
+    case Op::IntDiv: case Op::IntMod:
+        if (e->a->type->kind == TK::Integer && e->b->type->kind == TK::Integer) {
+            std::int64_t a = evalI(e->a.get());
+            std::int64_t b = evalI(e->b.get());
+            if (b == 0)
+                throw rtl::EDivByZero(QStringLiteral("Division by zero"));
+            if (b == -1)
+                return e->op == Op::IntDiv ? wrap(-a, e->type) : 0;
+            return e->op == Op::IntDiv ? a / b : a % b;
+        }
+        return eval(e).i;
+    default:
+        return eval(e).i;
+    }
+}
+
 Value Interp::eval(Expr* e)
 {
     switch (e->op) {
@@ -73,18 +110,8 @@ Value Interp::eval(Expr* e)
     case Op::CallScript: case Op::CallVirtual: case Op::CallHost: case Op::CallBuiltin: case Op::CallProcVar:
     case Op::Construct: case Op::CallDynamic:
         return evalCall(e);
-    case Op::IntAdd: {
-        std::int64_t a = eval(e->a.get()).i;
-        return Value::integer(wrap(a + eval(e->b.get()).i, e->type));
-    }
-    case Op::IntSub: {
-        std::int64_t a = eval(e->a.get()).i;
-        return Value::integer(wrap(a - eval(e->b.get()).i, e->type));
-    }
-    case Op::IntMul: {
-        std::int64_t a = eval(e->a.get()).i;
-        return Value::integer(wrap(std::int64_t(std::uint64_t(a) * std::uint64_t(eval(e->b.get()).i)), e->type));
-    }
+    case Op::IntAdd: case Op::IntSub: case Op::IntMul:
+        return Value::integer(evalI(e));
     case Op::IntDiv: case Op::IntMod: {
         Value a = eval(e->a.get());
         Value b = eval(e->b.get());
@@ -96,10 +123,8 @@ Value Interp::eval(Expr* e)
             return Value::integer(e->op == Op::IntDiv ? wrap(-a.i, e->type) : 0);
         return Value::integer(e->op == Op::IntDiv ? a.i / b.i : a.i % b.i);
     }
-    case Op::IntLt: { std::int64_t a = eval(e->a.get()).i; return Value::boolean(a < eval(e->b.get()).i); }
-    case Op::IntLe: { std::int64_t a = eval(e->a.get()).i; return Value::boolean(a <= eval(e->b.get()).i); }
-    case Op::IntGt: { std::int64_t a = eval(e->a.get()).i; return Value::boolean(a > eval(e->b.get()).i); }
-    case Op::IntGe: { std::int64_t a = eval(e->a.get()).i; return Value::boolean(a >= eval(e->b.get()).i); }
+    case Op::IntLt: case Op::IntLe: case Op::IntGt: case Op::IntGe:
+        return Value::boolean(evalI(e) != 0);
     case Op::IntEq: {
         Value a = eval(e->a.get());
         Value b = eval(e->b.get());
@@ -122,8 +147,8 @@ Value Interp::eval(Expr* e)
             r.i = wrap(r.i, e->type);
         return r;
     }
-    case Op::AndThen: return Value::boolean(eval(e->a.get()).i && eval(e->b.get()).i);
-    case Op::OrElse: return Value::boolean(eval(e->a.get()).i || eval(e->b.get()).i);
+    case Op::AndThen: case Op::OrElse:
+        return Value::boolean(evalI(e) != 0);
     case Op::Not: {
         Value a = eval(e->a.get());
         if (a.t == VT::Bool)

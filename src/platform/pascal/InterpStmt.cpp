@@ -18,6 +18,14 @@ Flow Interp::exec(Stmt* s)
         }
         return Flow::Normal;
     case SK::Assign: {
+        Expr* t = s->a.get();
+        if (t->op == Op::Local && t->type->kind == TK::Integer) {
+            Value& d = m_frame->base[t->slot];
+            if (d.t == VT::Int) {
+                d.i = evalI(s->b.get());
+                return Flow::Normal;
+            }
+        }
         Value v = eval(s->b.get());
         assign(s->a.get(), std::move(v));
         return Flow::Normal;
@@ -26,13 +34,13 @@ Flow Interp::exec(Stmt* s)
         eval(s->a.get());
         return Flow::Normal;
     case SK::If:
-        if (eval(s->a.get()).i)
+        if (evalI(s->a.get()))
             return exec(s->s1.get());
         if (s->s2)
             return exec(s->s2.get());
         return Flow::Normal;
     case SK::While:
-        while (eval(s->a.get()).i) {
+        while (evalI(s->a.get())) {
             tick();
             Flow f = exec(s->s1.get());
             if (f == Flow::Break)
@@ -54,7 +62,7 @@ Flow Interp::exec(Stmt* s)
                 break;
             if (f == Flow::Exit)
                 return f;
-            if (eval(s->a.get()).i)
+            if (evalI(s->a.get()))
                 break;
         }
         return Flow::Normal;
