@@ -225,27 +225,44 @@ namespace {
 
 constexpr char16_t kFirstHan = 0x4E00, kLastHan = 0x9FA5;
 const char kLetters[] = "ABCDEFGHJKLMNOPQRSTWXYZ";
-const char16_t kBoundaries[] = u"驁簿錯鵽樲鰒腂夻攈穒鱳旀桛漚曝囕鶸蜶籜鶩鑂韻咗";
+constexpr char16_t kLastBoundary = u'咗';
 constexpr int kBoundaryCount = 23;
 
-icu::Collator& ChineseCollator()
+// The collator and the upper bound of each letter. The boundary characters 驁 簿 錯 鵽 樲 鰒
+// 腂 夻 攈 穒 鱳 旀 桛 漚 曝 囕 鶸 蜶 籜 鶩 鑂 韻 咗 end the letters A..Z in the Windows
+// collation; in this one many have other readings or tones (夻 huà, 鱳 lì, 旀 mèi, 腂 lěi,
+// ...) and would move whole syllables to the next letter. So each letter up to Y ends just
+// before the collation's own start marker of the next letter (U+FDD0 followed by it), and
+// Z ends with 咗, after which characters without a reading follow and stay themselves.
+struct Initials
 {
-    thread_local std::unique_ptr<icu::Collator> collator = [] {
+    std::unique_ptr<icu::Collator> collator;
+    icu::UnicodeString bound[kBoundaryCount];
+};
+
+Initials& ChineseInitials()
+{
+    thread_local std::unique_ptr<Initials> initials = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale("zh"), status));
-        if (U_FAILURE(status) || !c)
+        auto in = std::make_unique<Initials>();
+        in->collator.reset(icu::Collator::createInstance(icu::Locale("zh"), status));
+        if (U_FAILURE(status) || !in->collator)
             throw rtl::Exception(QStringLiteral("Chinese collation unavailable: %1")
                                      .arg(QLatin1String(u_errorName(status))));
-        return c;
+        for (int i = 0; i + 1 < kBoundaryCount; ++i) {
+            in->bound[i] = icu::UnicodeString(char16_t(0xFDD0));
+            in->bound[i] += char16_t(kLetters[i + 1]);
+        }
+        in->bound[kBoundaryCount - 1] = icu::UnicodeString(kLastBoundary);
+        return in;
     }();
-    return *collator;
+    return *initials;
 }
 
 } // namespace
 
 QString GetPY(const QString& AStr)
 {
-    static_assert(sizeof(kBoundaries) / sizeof(char16_t) == kBoundaryCount + 1);
     static_assert(sizeof(kLetters) == kBoundaryCount + 1);
     QString out;
     out.reserve(AStr.size());
@@ -254,18 +271,16 @@ QString GetPY(const QString& AStr)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t ch = p[i];
         if (ch >= kFirstHan && ch <= kLastHan) {
-            icu::Collator& coll = ChineseCollator();
+            Initials& in = ChineseInitials();
             const icu::UnicodeString s(ch);
             QChar result(ch);
-            // The boundaries are in collation order: the first one not below ch.
-            int lo = 0, hi = kBoundaryCount;
-            while (lo < hi) {
-                const int mid = (lo + hi) / 2;
+            // The first letter whose bound the character does not pass.
+            int lo = 0;
+            for (; lo < kBoundaryCount; ++lo) {
                 UErrorCode status = U_ZERO_ERROR;
-                if (coll.compare(s, icu::UnicodeString(kBoundaries[mid]), status) == UCOL_GREATER)
-                    lo = mid + 1;
-                else
-                    hi = mid;
+                const UCollationResult r = in.collator->compare(s, in.bound[lo], status);
+                if (r == UCOL_LESS || (r == UCOL_EQUAL && lo + 1 == kBoundaryCount))
+                    break;
             }
             if (lo < kBoundaryCount)
                 result = QLatin1Char(kLetters[lo]);

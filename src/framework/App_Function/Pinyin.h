@@ -25,7 +25,8 @@ QString GetPyHeadOfHzs(const QByteArray& HzChars);
 QString GetPyOfHzs(const QString& HzChars, const QString& Seperator);
 QString GetPyOfHzs(const QByteArray& HzChars, const QString& Seperator);
 
-// Upper-case initials by the Chinese pinyin collation: a character of U+4E00..U+9FA5 gives
-// the letter of the first boundary character it sorts before or equal to; other characters
-// (and those after the last boundary) stay themselves, '?' when code page 936 lacks them.
+// Upper-case initials by the Chinese pinyin collation (ICU, locale "zh"): a character of
+// U+4E00..U+9FA5 gives the letter (one of ABCDEFGHJKLMNOPQRSTWXYZ) under which the collation
+// files it; characters after the last (咗) and other characters stay themselves, '?' when
+// code page 936 lacks them.
 QString GetPY(const QString& AStr);
