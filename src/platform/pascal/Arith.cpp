@@ -253,6 +253,10 @@ Value convert(const Value& v, const Type* to)
         if (v.t == VT::Empty || v.t == VT::Null)
             return Value::nil();
         return v;
+    case TK::Variant:
+        if (v.t == VT::Char)
+            return Value::string(QString(QChar(char16_t(v.i))));
+        return v;
     default:
         return v;
     }

@@ -202,7 +202,7 @@ bool Resolver::coerce(ExprP& e, Type* to, const QString& context)
     else if (f == TK::Variant && t != TK::Variant)
         conv = true;
     else if (t == TK::Variant && f == TK::Char)
-        conv = false;
+        conv = true; // a Variant holds a character as a string
     if (conv) {
         if (e->op == Op::Const && e->cval.t != VT::Empty && f != TK::Variant) {
             // fold constant conversions
@@ -217,6 +217,8 @@ bool Resolver::coerce(ExprP& e, Type* to, const QString& context)
                 v = Value::string(QString(QChar(char16_t(v.i))));
             else if (t == TK::Char && v.t == VT::Str)
                 v = Value::chr(v.str().at(0).unicode());
+            else if (t == TK::Variant && v.t == VT::Char)
+                v = Value::string(QString(QChar(char16_t(v.i))));
             else {
                 wrapConv(e, to);
                 return true;
