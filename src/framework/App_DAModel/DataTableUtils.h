@@ -1,0 +1,138 @@
+#pragma once
+// Free routines over in-memory tables and data objects: walking records and fields,
+// copying definitions, records and whole tables, collecting and summing the records that
+// match a value, putting a table into edit state, setting a field in every record and the
+// XML record text (docs/record-xml.md).
+//
+// The routines that take data objects are templates over the data object's class: it
+// must offer Table(), Save(), Insert() and Cancel().
+
+#include "DADataTable.h"
+#include "Strings.h"
+#include "Variant.h"
+
+#include <functional>
+
+class QIODevice;
+
+using TDataTableEnumProc = std::function<void(da::TDADataTable*, const rtl::Variant&)>;
+using TTableFieldEnumProc = std::function<void(da::TDAField*, const rtl::Variant&)>;
+
+struct TSelectTableRecord
+{
+    rtl::TStrings* ResultList = nullptr;
+    QString ResultField;
+    QString CompareField;
+    rtl::Variant CompareValue;
+};
+
+// The running sum is exact (money is summed in decimal, not in binary floating point).
+struct TSumTableRecord
+{
+    rtl::Decimal Sum;
+    double Inexact = 0.0; // floats too large for a decimal
+    QString SumField;
+    QString CompareField;
+    rtl::Variant CompareValue;
+};
+
+// What building the XML text does with a record that is being edited or inserted.
+enum class TXmlPendingEdit {
+    // Post it unless the table sends each post to the server at once; in that case
+    // refuse with EDatabaseError, so the server is never written to by surprise.
+    xpePostLocalOnly,
+    // Post it even when that sends it to the server: the caller asks for it.
+    xpePost,
+};
+
+// Disables the table's controls and returns to the current record when it goes out of
+// scope (also on failure); the controls are enabled again.
+class TDataTableCursorKeeper
+{
+public:
+    explicit TDataTableCursorKeeper(da::TDADataTable* table);
+    ~TDataTableCursorKeeper();
+    TDataTableCursorKeeper(const TDataTableCursorKeeper&) = delete;
+    TDataTableCursorKeeper& operator=(const TDataTableCursorKeeper&) = delete;
+
+private:
+    da::TDADataTable* m_table;
+    da::TBookmark m_bookmark;
+};
+
+void EnumDataTable(da::TDADataTable* ADataTable, const TDataTableEnumProc& AEnumProc, const rtl::Variant& AParam);
+void EnumDataTableField(da::TDADataTable* ADataTable, const TTableFieldEnumProc& AEnumProc, const rtl::Variant& AParam);
+void DataTable_UpdateFieldValue(da::TDADataTable* ADataTable, const QString& AField, const rtl::Variant& AValue);
+void DataTable_IntoEditState(da::TDADataTable* ADataTable);
+
+void DataTable_SaveToStream(da::TDADataTable* ADataTable, QIODevice* AStream, int AMaxRecords = -1,
+                            TXmlPendingEdit APending = TXmlPendingEdit::xpePostLocalOnly);
+QString DataTable_GetXmlText(da::TDADataTable* ADataTable, TXmlPendingEdit APending = TXmlPendingEdit::xpePostLocalOnly);
+void DataTable_SaveToXmlFile(da::TDADataTable* ADataTable, const QString& AFileName,
+                             TXmlPendingEdit APending = TXmlPendingEdit::xpePostLocalOnly);
+void DataTable_LoadFromXmlFile(da::TDADataTable* ADataTable, const QString& AFileName);
+
+void DataTable_CopyFieldsDefinition(da::TDADataTable* ASource, da::TDADataTable* ADest, bool AIgnoreAutoInc);
+void DataTable_CopyRecord(da::TDADataTable* ASource, da::TDADataTable* ADest);
+
+void DataTable_GetSelectedList(da::TDADataTable* ADataTable, rtl::TStrings* AResultList, const QString& AResultField,
+                               const QString& ACompareField, const rtl::Variant& ACompareValue);
+QString DataTable_GetSelectedCommaText(da::TDADataTable* ADataTable, const QString& AResultField,
+                                       const QString& ACompareField, const rtl::Variant& ACompareValue);
+double DataTable_GetSelectedSum(da::TDADataTable* ADataTable, const QString& ASumField, const QString& ACompareField,
+                                const rtl::Variant& ACompareValue);
+
+// Data objects ---------------------------------------------------------------------------
+
+template <class TData>
+void DataTable_CopyRecord(da::TDADataTable* ASource, TData* ADest)
+{
+    DataTable_CopyRecord(ASource, ADest->Table());
+}
+
+namespace datatableutils_detail {
+// Copies the source records the filter accepts (all when it is empty) into the destination.
+template <class TData>
+void CopyRecords(TData* ASource, TData* ADest, const std::function<bool(da::TDADataTable*)>& AAccept)
+{
+    da::TDADataTable* src = ASource->Table();
+    da::TDADataTable* dst = ADest->Table();
+    dst->DisableControls();
+    try {
+        TDataTableCursorKeeper keep(src);
+        ASource->Save();
+        for (src->First(); !src->Eof(); src->Next()) {
+            if (AAccept && !AAccept(src))
+                continue;
+            ADest->Insert();
+            DataTable_CopyRecord(src, dst);
+            ADest->Save();
+        }
+    } catch (...) {
+        dst->EnableControls();
+        throw;
+    }
+    dst->EnableControls();
+}
+} // namespace datatableutils_detail
+
+template <class TData>
+void DataTable_CopyAllData(TData* ASource, TData* ADest)
+{
+    datatableutils_detail::CopyRecords(ASource, ADest, nullptr);
+}
+
+template <class TData>
+void DataTable_CopySelectedData(TData* ASource, TData* ADest, const QString& AMultiSelectField)
+{
+    da::TDAField* flag = ASource->Table()->FieldByName(AMultiSelectField);
+    datatableutils_detail::CopyRecords(ASource, ADest, [flag](da::TDADataTable*) { return flag->AsBoolean(); });
+    ADest->Cancel();
+}
+
+template <class TData>
+void DataTable_CopySelectedData(TData* ASource, TData* ADest, const std::function<bool(da::TDADataTable*)>& AFilter)
+{
+    datatableutils_detail::CopyRecords(ASource, ADest, AFilter);
+    ADest->Cancel();
+}
