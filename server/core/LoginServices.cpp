@@ -30,6 +30,8 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString s
     dispatcher.Register(
         login, QStringLiteral("Login"),
         [&accounts, serverName](CallContext& ctx) {
+            // Sessions of clients that went away are dropped here rather than kept forever.
+            ctx.Sessions().PurgeExpired();
             const LoginRequest req = ParseLoginText(ctx.ParamString(QStringLiteral("LoginText")));
             std::optional<Operator> op;
             if (!req.UserID.isEmpty())

@@ -43,6 +43,21 @@ TEST_P(SessionTest, RestartDropsEverySession)
     EXPECT_FALSE(m_client->ChangePassword(DemoUser, QStringLiteral("wrong"), QStringLiteral("x")));
 }
 
+TEST_P(SessionTest, SessionEndsAfterTheConfiguredIdleTime)
+{
+    ozyserver::ServerSettings s = m_settings;
+    s.SessionIdleMinutes = 5;
+    StartServer(s);
+    auto now = remoting::SessionStore::Clock::now();
+    m_server->Sessions().SetClock([&now] { return now; });
+    ASSERT_TRUE(HasOkLine(m_client->Login(DemoUser, DemoPassword)));
+    now += std::chrono::minutes(4);
+    EXPECT_FALSE(m_client->ChangePassword(DemoUser, QStringLiteral("wrong"), QStringLiteral("x")));
+    now += std::chrono::minutes(6);
+    EXPECT_THROW(m_client->ChangePassword(DemoUser, QStringLiteral("wrong"), QStringLiteral("x")),
+                 remoting::EROSessionNotFound);
+}
+
 TEST_P(SessionTest, LogoutWithoutSessionIsHarmless)
 {
     EXPECT_NO_THROW(m_client->Logout());
