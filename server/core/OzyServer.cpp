@@ -63,6 +63,8 @@ void OzyServer::Listen()
     options.HttpPath = m_settings.Path;
     options.TlsCertificateFile = m_settings.CertFile;
     options.TlsKeyFile = m_settings.KeyFile;
+    if (!options.Address.isLoopback() && (options.TlsCertificateFile.isEmpty() || options.TlsKeyFile.isEmpty()))
+        qCWarning(lcServer) << "no TLS certificate and key set: clients on other hosts will be refused";
     m_remoting = std::make_unique<remoting::RemotingServer>(m_dispatcher, options);
     m_remoting->Start();
     qCInfo(lcServer) << "listening on" << m_remoting->Address().toString() << m_remoting->Port()

@@ -79,7 +79,9 @@ void PgCluster::Start()
     m_bin = FindBinaries();
     if (m_bin.isEmpty())
         throw std::runtime_error("PostgreSQL is not installed");
-    m_dir = std::make_unique<QTemporaryDir>();
+    // The postgres account must be able to reach the folder, whatever TMPDIR says.
+    m_dir = RunAsPostgres() ? std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/ozy-pg-XXXXXX"))
+                            : std::make_unique<QTemporaryDir>();
     if (!m_dir->isValid())
         throw std::runtime_error("no temporary folder");
     const QString data = m_dir->filePath(QStringLiteral("data"));
