@@ -97,6 +97,11 @@ public:
     qint64 stepLimit = 0;    // 0: unlimited
     qint64 timeLimitMs = 0;  // 0: unlimited
     void startBudget();
+    void requestStop()
+    {
+        stopRequested = true;
+        m_countdown = 1;
+    }
 
 private:
     friend struct InterpCalls;

@@ -252,7 +252,7 @@ void Program::setTimeLimit(qint64 ms)
     m_interp->timeLimitMs = ms;
 }
 
-void Program::stop() { m_interp->stopRequested = true; }
+void Program::stop() { m_interp->requestStop(); }
 
 Value Program::global(const QString& name) const
 {
