@@ -1,0 +1,106 @@
+#include "ROConnection.h"
+
+#include "Errors.h"
+#include "Exceptions.h"
+#include "LocalServer.h"
+
+using namespace remoting;
+
+TROConnection::TROConnection(QObject* AOwner, const QString& ATargetUrl) : QObject(AOwner)
+{
+    SetTargetUrl(ATargetUrl);
+}
+
+TROConnection::~TROConnection() = default;
+
+void TROConnection::replace(std::unique_ptr<TROMessage> message, std::unique_ptr<TROTransportChannel> channel)
+{
+    // The session and the login-needed handler stay with the connection: a switch of target
+    // must not silently turn off the transparent re-login.
+    if (m_message)
+        message->SetSessionId(m_message->SessionId());
+    if (m_channel)
+        channel->OnLoginNeeded = m_channel->OnLoginNeeded;
+    channel->Options = m_options;
+    m_message = std::move(message);
+    m_channel = std::move(channel);
+    m_service.Message = m_message.get();
+    m_service.Channel = m_channel.get();
+    ++m_generation;
+}
+
+void TROConnection::SetTargetUrl(const QString& value)
+{
+    // Made before anything is freed, so a bad URL leaves the connection as it was.
+    auto channel = CreateChannel(value, m_options);
+    m_targetUrl = value;
+    replace(std::make_unique<TROBinMessage>(), std::move(channel));
+}
+
+void TROConnection::SetTargetIndex(int value)
+{
+    m_targetIndex = value;
+    const int count = m_targetList.Count();
+    if (m_targetIndex >= count)
+        m_targetIndex = count - 1;
+    if (m_targetIndex < 0 && count > 0)
+        m_targetIndex = 0;
+    if (m_targetIndex >= 0)
+        SetTargetUrl(m_targetList.ValueFromIndex(m_targetIndex));
+}
+
+void TROConnection::SetChannelOptions(const remoting::ChannelOptions& options)
+{
+    m_options = options;
+    if (m_channel)
+        m_channel->Options = options;
+}
+
+void TROConnection::MakeRequest(const QString& AServiceName, const QString& AMethodName, const QStringList& AParamName,
+                                const rtl::VariantArray& AParamValue, const QList<TRODataType>& AParamType,
+                                const QList<TRODLParamFlag>& AParamFlag)
+{
+    const qsizetype n = AParamName.size();
+    if (AParamValue.size() != n || AParamType.size() != n || AParamFlag.size() != n)
+        throw rtl::EAssertionFailed(QStringLiteral("数组长度不一致"));
+    m_service.ServiceName = AServiceName;
+    m_request.MethodName = AMethodName;
+    m_request.Clear();
+    for (qsizetype i = 0; i < n; ++i)
+        m_request.Add(AParamName[i], AParamType[i], AParamFlag[i], AParamValue[i]);
+    m_request.Execute();
+}
+
+void TROConnection::BeginMethod(const QString& AServiceName, const QString& AMethodName)
+{
+    m_service.ServiceName = AServiceName;
+    m_request.MethodName = AMethodName;
+    m_request.Clear();
+}
+
+void TROConnection::SetMethodParam(const QString& AParamName, const rtl::Variant& AParamValue, int AParamType, int AParamFlag)
+{
+    if (!IsValidDataType(AParamType))
+        throw EROException(QStringLiteral("Invalid data type code %1 for parameter \"%2\"").arg(AParamType).arg(AParamName));
+    if (!IsValidParamFlag(AParamFlag))
+        throw EROException(QStringLiteral("Invalid parameter flag %1 for parameter \"%2\"").arg(AParamFlag).arg(AParamName));
+    m_request.Add(AParamName, TRODataType(AParamType), TRODLParamFlag(AParamFlag), AParamValue);
+}
+
+void TROConnection::EndMethod() { m_request.Execute(); }
+
+rtl::Variant TROConnection::GetMethodParam(const QString& ParamName) { return m_request.ParamByName(ParamName).Value; }
+
+QString TROConnection::Login(const QString& ALoginText)
+{
+    MakeRequest(m_loginServiceName, QStringLiteral("Login"), {QStringLiteral("LoginText"), QStringLiteral("Result")},
+                {ALoginText, QString()}, {remoting::rtString, remoting::rtString}, {remoting::fIn, remoting::fResult});
+    return rtl::VarToStr(GetMethodParam(QStringLiteral("Result")));
+}
+
+void TROConnection::Logout() { MakeRequest(m_loginServiceName, QStringLiteral("Logout"), {}, {}, {}, {}); }
+
+void TROConnection::ConnectLocalServer(TROLocalServer* ALocalServer)
+{
+    replace(std::make_unique<TROBinMessage>(), std::make_unique<TROLocalChannel>(ALocalServer));
+}

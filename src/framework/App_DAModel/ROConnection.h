@@ -1,0 +1,76 @@
+#pragma once
+// TROConnection: the client's link to the application server. One message and one channel,
+// both made from the target URL, a remote service whose name is set per call, and a dynamic
+// request for calling any server method by name with named parameters.
+
+#include "RemoteService.h"
+#include "Strings.h"
+#include "Variant.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace remoting {
+class TROLocalServer;
+}
+
+using remoting::TRODataType;
+using remoting::TRODLParamFlag;
+
+class TROConnection : public QObject
+{
+public:
+    TROConnection(QObject* AOwner, const QString& ATargetUrl);
+    ~TROConnection() override;
+
+    remoting::TROMessage* ROMessage() const { return m_message.get(); }
+    remoting::TROTransportChannel* Channel() const { return m_channel.get(); }
+    remoting::TRORemoteService* ROService() { return &m_service; }
+    remoting::TRODynamicRequest* DynamicRequest() { return &m_request; }
+
+    QString TargetUrl() const { return m_targetUrl; }
+    // Replaces message and channel with new ones made from the URL.
+    virtual void SetTargetUrl(const QString& value);
+    rtl::TStrings* TargetList() { return &m_targetList; }
+    int TargetIndex() const { return m_targetIndex; }
+    void SetTargetIndex(int value);
+    QString LoginServiceName() const { return m_loginServiceName; }
+    void SetLoginServiceName(const QString& value) { m_loginServiceName = value; }
+    QString SystemServiceName() const { return m_systemServiceName; }
+    void SetSystemServiceName(const QString& value) { m_systemServiceName = value; }
+
+    // Connect and call timeouts and the CA file of TLS targets; kept across target switches.
+    const remoting::ChannelOptions& ChannelOptions() const { return m_options; }
+    void SetChannelOptions(const remoting::ChannelOptions& options);
+    // Grows by one whenever message and channel are replaced, so objects that share them
+    // (the data services) notice a switch of target.
+    int TargetGeneration() const { return m_generation; }
+
+    void MakeRequest(const QString& AServiceName, const QString& AMethodName, const QStringList& AParamName,
+                     const rtl::VariantArray& AParamValue, const QList<TRODataType>& AParamType,
+                     const QList<TRODLParamFlag>& AParamFlag);
+    void BeginMethod(const QString& AServiceName, const QString& AMethodName);
+    void SetMethodParam(const QString& AParamName, const rtl::Variant& AParamValue, int AParamType, int AParamFlag);
+    void EndMethod();
+    rtl::Variant GetMethodParam(const QString& ParamName);
+
+    QString Login(const QString& ALoginText);
+    void Logout();
+    void ConnectLocalServer(remoting::TROLocalServer* ALocalServer);
+
+private:
+    void replace(std::unique_ptr<remoting::TROMessage> message, std::unique_ptr<remoting::TROTransportChannel> channel);
+
+    std::unique_ptr<remoting::TROMessage> m_message;
+    std::unique_ptr<remoting::TROTransportChannel> m_channel;
+    remoting::TRORemoteService m_service;
+    remoting::TRODynamicRequest m_request{&m_service};
+    QString m_targetUrl;
+    rtl::TStringList m_targetList;
+    int m_targetIndex = -1;
+    QString m_loginServiceName = QStringLiteral("LoginService");
+    QString m_systemServiceName = QStringLiteral("SystemService");
+    remoting::ChannelOptions m_options;
+    int m_generation = 0;
+};
