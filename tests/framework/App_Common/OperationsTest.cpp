@@ -236,8 +236,9 @@ TEST_F(CoreFixture, SortByOrderKeepsRegistrationOrderAmongEqualKeys)
         TBaseOperation* cur = ops->Items(i);
         const int cmp = rtl::CompareText(prev->Order(), cur->Order());
         ASSERT_LE(cmp, 0);
-        if (cmp == 0)
+        if (cmp == 0) {
             EXPECT_LT(prev->GUID().toInt(), cur->GUID().toInt()) << i;
+        }
     }
 }
 
