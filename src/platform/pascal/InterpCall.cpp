@@ -261,6 +261,8 @@ Value Interp::evalCall(Expr* e)
             for (Routine* m : *ms)
                 if (m->sig.params.size() == e->routine->sig.params.size())
                     r = m;
+        if (!r && e->routine->host)
+            r = e->routine;
         if (!r)
             throw rtl::Exception(QStringLiteral("The object does not implement '%1'").arg(e->routine->name));
         if (r->vslot >= 0 && self.t == VT::Obj)

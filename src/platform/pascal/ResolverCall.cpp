@@ -461,8 +461,8 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
         call->op = Op::CallVirtual;
     else
         call->op = Op::CallScript;
-    if (best->owner && best->owner->isInterface && !best->host)
-        call->op = Op::CallDynamic;
+    if (best->owner && best->owner->isInterface)
+        call->op = Op::CallDynamic; // the implementing object decides
     call->a = std::move(self);
     call->type = best->sig.result ? best->sig.result : voidOf(m_reg);
     if (best->kind == RoutineKind::Constructor && !viaClassRef)
