@@ -1,0 +1,203 @@
+// Loopback supertcp round trip of a small dynamic request (3 in, 2 out) against a raw TCP
+// ping-pong of the same byte sizes, and many clients calling at once. Percentiles are reported
+// as counters (p50_us, p99_us); run with --benchmark_counters_tabular=true.
+#include "Codec.h"
+#include "Net_p.h"
+#include "RemoteService.h"
+#include "RemotingServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace remoting;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Server
+{
+    Server()
+    {
+        dispatcher.Register(QStringLiteral("OzyService_System"), QStringLiteral("Calc"), [](CallContext& ctx) {
+            ctx.SetOut(QStringLiteral("Total"), ctx.ParamInt(QStringLiteral("A")) + ctx.ParamInt(QStringLiteral("B")));
+            ctx.SetResult(ctx.ParamString(QStringLiteral("Name")));
+        }, {false, {}});
+        ServerOptions o;
+        o.Port = 0;
+        server = std::make_unique<RemotingServer>(dispatcher, o);
+        server->Start();
+    }
+    QString url() const { return QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server->Port()); }
+    SessionStore sessions;
+    Dispatcher dispatcher{sessions};
+    std::unique_ptr<RemotingServer> server;
+};
+
+Server& server()
+{
+    static Server s;
+    return s;
+}
+
+ParamList request()
+{
+    return {{QStringLiteral("A"), rtInteger, fIn, 20, {}},
+            {QStringLiteral("B"), rtInteger, fIn, 22, {}},
+            {QStringLiteral("Name"), rtString, fIn, QStringLiteral("门诊"), {}},
+            {QStringLiteral("Total"), rtInteger, fOut, QVariant(), {}},
+            {QStringLiteral("Result"), rtString, fResult, QVariant(), {}}};
+}
+
+void report(benchmark::State& state, std::vector<double>& us)
+{
+    if (us.empty())
+        return;
+    std::sort(us.begin(), us.end());
+    state.counters["p50_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+int g_requestSize = 0;
+int g_replySize = 0;
+double g_rpcP50 = 0;
+
+void BM_DynamicRequestSuperTcp(benchmark::State& state)
+{
+    TROBinMessage message;
+    auto channel = CreateChannel(server().url());
+    TRORemoteService service{QStringLiteral("OzyService_System"), QStringLiteral("OzyLibrary"), &message, channel.get()};
+    TRODynamicRequest req(&service);
+    req.MethodName = QStringLiteral("Calc");
+    const ParamList params = request();
+    {
+        Request r{QStringLiteral("OzyLibrary"), QStringLiteral("OzyService_System"), QStringLiteral("Calc"), {}, params};
+        g_requestSize = int(EncodeRequest(r).size());
+        req.Params = params;
+        req.Execute();
+        Reply reply;
+        reply.Params = req.Params.mid(3);
+        g_replySize = int(EncodeReply(reply).size());
+    }
+    std::vector<double> us;
+    us.reserve(1 << 20);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        req.Params = params;
+        req.Execute();
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        if (req.Params[3].Value.toInt() != 42)
+            state.SkipWithError("wrong answer");
+    }
+    report(state, us);
+    g_rpcP50 = state.counters["p50_us"];
+    state.counters["req_bytes"] = g_requestSize;
+    state.counters["reply_bytes"] = g_replySize;
+}
+BENCHMARK(BM_DynamicRequestSuperTcp)->UseRealTime()->MinTime(2.0);
+
+// Raw TCP echo of the same sizes (frame header included) on loopback: the floor.
+void BM_RawTcpPingPong(benchmark::State& state)
+{
+    const int reqSize = g_requestSize + net::FrameHeaderSize;
+    const int repSize = g_replySize + net::FrameHeaderSize;
+    const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(lfd, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
+    std::thread echo([&] {
+        const int fd = ::accept(lfd, nullptr, nullptr);
+        net::SetNoDelay(fd);
+        std::vector<char> buf(size_t(std::max(reqSize, repSize)));
+        for (;;) {
+            if (::recv(fd, buf.data(), size_t(reqSize), MSG_WAITALL) != reqSize)
+                break;
+            ::send(fd, buf.data(), size_t(repSize), MSG_NOSIGNAL);
+        }
+        ::close(fd);
+    });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    net::SetNoDelay(fd);
+    std::vector<char> out(static_cast<size_t>(reqSize), 'x');
+    std::vector<char> in(static_cast<size_t>(repSize));
+    std::vector<double> us;
+    us.reserve(1 << 20);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+        ::recv(fd, in.data(), in.size(), MSG_WAITALL);
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    ::close(fd);
+    echo.join();
+    ::close(lfd);
+    report(state, us);
+    if (state.counters["p50_us"] > 0)
+        state.counters["rpc_over_raw_p50"] = g_rpcP50 / state.counters["p50_us"];
+}
+BENCHMARK(BM_RawTcpPingPong)->UseRealTime()->MinTime(2.0);
+
+// 50 clients, 2,000 calls each, at once.
+void BM_ConcurrentClients(benchmark::State& state)
+{
+    const int clients = 50, calls = 2000;
+    for (auto _ : state) {
+        std::atomic<int> errors{0}, done{0};
+        const auto t0 = Clock::now();
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&] {
+                TROBinMessage message;
+                auto channel = CreateChannel(server().url());
+                TRORemoteService service{QStringLiteral("OzyService_System"), QStringLiteral("OzyLibrary"), &message, channel.get()};
+                const ParamList params = request();
+                for (int i = 0; i < calls; ++i) {
+                    try {
+                        const Reply r = service.Call(QStringLiteral("Calc"), params);
+                        if (r.Params.value(0).Value.toInt() == 42)
+                            ++done;
+                        else
+                            ++errors;
+                    } catch (...) {
+                        ++errors;
+                    }
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        state.counters["calls_per_s"] = done / seconds;
+        state.counters["errors"] = errors.load();
+        if (errors > 0)
+            state.SkipWithError("calls failed");
+    }
+}
+BENCHMARK(BM_ConcurrentClients)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
