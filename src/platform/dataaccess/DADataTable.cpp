@@ -52,6 +52,7 @@ TDAField* TDADataTable::InsertField(int index, const QString& name, TDADataType 
     auto f = std::make_unique<TDAField>(this, name, type, size, kind);
     TDAField* raw = f.get();
     m_fields.insert(m_fields.begin() + index, std::move(f));
+    RenumberFields();
     return raw;
 }
 
@@ -61,6 +62,7 @@ void TDADataTable::RemoveField(TDAField* field)
     const int i = IndexOfField(field);
     if (i >= 0)
         m_fields.erase(m_fields.begin() + i);
+    RenumberFields();
 }
 
 void TDADataTable::ClearFields()
@@ -88,8 +90,17 @@ TDAField* TDADataTable::FieldByName(const QString& name) const
     return f;
 }
 
+void TDADataTable::RenumberFields()
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->m_index = int(i);
+}
+
 int TDADataTable::IndexOfField(const TDAField* field) const
 {
+    if (field && field->m_table == this && field->m_index >= 0 && field->m_index < FieldCount()
+        && m_fields[std::size_t(field->m_index)].get() == field)
+        return field->m_index;
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].get() == field)
             return int(i);
@@ -197,7 +208,7 @@ std::uint32_t TDADataTable::NewRow()
 {
     const std::uint32_t row = m_rows++;
     if (m_rows > m_rank.size()) {
-        const std::size_t cap = std::max<std::size_t>(m_rows, m_rank.size() + m_rank.size() / 2 + 16);
+        const std::size_t cap = std::max<std::size_t>(m_rows, m_rank.size() * 2 + 64);
         for (auto& c : m_columns)
             c.Resize(cap);
         m_rank.resize(cap, 0);

@@ -195,6 +195,7 @@ private:
     void SetState(TDatasetState s);
     void DropPendingInsert();
     void StartInsert(bool append);
+    void RenumberFields();
     void LogEdit(std::uint32_t row, const QVector<Variant>& before, const QVector<Variant>& after);
     std::int64_t RankAfter(int position) const;
     bool Logged(int fieldIndex) const;

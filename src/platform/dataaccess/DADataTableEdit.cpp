@@ -67,7 +67,8 @@ void TDADataTable::StartInsert(bool append)
     m_bof = m_eof = false;
     Notify(TDataEvent::deAfterInsertRow, pos);
     m_editRow = row;
-    m_buffer = QVector<Variant>(FieldCount(), rtl::Null());
+    m_buffer.resize(FieldCount());
+    m_buffer.fill(rtl::Null());
     SetState(TDatasetState::dsInsert);
     try {
         ApplyDefaults();
@@ -202,7 +203,6 @@ void TDADataTable::Post()
         LogEdit(row, before, m_buffer);
     }
     ++m_version;
-    m_buffer.clear();
     m_modified = false;
     m_state = TDatasetState::dsBrowse;
     // The record takes its place in the sort order, or leaves the view when the filter rejects it.

@@ -17,8 +17,6 @@ TDAField::TDAField(TDADataTable* table, const QString& name, TDADataType type, i
         m_alignment = TAlignment::taRightJustify;
 }
 
-int TDAField::Index() const { return m_table->IndexOfField(this); }
-
 void TDAField::SetDataType(TDADataType t)
 {
     m_table->CheckInactive();

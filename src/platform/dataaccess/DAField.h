@@ -17,7 +17,7 @@ public:
     TDAField(TDADataTable* table, const QString& name, TDADataType type, int size, TFieldKind kind);
 
     TDADataTable* DataTable() const { return m_table; }
-    int Index() const;
+    int Index() const { return m_index; }
 
     // Definition
     const QString& Name() const { return m_name; }
@@ -103,6 +103,7 @@ public:
 private:
     friend class TDADataTable;
     TDADataTable* m_table;
+    int m_index = -1;
     QString m_name;
     TDADataType m_type;
     int m_size;

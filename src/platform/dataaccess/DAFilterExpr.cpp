@@ -2,6 +2,7 @@
 
 #include "DADataTable.h"
 #include "DAField.h"
+#include "DAStorage.h"
 
 #include <vector>
 
@@ -396,7 +397,7 @@ int CompareValues(TDADataType type, const Variant& a, const Variant& b)
         return o < 0 ? -1 : (o > 0 ? 1 : 0);
     }
     case TDADataType::datDateTime: {
-        const qint64 x = a.toDateTime().toMSecsSinceEpoch(), y = b.toDateTime().toMSecsSinceEpoch();
+        const qint64 x = DateTimeToWallClock(a.toDateTime()), y = DateTimeToWallClock(b.toDateTime());
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     case TDADataType::datBlob: return Sign(qint64(a.toByteArray().compare(b.toByteArray())));

@@ -6,6 +6,19 @@
 
 namespace da {
 
+// Date-times are kept as local wall-clock milliseconds from the Julian day count's origin,
+// so storing and comparing them needs no time-zone conversion.
+std::int64_t DateTimeToWallClock(const QDateTime& dt)
+{
+    return dt.date().toJulianDay() * std::int64_t(86400000) + dt.time().msecsSinceStartOfDay();
+}
+
+QDateTime WallClockToDateTime(std::int64_t v)
+{
+    const std::int64_t day = v >= 0 ? v / 86400000 : -((-v + 86399999) / 86400000);
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(v - day * 86400000)));
+}
+
 template <typename Ch>
 void TPool<Ch>::Set(std::size_t row, const Ch* data, std::size_t len)
 {
@@ -97,7 +110,7 @@ Variant TDAColumn::Get(std::size_t row) const
         switch (m_type) {
         case TDADataType::datBoolean: return Variant(v != 0);
         case TDADataType::datCurrency: return Variant::fromValue(rtl::Currency::FromRaw(v));
-        case TDADataType::datDateTime: return Variant(QDateTime::fromMSecsSinceEpoch(v));
+        case TDADataType::datDateTime: return Variant(WallClockToDateTime(v));
         case TDADataType::datLargeInt:
         case TDADataType::datLargeAutoInc: return Variant(qlonglong(v));
         case TDADataType::datLargeUInt: return Variant(qulonglong(v));
@@ -130,7 +143,7 @@ void TDAColumn::Set(std::size_t row, const Variant& value)
         switch (m_type) {
         case TDADataType::datBoolean: m_int[row] = value.toBool() ? 1 : 0; break;
         case TDADataType::datCurrency: m_int[row] = value.value<rtl::Currency>().Raw(); break;
-        case TDADataType::datDateTime: m_int[row] = value.toDateTime().toMSecsSinceEpoch(); break;
+        case TDADataType::datDateTime: m_int[row] = DateTimeToWallClock(value.toDateTime()); break;
         case TDADataType::datLargeUInt: m_int[row] = std::int64_t(value.toULongLong()); break;
         default: m_int[row] = value.toLongLong(); break;
         }

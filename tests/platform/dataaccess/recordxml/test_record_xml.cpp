@@ -110,8 +110,9 @@ TEST(RecordXml, EveryTypeRoundTrips)
             EXPECT_EQ(CompareValues(src->Fields(f)->DataType(), a, b), 0)
                 << "row " << row << " field " << kAllTypes[f].first << ": " << a.toString().toStdString() << " / "
                 << b.toString().toStdString();
-            if (IsTextType(src->Fields(f)->DataType()))
+            if (IsTextType(src->Fields(f)->DataType())) {
                 EXPECT_EQ(a.toString(), b.toString()) << kAllTypes[f].first;
+            }
         }
     }
     EXPECT_EQ(dst->ChangeCount(), 0);
