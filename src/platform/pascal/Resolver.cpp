@@ -167,7 +167,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
         Type* e = resolveType(t->elem.get());
         if (e == m_err)
             return m_err;
-        if (!e->isOrdinal() || e->lo < 0 || e->hi > 255) {
+        if (!e->isOrdinal() || e->lo < 0 || (e->hi > 255 && e->kind != TK::Char)) { // set of Char holds the first 256 codes
             error(t->line, t->col, QStringLiteral("Sets may have at most 256 elements"));
             return m_err;
         }
