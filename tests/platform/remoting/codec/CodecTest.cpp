@@ -260,3 +260,19 @@ TEST(RemotingCodec, MalformedInputsAreRefused)
     small.MaxMessageSize = 8;
     EXPECT_THROW(DecodeRequest(good, small), EROProtocolError);
 }
+
+TEST(RemotingCodec, RequestBytesAreAsDocumented)
+{
+    Request req;
+    req.Library = QStringLiteral("OzyLibrary");
+    req.Service = QStringLiteral("OzyService_Login");
+    req.Method = QStringLiteral("Login");
+    req.Params = {{QStringLiteral("LoginText"), rtString, fIn, QStringLiteral("A"), {}}};
+    const QByteArray expected = QByteArray::fromHex("010100"
+                                                    "0a000000") + "OzyLibrary"
+                                + QByteArray::fromHex("10000000") + "OzyService_Login"
+                                + QByteArray::fromHex("05000000") + "Login"
+                                + QByteArray::fromHex("01000000" "09000000") + "LoginText"
+                                + QByteArray::fromHex("0500" "00000000" "0901000000") + "A";
+    EXPECT_EQ(EncodeRequest(req).toHex(' '), expected.toHex(' '));
+}
