@@ -117,6 +117,26 @@ Type* Resolver::setOf(Type* elem)
 
 // --- types ----------------------------------------------------------------------------
 
+namespace {
+// Values a new variable of the type holds at once; static data is capped so a script cannot
+// ask for gigabytes by declaring a variable.
+double cells(const Type* t)
+{
+    if (!t)
+        return 1;
+    if (t->kind == TK::Array)
+        return double(t->hi - t->lo + 1) * cells(t->elem);
+    if (t->kind == TK::Record) {
+        double n = 0;
+        for (auto& f : t->fields)
+            n += cells(f.type);
+        return n;
+    }
+    return 1;
+}
+constexpr double MaxStaticCells = 1000000;
+} // namespace
+
 Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
 {
     if (!t)
@@ -201,6 +221,10 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
                 return m_err;
             }
             r->elem = elem;
+            if (cells(r) > MaxStaticCells) {
+                error(t->line, t->col, QStringLiteral("Data type too large"));
+                return m_err;
+            }
             r->name = QStringLiteral("array[%1..%2] of %3").arg(r->lo).arg(r->hi).arg(typeName(elem));
             elem = r;
         }
@@ -226,6 +250,10 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
                     error(f.line, f.col, QStringLiteral("Duplicate identifier '%1'").arg(n));
                 r->fields.push_back({n, ft, int(r->fields.size())});
             }
+        }
+        if (cells(r) > MaxStaticCells) {
+            error(t->line, t->col, QStringLiteral("Data type too large"));
+            return m_err;
         }
         return r;
     }

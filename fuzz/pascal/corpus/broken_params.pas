@@ -1,0 +1,1 @@
+function F(a: Integer = ; begin end; begin F(; end.

@@ -1,0 +1,1 @@
+program p; uses X.Y.Z; const C = 1 div 0; begin end.

@@ -1,0 +1,1 @@
+type A = class; B = class(A) end; A = class(B) end; begin end.

@@ -1,0 +1,1 @@
+var i: Integer; begin while True do i := i + 1; end.

@@ -1,0 +1,1 @@
+type R = record a: array[1..100000000] of Integer; end; var x: R; begin end.

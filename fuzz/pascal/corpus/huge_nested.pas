@@ -1,0 +1,1 @@
+type R = record a: array[1..1000] of array[1..1000] of Integer; b: Integer; end; var x: array[1..2] of R; begin end.

@@ -1,0 +1,1 @@
+{ open comment begin end.

@@ -1,0 +1,1 @@
+type T = class(T) end; begin end.
