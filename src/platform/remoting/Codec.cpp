@@ -440,7 +440,11 @@ QVariant Reader::tagged(quint8 tag, int depth)
         if (scale > 18)
             fail(QStringLiteral("invalid decimal scale"));
         const __int128 m = static_cast<__int128>((static_cast<unsigned __int128>(hi) << 64) | lo);
-        return QVariant::fromValue(rtl::Decimal::FromParts(m, scale));
+        try {
+            return QVariant::fromValue(rtl::Decimal::FromParts(m, scale));
+        } catch (const rtl::Exception&) {
+            fail(QStringLiteral("invalid decimal"));
+        }
     }
     case tDateTime: {
         const qint64 ms = fixed<qint64>();
