@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+
 #include <cstdio>
 #include <random>
 
@@ -167,6 +169,19 @@ void BM_Append_Table(benchmark::State& state)
     }
 }
 
+// The same records as one bulk load (the path a fetch from the server or a file takes).
+void BM_Load_Table(benchmark::State& state)
+{
+    QStringList names;
+    for (const auto& c : kColumns)
+        names << QString::fromLatin1(c.name);
+    for (auto _ : state) {
+        auto t = EmptyTable();
+        t->LoadRecords(names, Data());
+        benchmark::DoNotOptimize(t->RecordCount());
+    }
+}
+
 void BM_Append_SQLite(benchmark::State& state)
 {
     Data();
@@ -251,8 +266,22 @@ void BM_LocateText_SQLite(benchmark::State& state)
     }
 }
 
+// Resident set size in bytes.
+double Rss()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * 4096.0 : 0.0;
+}
+
 void BM_MemoryPerRow(benchmark::State& state)
 {
+    const double before = Rss();
+    auto fresh = EmptyTable();
+    AppendAll(*fresh);
+    state.counters["table_rss_bytes_per_row"] = (Rss() - before) / kRows;
     TDADataTable& t = Filled();
     QSqlDatabase& db = FilledSqlite();
     for (auto _ : state)
@@ -271,6 +300,7 @@ void BM_MemoryPerRow(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Append_Table)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load_Table)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Append_SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SortTwoFields_Table)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortTwoFields_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -204,17 +204,22 @@ void TDADataTable::EmptyTable()
     ResetView(false);
 }
 
+void TDADataTable::Reserve(std::size_t rows)
+{
+    if (rows <= m_rank.size())
+        return;
+    for (auto& c : m_columns)
+        c.Resize(rows);
+    m_rank.resize(rows, 0);
+    m_dead.resize(rows, 1);
+    m_log.Resize(rows);
+}
+
 std::uint32_t TDADataTable::NewRow()
 {
     const std::uint32_t row = m_rows++;
-    if (m_rows > m_rank.size()) {
-        const std::size_t cap = std::max<std::size_t>(m_rows, m_rank.size() * 2 + 64);
-        for (auto& c : m_columns)
-            c.Resize(cap);
-        m_rank.resize(cap, 0);
-        m_dead.resize(cap, 1);
-        m_log.Resize(cap);
-    }
+    if (m_rows > m_rank.size())
+        Reserve(std::max<std::size_t>(m_rows, m_rank.size() * 2 + 64));
     m_dead[row] = 1;
     return row;
 }

@@ -174,6 +174,7 @@ private:
     friend class TRowRecord;
 
     std::uint32_t NewRow();
+    void Reserve(std::size_t rows);
     Variant Cell(int field, std::uint32_t row) const;
     Variant CellFromBuffer(int field) const;
     Variant LookupCell(const TDAField* f, const std::function<Variant(int)>& read) const;

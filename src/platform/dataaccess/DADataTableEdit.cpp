@@ -405,22 +405,30 @@ void TDADataTable::LoadRecords(const QStringList& fieldNames, const std::vector<
             DatabaseErrorFmt("Field '%1' cannot be modified", f->Name());
         idx.push_back(f->Index());
     }
-    // Convert everything first: a bad value leaves the table as it was.
-    std::vector<QVector<Variant>> converted;
-    converted.reserve(rows.size());
-    for (const auto& in : rows) {
-        QVector<Variant> out(FieldCount(), rtl::Null());
-        for (std::size_t k = 0; k < idx.size() && k < std::size_t(in.size()); ++k)
-            out[idx[k]] = m_fields[std::size_t(idx[k])]->Coerce(in[int(k)]);
-        converted.push_back(std::move(out));
-    }
+    // A bad value takes back the records added so far: the table is left as it was.
+    const std::size_t width = idx.size();
+    const std::uint32_t first = m_rows;
+    const std::int64_t maxRank = m_maxRank;
+    Reserve(m_rows + rows.size());
     std::int64_t rank = RankAfter(int(m_view.size()));
-    for (const auto& values : converted) {
-        const std::uint32_t row = NewRow();
-        WriteRow(row, values);
-        m_rank[row] = rank;
-        m_maxRank = rank;
-        rank += kRankGap;
+    try {
+        for (const auto& in : rows) {
+            const std::uint32_t row = NewRow();
+            for (std::size_t k = 0; k < width && k < std::size_t(in.size()); ++k)
+                m_columns[std::size_t(idx[k])].Set(row, m_fields[std::size_t(idx[k])]->Coerce(in[int(k)]));
+            m_rank[row] = rank;
+            m_maxRank = rank;
+            rank += kRankGap;
+        }
+    } catch (...) {
+        for (std::uint32_t row = first; row < m_rows; ++row)
+            for (auto& c : m_columns)
+                c.Set(row, rtl::Null());
+        m_rows = first;
+        m_maxRank = maxRank;
+        throw;
+    }
+    for (std::uint32_t row = first; row < m_rows; ++row) {
         m_dead[row] = 0;
         CalcRow(row);
     }

@@ -19,6 +19,7 @@ struct TFilterNode
     int field = -1;
     TDADataType type = TDADataType::datUnknown;
     Variant literal;
+    QString numberText; // a number as written, for comparing with a text field
     std::unique_ptr<TFilterNode> a, b;
 };
 
@@ -230,6 +231,7 @@ private:
             n->type = TDADataType::datWideString;
         } else if (m_tok.kind == TToken::Num) {
             n->kind = TNodeKind::Literal;
+            n->numberText = m_tok.text;
             bool ok = false;
             const qlonglong i = m_tok.text.toLongLong(&ok);
             if (ok) {
@@ -266,7 +268,9 @@ private:
         if (!f || !l)
             return;
         const TDAField* field = m_table.Fields(f->field);
-        l->literal = field->Coerce(l->literal);
+        // OfficeID = 0301 on a text field means the text "0301", not the number 301.
+        l->literal = field->Coerce(IsTextType(field->DataType()) && !l->numberText.isEmpty() ? Variant(l->numberText)
+                                                                                              : l->literal);
         l->type = field->DataType();
     }
 

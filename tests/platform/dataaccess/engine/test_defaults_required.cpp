@@ -79,3 +79,21 @@ TEST(TableEditing, FailingOnNewRecordLeavesNoRecordBehind)
     EXPECT_EQ(t->ViewCount(), 1);
     EXPECT_EQ(t->FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
 }
+
+TEST(TableEditing, BulkLoadWithABadValueAddsNothing)
+{
+    auto t = MakeTable();
+    AddRow(*t, 1, QStringLiteral("A"), QStringLiteral("x"));
+    const std::vector<QVector<Variant>> rows = {{2, QStringLiteral("B")}, {QStringLiteral("three"), QStringLiteral("C")}};
+    try {
+        t->LoadRecords({QStringLiteral("ID"), QStringLiteral("Name")}, rows);
+        FAIL() << "loaded a bad integer";
+    } catch (const rtl::EConvertError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("'ID'")));
+    }
+    EXPECT_EQ(Ids(*t), std::vector<int>{1});
+    t->LoadRecords({QStringLiteral("ID"), QStringLiteral("Name")}, {{2, QStringLiteral("B")}});
+    EXPECT_EQ(Ids(*t), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(rtl::VarIsNull(t->ViewValue(1, t->FieldByName(QStringLiteral("Code"))->Index())));
+    EXPECT_THROW(t->LoadRecords({QStringLiteral("Nope")}, {{1}}), rtl::EDatabaseError);
+}

@@ -118,6 +118,16 @@ TEST(TableFilter, CaseOptionCallbackAndErrors)
     EXPECT_EQ(t->Filter(), QStringLiteral("Name like 'ab%'")) << "a bad expression leaves the filter as it was";
 }
 
+TEST(TableFilter, UnquotedNumberAgainstATextFieldKeepsItsDigits)
+{
+    auto t = MakeTable();
+    AddRow(*t, 1, QStringLiteral("A"), QStringLiteral("0301"));
+    AddRow(*t, 2, QStringLiteral("B"), QStringLiteral("301"));
+    t->SetFilter(QStringLiteral("Name like '%' and Code=0301"));
+    t->SetFiltered(true);
+    EXPECT_EQ(Ids(*t), (std::vector<int>{1}));
+}
+
 TEST(TableFilter, LikeMatching)
 {
     struct Case
