@@ -6,11 +6,39 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr int kBlock = 1024;
+
+// A device that cannot seek, like a pipe or socket: reads from or writes to a byte array.
+class SequentialBuffer : public QIODevice
+{
+public:
+    explicit SequentialBuffer(QByteArray* bytes) : m_bytes(bytes) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes->size() - m_at + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_bytes->size() - m_at);
+        std::memcpy(data, m_bytes->constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        m_bytes->append(data, len);
+        return len;
+    }
+
+private:
+    QByteArray* m_bytes;
+    qint64 m_at = 0;
+};
 
 // Half noise, half repetition, so both deflate paths are exercised.
 QByteArray Data(int size)
@@ -175,4 +203,34 @@ TEST(Compression, RefusesBadArguments)
     EXPECT_THROW(Compress(in, dest, 0), EZCompressionError);
     EXPECT_THROW(Compress(in, dest, -1), EZCompressionError);
     EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(Compression, SequentialDevices)
+{
+    QByteArray src = "abc", out;
+    QBuffer in(&src);
+    SequentialBuffer dest(&out);
+    in.open(QIODevice::ReadOnly);
+    dest.open(QIODevice::WriteOnly);
+    // The header could not be mended after an abort: refused before anything is written.
+    EXPECT_THROW(Compress(in, dest, 16), EZCompressionError);
+    EXPECT_TRUE(out.isEmpty());
+
+    const QByteArray data = Data(2500);
+    QByteArray packed = Packed(data, 300), unpacked;
+    SequentialBuffer pipe(&packed);
+    QBuffer sink(&unpacked);
+    pipe.open(QIODevice::ReadOnly);
+    sink.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Decompress(pipe, sink));
+    EXPECT_EQ(unpacked, data);
+
+    // A huge promise on a stream whose length is unknown ends at the truncated data.
+    QByteArray lie = Header(0x7FFFFFFF, 0x7FFFFFFF) + packed.mid(8), sunk;
+    SequentialBuffer liar(&lie);
+    QBuffer sink2(&sunk);
+    liar.open(QIODevice::ReadOnly);
+    sink2.open(QIODevice::WriteOnly);
+    EXPECT_THROW(Decompress(liar, sink2), EZDecompressionError);
+    EXPECT_EQ(sunk, data);
 }
