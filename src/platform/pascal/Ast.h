@@ -30,6 +30,8 @@ enum class Op : std::uint8_t {
     Arith,        // other arithmetic and comparisons, by operator and operand kinds
     AndThen, OrElse, Not, Neg, In, Is, As, Conv, SetCtor, ArrayCtor, MethodPtr, ProcPtr,
     ClassConst, Self, InterfaceCast, HostVar, CallDynamic,
+    // integer operations with a constant right operand (in cval)
+    IntAddK, IntSubK, IntMulK, IntLtK, IntLeK, IntGtK, IntGeK, IntEqK, IntNeK, IntDivK, IntModK,
 };
 
 struct Expr
@@ -53,6 +55,7 @@ struct Expr
     int builtin = -1;
     bool isClassRefCall = false;
     bool inheritedCall = false;  // non-virtual call of the ancestor's method
+    bool wrap32 = false;         // integer result wraps at 32 bits
     bool resolved = false;
     Expr(EK k, int l, int c) : kind(k), line(l), col(c) {}
 };

@@ -149,8 +149,10 @@ Value Interp::evalArgsAndRun(const Routine* r, Value self, Expr* e)
         throw EStackOverflow(QStringLiteral("Stack overflow"));
     m_sp += size;
     FrameScope scope{m_sp, base, base + size};
+    // free slots are always Empty (released when their frame ends), so copy without releasing
+    const Value* init = r->frameInit.data();
     for (int k = 0; k < size; ++k)
-        base[k] = r->frameInit[size_t(k)];
+        new (&base[k]) Value(init[k]);
     int slot = 0;
     if (r->selfSlot >= 0)
         base[slot++] = std::move(self);

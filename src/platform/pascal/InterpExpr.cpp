@@ -15,6 +15,7 @@ namespace {
 inline Value& deref(Value& v) { return v.t == VT::Ref ? *v.ref : v; }
 [[noreturn]] void rangeError() { throw rtl::ERangeError(QStringLiteral("Range check error")); }
 inline std::int64_t wrap(std::int64_t v, const Type* t) { return t->size == 4 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v; }
+inline std::int64_t wrapIf(std::int64_t v, const Expr* e) { return e->wrap32 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v; }
 } // namespace
 
 ObjBox* Interp::checkedObj(const Value& v)
@@ -53,9 +54,21 @@ std::int64_t Interp::evalI(Expr* e)
         const Value& v = globals[size_t(e->slot)];
         return v.t == VT::Ref ? v.ref->i : v.i;
     }
-    case Op::IntAdd: { std::int64_t a = evalI(e->a.get()); return wrap(a + evalI(e->b.get()), e->type); }
-    case Op::IntSub: { std::int64_t a = evalI(e->a.get()); return wrap(a - evalI(e->b.get()), e->type); }
-    case Op::IntMul: { std::int64_t a = evalI(e->a.get()); return wrap(std::int64_t(std::uint64_t(a) * std::uint64_t(evalI(e->b.get()))), e->type); }
+    case Op::IntAdd: { std::int64_t a = evalI(e->a.get()); return wrapIf(a + evalI(e->b.get()), e); }
+    case Op::IntSub: { std::int64_t a = evalI(e->a.get()); return wrapIf(a - evalI(e->b.get()), e); }
+    case Op::IntMul: { std::int64_t a = evalI(e->a.get()); return wrapIf(std::int64_t(std::uint64_t(a) * std::uint64_t(evalI(e->b.get()))), e); }
+    case Op::IntAddK: return wrapIf(evalI(e->a.get()) + e->cval.i, e);
+    case Op::IntSubK: return wrapIf(evalI(e->a.get()) - e->cval.i, e);
+    case Op::IntMulK: return wrapIf(std::int64_t(std::uint64_t(evalI(e->a.get())) * std::uint64_t(e->cval.i)), e);
+    case Op::IntLtK: return evalI(e->a.get()) < e->cval.i;
+    case Op::IntLeK: return evalI(e->a.get()) <= e->cval.i;
+    case Op::IntGtK: return evalI(e->a.get()) > e->cval.i;
+    case Op::IntGeK: return evalI(e->a.get()) >= e->cval.i;
+    case Op::IntEqK: return evalI(e->a.get()) == e->cval.i;
+    case Op::IntNeK: return evalI(e->a.get()) != e->cval.i;
+    case Op::CallScript: return evalCall(e).i;
+    case Op::IntDivK: return evalI(e->a.get()) / e->cval.i;
+    case Op::IntModK: return evalI(e->a.get()) % e->cval.i;
     case Op::IntLt: { std::int64_t a = evalI(e->a.get()); return a < evalI(e->b.get()); }
     case Op::IntLe: { std::int64_t a = evalI(e->a.get()); return a <= evalI(e->b.get()); }
     case Op::IntGt: { std::int64_t a = evalI(e->a.get()); return a > evalI(e->b.get()); }
@@ -110,8 +123,11 @@ Value Interp::eval(Expr* e)
     case Op::CallScript: case Op::CallVirtual: case Op::CallHost: case Op::CallBuiltin: case Op::CallProcVar:
     case Op::Construct: case Op::CallDynamic:
         return evalCall(e);
-    case Op::IntAdd: case Op::IntSub: case Op::IntMul:
+    case Op::IntAdd: case Op::IntSub: case Op::IntMul: case Op::IntAddK: case Op::IntSubK: case Op::IntMulK:
+    case Op::IntDivK: case Op::IntModK:
         return Value::integer(evalI(e));
+    case Op::IntLtK: case Op::IntLeK: case Op::IntGtK: case Op::IntGeK: case Op::IntEqK: case Op::IntNeK:
+        return Value::boolean(evalI(e) != 0);
     case Op::IntDiv: case Op::IntMod: {
         Value a = eval(e->a.get());
         Value b = eval(e->b.get());

@@ -19,8 +19,8 @@ Flow Interp::exec(Stmt* s)
         return Flow::Normal;
     case SK::Assign: {
         Expr* t = s->a.get();
-        if (t->op == Op::Local && t->type->kind == TK::Integer) {
-            Value& d = m_frame->base[t->slot];
+        if ((t->op == Op::Local || t->op == Op::Global) && t->type->kind == TK::Integer) {
+            Value& d = t->op == Op::Local ? m_frame->base[t->slot] : globals[size_t(t->slot)];
             if (d.t == VT::Int) {
                 d.i = evalI(s->b.get());
                 return Flow::Normal;
@@ -104,9 +104,12 @@ Flow Interp::execFor(Stmt* s)
     std::int64_t i = first.i;
     if (s->downto ? i < last : i > last)
         return Flow::Normal;
+    // a local or global control variable stays where it is for the whole loop
+    const bool fixed = s->a->op == Op::Local || s->a->op == Op::Global;
     for (;;) {
         tick();
-        var = ref(s->a.get());
+        if (!fixed)
+            var = ref(s->a.get());
         var->i = i;
         Flow f = exec(s->s1.get());
         if (f == Flow::Break)

@@ -367,7 +367,9 @@ bool isConstant(const Expr* e)
     case Op::IntAdd: case Op::IntSub: case Op::IntMul: case Op::IntDiv: case Op::IntMod: case Op::IntLt:
     case Op::IntLe: case Op::IntGt: case Op::IntGe: case Op::IntEq: case Op::IntNe: case Op::Arith:
     case Op::AndThen: case Op::OrElse: case Op::Not: case Op::Neg: case Op::In: case Op::Conv:
-    case Op::SetCtor: case Op::ArrayCtor: case Op::CallBuiltin:
+    case Op::SetCtor: case Op::ArrayCtor: case Op::CallBuiltin: case Op::IntAddK: case Op::IntSubK: case Op::IntMulK:
+    case Op::IntLtK: case Op::IntLeK: case Op::IntGtK: case Op::IntGeK: case Op::IntEqK: case Op::IntNeK: case Op::IntDivK:
+    case Op::IntModK:
         break;
     default:
         return false;

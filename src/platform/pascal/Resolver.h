@@ -82,6 +82,7 @@ private:
     Type* index(ExprP& e);
     Type* call(ExprP& e, Type* expected);
     Type* binary(ExprP& e);
+    Type* binaryOp(ExprP& e);
     Type* unary(ExprP& e);
     Type* setCtor(ExprP& e, Type* expected);
     Type* inherited(ExprP& e);

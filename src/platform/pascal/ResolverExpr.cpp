@@ -398,7 +398,54 @@ Type* Resolver::unary(ExprP& e)
     return m_err;
 }
 
+namespace {
+// Integer operations whose right operand is a constant get their own operation: one tree
+// level less in the hottest loops.
+void specialise(Expr* e)
+{
+    e->wrap32 = e->type && e->type->kind == TK::Integer && e->type->size == 4;
+    if (!e->b || e->b->op != Op::Const || (e->b->cval.t != VT::Int && e->b->cval.t != VT::Char && e->b->cval.t != VT::Bool))
+        return;
+    const std::int64_t k = e->b->cval.i;
+    Op op = e->op;
+    switch (e->op) {
+    case Op::IntAdd: op = Op::IntAddK; break;
+    case Op::IntSub: op = Op::IntSubK; break;
+    case Op::IntMul: op = Op::IntMulK; break;
+    case Op::IntLt: op = Op::IntLtK; break;
+    case Op::IntLe: op = Op::IntLeK; break;
+    case Op::IntGt: op = Op::IntGtK; break;
+    case Op::IntGe: op = Op::IntGeK; break;
+    case Op::IntEq: op = Op::IntEqK; break;
+    case Op::IntNe: op = Op::IntNeK; break;
+    case Op::IntDiv:
+        if (k != 0 && k != -1 && e->a->type->kind == TK::Integer)
+            op = Op::IntDivK;
+        break;
+    case Op::IntMod:
+        if (k != 0 && k != -1 && e->a->type->kind == TK::Integer)
+            op = Op::IntModK;
+        break;
+    default: break;
+    }
+    if (op != e->op) {
+        e->op = op;
+        e->cval = Value::integer(k);
+    }
+}
+} // namespace
+
 Type* Resolver::binary(ExprP& e)
+{
+    Type* t = binaryOp(e);
+    if (t != m_err && e->kind == EK::Binary) {
+        e->type = t;
+        specialise(e.get());
+    }
+    return t;
+}
+
+Type* Resolver::binaryOp(ExprP& e)
 {
     const Tok op = e->optok;
     if (op == Tok::KwIs || op == Tok::KwAs) {

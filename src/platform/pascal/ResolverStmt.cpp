@@ -10,6 +10,10 @@ void Resolver::stmt(StmtP& s)
     case SK::Compound:
         for (auto& x : s->list)
             stmt(x);
+        if (s->list.size() == 1) { // a block of one statement is that statement
+            StmtP only = std::move(s->list.front());
+            s = std::move(only);
+        }
         break;
     case SK::Assign: stmtAssign(*s); break;
     case SK::Call: stmtCall(s); break;
