@@ -21,6 +21,8 @@ void TROConnection::replace(std::unique_ptr<TROMessage> message, std::unique_ptr
         message->SetSessionId(m_message->SessionId());
     if (m_channel)
         channel->OnLoginNeeded = m_channel->OnLoginNeeded;
+    else if (m_savedLoginNeeded)
+        channel->OnLoginNeeded = m_savedLoginNeeded;
     channel->Options = m_options;
     m_message = std::move(message);
     m_channel = std::move(channel);
@@ -31,6 +33,16 @@ void TROConnection::replace(std::unique_ptr<TROMessage> message, std::unique_ptr
 
 void TROConnection::SetTargetUrl(const QString& value)
 {
+    if (value.isEmpty()) {
+        // No target: calls fail with "no message or channel" until one is set.
+        m_targetUrl.clear();
+        if (m_channel)
+            m_savedLoginNeeded = m_channel->OnLoginNeeded;
+        m_channel.reset();
+        m_service.Channel = nullptr;
+        ++m_generation;
+        return;
+    }
     // Made before anything is freed, so a bad URL leaves the connection as it was.
     auto channel = CreateChannel(value, m_options);
     m_targetUrl = value;

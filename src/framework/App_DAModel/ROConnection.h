@@ -30,7 +30,7 @@ public:
     remoting::TRODynamicRequest* DynamicRequest() { return &m_request; }
 
     QString TargetUrl() const { return m_targetUrl; }
-    // Replaces message and channel with new ones made from the URL.
+    // Replaces message and channel with new ones made from the URL; an empty URL leaves none.
     virtual void SetTargetUrl(const QString& value);
     rtl::TStrings* TargetList() { return &m_targetList; }
     int TargetIndex() const { return m_targetIndex; }
@@ -72,5 +72,6 @@ private:
     QString m_loginServiceName = QStringLiteral("LoginService");
     QString m_systemServiceName = QStringLiteral("SystemService");
     remoting::ChannelOptions m_options;
+    remoting::TROTransportChannel::LoginNeededEvent m_savedLoginNeeded;
     int m_generation = 0;
 };

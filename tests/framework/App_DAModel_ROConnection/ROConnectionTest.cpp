@@ -101,6 +101,13 @@ TEST(ROConnection, SwitchingTheUrlMovesLaterCalls)
     EXPECT_THROW(c.SetTargetUrl(QStringLiteral("gopher://x/bin")), EROInvalidTarget);
     EXPECT_EQ(who(c), QStringLiteral("乙"));
 
+    // No target: calls fail until one is set again, and the handler is still there afterwards.
+    c.SetTargetUrl(QString());
+    EXPECT_THROW(who(c), EROException);
+    c.SetTargetUrl(http.url(QStringLiteral("superhttp")));
+    EXPECT_TRUE(bool(c.Channel()->OnLoginNeeded));
+    EXPECT_EQ(who(c), QStringLiteral("乙"));
+
     c.Logout();
     EXPECT_EQ(http.lastParamCount, 0);
 }
