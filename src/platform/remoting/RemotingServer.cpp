@@ -229,8 +229,21 @@ void RemotingServer::Impl::serve(quint64 id, int fd, QHostAddress peerAddress)
         finished.push_back(id);
     }
     stream.reset();
-    if (!fdOwnedByTls)
+    if (!fdOwnedByTls) {
+        // Close gently: bytes of the peer left unread would turn the close into a reset that
+        // can destroy an error answer still on its way.
+        ::shutdown(fd, SHUT_WR);
+        const Deadline linger(500);
+        char sink[4096];
+        qint64 drained = 0;
+        while (running && drained < 256 * 1024 && WaitReadable(fd, linger.RemainingMs()) == IoResult::Ok) {
+            const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+            if (n <= 0)
+                break;
+            drained += n;
+        }
         ::close(fd);
+    }
 }
 
 void RemotingServer::Impl::serveFrames(BufferedStream& s, const PeerInfo& peer)
