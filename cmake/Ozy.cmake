@@ -4,7 +4,7 @@ find_program(OZY_CCACHE ccache)
 if(OZY_CCACHE)
   # A fixed base directory lets a fresh clone reuse the cache of another checkout.
   set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
-                CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${OZY_CCACHE})
+                CCACHE_SLOPPINESS=pch_defines,time_macros ${OZY_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
