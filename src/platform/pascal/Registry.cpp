@@ -21,10 +21,6 @@ QMultiHash<void*, HostBox*>& liveBoxes()
     return boxes;
 }
 
-struct RegistryData
-{
-    ProgramData data;
-};
 } // namespace
 
 HostBox::~HostBox() { liveBoxes().remove(ptr, this); }
@@ -44,16 +40,7 @@ QString typeName(const Type* t)
     }
 }
 
-static ProgramData& registryData(const Registry* r)
-{
-    static QHash<const Registry*, ProgramData*> map;
-    auto it = map.find(r);
-    if (it == map.end())
-        it = map.insert(r, new ProgramData);
-    return **it;
-}
-
-Registry::Registry()
+Registry::Registry() : m_data(std::make_unique<ProgramData>())
 {
     installBuiltins();
     installObjectClasses();
@@ -472,7 +459,7 @@ bool Registry::resolve()
     std::vector<PendingMember> pending;
     pending.swap(m_pending);
     Program scratch(*this);
-    ProgramData& data = registryData(this);
+    ProgramData& data = *m_data;
     for (auto& pm : pending) {
         std::vector<CompileError> errs;
         Resolver res(*this, data, scratch.interp(), errs, QStringLiteral("registry"));

@@ -15,6 +15,7 @@ namespace pascal {
 
 struct RoutineHeader;
 struct PropertyDecl;
+struct ProgramData;
 class Registry;
 
 // Pending declaration texts are checked when the first program compiles (or by resolve()),
@@ -133,6 +134,7 @@ private:
     std::vector<std::unique_ptr<HostVariable>> m_hostVars;
     std::vector<std::unique_ptr<PropertyInfo>> m_props;
     QHash<std::type_index, ClassInfo*> m_byType;
+    std::unique_ptr<ProgramData> m_data; // types made while checking declaration texts
     QHash<QString, ClassInfo*> m_exceptionClasses;
     Type *m_string, *m_integer, *m_int64, *m_double, *m_boolean, *m_variant, *m_currency, *m_char,
         *m_pointer, *m_nil, *m_void, *m_dateTime, *m_arrayOfConst;

@@ -34,19 +34,6 @@ struct StrBox final : Heap
     explicit StrBox(QString v) : s(std::move(v)) {}
 };
 
-struct ListBox final : Heap
-{
-    std::vector<Value> v;
-};
-
-struct ObjBox final : Heap
-{
-    ClassInfo* cls = nullptr;
-    std::vector<Value> f;
-    bool freed = false;
-    std::exception_ptr hostException; // set when the object wraps a host exception
-};
-
 // A host object seen by scripts: checked, so a freed object raises instead of crashing.
 struct HostBox final : Heap
 {
@@ -65,6 +52,8 @@ struct SetBox final : Heap
 };
 
 struct MethodBox;
+struct ListBox;
+struct ObjBox;
 
 struct Value
 {
@@ -128,12 +117,26 @@ struct Value
 
     // Accessors (the checker guarantees the tags).
     const QString& str() const;
-    ListBox* list() const { return static_cast<ListBox*>(h); }
-    ObjBox* obj() const { return static_cast<ObjBox*>(h); }
+    ListBox* list() const;
+    ObjBox* obj() const;
     HostBox* host() const { return static_cast<HostBox*>(h); }
     SetBox* set() const { return static_cast<SetBox*>(h); }
     MethodBox* method() const;
     bool isNilObject() const { return (t == VT::Obj || t == VT::Host || t == VT::Method) && !h; }
+};
+
+// Boxes holding values: defined once Value is complete.
+struct ListBox final : Heap
+{
+    std::vector<Value> v;
+};
+
+struct ObjBox final : Heap
+{
+    ClassInfo* cls = nullptr;
+    std::vector<Value> f;
+    bool freed = false;
+    std::exception_ptr hostException; // set when the object wraps a host exception
 };
 
 struct MethodBox final : Heap
@@ -142,6 +145,8 @@ struct MethodBox final : Heap
     Routine* routine = nullptr;
 };
 
+inline ListBox* Value::list() const { return static_cast<ListBox*>(h); }
+inline ObjBox* Value::obj() const { return static_cast<ObjBox*>(h); }
 inline MethodBox* Value::method() const { return static_cast<MethodBox*>(h); }
 
 inline const QString& Value::str() const
