@@ -161,7 +161,6 @@ void ReadRecordXml(TDADataTable& table, const QByteArray& document)
             if (r.name().compare(QLatin1String("Row"), Qt::CaseInsensitive) != 0)
                 ReadError(r, QStringLiteral("unexpected element '%1' (Row expected)").arg(r.name()));
             QVector<Variant> row(table.FieldCount(), rtl::Null());
-            QVector<bool> present(table.FieldCount(), false);
             const int recordNo = int(rows.size()) + 1;
             while (r.readNextStartElement()) {
                 const QString name = r.name().toString();
@@ -190,7 +189,6 @@ void ReadRecordXml(TDADataTable& table, const QByteArray& document)
                 } catch (const rtl::Exception& e) {
                     throw rtl::EReadError(QStringLiteral("XML record text, record %1: %2").arg(recordNo).arg(e.Message()));
                 }
-                present[f->Index()] = true;
             }
             if (r.hasError())
                 ReadError(r, r.errorString());
