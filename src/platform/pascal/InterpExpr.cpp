@@ -44,6 +44,10 @@ Value* Interp::frameSlot(Expr* e)
 
 std::int64_t Interp::evalI(Expr* e)
 {
+    if (e->op == Op::Local) { // the most frequent leaf first
+        const Value& v = m_frame->base[e->slot];
+        return v.t == VT::Ref ? v.ref->i : v.i;
+    }
     switch (e->op) {
     case Op::Const: return e->cval.i;
     case Op::Local: {
@@ -66,7 +70,10 @@ std::int64_t Interp::evalI(Expr* e)
     case Op::IntGeK: return evalI(e->a.get()) >= e->cval.i;
     case Op::IntEqK: return evalI(e->a.get()) == e->cval.i;
     case Op::IntNeK: return evalI(e->a.get()) != e->cval.i;
-    case Op::CallScript: return evalCall(e).i;
+    case Op::CallScript:
+        if (!e->a) // a plain routine: no object, no destructor bookkeeping
+            return evalArgsAndRun(e->routine, Value(), e).i;
+        return evalCall(e).i;
     case Op::IntDivK: return evalI(e->a.get()) / e->cval.i;
     case Op::IntModK: return evalI(e->a.get()) % e->cval.i;
     case Op::IntLt: { std::int64_t a = evalI(e->a.get()); return a < evalI(e->b.get()); }

@@ -106,12 +106,27 @@ Flow Interp::execFor(Stmt* s)
         return Flow::Normal;
     // a local or global control variable stays where it is for the whole loop
     const bool fixed = s->a->op == Op::Local || s->a->op == Op::Global;
+    Stmt* body = s->s1.get();
+    // the common body `local := integer expression` runs without the statement dispatch
+    Value* quick = nullptr;
+    if (body->kind == SK::Assign && body->a->op == Op::Local && body->a->type->kind == TK::Integer) {
+        Value& d = m_frame->base[body->a->slot];
+        if (d.t == VT::Int)
+            quick = &d;
+    }
     for (;;) {
         tick();
         if (!fixed)
             var = ref(s->a.get());
         var->i = i;
-        Flow f = exec(s->s1.get());
+        if (quick) {
+            quick->i = evalI(body->b.get());
+            if (i == last)
+                break;
+            s->downto ? --i : ++i;
+            continue;
+        }
+        Flow f = exec(body);
         if (f == Flow::Break)
             break;
         if (f == Flow::Exit)

@@ -131,7 +131,7 @@ void installRuntime(Registry& reg)
     // dates
     reg.routine("function Now: TDateTime;", fn([]() { return rtl::Now(); }));
     reg.routine("function Date: TDateTime;", fn([]() { return rtl::Date(); }));
-    reg.routine("function Time: TDateTime;", fn([]() { return QDateTime::fromMSecsSinceEpoch(0).addSecs(0); }));
+    reg.routine("function Time: TDateTime;", fn([]() { return QTime::currentTime().msecsSinceStartOfDay() / 86400000.0; }));
     reg.routine("function FormatDateTime(const Format: string; DateTime: TDateTime): string;", fn([](QString f, QDateTime d) { return rtl::FormatDateTime(f, d); }));
     reg.routine("function DateToStr(const DateTime: TDateTime): string;", fn([](QDateTime d) { return rtl::DateToStr(d.date()); }));
     reg.routine("function TimeToStr(const DateTime: TDateTime): string;", fn([](QDateTime d) { return rtl::TimeToStr(d.time()); }));
