@@ -31,19 +31,18 @@ QString writeText(const Value& v)
 void registerConsole(Registry& reg, std::function<void(const QString&)> out)
 {
     reg.beginNamespace(QStringLiteral("System"));
+    // streaming: one call per argument as it is evaluated, then one call with none
     auto write = [out](bool newline) {
         return [out, newline](HostCall& hc) {
-            QString text;
-            for (int k = 0; k < hc.argc; ++k)
-                text += writeText(hc.arg(k));
-            if (newline)
-                text += QLatin1Char('\n');
-            out(text);
+            if (hc.argc > 0)
+                out(writeText(hc.arg(0)));
+            else if (newline)
+                out(QStringLiteral("\n"));
             return Value();
         };
     };
-    reg.variadicRoutine(QStringLiteral("Write"), write(false));
-    reg.variadicRoutine(QStringLiteral("WriteLn"), write(true));
+    reg.variadicRoutine(QStringLiteral("Write"), write(false), true);
+    reg.variadicRoutine(QStringLiteral("WriteLn"), write(true), true);
 }
 
 } // namespace pascal

@@ -120,6 +120,25 @@ Value Interp::runScript(const Routine* r, Value* base)
 Value Interp::evalArgsAndRun(const Routine* r, Value self, Expr* e)
 {
     const int n = int(e->args.size());
+    if (r->streaming) {
+        Value* base = m_sp;
+        if (base + 2 >= m_stackEnd)
+            throw EStackOverflow(QStringLiteral("Stack overflow"));
+        m_sp += 1;
+        FrameScope scope{m_sp, base, base + 1};
+        HostCall hc;
+        hc.self = std::move(self);
+        hc.args = base;
+        hc.program = &m_prog;
+        hc.routine = r;
+        for (int k = 0; k < n; ++k) {
+            base[0] = eval(e->args[size_t(k)].get());
+            hc.argc = 1;
+            r->host(hc);
+        }
+        hc.argc = 0;
+        return r->host(hc);
+    }
     if (r->host || r->builtin >= 0) {
         Value* base = m_sp;
         if (base + n + 1 >= m_stackEnd)

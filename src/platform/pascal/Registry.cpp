@@ -350,11 +350,12 @@ void Registry::routine(const QString& declaration, HostFn fn)
     m_pending.push_back(std::move(pm));
 }
 
-void Registry::variadicRoutine(const QString& name, HostFn fn)
+void Registry::variadicRoutine(const QString& name, HostFn fn, bool streaming)
 {
     Routine* r = newRoutine();
     r->name = name;
     r->variadic = true;
+    r->streaming = streaming;
     r->host = std::move(fn);
     Symbol s;
     s.kind = SymKind::Routines;

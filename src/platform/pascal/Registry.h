@@ -73,7 +73,9 @@ public:
     void classReference(const QString& name, const QString& className);
     void routine(const QString& declaration, HostFn fn);
     // A routine that takes any number of arguments of any type (Write, WriteLn).
-    void variadicRoutine(const QString& name, HostFn fn);
+    // With streaming, the routine is called once per argument as each is evaluated, then once
+    // with no argument, so output and side effects interleave as in Write/WriteLn.
+    void variadicRoutine(const QString& name, HostFn fn, bool streaming = false);
     void variable(const QString& declaration, std::function<Value()> get, std::function<void(const Value&)> set);
 
     // Checks every pending declaration; errors stay in errors().

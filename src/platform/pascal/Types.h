@@ -114,6 +114,7 @@ struct Routine
     HostFn host;
     int builtin = -1;             // index of a built-in of the run-time library
     bool variadic = false;        // any number of arguments of any type
+    bool streaming = false;       // variadic: called once per argument, then once with none
     std::vector<Value> frameInit; // initial slot values: defaults of Result and locals
     int line = 0, col = 0;
     bool isFunction() const { return sig.result != nullptr; }

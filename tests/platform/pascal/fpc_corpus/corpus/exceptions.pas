@@ -80,8 +80,7 @@ begin
     on E: Exception do
       WriteLn('base handler got ', E.ClassName);
   end;
-  i := SafeDiv(1, 0);
-  WriteLn(SafeDiv(10, 2), ' ', i);
+  WriteLn(SafeDiv(10, 2), ' ', SafeDiv(1, 0));
   try
     Nested;
   except
