@@ -11,7 +11,7 @@ namespace {
 
 QStringList corpus()
 {
-    QDir dir(QStringLiteral(OZY_TEST_DATA_DIR "/corpus"));
+    QDir dir(QStringLiteral(OZY_TEST_DATA_DIR));
     return dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name);
 }
 
@@ -55,7 +55,7 @@ TEST(PascalFpcCorpus, SameOutputAsFreePascal)
         const QString work = tmp.filePath(QFileInfo(name).completeBaseName());
         ASSERT_TRUE(QDir().mkpath(work));
         const QString src = work + QLatin1Char('/') + name;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(OZY_TEST_DATA_DIR "/corpus/") + name, src));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OZY_TEST_DATA_DIR "/") + name, src));
         Result built = runProcess(fpc, {QStringLiteral("-Mdelphi"), QStringLiteral("-FE") + work, QStringLiteral("-FU") + work, src}, work);
         ASSERT_EQ(built.code, 0) << built.out.toStdString() << built.err.toStdString();
         Result expected = runProcess(work + QLatin1Char('/') + QFileInfo(name).completeBaseName(), {}, work);
