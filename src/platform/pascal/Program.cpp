@@ -45,9 +45,18 @@ QString Program::errorText() const
     return lines.join(QLatin1Char('\n'));
 }
 
+QString Program::sourceLine(int line) const
+{
+    return line >= 1 && line <= m_sourceLines.size() ? m_sourceLines[line - 1] : QString();
+}
+
 bool Program::compile(const QString& source, const QString& moduleName)
 {
     reset();
+    m_sourceLines = source.split(QLatin1Char('\n'));
+    for (QString& l : m_sourceLines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
     m_reg.resolve();
     Lexer lexer(source);
     std::vector<Token> tokens = lexer.tokenize();

@@ -31,6 +31,8 @@ public:
     const std::vector<CompileError>& errors() const { return m_errors; }
     // "module(line,col): message" lines.
     QString errorText() const;
+    // The text of a line (1-based) of the last compiled source, for error reports.
+    QString sourceLine(int line) const;
     void reset();
     bool hasCode() const { return m_compiled; }
 
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<Resolver> m_resolver;
     std::unique_ptr<Module> m_module;
     std::vector<CompileError> m_errors;
+    QStringList m_sourceLines;
     struct ExtraVar { QString decl; std::function<Value()> get; std::function<void(const Value&)> set; };
     std::vector<ExtraVar> m_extraVars;
     std::vector<std::unique_ptr<HostVariable>> m_hostVars;

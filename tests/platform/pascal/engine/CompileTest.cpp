@@ -54,10 +54,15 @@ TEST(PascalCompile, ReportsEveryIndependentSemanticError)
 
 TEST(PascalCompile, ErrorPlacesPointAtTheFault)
 {
-    const auto errs = errorsOf("var x: Integer;\nbegin\n  x := 1;\n    x := y;\nend.");
+    pascal::Registry reg;
+    pascal::Program p(reg);
+    ASSERT_FALSE(p.compile("var x: Integer;\r\nbegin\r\n  x := 1;\r\n    x := y;\r\nend."));
+    const auto& errs = p.errors();
     ASSERT_EQ(errs.size(), 1u) << dump(errs).toStdString();
     EXPECT_EQ(errs[0].line, 4);
     EXPECT_EQ(errs[0].col, 10);
+    EXPECT_EQ(p.sourceLine(4), QStringLiteral("    x := y;"));
+    EXPECT_EQ(p.sourceLine(99), QString());
 }
 
 TEST(PascalCompile, SyntaxErrorsRecoverAndGoOn)
