@@ -127,12 +127,12 @@ function(ozy_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# ozy_fuzz(<name> SOURCES ... DEPS ... CORPUS <dir>)
+# ozy_fuzz(<name> SOURCES ... DEPS ... CORPUS <dirs or files>...)
 # The sources define LLVMFuzzerTestOneInput. Every build makes <name>_replay, which feeds
 # each file of the corpus to it once (a CTest entry); with OZY_BUILD_FUZZ and clang it
 # also makes the libFuzzer binary <name>.
 function(ozy_fuzz name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;CORPUS" ${ARGN})
   add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/support/replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE ${A_DEPS})
   ozy_warnings(${name}_replay)
