@@ -175,12 +175,19 @@ Value Interp::evalArgsAndRun(const Routine* r, Value self, Expr* e)
     int slot = 0;
     if (r->selfSlot >= 0)
         base[slot++] = std::move(self);
+    const Param* params = r->sig.params.data();
     for (int k = 0; k < n; ++k, ++slot) {
         Expr* a = e->args[size_t(k)].get();
-        if (r->sig.params[size_t(k)].byRef())
+        const Param& p = params[k];
+        if (p.byRef()) {
             base[slot] = Value::reference(ref(a));
-        else
+        } else if (p.type && p.type->kind == TK::Integer) {
+            const std::int64_t v = evalI(a); // the slot is Empty: no release needed
+            base[slot].t = VT::Int;
+            base[slot].i = v;
+        } else {
             base[slot] = eval(a);
+        }
     }
     return runScript(r, base);
 }
