@@ -285,9 +285,11 @@ QVector<Variant> TDADataTable::RowValues(std::uint32_t row) const
 
 void TDADataTable::WriteRow(std::uint32_t row, const QVector<Variant>& values)
 {
-    for (int i = 0; i < FieldCount(); ++i)
+    static const Variant null = rtl::Null();
+    const int n = FieldCount();
+    for (int i = 0; i < n; ++i)
         if (!m_fields[std::size_t(i)]->Lookup())
-            m_columns[std::size_t(i)].Set(row, values.value(i));
+            m_columns[std::size_t(i)].Set(row, i < values.size() ? values.at(i) : null);
 }
 
 Variant TDADataTable::FieldValue(const TDAField* field) const

@@ -180,7 +180,9 @@ private:
     Variant LookupCell(const TDAField* f, const std::function<Variant(int)>& read) const;
     QVector<Variant> RowValues(std::uint32_t row) const;
     void WriteRow(std::uint32_t row, const QVector<Variant>& values);
+    int CompareField(int field, std::uint32_t a, std::uint32_t b) const;
     int CompareRows(std::uint32_t a, std::uint32_t b) const;
+    void SortView();
     bool Accepts(std::uint32_t row) const;
     int SortedPosition(std::uint32_t row) const;
     void RebuildView();

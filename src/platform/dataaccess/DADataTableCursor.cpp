@@ -37,38 +37,121 @@ private:
     mutable QString m_tmp;
 };
 
+int TDADataTable::CompareField(int f, std::uint32_t a, std::uint32_t b) const
+{
+    const TDAColumn& c = m_columns[std::size_t(f)];
+    const bool na = c.Kind() != TStoreKind::None && c.IsNull(a);
+    const bool nb = c.Kind() != TStoreKind::None && c.IsNull(b);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    int r = 0;
+    switch (c.Kind()) {
+    case TStoreKind::Text: r = c.Text(a).compare(c.Text(b)); break;
+    case TStoreKind::Int:
+        if (m_fields[std::size_t(f)]->DataType() == TDADataType::datLargeUInt)
+            r = quint64(c.Int(a)) < quint64(c.Int(b)) ? -1 : (c.Int(a) == c.Int(b) ? 0 : 1);
+        else
+            r = c.Int(a) < c.Int(b) ? -1 : (c.Int(a) > c.Int(b) ? 1 : 0);
+        break;
+    case TStoreKind::Float: r = c.Float(a) < c.Float(b) ? -1 : (c.Float(a) > c.Float(b) ? 1 : 0); break;
+    case TStoreKind::Decimal: {
+        const auto o = c.Dec(a) <=> c.Dec(b);
+        r = o < 0 ? -1 : (o > 0 ? 1 : 0);
+        break;
+    }
+    default: r = CompareValues(m_fields[std::size_t(f)]->DataType(), Cell(f, a), Cell(f, b)); break;
+    }
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 int TDADataTable::CompareRows(std::uint32_t a, std::uint32_t b) const
 {
-    for (int f : m_sortFields) {
-        const TDAColumn& c = m_columns[std::size_t(f)];
-        const bool na = c.Kind() != TStoreKind::None && c.IsNull(a);
-        const bool nb = c.Kind() != TStoreKind::None && c.IsNull(b);
-        if (na || nb) {
-            if (na != nb)
-                return na ? -1 : 1;
-            continue;
-        }
-        int r = 0;
-        switch (c.Kind()) {
-        case TStoreKind::Text: r = c.Text(a).compare(c.Text(b)); break;
-        case TStoreKind::Int:
-            if (m_fields[std::size_t(f)]->DataType() == TDADataType::datLargeUInt)
-                r = quint64(c.Int(a)) < quint64(c.Int(b)) ? -1 : (c.Int(a) == c.Int(b) ? 0 : 1);
-            else
-                r = c.Int(a) < c.Int(b) ? -1 : (c.Int(a) > c.Int(b) ? 1 : 0);
-            break;
-        case TStoreKind::Float: r = c.Float(a) < c.Float(b) ? -1 : (c.Float(a) > c.Float(b) ? 1 : 0); break;
-        case TStoreKind::Decimal: {
-            const auto o = c.Dec(a) <=> c.Dec(b);
-            r = o < 0 ? -1 : (o > 0 ? 1 : 0);
-            break;
-        }
-        default: r = CompareValues(m_fields[std::size_t(f)]->DataType(), Cell(f, a), Cell(f, b)); break;
-        }
-        if (r != 0)
-            return r < 0 ? -1 : 1;
-    }
+    for (int f : m_sortFields)
+        if (const int r = CompareField(f, a, b))
+            return r;
     return m_rank[a] < m_rank[b] ? -1 : (m_rank[a] > m_rank[b] ? 1 : 0);
+}
+
+namespace {
+// The first four UTF-16 units, zero-padded: keys that differ order the texts as a full
+// comparison would; equal keys need the full comparison.
+std::uint64_t TextPrefix(QStringView s)
+{
+    std::uint64_t k = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        k = (k << 16) | (i < s.size() ? s[i].unicode() : 0u);
+    return k;
+}
+} // namespace
+
+void TDADataTable::SortView()
+{
+    // The same order as CompareRows, with text keys first compared by a prefix kept in one
+    // array, so most comparisons touch neither the offsets nor the characters of the texts.
+    std::vector<std::vector<std::uint64_t>> prefix(m_sortFields.size());
+    for (std::size_t k = 0; k < m_sortFields.size(); ++k) {
+        const TDAColumn& c = m_columns[std::size_t(m_sortFields[k])];
+        if (c.Kind() != TStoreKind::Text)
+            continue;
+        prefix[k].assign(m_rows, 0);
+        for (std::uint32_t row : m_view)
+            if (!c.IsNull(row))
+                prefix[k][row] = TextPrefix(c.Text(row));
+    }
+    const auto less = [&](std::uint32_t a, std::uint32_t b) {
+        for (std::size_t k = 0; k < m_sortFields.size(); ++k) {
+            const int f = m_sortFields[k];
+            if (!prefix[k].empty()) {
+                const TDAColumn& c = m_columns[std::size_t(f)];
+                const bool na = c.IsNull(a), nb = c.IsNull(b);
+                if (na || nb) {
+                    if (na != nb)
+                        return na;
+                    continue;
+                }
+                const std::uint64_t pa = prefix[k][a], pb = prefix[k][b];
+                if (pa != pb)
+                    return pa < pb;
+                const std::uint32_t la = c.TextLength(a), lb = c.TextLength(b);
+                if (la <= 4 && lb <= 4) {
+                    // The prefixes hold both texts whole (up to the zero padding).
+                    if (la != lb)
+                        return la < lb;
+                    continue;
+                }
+            }
+            if (const int r = CompareField(f, a, b))
+                return r < 0;
+        }
+        return m_rank[a] < m_rank[b];
+    };
+    if (prefix.empty() || prefix[0].empty()) {
+        std::sort(m_view.begin(), m_view.end(), less);
+        return;
+    }
+    // The first key travels with the row, so most comparisons read no other memory.
+    struct TItem
+    {
+        std::uint32_t notNull;
+        std::uint32_t row;
+        std::uint64_t key;
+    };
+    const TDAColumn& first = m_columns[std::size_t(m_sortFields[0])];
+    std::vector<TItem> items;
+    items.reserve(m_view.size());
+    for (std::uint32_t row : m_view) {
+        const bool notNull = !first.IsNull(row);
+        items.push_back({notNull ? 1u : 0u, row, notNull ? prefix[0][row] : 0});
+    }
+    std::sort(items.begin(), items.end(), [&](const TItem& x, const TItem& y) {
+        if (x.notNull != y.notNull)
+            return x.notNull < y.notNull;
+        if (x.key != y.key)
+            return x.key < y.key;
+        return less(x.row, y.row);
+    });
+    for (std::size_t i = 0; i < items.size(); ++i)
+        m_view[i] = items[i].row;
 }
 
 bool TDADataTable::Accepts(std::uint32_t row) const
@@ -120,7 +203,7 @@ void TDADataTable::RebuildView()
         if (!std::is_sorted(m_view.begin(), m_view.end(), [&](auto a, auto b) { return m_rank[a] < m_rank[b]; }))
             std::sort(m_view.begin(), m_view.end(), [&](auto a, auto b) { return m_rank[a] < m_rank[b]; });
     } else {
-        std::sort(m_view.begin(), m_view.end(), [&](auto a, auto b) { return CompareRows(a, b) < 0; });
+        SortView();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "DADataSource.h"
 #include "DADataTable.h"
+#include "DAStorage.h"
 
 #include <QUuid>
 
@@ -148,10 +149,12 @@ Variant TDAField::Coerce(const Variant& v) const
     if (IsNullLike(v))
         return rtl::Null();
     const int id = v.metaType().id();
-    if (id == QMetaType::QString && !IsTextType(m_type) && m_type != TDADataType::datBlob && v.toString().isEmpty())
+    const bool text = IsTextType(m_type);
+    if (id == QMetaType::QString && !text && m_type != TDADataType::datBlob
+        && static_cast<const QString*>(v.constData())->isEmpty())
         return rtl::Null();
     try {
-        if (IsTextType(m_type)) {
+        if (text) {
             if (m_type == TDADataType::datGuid && id == QMetaType::QUuid)
                 return Variant(v.toUuid().toString(QUuid::WithBraces).toUpper());
             return id == QMetaType::QString ? v : Variant(rtl::VarToStr(v));
@@ -159,7 +162,11 @@ Variant TDAField::Coerce(const Variant& v) const
         if (IsIntegerType(m_type)) {
             if (m_type == TDADataType::datLargeUInt)
                 return Variant(qulonglong(id == QMetaType::ULongLong ? v.toULongLong() : quint64(rtl::VarToInt64(v))));
-            const qint64 x = (id == QMetaType::Int || id == QMetaType::LongLong) ? v.toLongLong() : rtl::VarToInt64(v);
+            const qint64 x = id == QMetaType::Int        ? qint64(*static_cast<const int*>(v.constData()))
+                : id == QMetaType::LongLong                 ? qint64(*static_cast<const qlonglong*>(v.constData()))
+                                                            : rtl::VarToInt64(v);
+            if (id == QMetaType::Int && (m_type == TDADataType::datInteger || m_type == TDADataType::datAutoInc))
+                return v; // already the field's type and range
             qint64 lo = 0, hi = 0;
             if (IntRange(m_type, lo, hi) && (x < lo || x > hi))
                 BadValue(*this, QString::number(x));
@@ -174,12 +181,12 @@ Variant TDAField::Coerce(const Variant& v) const
         case TDADataType::datFloat: return id == QMetaType::Double ? v : Variant(rtl::VarToFloat(v));
         case TDADataType::datSingleFloat: return Variant(double(float(id == QMetaType::Double ? v.toDouble() : rtl::VarToFloat(v))));
         case TDADataType::datCurrency:
-            return id == qMetaTypeId<rtl::Currency>() ? v : Variant::fromValue(rtl::VarToCurr(v));
+            return id == CurrencyTypeId() ? v : Variant::fromValue(rtl::VarToCurr(v));
         case TDADataType::datDecimal:
             return id == qMetaTypeId<rtl::Decimal>() ? v : Variant::fromValue(rtl::VarToDecimal(v));
         case TDADataType::datDateTime: {
             if (id == QMetaType::QDateTime)
-                return v.toDateTime().isValid() ? v : rtl::Null();
+                return static_cast<const QDateTime*>(v.constData())->isValid() ? v : rtl::Null();
             if (id == QMetaType::QDate)
                 return Variant(QDateTime(v.toDate(), QTime(0, 0)));
             return Variant(rtl::VarToDateTime(v));

@@ -19,6 +19,12 @@ QDateTime WallClockToDateTime(std::int64_t v)
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(v - day * 86400000)));
 }
 
+int CurrencyTypeId()
+{
+    static const int id = qMetaTypeId<rtl::Currency>();
+    return id;
+}
+
 template <typename Ch>
 void TPool<Ch>::Set(std::size_t row, const Ch* data, std::size_t len)
 {
@@ -129,7 +135,8 @@ Variant TDAColumn::Get(std::size_t row) const
 
 void TDAColumn::Set(std::size_t row, const Variant& value)
 {
-    if (!value.isValid() || value.metaType().id() == QMetaType::Nullptr) {
+    const int id = value.metaType().id();
+    if (id == QMetaType::UnknownType || id == QMetaType::Nullptr) {
         SetNull(row, true);
         if (m_kind == TStoreKind::Text)
             m_text.Set(row, nullptr, 0);
@@ -138,21 +145,49 @@ void TDAColumn::Set(std::size_t row, const Variant& value)
         return;
     }
     SetNull(row, false);
+    // The edit buffer already holds the column's own type: read it in place, without the
+    // converting accessors (they copy and go through the meta-type system).
+    const void* raw = value.constData();
     switch (m_kind) {
     case TStoreKind::Int:
         switch (m_type) {
-        case TDADataType::datBoolean: m_int[row] = value.toBool() ? 1 : 0; break;
-        case TDADataType::datCurrency: m_int[row] = value.value<rtl::Currency>().Raw(); break;
-        case TDADataType::datDateTime: m_int[row] = DateTimeToWallClock(value.toDateTime()); break;
-        case TDADataType::datLargeUInt: m_int[row] = std::int64_t(value.toULongLong()); break;
-        default: m_int[row] = value.toLongLong(); break;
+        case TDADataType::datBoolean:
+            m_int[row] = (id == QMetaType::Bool ? *static_cast<const bool*>(raw) : value.toBool()) ? 1 : 0;
+            break;
+        case TDADataType::datCurrency:
+            m_int[row] = id == CurrencyTypeId() ? static_cast<const rtl::Currency*>(raw)->Raw()
+                                                : value.value<rtl::Currency>().Raw();
+            break;
+        case TDADataType::datDateTime:
+            m_int[row] = DateTimeToWallClock(id == QMetaType::QDateTime ? *static_cast<const QDateTime*>(raw)
+                                                                        : value.toDateTime());
+            break;
+        case TDADataType::datLargeUInt:
+            m_int[row] = id == QMetaType::ULongLong ? std::int64_t(*static_cast<const qulonglong*>(raw))
+                                                    : std::int64_t(value.toULongLong());
+            break;
+        default:
+            switch (id) {
+            case QMetaType::Int: m_int[row] = *static_cast<const int*>(raw); break;
+            case QMetaType::UInt: m_int[row] = *static_cast<const uint*>(raw); break;
+            case QMetaType::LongLong: m_int[row] = *static_cast<const qlonglong*>(raw); break;
+            default: m_int[row] = value.toLongLong(); break;
+            }
+            break;
         }
         break;
-    case TStoreKind::Float: m_float[row] = value.toDouble(); break;
+    case TStoreKind::Float:
+        m_float[row] = id == QMetaType::Double ? *static_cast<const double*>(raw) : value.toDouble();
+        break;
     case TStoreKind::Decimal: m_dec[row] = value.value<rtl::Decimal>(); break;
     case TStoreKind::Text: {
-        const QString s = value.toString();
-        m_text.Set(row, reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size()));
+        if (id == QMetaType::QString) {
+            const QString& s = *static_cast<const QString*>(raw);
+            m_text.Set(row, reinterpret_cast<const char16_t*>(s.constData()), std::size_t(s.size()));
+        } else {
+            const QString s = value.toString();
+            m_text.Set(row, reinterpret_cast<const char16_t*>(s.constData()), std::size_t(s.size()));
+        }
         break;
     }
     case TStoreKind::Bytes: {

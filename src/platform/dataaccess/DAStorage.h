@@ -45,6 +45,7 @@ QDateTime WallClockToDateTime(std::int64_t v);
 enum class TStoreKind : std::uint8_t { None, Int, Float, Decimal, Text, Bytes };
 
 TStoreKind StoreKindOf(TDADataType t);
+int CurrencyTypeId(); // the meta-type id of rtl::Currency, looked up once
 
 class TDAColumn
 {
@@ -66,6 +67,7 @@ public:
     {
         return QStringView(m_text.Data(row), qsizetype(m_text.Length(row)));
     }
+    std::uint32_t TextLength(std::size_t row) const { return m_text.Length(row); }
     std::size_t MemoryBytes() const;
 
 private:
