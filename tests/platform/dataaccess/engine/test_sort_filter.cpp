@@ -33,6 +33,31 @@ TEST(TableSort, SortIsStableAndKeptWhenRecordsArePosted)
     EXPECT_THROW(t->SetIndexFieldNames(QStringLiteral("Nope")), rtl::EDatabaseError);
 }
 
+TEST(TableSort, TextOrderAroundTheFourCharacterPrefix)
+{
+    // Texts that tie or differ right at and after the fourth character, Null and empty, and
+    // a character outside the basic plane (ordered by UTF-16 units, before U+E000).
+    const QString codes[] = {QStringLiteral("abcdf"), QStringLiteral("b"), QString(), QStringLiteral("abcd"),
+                             QStringLiteral("\uE000"), QStringLiteral("abc"), QStringLiteral("abcdA"),
+                             QStringLiteral(""), QStringLiteral("abcd"), QStringLiteral("abcde"),
+                             QString::fromUcs4(U"\U00010000"), QStringLiteral("abcc")};
+    const std::vector<int> expected{3, 8, 6, 12, 4, 9, 7, 10, 1, 2, 11, 5};
+    auto sorted = MakeTable();
+    sorted->SetIndexFieldNames(QStringLiteral("Code;Name"));
+    auto plain = MakeTable();
+    int id = 0;
+    for (const QString& code : codes) {
+        ++id;
+        AddRow(*sorted, id, QStringLiteral("N"), code.isNull() ? QString() : code);
+        AddRow(*plain, id, QStringLiteral("N"), code.isNull() ? QString() : code);
+    }
+    EXPECT_EQ(Ids(*sorted), expected) << "placed one by one on post";
+    plain->SetIndexFieldNames(QStringLiteral("Code;Name"));
+    EXPECT_EQ(Ids(*plain), expected) << "sorted at once";
+    plain->SetIndexFieldNames(QStringLiteral("Name;Code"));
+    EXPECT_EQ(Ids(*plain), expected) << "text key after an all-equal one";
+}
+
 TEST(TableSort, InsertPlacesTheRecordBeforeTheCurrentOne)
 {
     auto t = MakeTable();
