@@ -381,12 +381,8 @@ void TDADataTable::RemoveLink(TDADataLink* link)
     m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
 }
 
-void TDADataTable::Notify(TDataEvent e, int a)
+void TDADataTable::NotifyLinks(TDataEvent e, int a)
 {
-    if (m_disableCount > 0) {
-        m_missedEvents = true;
-        return;
-    }
     for (TDADataLink* link : std::vector<TDADataLink*>(m_links))
         link->DataEvent(e, a);
 }

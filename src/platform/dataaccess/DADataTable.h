@@ -193,7 +193,15 @@ private:
     void CheckRequired() const;
     void CheckCanModify() const;
     void ScrollTo(int position, bool bof, bool eof);
-    void Notify(TDataEvent e, int a = -1);
+    // Most notifications come while controls are disabled or no control is attached.
+    void Notify(TDataEvent e, int a = -1)
+    {
+        if (m_disableCount > 0)
+            m_missedEvents = true;
+        else if (!m_links.empty())
+            NotifyLinks(e, a);
+    }
+    void NotifyLinks(TDataEvent e, int a);
     void FireIf(const TDataSetNotifyEvent& e) { if (e) e(this); }
     void SetState(TDatasetState s);
     void DropPendingInsert();

@@ -67,8 +67,11 @@ void TDADataTable::StartInsert(bool append)
     m_bof = m_eof = false;
     Notify(TDataEvent::deAfterInsertRow, pos);
     m_editRow = row;
+    static const Variant null = rtl::Null();
     m_buffer.resize(FieldCount());
-    m_buffer.fill(rtl::Null());
+    for (Variant& v : m_buffer)
+        if (v.metaType().id() != QMetaType::Nullptr)
+            v = null;
     SetState(TDatasetState::dsInsert);
     try {
         ApplyDefaults();
