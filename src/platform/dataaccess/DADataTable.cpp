@@ -96,11 +96,8 @@ void TDADataTable::RenumberFields()
         m_fields[i]->m_index = int(i);
 }
 
-int TDADataTable::IndexOfField(const TDAField* field) const
+int TDADataTable::FindFieldIndex(const TDAField* field) const
 {
-    if (field && field->m_table == this && field->m_index >= 0 && field->m_index < FieldCount()
-        && m_fields[std::size_t(field->m_index)].get() == field)
-        return field->m_index;
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].get() == field)
             return int(i);
@@ -171,6 +168,7 @@ void TDADataTable::Close()
     Notify(TDataEvent::deBeforeReset);
     m_state = TDatasetState::dsInactive;
     m_buffer.clear();
+    m_insertInPlace = false;
     m_modified = false;
     m_columns.clear();
     m_rank.clear();
@@ -236,8 +234,8 @@ Variant TDADataTable::CellFromBuffer(int field) const
 {
     const TDAField* f = m_fields[std::size_t(field)].get();
     if (f->Lookup())
-        return LookupCell(f, [&](int k) { return m_buffer.value(k); });
-    return m_buffer.value(field);
+        return LookupCell(f, [&](int k) { return BufferValue(k); });
+    return BufferValue(field);
 }
 
 Variant TDADataTable::LookupCell(const TDAField* f, const std::function<Variant(int)>& read) const
@@ -314,7 +312,7 @@ void TDADataTable::SetFieldValue(const TDAField* field, const Variant& value)
             DatabaseErrorFmt("Field '%1' cannot be modified", field->Name());
         const Variant v = field->Coerce(value);
         if (m_contextIsBuffer)
-            m_buffer[i] = v;
+            SetBufferValue(i, v);
         else
             m_columns[std::size_t(i)].Set(m_contextRow, v);
         return;
@@ -323,7 +321,9 @@ void TDADataTable::SetFieldValue(const TDAField* field, const Variant& value)
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     if (field->Lookup())
         DatabaseErrorFmt("Field '%1' cannot be modified", field->Name());
-    m_buffer[i] = field->Coerce(value);
+    // Most values come in the field's own type: they go straight into the inserted row.
+    if (!m_insertInPlace || !m_columns[std::size_t(i)].SetExact(m_editRow, value))
+        SetBufferValue(i, field->Coerce(value));
     m_modified = true;
     if (!field->Calculated())
         CalcBuffer();
@@ -351,7 +351,7 @@ void TDADataTable::CalcBuffer()
         return;
     for (int i = 0; i < FieldCount(); ++i)
         if (m_fields[std::size_t(i)]->Calculated())
-            m_buffer[i] = rtl::Null();
+            SetBufferValue(i, rtl::Null());
     TContextGuard g(m_state, TDatasetState::dsCalcFields, m_inCalc);
     m_contextIsBuffer = true;
     OnCalcFields(this);

@@ -51,7 +51,14 @@ public:
     TDAField* Fields(int index) const { return m_fields.at(std::size_t(index)).get(); }
     TDAField* FindField(const QString& name) const; // ignoring case; nullptr when missing
     TDAField* FieldByName(const QString& name) const; // EDatabaseError "Field 'X' not found"
-    int IndexOfField(const TDAField* field) const;
+    int IndexOfField(const TDAField* field) const
+    {
+        // A field of this table knows its place; anything else is searched for.
+        if (field && field->m_table == this && std::size_t(field->m_index) < m_fields.size()
+            && m_fields[std::size_t(field->m_index)].get() == field)
+            return field->m_index;
+        return FindFieldIndex(field);
+    }
     // The fields of a ";"-separated list, each checked.
     std::vector<TDAField*> FieldList(const QString& names) const;
 
@@ -170,6 +177,7 @@ public:
     void FieldLayoutChanged();
 
 private:
+    int FindFieldIndex(const TDAField* field) const;
     class TRowRecord;
     friend class TRowRecord;
 
@@ -177,6 +185,19 @@ private:
     void Reserve(std::size_t rows);
     Variant Cell(int field, std::uint32_t row) const;
     Variant CellFromBuffer(int field) const;
+    // The edited record's cell: an inserted record is built right in its row of the
+    // column storage (it is no record until posted); an edited one in m_buffer.
+    Variant BufferValue(int field) const
+    {
+        return m_insertInPlace ? m_columns[std::size_t(field)].Get(m_editRow) : m_buffer.value(field);
+    }
+    void SetBufferValue(int field, const Variant& value)
+    {
+        if (m_insertInPlace)
+            m_columns[std::size_t(field)].Set(m_editRow, value);
+        else
+            m_buffer[field] = value;
+    }
     Variant LookupCell(const TDAField* f, const std::function<Variant(int)>& read) const;
     QVector<Variant> RowValues(std::uint32_t row) const;
     void WriteRow(std::uint32_t row, const QVector<Variant>& values);
@@ -226,8 +247,9 @@ private:
     int m_cur = -1;
     bool m_bof = true, m_eof = true;
     TDatasetState m_state = TDatasetState::dsInactive;
-    QVector<Variant> m_buffer;           // the record being edited or inserted
+    QVector<Variant> m_buffer;           // the record being edited
     std::uint32_t m_editRow = 0;
+    bool m_insertInPlace = false;        // inserting: the record's cells are its row's
     TBookmark m_beforeInsert;
     bool m_modified = false;
     bool m_inCalc = false;

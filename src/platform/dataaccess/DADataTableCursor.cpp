@@ -467,7 +467,7 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
     }
     std::vector<std::uint32_t> out;
     for (std::uint32_t row : m_view) {
-        if (m_state == TDatasetState::dsInsert && row == m_editRow)
+        if (m_insertInPlace && row == m_editRow)
             continue;
         bool ok = true;
         for (const TKey& k : keys) {

@@ -67,11 +67,13 @@ void TDADataTable::StartInsert(bool append)
     m_bof = m_eof = false;
     Notify(TDataEvent::deAfterInsertRow, pos);
     m_editRow = row;
+    // A new row is empty; the record is written straight into it.
     static const Variant null = rtl::Null();
-    m_buffer.resize(FieldCount());
-    for (Variant& v : m_buffer)
-        if (v.metaType().id() != QMetaType::Nullptr)
-            v = null;
+    for (auto& c : m_columns)
+        if (!c.IsNull(row))
+            c.Set(row, null);
+    m_buffer.clear();
+    m_insertInPlace = true;
     SetState(TDatasetState::dsInsert);
     try {
         ApplyDefaults();
@@ -95,7 +97,7 @@ void TDADataTable::ApplyDefaults()
     for (int i = 0; i < FieldCount(); ++i) {
         const TDAField* f = m_fields[std::size_t(i)].get();
         if (f->FieldKind() == TFieldKind::fkData && !f->DefaultValue().isEmpty())
-            m_buffer[i] = f->FromText(f->DefaultValue());
+            SetBufferValue(i, f->FromText(f->DefaultValue()));
     }
 }
 
@@ -112,6 +114,7 @@ void TDADataTable::DropPendingInsert()
     if (row + 1 == m_rows)
         --m_rows;
     m_buffer.clear();
+    m_insertInPlace = false;
     int back = m_beforeInsert.IsValid() ? FindInView(m_beforeInsert.id - 1) : -1;
     if (back < 0)
         back = m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1);
@@ -132,6 +135,7 @@ void TDADataTable::Edit()
     CheckCanModify();
     FireIf(BeforeEdit);
     m_editRow = m_view[std::size_t(m_cur)];
+    m_insertInPlace = false;
     m_buffer = RowValues(m_editRow);
     SetState(TDatasetState::dsEdit);
     m_modified = false;
@@ -145,7 +149,7 @@ void TDADataTable::CheckRequired() const
         const TDAField* f = m_fields[std::size_t(i)].get();
         if (f->FieldKind() != TFieldKind::fkData || !f->Required() || IsAutoIncType(f->DataType()))
             continue;
-        const Variant& v = m_buffer[i];
+        const Variant v = BufferValue(i);
         if (IsNullV(v) || (IsTextType(f->DataType()) && v.toString().isEmpty()))
             DatabaseErrorFmt("Field '%1' must have a value", f->DisplayLabel());
     }
@@ -196,14 +200,17 @@ void TDADataTable::Post()
     CalcBuffer();
     const bool inserting = m_state == TDatasetState::dsInsert;
     const std::uint32_t row = m_editRow;
-    const QVector<Variant> before = inserting ? QVector<Variant>() : RowValues(row);
-    WriteRow(row, m_buffer);
     if (inserting) {
+        // The record was built in its row already.
+        m_insertInPlace = false;
         m_dead[row] = 0;
         if (m_logChanges)
             m_log.SetStatus(row, TUpdateStatus::usInserted);
     } else {
+        const QVector<Variant> before = RowValues(row);
+        WriteRow(row, m_buffer);
         LogEdit(row, before, m_buffer);
+        m_buffer.clear();
     }
     ++m_version;
     m_modified = false;
@@ -248,6 +255,7 @@ void TDADataTable::Cancel()
         DropPendingInsert();
     }
     m_buffer.clear();
+    m_insertInPlace = false;
     m_modified = false;
     SetState(TDatasetState::dsBrowse);
     if (m_cur >= 0)

@@ -199,6 +199,54 @@ void TDAColumn::Set(std::size_t row, const Variant& value)
     }
 }
 
+bool TDAColumn::SetExact(std::size_t row, const Variant& value)
+{
+    const int id = value.metaType().id();
+    const void* raw = value.constData();
+    switch (m_type) {
+    case TDADataType::datInteger:
+    case TDADataType::datAutoInc:
+        if (id != QMetaType::Int)
+            return false;
+        m_int[row] = *static_cast<const int*>(raw);
+        break;
+    case TDADataType::datBoolean:
+        if (id != QMetaType::Bool)
+            return false;
+        m_int[row] = *static_cast<const bool*>(raw) ? 1 : 0;
+        break;
+    case TDADataType::datCurrency:
+        if (id != CurrencyTypeId())
+            return false;
+        m_int[row] = static_cast<const rtl::Currency*>(raw)->Raw();
+        break;
+    case TDADataType::datDateTime: {
+        if (id != QMetaType::QDateTime)
+            return false;
+        const QDateTime& dt = *static_cast<const QDateTime*>(raw);
+        if (!dt.isValid())
+            return false;
+        m_int[row] = DateTimeToWallClock(dt);
+        break;
+    }
+    case TDADataType::datFloat:
+        if (id != QMetaType::Double)
+            return false;
+        m_float[row] = *static_cast<const double*>(raw);
+        break;
+    default:
+        if (m_kind != TStoreKind::Text || id != QMetaType::QString)
+            return false;
+        {
+            const QString& s = *static_cast<const QString*>(raw);
+            m_text.Set(row, reinterpret_cast<const char16_t*>(s.constData()), std::size_t(s.size()));
+        }
+        break;
+    }
+    SetNull(row, false);
+    return true;
+}
+
 std::size_t TDAColumn::MemoryBytes() const
 {
     return m_null.capacity() * 8 + m_int.capacity() * 8 + m_float.capacity() * 8

@@ -59,6 +59,9 @@ public:
     Variant Get(std::size_t row) const;
     // Writes a cell; the value must already have the column's type (or be Null/Empty).
     void Set(std::size_t row, const Variant& value);
+    // Writes a cell when the value already has the column's own type and needs no check
+    // or conversion (false, nothing written, otherwise).
+    bool SetExact(std::size_t row, const Variant& value);
 
     std::int64_t Int(std::size_t row) const { return m_int[row]; }
     double Float(std::size_t row) const { return m_float[row]; }
