@@ -299,22 +299,7 @@ private:
         return true;
     }
 
-    static bool IsInteger(const Variant& v)
-    {
-        switch (VarType(v)) {
-        case varSmallint:
-        case varInteger:
-        case varShortInt:
-        case varByte:
-        case varWord:
-        case varLongWord:
-        case varInt64:
-        case varUInt64:
-            return true;
-        default:
-            return false;
-        }
-    }
+    static bool IsInteger(const Variant& v) { return VarIsInteger(v); }
 
     // The value as an exact or float decimal; false when the argument is not a number.
     static bool ToDecNum(const Variant& v, DecNum& out, double& asDouble)

@@ -208,6 +208,7 @@ bool VarIsEmptyOrNull(const Variant& v) { return VarIsEmpty(v) || VarIsNull(v); 
 bool VarIsArray(const Variant& v) { return VarType(v) & varArray; }
 bool VarIsStr(const Variant& v) { return VarType(v) == varUString; }
 bool VarIsOrdinal(const Variant& v) { return VarType(v) == varBoolean || IsIntegerType(VarType(v)); }
+bool VarIsInteger(const Variant& v) { return IsIntegerType(VarType(v)); }
 bool VarIsFloat(const Variant& v) { return VarType(v) == varDouble || VarType(v) == varSingle; }
 bool VarIsCurrency(const Variant& v) { return VarType(v) == varCurrency; }
 bool VarIsDateTime(const Variant& v) { return VarType(v) == varDate; }

@@ -81,6 +81,7 @@ bool VarIsArray(const Variant& v);
 bool VarIsStr(const Variant& v);
 bool VarIsNumeric(const Variant& v); // ordinal, float, currency or decimal
 bool VarIsOrdinal(const Variant& v); // boolean and integer kinds
+bool VarIsInteger(const Variant& v); // integer kinds only (not Boolean)
 bool VarIsFloat(const Variant& v);   // double (and single)
 bool VarIsCurrency(const Variant& v);
 bool VarIsDateTime(const Variant& v);
