@@ -602,15 +602,15 @@ std::vector<std::pair<QString, TypeExprP>> Parser::parseVarText()
         while (accept(Tok::Comma))
             names << ident();
         expect(Tok::Colon);
-        TypeExprP t = parseType();
+        // Every name gets a whole type tree of its own: parse the type text once per name.
+        const size_t typeStart = m_pos;
+        for (const QString& name : names) {
+            m_pos = typeStart;
+            out.emplace_back(name, parseType());
+        }
         accept(Tok::Semi);
         if (!is(Tok::Eof))
             fail(QStringLiteral("Unexpected %1 after the variable").arg(tokenName(cur().kind)));
-        for (int i = 0; i < names.size(); ++i) {
-            auto copy = std::make_unique<TypeExpr>(t->kind, t->line, t->col);
-            copy->name = t->name;
-            out.emplace_back(names[i], i + 1 == names.size() ? std::move(t) : std::move(copy));
-        }
     } catch (const ParseAbort&) {
         out.clear();
     }

@@ -1,6 +1,8 @@
 // Every declaration text the framework bindings register parses and binds. The types they
 // name that belong to other libraries are registered here as opaque classes.
 #include "HostBind.h"
+#include "Lexer.h"
+#include "Parser.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -120,3 +122,20 @@ TEST(PascalDeclarations, MalformedTextsAreReportedNotBound)
 }
 
 } // namespace
+
+// Several names in one variable text share the type text, and each gets the whole type.
+TEST(VariableText, EveryNameGetsTheWholeType)
+{
+    std::vector<pascal::SyntaxError> errors;
+    pascal::Lexer lexer(QStringLiteral("A, B: array of Integer;"));
+    pascal::Parser parser(lexer.tokenize(), errors);
+    auto vars = parser.parseVarText();
+    ASSERT_TRUE(errors.empty());
+    ASSERT_EQ(vars.size(), 2u);
+    for (const auto& [name, type] : vars) {
+        ASSERT_NE(type, nullptr) << name.toStdString();
+        EXPECT_EQ(type->kind, pascal::TEK::DynArray) << name.toStdString();
+        ASSERT_NE(type->elem, nullptr) << name.toStdString();
+        EXPECT_EQ(type->elem->name, QStringLiteral("Integer")) << name.toStdString();
+    }
+}
