@@ -109,6 +109,7 @@ private:
     Value runScript(const Routine* r, Value* base);
     Value callHost(const Routine* r, Value self, Expr* e, ClassInfo* cls);
     Value evalArgsAndRun(const Routine* r, Value self, Expr* e);
+    Value runCall(const Routine* r, Value self, Expr* e, bool destroying);
     ObjBox* checkedObj(const Value& v);
     Value evalArith(Expr* e);
     Value evalConv(Expr* e, Value v);

@@ -117,6 +117,19 @@ Value Interp::runScript(const Routine* r, Value* base)
     return Value();
 }
 
+// Runs the call; after a destructor the object is marked freed and its fields dropped, so a
+// later use raises instead of reading stale state.
+Value Interp::runCall(const Routine* r, Value self, Expr* e, bool destroying)
+{
+    Value keep = destroying ? self : Value();
+    Value result = evalArgsAndRun(r, std::move(self), e);
+    if (destroying) {
+        keep.obj()->freed = true;
+        keep.obj()->f.clear();
+    }
+    return result;
+}
+
 Value Interp::evalArgsAndRun(const Routine* r, Value self, Expr* e)
 {
     const int n = int(e->args.size());
@@ -250,13 +263,7 @@ Value Interp::evalCall(Expr* e)
         if (e->a)
             self = eval(e->a.get());
         const bool destroying = r->kind == RoutineKind::Destructor && !e->inheritedCall && self.t == VT::Obj && self.h;
-        Value keep = destroying ? self : Value();
-        Value result = evalArgsAndRun(r, std::move(self), e);
-        if (destroying) {
-            keep.obj()->freed = true;
-            keep.obj()->f.clear();
-        }
-        return result;
+        return runCall(r, std::move(self), e, destroying);
     }
     case Op::CallVirtual: {
         Value self = eval(e->a.get());
@@ -265,14 +272,7 @@ Value Interp::evalCall(Expr* e)
             r = checkedObj(self)->cls->vtable[size_t(r->vslot)];
         else if (self.t == VT::ClassRef && self.p)
             r = static_cast<ClassInfo*>(self.p)->vtable[size_t(r->vslot)];
-        const bool destroying = r->kind == RoutineKind::Destructor && self.t == VT::Obj;
-        Value keep = destroying ? self : Value();
-        Value result = evalArgsAndRun(r, std::move(self), e);
-        if (destroying) {
-            keep.obj()->freed = true;
-            keep.obj()->f.clear();
-        }
-        return result;
+        return runCall(r, std::move(self), e, r->kind == RoutineKind::Destructor && self.t == VT::Obj);
     }
     case Op::CallDynamic: {
         Value self = eval(e->a.get());
