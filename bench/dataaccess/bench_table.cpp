@@ -1,7 +1,7 @@
 // The in-memory table against an in-memory SQLite table doing the same work on
 // 100,000 records of 20 columns: append, sort by two fields, a like filter on two text
 // fields, locate by a text field, and memory per record.
-#include "DADataTable.h"
+#include "platform/dataaccess/DADataTable.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -2,8 +2,8 @@
 // 10-million-iteration integer loop and a string-building loop; plus the compile time of a
 // 5,000-line script. Lua runs as `lua5.4 -e` and reports its own CPU time for the work only,
 // so process start-up is not counted on either side.
-#include "Console.h"
-#include "Program.h"
+#include "platform/pascal/Console.h"
+#include "platform/pascal/Program.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // Loopback supertcp round trip of a small dynamic request (3 in, 2 out) against a raw TCP
 // ping-pong of the same byte sizes, and many clients calling at once. Percentiles are reported
 // as counters (p50_us, p99_us); run with --benchmark_counters_tabular=true.
-#include "Codec.h"
-#include "Net_p.h"
-#include "RemoteService.h"
-#include "RemotingServer.h"
+#include "platform/remoting/Codec.h"
+#include "platform/remoting/Net_p.h"
+#include "platform/remoting/RemoteService.h"
+#include "platform/remoting/RemotingServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Pinyin initials of drug-name-like texts (typed into pinyin filters) and money in words.
-#include "FunctionText.h"
-#include "Pinyin.h"
+#include "framework/App_Function/FunctionText.h"
+#include "framework/App_Function/Pinyin.h"
 
-#include <Cp936.h>
+#include "platform/rtl/Cp936.h"
 
 #include <benchmark/benchmark.h>
 

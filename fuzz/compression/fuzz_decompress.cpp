@@ -1,6 +1,6 @@
 // Decompress of arbitrary bytes: a result or EZDecompressionError, never a crash, a hang or
 // an output beyond what the header promises.
-#include "Compression.h"
+#include "framework/App_Function/Compression.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
 // Fuzz target: the XML record text reader on a table with one field of each kind.
-#include "DADataTable.h"
-#include "DARecordXml.h"
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DARecordXml.h"
 
 #include <cstdint>
 

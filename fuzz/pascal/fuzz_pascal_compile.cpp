@@ -1,8 +1,8 @@
 // Fuzzes the lexer, parser and checker: any text must give compile errors or a program,
 // never a crash or a hang. Programs that compile run under a small step budget.
-#include "Program.h"
+#include "platform/pascal/Program.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QString>
 

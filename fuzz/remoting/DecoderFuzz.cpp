@@ -1,7 +1,7 @@
 // Feeds bytes to the request and reply decoders: malformed input must raise EROProtocolError,
 // never crash, hang or allocate beyond the input. Whatever decodes must encode again.
-#include "Codec.h"
-#include "Errors.h"
+#include "platform/remoting/Codec.h"
+#include "platform/remoting/Errors.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // ozy-server: the reference application server. Settings come from ozy-server.ini beside
 // the program; it runs until it receives SIGINT or SIGTERM.
 
-#include "OzyServer.h"
+#include "core/OzyServer.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "Accounts.h"
+#include "core/Accounts.h"
 
-#include "PasswordHash.h"
+#include "core/PasswordHash.h"
 
 #include <QSqlQuery>
 

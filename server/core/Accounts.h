@@ -2,7 +2,7 @@
 // Operators and what a login tells about them: unit, office, work group (the role) and the
 // access codes of all their work groups. Passwords are kept only as salted slow hashes.
 
-#include "Database.h"
+#include "core/Database.h"
 
 #include <QStringList>
 

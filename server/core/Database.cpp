@@ -1,6 +1,6 @@
-#include "Database.h"
+#include "core/Database.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QDateTime>
 #include <QDir>

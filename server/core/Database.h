@@ -4,7 +4,7 @@
 // Open() brings the schema up to date from the versioned SQL files built into the
 // library, each file in its own transaction.
 
-#include "ServerSettings.h"
+#include "core/ServerSettings.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "LoginServices.h"
+#include "core/LoginServices.h"
 
-#include "LoginText.h"
+#include "core/LoginText.h"
 
 #include <QDate>
 #include <QLoggingCategory>

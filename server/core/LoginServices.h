@@ -1,9 +1,9 @@
 #pragma once
 // OzyService_Login (Login, Logout) and the password change of OzyService_System.
 
-#include "Accounts.h"
+#include "core/Accounts.h"
 
-#include "Dispatcher.h"
+#include "platform/remoting/Dispatcher.h"
 
 namespace ozyserver {
 

@@ -1,6 +1,6 @@
-#include "LoginText.h"
+#include "core/LoginText.h"
 
-#include "Strings.h"
+#include "platform/rtl/Strings.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The login text a client sends and the reply lines the server answers.
 
-#include "Accounts.h"
+#include "core/Accounts.h"
 
 #include <QDate>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "OzyServer.h"
+#include "core/OzyServer.h"
 
-#include "LoginServices.h"
+#include "core/LoginServices.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QFile>
 #include <QLoggingCategory>

@@ -3,14 +3,14 @@
 // in-process and network entrances. The program runs one; tests and the client's local
 // mode make their own.
 
-#include "Accounts.h"
-#include "Database.h"
-#include "ServerSettings.h"
+#include "core/Accounts.h"
+#include "core/Database.h"
+#include "core/ServerSettings.h"
 
-#include "Dispatcher.h"
-#include "LocalServer.h"
-#include "RemotingServer.h"
-#include "SessionStore.h"
+#include "platform/remoting/Dispatcher.h"
+#include "platform/remoting/LocalServer.h"
+#include "platform/remoting/RemotingServer.h"
+#include "platform/remoting/SessionStore.h"
 
 #include <memory>
 

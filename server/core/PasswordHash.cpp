@@ -1,6 +1,6 @@
-#include "PasswordHash.h"
+#include "core/PasswordHash.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <sodium.h>
 

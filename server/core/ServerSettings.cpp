@@ -1,6 +1,6 @@
-#include "ServerSettings.h"
+#include "core/ServerSettings.h"
 
-#include "IniFile.h"
+#include "platform/rtl/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "LogWindowShell.h"
+#include "app/LogWindowShell.h"
 
-#include "AppCore.h"
-#include "LogView.h"
-#include "ViewOperation.h"
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/LogView.h"
+#include "framework/App_Common/ViewOperation.h"
 
-#include "ui/Application.h"
+#include "platform/rtl/ui/Application.h"
 
 #include <QEvent>
 

@@ -1,7 +1,7 @@
-#include "UnitStartup.h"
+#include "app/UnitStartup.h"
 
-#include "AppCore.h"
-#include "LoggerImpl.h"
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_LoggerImpl/LoggerImpl.h"
 
 namespace {
 

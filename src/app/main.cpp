@@ -1,12 +1,12 @@
 // The client program: units start in their fixed order, the application gets its title,
 // the program's window runs the message loop, and the units shut down in reverse.
 
-#include "LogWindowShell.h"
-#include "UnitStartup.h"
+#include "app/LogWindowShell.h"
+#include "app/UnitStartup.h"
 
-#include "BaseView.h"
-#include "PostCall.h"
-#include "ui/Application.h"
+#include "framework/App_Common/BaseView.h"
+#include "platform/rtl/PostCall.h"
+#include "platform/rtl/ui/Application.h"
 
 #include <QtGlobal>
 

@@ -4,7 +4,7 @@
 #ifdef OZY_TEST_GUI
 #include <QApplication>
 
-#include "ModalSeam.h"
+#include "platform/rtl/ui/ModalSeam.h"
 #endif
 
 int main(int argc, char** argv)

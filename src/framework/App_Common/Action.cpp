@@ -1,6 +1,6 @@
-#include "Action.h"
+#include "framework/App_Common/Action.h"
 
-#include "FileImageList.h"
+#include "framework/App_Common/FileImageList.h"
 
 #include <QGuiApplication>
 

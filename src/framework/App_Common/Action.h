@@ -2,8 +2,8 @@
 // TAction: a QAction with the class library's action shape (tag, image index, execute and
 // update events). TActionList: an ordered list of actions with the image list they use.
 
-#include "FileImageList.h"
-#include "Subject.h"
+#include "framework/App_Common/FileImageList.h"
+#include "framework/App_Common/Subject.h"
 
 #include <QAction>
 #include <QList>

@@ -1,14 +1,14 @@
-#include "AppCore.h"
+#include "framework/App_Common/AppCore.h"
 
-#include "BaseUser.h"
-#include "FileImageList.h"
-#include "FunctionContainer.h"
-#include "ImageCenter.h"
-#include "Logger.h"
-#include "MainView.h"
-#include "Operations.h"
+#include "framework/App_Common/BaseUser.h"
+#include "framework/App_Common/FileImageList.h"
+#include "framework/App_Common/FunctionContainer.h"
+#include "framework/App_Common/ImageCenter.h"
+#include "framework/App_Common/Logger.h"
+#include "framework/App_Common/MainView.h"
+#include "framework/App_Common/Operations.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -4,10 +4,10 @@
 // registries, the log, the image lists, the user and the main view, and carries the
 // application state. The global AppCore holds it (see InitializeApp_Common).
 
-#include "Subject.h"
+#include "framework/App_Common/Subject.h"
 
-#include "IniFile.h"
-#include "ui/Application.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/ui/Application.h"
 
 #include <QObject>
 #include <QPointer>

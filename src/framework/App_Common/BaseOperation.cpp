@@ -1,12 +1,12 @@
-#include "BaseOperation.h"
+#include "framework/App_Common/BaseOperation.h"
 
-#include "AppCore.h"
-#include "BaseView.h"
-#include "FileImageList.h"
-#include "OperationAction.h"
-#include "Operations.h"
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/BaseView.h"
+#include "framework/App_Common/FileImageList.h"
+#include "framework/App_Common/OperationAction.h"
+#include "framework/App_Common/Operations.h"
 
-#include "SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 const QString kOperationsSection = QStringLiteral("Operations");

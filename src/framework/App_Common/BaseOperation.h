@@ -3,12 +3,12 @@
 // tool bar or another module. Execute(CommandID, Param) is its one entry point. An
 // operation registers itself in a registry (TOperations) when made and leaves it when freed.
 
-#include "Action.h"
-#include "OperationConsts.h"
+#include "framework/App_Common/Action.h"
+#include "framework/App_Common/OperationConsts.h"
 
-#include "IniFile.h"
-#include "Strings.h"
-#include "Variant.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Variant.h"
 
 #include <QKeySequence>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "BaseUser.h"
+#include "framework/App_Common/BaseUser.h"
 
-#include "AppCore.h"
+#include "framework/App_Common/AppCore.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 TBaseUser::TBaseUser()
 {

@@ -2,9 +2,9 @@
 // The base of the logged-in user: identity, office, administrator flag and the access
 // codes held, with the access test that decides which operations are visible.
 
-#include "Subject.h"
+#include "framework/App_Common/Subject.h"
 
-#include "Strings.h"
+#include "platform/rtl/Strings.h"
 
 #include <QObject>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "BaseView.h"
+#include "framework/App_Common/BaseView.h"
 
-#include "AppCore.h"
-#include "BaseOperation.h"
-#include "BaseViewPluginManager.h"
-#include "FileImageList.h"
-#include "MainView.h"
-#include "ViewOperation.h"
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/BaseOperation.h"
+#include "framework/App_Common/BaseViewPluginManager.h"
+#include "framework/App_Common/FileImageList.h"
+#include "framework/App_Common/MainView.h"
+#include "framework/App_Common/ViewOperation.h"
 
-#include "ui/Application.h"
+#include "platform/rtl/ui/Application.h"
 
 #include <QCoreApplication>
 

@@ -6,12 +6,12 @@
 // Make views with CreateView<T>(owner): it builds the empty form and then runs DoInitView
 // on the complete object (a C++ constructor cannot reach a subclass's override).
 
-#include "Action.h"
-#include "BaseOperation.h"
-#include "BaseViewClass.h"
-#include "BaseViewPluginManager.h"
+#include "framework/App_Common/Action.h"
+#include "framework/App_Common/BaseOperation.h"
+#include "framework/App_Common/BaseViewClass.h"
+#include "framework/App_Common/BaseViewPluginManager.h"
 
-#include "Variant.h"
+#include "platform/rtl/Variant.h"
 
 #include <QKeySequence>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "BaseViewPluginManager.h"
+#include "framework/App_Common/BaseViewPluginManager.h"
 
-#include "AppCore.h"
-#include "BaseView.h"
-#include "Operations.h"
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/BaseView.h"
+#include "framework/App_Common/Operations.h"
 
-#include "SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 TBaseViewPluginManager::~TBaseViewPluginManager()
 {

@@ -4,7 +4,7 @@
 // it. Collected operations are held weakly; they outlive the view and learn of its end
 // through iOperationCommand_PluginClose when their "PluginControl" attribute is true.
 
-#include "BaseOperation.h"
+#include "framework/App_Common/BaseOperation.h"
 
 #include <QList>
 #include <QObject>

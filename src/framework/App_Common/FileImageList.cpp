@@ -1,4 +1,4 @@
-#include "FileImageList.h"
+#include "framework/App_Common/FileImageList.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

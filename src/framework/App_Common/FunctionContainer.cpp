@@ -1,7 +1,7 @@
-#include "FunctionContainer.h"
+#include "framework/App_Common/FunctionContainer.h"
 
-#include "Exceptions.h"
-#include "Format.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 
 void TFunctionContainer::Register(int AFunctionID, TFunctionDefinition AFunction)
 {

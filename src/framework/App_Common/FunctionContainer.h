@@ -2,7 +2,7 @@
 // Numbered functions: one module offers a routine under a number, another module (or a
 // script) calls it without a compile-time link.
 
-#include "Variant.h"
+#include "platform/rtl/Variant.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "ImageCenter.h"
+#include "framework/App_Common/ImageCenter.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

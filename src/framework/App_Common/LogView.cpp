@@ -1,9 +1,9 @@
-#include "LogView.h"
+#include "framework/App_Common/LogView.h"
 
-#include "AppCore.h"
-#include "Logger.h"
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/Logger.h"
 
-#include "PostCall.h"
+#include "platform/rtl/PostCall.h"
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>

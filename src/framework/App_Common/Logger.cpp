@@ -1,8 +1,8 @@
-#include "Logger.h"
+#include "framework/App_Common/Logger.h"
 
-#include "AppCore.h"
-#include "Format.h"
-#include "SysUtils.h"
+#include "framework/App_Common/AppCore.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 // appended to rotating files in batches, and announced to subscribers while the
 // application runs. Write() may be called from any thread.
 
-#include "Subject.h"
+#include "framework/App_Common/Subject.h"
 
-#include "IniFile.h"
-#include "Strings.h"
-#include "Variant.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Variant.h"
 
 #include <QDateTime>
 #include <QMutex>

@@ -2,8 +2,8 @@
 // The main-window contract through which views ask to be shown. The shell's main window
 // implements it.
 
-#include "Action.h"
-#include "Subject.h"
+#include "framework/App_Common/Action.h"
+#include "framework/App_Common/Subject.h"
 
 #include <QMainWindow>
 

@@ -1,8 +1,8 @@
 #pragma once
 // An action bound to an operation, optionally on behalf of a view (NotifySender).
 
-#include "Action.h"
-#include "BaseOperation.h"
+#include "framework/App_Common/Action.h"
+#include "framework/App_Common/BaseOperation.h"
 
 #include <QPointer>
 

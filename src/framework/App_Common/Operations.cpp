@@ -1,6 +1,6 @@
-#include "Operations.h"
+#include "framework/App_Common/Operations.h"
 
-#include "SysUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QCollator>
 

@@ -2,10 +2,10 @@
 // The operation registry: every operation of the client in one ordered, owned list, with
 // the three subjects through which the shell follows operation events.
 
-#include "BaseOperation.h"
-#include "Subject.h"
+#include "framework/App_Common/BaseOperation.h"
+#include "framework/App_Common/Subject.h"
 
-#include "IniFile.h"
+#include "platform/rtl/IniFile.h"
 
 #include <functional>
 #include <vector>

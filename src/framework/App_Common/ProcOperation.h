@@ -1,7 +1,7 @@
 #pragma once
 // An operation that calls a routine; modules assign ExecuteProc directly.
 
-#include "BaseOperation.h"
+#include "framework/App_Common/BaseOperation.h"
 
 #include <functional>
 

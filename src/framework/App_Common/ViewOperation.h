@@ -1,9 +1,9 @@
 #pragma once
 // An operation that opens a view class, creating the view on first use.
 
-#include "BaseOperation.h"
-#include "BaseView.h"
-#include "BaseViewClass.h"
+#include "framework/App_Common/BaseOperation.h"
+#include "framework/App_Common/BaseView.h"
+#include "framework/App_Common/BaseViewClass.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "DataTableUtils.h"
+#include "framework/App_DAModel/DataTableUtils.h"
 
-#include "DARecordXml.h"
+#include "platform/dataaccess/DARecordXml.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -7,9 +7,9 @@
 // The routines that take data objects are templates over the data object's class: it
 // must offer Table(), Save(), Insert() and Cancel().
 
-#include "DADataTable.h"
-#include "Strings.h"
-#include "Variant.h"
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Variant.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
-#include "ROConnection.h"
+#include "framework/App_DAModel/ROConnection.h"
 
-#include "Errors.h"
-#include "Exceptions.h"
-#include "LocalServer.h"
+#include "platform/remoting/Errors.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/remoting/LocalServer.h"
 
 using namespace remoting;
 

@@ -3,9 +3,9 @@
 // both made from the target URL, a remote service whose name is set per call, and a dynamic
 // request for calling any server method by name with named parameters.
 
-#include "RemoteService.h"
-#include "Strings.h"
-#include "Variant.h"
+#include "platform/remoting/RemoteService.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Variant.h"
 
 #include <QObject>
 

@@ -1,12 +1,12 @@
 #pragma once
 // The framework's general routines, in one include.
 
-#include "Compression.h"
-#include "DataSetEnum.h"
-#include "FunctionControls.h"
-#include "FunctionDialogs.h"
-#include "FunctionFiles.h"
-#include "FunctionText.h"
-#include "IniPersist.h"
-#include "Pinyin.h"
-#include "Workstation.h"
+#include "framework/App_Function/Compression.h"
+#include "framework/App_Function/DataSetEnum.h"
+#include "framework/App_Function/FunctionControls.h"
+#include "framework/App_Function/FunctionDialogs.h"
+#include "framework/App_Function/FunctionFiles.h"
+#include "framework/App_Function/FunctionText.h"
+#include "framework/App_Function/IniPersist.h"
+#include "framework/App_Function/Pinyin.h"
+#include "framework/App_Function/Workstation.h"

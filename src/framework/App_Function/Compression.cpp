@@ -1,4 +1,4 @@
-#include "Compression.h"
+#include "framework/App_Function/Compression.h"
 
 #include <QtEndian>
 

@@ -3,7 +3,7 @@
 // little-endian), block size (the same), then one zlib stream (best compression) of the
 // data. The blocks only pace the work and the progress reports.
 
-#include <Exceptions.h>
+#include "platform/rtl/Exceptions.h"
 
 #include <QIODevice>
 

@@ -1,6 +1,6 @@
-#include "DataSetEnum.h"
+#include "framework/App_Function/DataSetEnum.h"
 
-#include <Exceptions.h>
+#include "platform/rtl/Exceptions.h"
 
 void EnumDataSet(da::TDADataTable* ADataSet, const TDatasetEnumProc& AEnumProc, const QVariant& AParam)
 {

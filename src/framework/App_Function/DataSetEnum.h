@@ -1,7 +1,7 @@
 #pragma once
 // Walking every record of a dataset.
 
-#include <DADataTable.h>
+#include "platform/dataaccess/DADataTable.h"
 
 #include <QVariant>
 

@@ -1,6 +1,6 @@
-#include "FunctionControls.h"
+#include "framework/App_Function/FunctionControls.h"
 
-#include <ui/Application.h>
+#include "platform/rtl/ui/Application.h"
 
 #include <QApplication>
 #include <QFontMetrics>

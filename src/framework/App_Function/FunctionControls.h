@@ -2,7 +2,7 @@
 // Builders of plain controls, the placement of a pop-up form under a control, the search
 // for components of a class over all forms, and text measuring.
 
-#include <Strings.h>
+#include "platform/rtl/Strings.h"
 
 #include <QFont>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
-#include "FunctionDialogs.h"
+#include "framework/App_Function/FunctionDialogs.h"
 
-#include <ui/Application.h>
-#include <ui/ModalSeam.h>
+#include "platform/rtl/ui/Application.h"
+#include "platform/rtl/ui/ModalSeam.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "FunctionFiles.h"
+#include "framework/App_Function/FunctionFiles.h"
 
-#include <Exceptions.h>
-#include <SysUtils.h>
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "FunctionText.h"
+#include "framework/App_Function/FunctionText.h"
 
-#include <Cp936.h>
-#include <DateTime.h>
-#include <Exceptions.h>
+#include "platform/rtl/Cp936.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QCoreApplication>
 

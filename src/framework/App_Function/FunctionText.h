@@ -1,8 +1,8 @@
 #pragma once
 // Text and number routines shared by every module and script.
 
-#include <Currency.h>
-#include <Strings.h>
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/Strings.h"
 
 #include <QByteArray>
 #include <QString>

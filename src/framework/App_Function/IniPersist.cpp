@@ -1,6 +1,6 @@
-#include "IniPersist.h"
+#include "framework/App_Function/IniPersist.h"
 
-#include <Variant.h>
+#include "platform/rtl/Variant.h"
 
 #include <QMetaProperty>
 #include <QSet>

@@ -6,7 +6,7 @@
 // its own section Section + "." + the property's name. Other kinds, and QObject's own
 // objectName, are skipped.
 
-#include <IniFile.h>
+#include "platform/rtl/IniFile.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
-#include "Pinyin.h"
+#include "framework/App_Function/Pinyin.h"
 
-#include "PinyinTable.h"
+#include "framework/App_Function/PinyinTable.h"
 
-#include <Exceptions.h>
+#include "platform/rtl/Exceptions.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

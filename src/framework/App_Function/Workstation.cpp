@@ -1,4 +1,4 @@
-#include "Workstation.h"
+#include "framework/App_Function/Workstation.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

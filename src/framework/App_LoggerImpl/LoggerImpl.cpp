@@ -1,4 +1,4 @@
-#include "LoggerImpl.h"
+#include "framework/App_LoggerImpl/LoggerImpl.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "DAAttributes.h"
+#include "platform/dataaccess/DAAttributes.h"
 
 namespace da {
 

@@ -1,4 +1,4 @@
-#include "DAChangeLog.h"
+#include "platform/dataaccess/DAChangeLog.h"
 
 namespace da {
 

@@ -2,7 +2,7 @@
 // The change log of a table: which records were inserted, updated or deleted since the
 // last successful apply, with the values they had before, and the delta built from it.
 
-#include "DATypes.h"
+#include "platform/dataaccess/DATypes.h"
 
 #include <QStringList>
 #include <QVector>

@@ -1,6 +1,6 @@
-#include "DADataSource.h"
+#include "platform/dataaccess/DADataSource.h"
 
-#include "DADataTable.h"
+#include "platform/dataaccess/DADataTable.h"
 
 namespace da {
 

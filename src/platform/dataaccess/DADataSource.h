@@ -2,8 +2,8 @@
 // A data source: what data-aware controls and item models bind to. It passes the
 // table's notifications on to its own links and carries the auto-edit switch.
 
-#include "DADataLink.h"
-#include "DATypes.h"
+#include "platform/dataaccess/DADataLink.h"
+#include "platform/dataaccess/DATypes.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "DADataTable.h"
+#include "platform/dataaccess/DADataTable.h"
 
-#include "DADataSource.h"
+#include "platform/dataaccess/DADataSource.h"
 
 namespace da {
 

@@ -14,13 +14,13 @@
 // Moving while editing posts a modified record and cancels an unmodified one. First sets
 // Bof and Last sets Eof, as in the class library; an empty table is at both.
 
-#include "DAAttributes.h"
-#include "DAChangeLog.h"
-#include "DADataLink.h"
-#include "DAField.h"
-#include "DAFilterExpr.h"
-#include "DAStorage.h"
-#include "DATypes.h"
+#include "platform/dataaccess/DAAttributes.h"
+#include "platform/dataaccess/DAChangeLog.h"
+#include "platform/dataaccess/DADataLink.h"
+#include "platform/dataaccess/DAField.h"
+#include "platform/dataaccess/DAFilterExpr.h"
+#include "platform/dataaccess/DAStorage.h"
+#include "platform/dataaccess/DATypes.h"
 
 #include <QObject>
 

@@ -1,5 +1,5 @@
 // The visible order (sort and filter), moving the cursor, bookmarks, Locate and Lookup.
-#include "DADataTable.h"
+#include "platform/dataaccess/DADataTable.h"
 
 namespace da {
 

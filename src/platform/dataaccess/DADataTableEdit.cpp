@@ -1,5 +1,5 @@
 // Insert, edit, post, cancel and delete; the change log and bulk loading.
-#include "DADataTable.h"
+#include "platform/dataaccess/DADataTable.h"
 
 #include <unordered_set>
 

@@ -1,8 +1,8 @@
-#include "DAField.h"
+#include "platform/dataaccess/DAField.h"
 
-#include "DADataSource.h"
-#include "DADataTable.h"
-#include "DAStorage.h"
+#include "platform/dataaccess/DADataSource.h"
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DAStorage.h"
 
 #include <QUuid>
 

@@ -2,9 +2,9 @@
 // A field of the in-memory table: its definition and typed access to the value of the
 // table's active record.
 
-#include "DAAttributes.h"
-#include "DADataSource.h"
-#include "DATypes.h"
+#include "platform/dataaccess/DAAttributes.h"
+#include "platform/dataaccess/DADataSource.h"
+#include "platform/dataaccess/DATypes.h"
 
 #include <QHash>
 #include <QPointer>

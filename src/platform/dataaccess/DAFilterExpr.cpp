@@ -1,8 +1,8 @@
-#include "DAFilterExpr.h"
+#include "platform/dataaccess/DAFilterExpr.h"
 
-#include "DADataTable.h"
-#include "DAField.h"
-#include "DAStorage.h"
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DAField.h"
+#include "platform/dataaccess/DAStorage.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // literals, = <> < > <= >=, like with % and _, is [not] null, and/or/not and
 // parentheses. Precedence from loose to tight: or, and, not, comparison.
 
-#include "DATypes.h"
+#include "platform/dataaccess/DATypes.h"
 
 #include <QStringView>
 

@@ -1,6 +1,6 @@
-#include "DARecordXml.h"
+#include "platform/dataaccess/DARecordXml.h"
 
-#include "DADataTable.h"
+#include "platform/dataaccess/DADataTable.h"
 
 #include <QXmlStreamReader>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The XML record text: a table's records as one UTF-8 XML document (docs/record-xml.md).
 
-#include "DATypes.h"
+#include "platform/dataaccess/DATypes.h"
 
 #include <QByteArray>
 

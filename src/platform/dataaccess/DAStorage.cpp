@@ -1,4 +1,4 @@
-#include "DAStorage.h"
+#include "platform/dataaccess/DAStorage.h"
 
 #include <QDateTime>
 

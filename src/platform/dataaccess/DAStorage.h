@@ -3,7 +3,7 @@
 // arrays (numbers inline, texts and bytes in one character pool per column), so a
 // record costs no heap object per cell.
 
-#include "DATypes.h"
+#include "platform/dataaccess/DATypes.h"
 
 #include <QByteArray>
 #include <QStringView>

@@ -1,7 +1,7 @@
-#include "DATableModel.h"
+#include "platform/dataaccess/DATableModel.h"
 
-#include "DADataSource.h"
-#include "DADataTable.h"
+#include "platform/dataaccess/DADataSource.h"
+#include "platform/dataaccess/DADataTable.h"
 
 namespace da {
 

@@ -3,7 +3,7 @@
 // record being inserted included), one column per visible field. It follows the table's
 // notifications, so views stay in step with the cursor, the states and every change.
 
-#include "DADataLink.h"
+#include "platform/dataaccess/DADataLink.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "DATypes.h"
+#include "platform/dataaccess/DATypes.h"
 
 #include <array>
 

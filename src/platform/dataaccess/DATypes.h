@@ -1,8 +1,8 @@
 #pragma once
 // Basic types of the in-memory table: data types, states, options and the errors it raises.
 
-#include "Exceptions.h"
-#include "Variant.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Variant.h"
 
 #include <QFlags>
 #include <QString>

@@ -1,9 +1,9 @@
 // Operators on run-time values: used for Variants and for the operand kinds that the
 // checker does not give a dedicated operation.
-#include "Interp.h"
-#include "Registry.h"
-#include "SysUtils.h"
-#include "Variant.h"
+#include "platform/pascal/Interp.h"
+#include "platform/pascal/Registry.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
 
 #include <cmath>
 

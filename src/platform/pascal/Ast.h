@@ -2,8 +2,8 @@
 // Syntax tree. The checker annotates expressions and statements in place (type, operation,
 // slots), so the interpreter walks the same tree without any name look-up.
 
-#include "Lexer.h"
-#include "Types.h"
+#include "platform/pascal/Lexer.h"
+#include "platform/pascal/Types.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "Console.h"
+#include "platform/pascal/Console.h"
 
-#include "Interp.h"
-#include "Variant.h"
+#include "platform/pascal/Interp.h"
+#include "platform/rtl/Variant.h"
 
 namespace pascal {
 

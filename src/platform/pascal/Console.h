@@ -1,6 +1,6 @@
 #pragma once
 // Write/WriteLn for runners and tests: the text of each argument as Pascal's Write prints it.
-#include "Registry.h"
+#include "platform/pascal/Registry.h"
 
 #include <functional>
 

@@ -8,10 +8,10 @@
 // QChar, rtl::Currency, QDateTime, QVariant, QVariantList, QStringList, pointers to registered
 // host classes and pascal::Value. A lambda taking HostCall& gets the raw call (var parameters).
 
-#include "Interp.h"
-#include "Program.h"
-#include "Registry.h"
-#include "Variant.h"
+#include "platform/pascal/Interp.h"
+#include "platform/pascal/Program.h"
+#include "platform/pascal/Registry.h"
+#include "platform/rtl/Variant.h"
 
 #include <tuple>
 #include <type_traits>

@@ -1,9 +1,9 @@
 #pragma once
 // Tree-walking interpreter over the checked tree: slots are resolved, no name is looked up.
 
-#include "Ast.h"
+#include "platform/pascal/Ast.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
-#include "Builtins.h"
-#include "Interp.h"
-#include "Program.h"
-#include "Registry.h"
+#include "platform/pascal/Builtins.h"
+#include "platform/pascal/Interp.h"
+#include "platform/pascal/Program.h"
+#include "platform/pascal/Registry.h"
 
 namespace pascal {
 

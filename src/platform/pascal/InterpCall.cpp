@@ -1,8 +1,8 @@
-#include "Interp.h"
+#include "platform/pascal/Interp.h"
 
-#include "Builtins.h"
-#include "Program.h"
-#include "Registry.h"
+#include "platform/pascal/Builtins.h"
+#include "platform/pascal/Program.h"
+#include "platform/pascal/Registry.h"
 
 #include <cstdlib>
 

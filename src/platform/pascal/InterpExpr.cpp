@@ -1,8 +1,8 @@
-#include "Interp.h"
+#include "platform/pascal/Interp.h"
 
-#include "Program.h"
-#include "Registry.h"
-#include "Variant.h"
+#include "platform/pascal/Program.h"
+#include "platform/pascal/Registry.h"
+#include "platform/rtl/Variant.h"
 
 #include <cmath>
 

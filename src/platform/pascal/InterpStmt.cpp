@@ -1,7 +1,7 @@
-#include "Interp.h"
+#include "platform/pascal/Interp.h"
 
-#include "Program.h"
-#include "Registry.h"
+#include "platform/pascal/Program.h"
+#include "platform/pascal/Registry.h"
 
 namespace pascal {
 

@@ -1,4 +1,4 @@
-#include "Lexer.h"
+#include "platform/pascal/Lexer.h"
 
 #include <QHash>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Recursive-descent parser for the script dialect and for the declaration texts of the host API.
 
-#include "Ast.h"
-#include "Diagnostics.h"
+#include "platform/pascal/Ast.h"
+#include "platform/pascal/Diagnostics.h"
 
 namespace pascal {
 

@@ -1,4 +1,4 @@
-#include "Parser.h"
+#include "platform/pascal/Parser.h"
 
 namespace pascal {
 

@@ -1,8 +1,8 @@
-#include "Program.h"
+#include "platform/pascal/Program.h"
 
-#include "Interp.h"
-#include "Parser.h"
-#include "Resolver.h"
+#include "platform/pascal/Interp.h"
+#include "platform/pascal/Parser.h"
+#include "platform/pascal/Resolver.h"
 
 namespace pascal {
 

@@ -2,8 +2,8 @@
 // A compiled script: compile a module, read its errors, run its main block, call its
 // routines by name, stop it from the host. Reset and compile again at will.
 
-#include "Diagnostics.h"
-#include "Registry.h"
+#include "platform/pascal/Diagnostics.h"
+#include "platform/pascal/Registry.h"
 
 #include <QVariant>
 

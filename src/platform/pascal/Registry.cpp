@@ -1,10 +1,10 @@
-#include "Registry.h"
+#include "platform/pascal/Registry.h"
 
-#include "Interp.h"
-#include "Parser.h"
-#include "Program.h"
-#include "Resolver.h"
-#include "Variant.h"
+#include "platform/pascal/Interp.h"
+#include "platform/pascal/Parser.h"
+#include "platform/pascal/Program.h"
+#include "platform/pascal/Resolver.h"
+#include "platform/rtl/Variant.h"
 
 #include <QMultiHash>
 

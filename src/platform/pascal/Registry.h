@@ -3,8 +3,8 @@
 // class references, routines, properties and variables, declared by Pascal text and
 // bound to C++ callables. Filled once at start-up; every compiled program sees all of it.
 
-#include "Diagnostics.h"
-#include "Symbols.h"
+#include "platform/pascal/Diagnostics.h"
+#include "platform/pascal/Symbols.h"
 
 #include <QVariant>
 

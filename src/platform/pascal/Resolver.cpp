@@ -1,6 +1,6 @@
-#include "Resolver.h"
+#include "platform/pascal/Resolver.h"
 
-#include "Interp.h"
+#include "platform/pascal/Interp.h"
 
 namespace pascal {
 

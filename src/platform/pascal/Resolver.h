@@ -2,10 +2,10 @@
 // Name resolution and type checking. Annotates the tree for the interpreter and collects
 // every error it finds, going on after each one.
 
-#include "Ast.h"
-#include "Builtins.h"
-#include "Diagnostics.h"
-#include "Registry.h"
+#include "platform/pascal/Ast.h"
+#include "platform/pascal/Builtins.h"
+#include "platform/pascal/Diagnostics.h"
+#include "platform/pascal/Registry.h"
 
 namespace pascal {
 

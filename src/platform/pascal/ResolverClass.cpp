@@ -1,5 +1,5 @@
 // Class members: fields, methods with their virtual slots, properties.
-#include "Resolver.h"
+#include "platform/pascal/Resolver.h"
 
 namespace pascal {
 

@@ -1,4 +1,4 @@
-#include "Resolver.h"
+#include "platform/pascal/Resolver.h"
 
 namespace pascal {
 

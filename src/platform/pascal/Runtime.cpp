@@ -1,9 +1,9 @@
 // The standard run-time library scripts expect, registered through the host API itself.
-#include "HostBind.h"
-#include "Registry.h"
-#include "SysUtils.h"
-#include "Format.h"
-#include "Variant.h"
+#include "platform/pascal/HostBind.h"
+#include "platform/pascal/Registry.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Variant.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
 // TObject, the exception classes and the interface roots every script sees.
-#include "HostBind.h"
-#include "Format.h"
-#include "Registry.h"
+#include "platform/pascal/HostBind.h"
+#include "platform/rtl/Format.h"
+#include "platform/pascal/Registry.h"
 
 namespace pascal {
 

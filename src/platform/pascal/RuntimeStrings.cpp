@@ -1,6 +1,6 @@
 // TStrings / TStringList for scripts, bound to the class library's string list.
-#include "HostBind.h"
-#include "Strings.h"
+#include "platform/pascal/HostBind.h"
+#include "platform/rtl/Strings.h"
 
 namespace pascal {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Names visible to the checker: the host's import table, built-ins and script declarations.
 
-#include "Types.h"
+#include "platform/pascal/Types.h"
 
 #include <functional>
 

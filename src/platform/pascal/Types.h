@@ -1,7 +1,7 @@
 #pragma once
 // Static types, routines and classes known to the checker and the interpreter.
 
-#include "Value.h"
+#include "platform/pascal/Value.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Value.h"
+#include "platform/pascal/Value.h"
 
 namespace pascal {
 

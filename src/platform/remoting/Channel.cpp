@@ -1,8 +1,8 @@
-#include "Channel.h"
+#include "platform/remoting/Channel.h"
 
-#include "Channels_p.h"
-#include "LocalServer.h"
-#include "Net_p.h"
+#include "platform/remoting/Channels_p.h"
+#include "platform/remoting/LocalServer.h"
+#include "platform/remoting/Net_p.h"
 
 namespace remoting {
 

@@ -12,8 +12,8 @@
 // A target that is not on the loopback interface is always reached through TLS: supertcp wraps
 // its frames in TLS and http is sent as https.
 
-#include "ClientMessage.h"
-#include "Errors.h"
+#include "platform/remoting/ClientMessage.h"
+#include "platform/remoting/Errors.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Internal: the concrete network channels behind CreateChannel.
 
-#include "Channel.h"
+#include "platform/remoting/Channel.h"
 
 namespace remoting {
 

@@ -1,4 +1,4 @@
-#include "ClientMessage.h"
+#include "platform/remoting/ClientMessage.h"
 
 namespace remoting {
 

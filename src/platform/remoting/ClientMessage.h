@@ -2,7 +2,7 @@
 // Client side message object: encodes requests and decodes replies, and keeps the session id
 // the server handed to this client.
 
-#include "Codec.h"
+#include "platform/remoting/Codec.h"
 
 #include <QMutex>
 

@@ -1,7 +1,7 @@
-#include "Codec.h"
+#include "platform/remoting/Codec.h"
 
-#include "ComplexTypes.h"
-#include "Errors.h"
+#include "platform/remoting/ComplexTypes.h"
+#include "platform/remoting/Errors.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // checked against the bytes that remain before anything is allocated, unknown tags, kinds,
 // versions and complex type names are refused, and nesting is bounded.
 
-#include "Message.h"
+#include "platform/remoting/Message.h"
 
 #include <variant>
 

@@ -1,4 +1,4 @@
-#include "ComplexTypes.h"
+#include "platform/remoting/ComplexTypes.h"
 
 #include <QHash>
 #include <QReadWriteLock>

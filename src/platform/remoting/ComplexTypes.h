@@ -4,7 +4,7 @@
 // other libraries (data access) register theirs at start-up, before the first call.
 // Thread-safe.
 
-#include "Types.h"
+#include "platform/remoting/Types.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
-#include "Dispatcher.h"
+#include "platform/remoting/Dispatcher.h"
 
-#include "Errors.h"
+#include "platform/remoting/Errors.h"
 
 namespace remoting {
 

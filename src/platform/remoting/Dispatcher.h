@@ -8,9 +8,9 @@
 // exception. A method registered with RequiresSession answers "login needed" to a call that
 // holds no live session. Handlers run on the server's worker threads, several at once.
 
-#include "Codec.h"
-#include "Message.h"
-#include "SessionStore.h"
+#include "platform/remoting/Codec.h"
+#include "platform/remoting/Message.h"
+#include "platform/remoting/SessionStore.h"
 
 #include <QHostAddress>
 #include <QReadWriteLock>

@@ -2,7 +2,7 @@
 // Exceptions of the remoting layer. A server exception is raised on the client with the
 // server's class name and message.
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace remoting {
 

@@ -1,6 +1,6 @@
 // http(s)/superhttp(s): one POST per call through libcurl's blocking API; the handle is kept so
 // the connection is reused. TLS peers are verified (host name and chain; a CA file can be set).
-#include "Channels_p.h"
+#include "platform/remoting/Channels_p.h"
 
 #include <curl/curl.h>
 

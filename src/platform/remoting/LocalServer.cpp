@@ -1,4 +1,4 @@
-#include "LocalServer.h"
+#include "platform/remoting/LocalServer.h"
 
 namespace remoting {
 

@@ -2,7 +2,7 @@
 // In-process server: the local channel hands the encoded request to it and gets the encoded
 // reply back, so client and server in one process still go through the codec.
 
-#include "Dispatcher.h"
+#include "platform/remoting/Dispatcher.h"
 
 namespace remoting {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The messages that travel: a request, and its reply (result, exception or "login needed").
 
-#include "Types.h"
+#include "platform/remoting/Types.h"
 
 #include <QByteArray>
 

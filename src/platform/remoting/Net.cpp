@@ -1,4 +1,4 @@
-#include "Net_p.h"
+#include "platform/remoting/Net_p.h"
 
 #include <QHostAddress>
 #include <QSslSocket>

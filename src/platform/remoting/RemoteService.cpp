@@ -1,4 +1,4 @@
-#include "RemoteService.h"
+#include "platform/remoting/RemoteService.h"
 
 namespace remoting {
 

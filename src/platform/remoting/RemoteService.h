@@ -2,7 +2,7 @@
 // A remote service (name, message, channel; neither owned) and the dynamic request that calls
 // any of its methods by name with named parameters.
 
-#include "Channel.h"
+#include "platform/remoting/Channel.h"
 
 namespace remoting {
 

@@ -1,7 +1,7 @@
-#include "RemotingServer.h"
+#include "platform/remoting/RemotingServer.h"
 
-#include "Errors.h"
-#include "Net_p.h"
+#include "platform/remoting/Errors.h"
+#include "platform/remoting/Net_p.h"
 
 #include <QFile>
 #include <QSslConfiguration>

@@ -6,8 +6,8 @@
 // A peer that is not on the loopback interface must use TLS: plain connections from other
 // hosts are closed (the login text carries a password).
 
-#include "Codec.h"
-#include "Dispatcher.h"
+#include "platform/remoting/Codec.h"
+#include "platform/remoting/Dispatcher.h"
 
 #include <QHostAddress>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "SessionStore.h"
+#include "platform/remoting/SessionStore.h"
 
 #include <QRandomGenerator>
 

@@ -2,7 +2,7 @@
 // Server sessions: a random 128-bit id per logged-in client, values the services keep for it,
 // and an idle timeout. A restart of the server loses every session. Thread-safe.
 
-#include "Variant.h"
+#include "platform/rtl/Variant.h"
 
 #include <QByteArray>
 #include <QHash>

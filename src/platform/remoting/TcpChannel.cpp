@@ -1,8 +1,8 @@
 // supertcp: one persistent connection per channel, opened on the first call and opened again
 // when the server has closed it (restart, idle timeout). After a timeout or a broken reply the
 // connection is dropped, so a late answer can never be taken for the next call's.
-#include "Channels_p.h"
-#include "Net_p.h"
+#include "platform/remoting/Channels_p.h"
+#include "platform/remoting/Net_p.h"
 
 #include <QFile>
 #include <QSslConfiguration>

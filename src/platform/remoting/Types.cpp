@@ -1,4 +1,4 @@
-#include "Types.h"
+#include "platform/remoting/Types.h"
 
 #include <QVariantMap>
 

@@ -3,7 +3,7 @@
 // The integer codes are part of the wire and of the script interface (SetMethodParam):
 // never renumber them. docs/protocol.md publishes the same table.
 
-#include "Variant.h"
+#include "platform/rtl/Variant.h"
 
 #include <QList>
 #include <QString>

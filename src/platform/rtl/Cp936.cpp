@@ -1,4 +1,4 @@
-#include "Cp936.h"
+#include "platform/rtl/Cp936.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,6 +1,6 @@
-#include "Currency.h"
+#include "platform/rtl/Currency.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QDebug>
 

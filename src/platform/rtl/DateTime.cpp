@@ -1,6 +1,6 @@
-#include "DateTime.h"
+#include "platform/rtl/DateTime.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "Decimal.h"
+#include "platform/rtl/Decimal.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 // Decimal: an exact decimal number (the data-access library's decimal / BCD field),
 // up to 38 significant digits with a scale of 0..18 decimals.
 
-#include "Currency.h"
+#include "platform/rtl/Currency.h"
 
 #include <QMetaType>
 #include <QString>

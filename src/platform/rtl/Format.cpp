@@ -1,7 +1,7 @@
-#include "Format.h"
+#include "platform/rtl/Format.h"
 
-#include "Exceptions.h"
-#include "SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cmath>
 #include <string>

@@ -7,7 +7,7 @@
 // Currency and Decimal arguments format exactly; texts are never truncated by %s
 // without a precision.
 
-#include "Variant.h"
+#include "platform/rtl/Variant.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "platform/rtl/IniFile.h"
 
-#include "Cp936.h"
-#include "SysUtils.h"
+#include "platform/rtl/Cp936.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,9 +10,9 @@
 // read as code page 936 (files brought from Windows workstations). A missing file
 // reads as empty; writing creates it and its folder.
 
-#include "DateTime.h"
-#include "Exceptions.h"
-#include "Strings.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Strings.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Strings.h"
+#include "platform/rtl/Strings.h"
 
-#include "Cp936.h"
-#include "Exceptions.h"
+#include "platform/rtl/Cp936.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,8 +1,8 @@
 #pragma once
 // The class library's text and number routines that the rest of the code uses by name.
 
-#include "Currency.h"
-#include "Exceptions.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QString>
 

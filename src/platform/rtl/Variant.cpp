@@ -1,7 +1,7 @@
-#include "Variant.h"
+#include "platform/rtl/Variant.h"
 
-#include "Exceptions.h"
-#include "SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QStringList>
 

@@ -10,10 +10,10 @@
 // All conversions follow the class library in one place, so the rest of the code
 // (and the script engine) never converts a variant by hand.
 
-#include "Currency.h"
-#include "DateTime.h"
-#include "Decimal.h"
-#include "Exceptions.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Decimal.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QObject>
 #include <QPointer>

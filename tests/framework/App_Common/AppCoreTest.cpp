@@ -1,11 +1,11 @@
-#include "CoreFixture.h"
+#include "tests/framework/App_Common/CoreFixture.h"
 
-#include "BaseOperation.h"
-#include "FileImageList.h"
-#include "Logger.h"
-#include "Operations.h"
+#include "framework/App_Common/BaseOperation.h"
+#include "framework/App_Common/FileImageList.h"
+#include "framework/App_Common/Logger.h"
+#include "framework/App_Common/Operations.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QDir>
 

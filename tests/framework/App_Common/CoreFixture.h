@@ -1,8 +1,8 @@
 #pragma once
 // A temporary installation (<root>/bin/x, log, image, ...) with an application core on it.
 
-#include "AppCore.h"
-#include "TestSupport.h"
+#include "framework/App_Common/AppCore.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

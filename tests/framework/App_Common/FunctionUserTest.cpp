@@ -1,9 +1,9 @@
-#include "CoreFixture.h"
+#include "tests/framework/App_Common/CoreFixture.h"
 
-#include "BaseUser.h"
-#include "FunctionContainer.h"
+#include "framework/App_Common/BaseUser.h"
+#include "framework/App_Common/FunctionContainer.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 TEST_F(CoreFixture, FunctionsAreRegisteredOnceAndCalledWithTheirParameters)
 {

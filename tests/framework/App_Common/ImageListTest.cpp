@@ -1,7 +1,7 @@
-#include "CoreFixture.h"
+#include "tests/framework/App_Common/CoreFixture.h"
 
-#include "FileImageList.h"
-#include "ImageCenter.h"
+#include "framework/App_Common/FileImageList.h"
+#include "framework/App_Common/ImageCenter.h"
 
 #include <QDir>
 #include <QFile>

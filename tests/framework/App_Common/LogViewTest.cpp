@@ -1,7 +1,7 @@
-#include "CoreFixture.h"
+#include "tests/framework/App_Common/CoreFixture.h"
 
-#include "LogView.h"
-#include "Logger.h"
+#include "framework/App_Common/LogView.h"
+#include "framework/App_Common/Logger.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>

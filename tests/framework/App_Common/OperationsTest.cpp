@@ -1,11 +1,11 @@
-#include "CoreFixture.h"
+#include "tests/framework/App_Common/CoreFixture.h"
 
-#include "BaseOperation.h"
-#include "Operations.h"
-#include "ProcOperation.h"
+#include "framework/App_Common/BaseOperation.h"
+#include "framework/App_Common/Operations.h"
+#include "framework/App_Common/ProcOperation.h"
 
-#include "Exceptions.h"
-#include "SysUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Subject.h"
+#include "framework/App_Common/Subject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "CoreFixture.h"
+#include "tests/framework/App_Common/CoreFixture.h"
 
-#include "BaseView.h"
-#include "BaseViewPluginManager.h"
-#include "MainView.h"
-#include "OperationAction.h"
-#include "Operations.h"
-#include "ProcOperation.h"
-#include "ViewOperation.h"
+#include "framework/App_Common/BaseView.h"
+#include "framework/App_Common/BaseViewPluginManager.h"
+#include "framework/App_Common/MainView.h"
+#include "framework/App_Common/OperationAction.h"
+#include "framework/App_Common/Operations.h"
+#include "framework/App_Common/ProcOperation.h"
+#include "framework/App_Common/ViewOperation.h"
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QKeyEvent>
 

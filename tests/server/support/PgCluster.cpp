@@ -1,4 +1,4 @@
-#include "PgCluster.h"
+#include "tests/server/support/PgCluster.h"
 
 #include <QDir>
 #include <QProcess>

@@ -2,8 +2,8 @@
 // A small client for the server tests: calls through a remoting channel with one message
 // object (so the session the server hands over is kept between calls).
 
-#include "Channel.h"
-#include "ClientMessage.h"
+#include "platform/remoting/Channel.h"
+#include "platform/remoting/ClientMessage.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "ServerFixture.h"
+#include "tests/server/support/ServerFixture.h"
 
 namespace testsupport {
 

@@ -3,10 +3,10 @@
 // database kind so that one suite runs on SQLite and on PostgreSQL. The PostgreSQL cluster
 // is started once per test program, on first use.
 
-#include "PgCluster.h"
-#include "ServerClient.h"
+#include "tests/server/support/PgCluster.h"
+#include "tests/server/support/ServerClient.h"
 
-#include "OzyServer.h"
+#include "core/OzyServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // pasrun FILE.pas: compiles and runs a script. Exit code 1 on compile errors,
 // 2 on an unhandled run-time exception, 0 otherwise.
-#include "Console.h"
-#include "Interp.h"
-#include "Program.h"
+#include "platform/pascal/Console.h"
+#include "platform/pascal/Interp.h"
+#include "platform/pascal/Program.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Application.h"
+#include "platform/rtl/ui/Application.h"
 
-#include "ModalSeam.h"
-#include "PostCall.h"
+#include "platform/rtl/ui/ModalSeam.h"
+#include "platform/rtl/PostCall.h"
 
 #include <QEvent>
 

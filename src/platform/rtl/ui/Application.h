@@ -5,7 +5,7 @@
 // default handling: a message box with the message, as the class library shows it
 // (EAbort is silent).
 
-#include "Exceptions.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QApplication>
 #include <QPointer>

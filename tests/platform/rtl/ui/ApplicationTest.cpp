@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "ModalSeam.h"
+#include "platform/rtl/ui/Application.h"
+#include "platform/rtl/ui/ModalSeam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ModalSeam.h"
+#include "platform/rtl/ui/ModalSeam.h"
 
 #include <gtest/gtest.h>
 

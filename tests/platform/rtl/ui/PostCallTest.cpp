@@ -1,4 +1,4 @@
-#include "PostCall.h"
+#include "platform/rtl/PostCall.h"
 
 #include <gtest/gtest.h>
 

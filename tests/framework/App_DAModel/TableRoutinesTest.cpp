@@ -1,0 +1,263 @@
+// The table helper routines.
+#include "platform/dataaccess/DADataSource.h"
+#include "framework/App_DAModel/DataTableUtils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace da;
+
+namespace {
+
+std::unique_ptr<TDADataTable> MakeTable()
+{
+    auto t = std::make_unique<TDADataTable>();
+    t->SetLogicalName(QStringLiteral("Fee"));
+    t->CustomAttributes().Add(QStringLiteral("Description=费用"));
+    t->AddField(QStringLiteral("RecID"), TDADataType::datInteger);
+    t->AddField(QStringLiteral("FeeID"), TDADataType::datAutoInc)->SetInPrimaryKey(true);
+    t->AddField(QStringLiteral("Item"), TDADataType::datWideString, 20);
+    t->AddField(QStringLiteral("Amount"), TDADataType::datCurrency);
+    t->AddField(QStringLiteral("Price"), TDADataType::datFloat);
+    t->AddField(QStringLiteral("Sel"), TDADataType::datBoolean);
+    t->Open();
+    return t;
+}
+
+void Load(TDADataTable& t, int n)
+{
+    std::vector<QVector<Variant>> rows;
+    for (int i = 1; i <= n; ++i)
+        rows.push_back({i, i * 10, QStringLiteral("item%1").arg(i),
+                        QVariant::fromValue(rtl::Currency::FromRaw(i * 1111)), 0.1, i % 2 == 1});
+    t.LoadRecords({QStringLiteral("RecID"), QStringLiteral("FeeID"), QStringLiteral("Item"), QStringLiteral("Amount"),
+                   QStringLiteral("Price"), QStringLiteral("Sel")},
+                  rows);
+}
+
+int FeeID(const TDADataTable& t) { return t.FieldByName(QStringLiteral("FeeID"))->AsInteger(); }
+
+// Stands in for a data object: a table with Save, Insert and Cancel.
+struct Data
+{
+    std::unique_ptr<TDADataTable> table = MakeTable();
+    TDADataTable* Table() const { return table.get(); }
+    void Save()
+    {
+        if (table->State() == TDatasetState::dsEdit || table->State() == TDatasetState::dsInsert)
+            table->Post();
+    }
+    void Insert() { table->Append(); }
+    void Cancel() { table->Cancel(); }
+};
+
+} // namespace
+
+TEST(TableRoutines, EnumDataTableVisitsAllAndReturnsEvenOnFailure)
+{
+    auto t = MakeTable();
+    Load(*t, 4);
+    t->SetRecNo(3);
+    std::vector<int> seen;
+    EnumDataTable(t.get(), [&](TDADataTable* d, const Variant& p) { seen.push_back(FeeID(*d) + p.toInt()); }, 1);
+    EXPECT_EQ(seen, (std::vector<int>{11, 21, 31, 41}));
+    EXPECT_EQ(t->RecNo(), 3);
+    EXPECT_FALSE(t->ControlsDisabled());
+
+    EXPECT_THROW(EnumDataTable(t.get(), [](TDADataTable* d, const Variant&) {
+                     if (d->RecNo() == 2)
+                         throw rtl::EAbort(QStringLiteral("stop"));
+                 }, Variant()),
+                 rtl::EAbort);
+    EXPECT_EQ(t->RecNo(), 3);
+    EXPECT_FALSE(t->ControlsDisabled());
+
+    EXPECT_THROW(EnumDataTable(nullptr, [](TDADataTable*, const Variant&) {}, Variant()), rtl::EAssertionFailed);
+    EXPECT_THROW(EnumDataTable(t.get(), nullptr, Variant()), rtl::EAssertionFailed);
+    t->Close();
+    EXPECT_THROW(EnumDataTable(t.get(), [](TDADataTable*, const Variant&) {}, Variant()), rtl::EAssertionFailed);
+
+    QStringList names;
+    EnumDataTableField(t.get(), [&](TDAField* f, const Variant& p) { names << p.toString() + f->Name(); },
+                       QStringLiteral("."));
+    EXPECT_EQ(names.join(QLatin1Char(',')), QStringLiteral(".RecID,.FeeID,.Item,.Amount,.Price,.Sel"));
+}
+
+TEST(TableRoutines, UpdateFieldValueReachesEveryRecordOnceEvenWhenSortedByIt)
+{
+    auto t = MakeTable();
+    Load(*t, 5);
+    t->SetIndexFieldNames(QStringLiteral("Item"));
+    t->SetRecNo(2);
+    const int current = FeeID(*t);
+    int posts = 0;
+    t->AfterPost = [&](TDADataTable*) { ++posts; };
+    DataTable_UpdateFieldValue(t.get(), QStringLiteral("Item"), QStringLiteral("same"));
+    EXPECT_EQ(posts, 5);
+    for (int p = 0; p < t->ViewCount(); ++p)
+        EXPECT_EQ(t->ViewValue(p, 2).toString(), QStringLiteral("same"));
+    EXPECT_EQ(FeeID(*t), current);
+    EXPECT_FALSE(t->ControlsDisabled());
+}
+
+TEST(TableRoutines, IntoEditState)
+{
+    auto t = MakeTable();
+    DataTable_IntoEditState(t.get());
+    EXPECT_EQ(t->State(), TDatasetState::dsInsert);
+    DataTable_IntoEditState(t.get());
+    EXPECT_EQ(t->State(), TDatasetState::dsInsert);
+    EXPECT_EQ(t->ViewCount(), 1) << "no second record";
+    t->Cancel();
+    Load(*t, 2);
+    t->First();
+    DataTable_IntoEditState(t.get());
+    EXPECT_EQ(t->State(), TDatasetState::dsEdit);
+}
+
+TEST(TableRoutines, XmlTextPostsLocalEditsButNeverSendsRemoteOnesBySurprise)
+{
+    auto t = MakeTable();
+    EXPECT_TRUE(DataTable_GetXmlText(t.get()).startsWith(QStringLiteral("<XMLData></XMLData>")));
+    Load(*t, 1);
+    t->Edit();
+    t->FieldByName(QStringLiteral("Item"))->SetAsString(QStringLiteral("edited"));
+    const QString text = DataTable_GetXmlText(t.get());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<XMLData><Row>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<Item>edited</Item>")));
+    EXPECT_EQ(t->State(), TDatasetState::dsBrowse);
+
+    t->SetRemoteUpdateOptions(TDARemoteUpdateOption::ruoOnPost);
+    int posts = 0;
+    t->BeforePost = [&](TDADataTable*) { ++posts; };
+    t->Edit();
+    t->FieldByName(QStringLiteral("Item"))->SetAsString(QStringLiteral("again"));
+    EXPECT_THROW(DataTable_GetXmlText(t.get()), rtl::EDatabaseError);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(t->State(), TDatasetState::dsEdit);
+    EXPECT_TRUE(DataTable_GetXmlText(t.get(), TXmlPendingEdit::xpePost).contains(QStringLiteral("<Item>again</Item>")));
+    EXPECT_EQ(posts, 1);
+}
+
+TEST(TableRoutines, SaveToStreamLimitStartsAtTheCurrentRecord)
+{
+    auto t = MakeTable();
+    Load(*t, 5);
+    t->SetRecNo(2);
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    DataTable_SaveToStream(t.get(), &buf, 2);
+    const QString text = QString::fromUtf8(buf.data());
+    EXPECT_EQ(text.count(QStringLiteral("<Row>")), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("<FeeID>20</FeeID>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<FeeID>30</FeeID>")));
+    EXPECT_EQ(t->RecNo(), 2);
+}
+
+TEST(TableRoutines, XmlFilesRoundTripAndBadFilesRaise)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fee.xml"));
+    auto src = MakeTable();
+    Load(*src, 3);
+    DataTable_SaveToXmlFile(src.get(), file);
+    auto dst = MakeTable();
+    dst->Close();
+    DataTable_LoadFromXmlFile(dst.get(), file);
+    ASSERT_EQ(dst->RecordCount(), 3);
+    for (int p = 0; p < 3; ++p)
+        for (int f = 0; f < src->FieldCount(); ++f)
+            EXPECT_EQ(CompareValues(src->Fields(f)->DataType(), src->ViewValue(p, f), dst->ViewValue(p, f)), 0);
+    EXPECT_THROW(DataTable_LoadFromXmlFile(dst.get(), dir.filePath(QStringLiteral("missing.xml"))), rtl::EFOpenError);
+    QFile bad(dir.filePath(QStringLiteral("bad.xml")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<XMLData><Row><Amount>12.3.4</Amount></Row></XMLData>");
+    bad.close();
+    EXPECT_THROW(DataTable_LoadFromXmlFile(dst.get(), bad.fileName()), rtl::EReadError);
+    EXPECT_EQ(dst->RecordCount(), 3);
+    EXPECT_THROW(DataTable_SaveToXmlFile(src.get(), dir.filePath(QStringLiteral("no/such/dir/x.xml"))), rtl::EFCreateError);
+}
+
+TEST(TableRoutines, CopyDefinitionAndRecords)
+{
+    auto src = MakeTable();
+    Load(*src, 2);
+    TDADataTable plain;
+    DataTable_CopyFieldsDefinition(src.get(), &plain, true);
+    EXPECT_EQ(plain.CustomAttributes().Values(QStringLiteral("Description")), QStringLiteral("费用"));
+    EXPECT_EQ(plain.FindField(QStringLiteral("RecID")), nullptr);
+    ASSERT_EQ(plain.FieldCount(), 5);
+    EXPECT_EQ(plain.FieldByName(QStringLiteral("FeeID"))->DataType(), TDADataType::datInteger);
+    EXPECT_TRUE(plain.FieldByName(QStringLiteral("FeeID"))->InPrimaryKey());
+    plain.Open();
+    plain.Append();
+    DataTable_CopyRecord(src.get(), &plain);
+    plain.Post();
+    EXPECT_EQ(plain.FieldByName(QStringLiteral("FeeID"))->AsInteger(), 10) << "the key value is kept";
+
+    TDADataTable keepAuto;
+    DataTable_CopyFieldsDefinition(src.get(), &keepAuto, false);
+    EXPECT_EQ(keepAuto.FieldByName(QStringLiteral("FeeID"))->DataType(), TDADataType::datAutoInc);
+
+    // RecID and auto-increment fields of the destination stay as they were; fields the source
+    // lacks are ignored.
+    auto dst = MakeTable();
+    auto other = std::make_unique<TDADataTable>();
+    other->AddField(QStringLiteral("Extra"), TDADataType::datInteger);
+    other->AddField(QStringLiteral("Item"), TDADataType::datWideString, 20);
+    other->Open();
+    other->Append();
+    EXPECT_THROW(DataTable_CopyRecord(src.get(), dst.get()), rtl::EDatabaseError);
+    dst->Append();
+    dst->FieldByName(QStringLiteral("RecID"))->SetAsInteger(77);
+    DataTable_CopyRecord(src.get(), dst.get());
+    EXPECT_EQ(dst->FieldByName(QStringLiteral("RecID"))->AsInteger(), 77);
+    EXPECT_TRUE(dst->FieldByName(QStringLiteral("FeeID"))->IsNull());
+    EXPECT_EQ(dst->FieldByName(QStringLiteral("Item"))->AsString(), QStringLiteral("item1"));
+    DataTable_CopyRecord(dst.get(), other.get());
+    EXPECT_EQ(other->FieldByName(QStringLiteral("Item"))->AsString(), QStringLiteral("item1"));
+    EXPECT_TRUE(other->FieldByName(QStringLiteral("Extra"))->IsNull());
+}
+
+TEST(TableRoutines, CopyAllAndSelectedData)
+{
+    Data a, b, c, d;
+    Load(*a.table, 5);
+    a.table->SetRecNo(4);
+    a.table->Edit();
+    a.table->FieldByName(QStringLiteral("Item"))->SetAsString(QStringLiteral("saved first"));
+    DataTable_CopyAllData(&a, &b);
+    EXPECT_EQ(b.table->RecordCount(), 5);
+    EXPECT_EQ(b.table->ViewValue(3, 2).toString(), QStringLiteral("saved first"));
+    EXPECT_EQ(a.table->RecNo(), 4);
+    EXPECT_FALSE(a.table->ControlsDisabled());
+    EXPECT_FALSE(b.table->ControlsDisabled());
+
+    DataTable_CopySelectedData(&a, &c, QStringLiteral("Sel"));
+    EXPECT_EQ(c.table->RecordCount(), 3);
+    EXPECT_EQ(c.table->State(), TDatasetState::dsBrowse);
+    DataTable_CopySelectedData(&a, &d, std::function<bool(TDADataTable*)>([](TDADataTable* t) {
+                                   return t->FieldByName(QStringLiteral("Item"))->AsString().endsWith(QLatin1Char('5'));
+                               }));
+    ASSERT_EQ(d.table->RecordCount(), 1);
+    EXPECT_EQ(d.table->ViewValue(0, 2).toString(), QStringLiteral("item5"));
+}
+
+TEST(TableRoutines, SelectedListCommaTextAndExactSum)
+{
+    auto t = MakeTable();
+    Load(*t, 5);
+    rtl::TStringList list;
+    list.Add(QStringLiteral("kept"));
+    DataTable_GetSelectedList(t.get(), &list, QStringLiteral("FeeID"), QStringLiteral("Sel"), true);
+    EXPECT_EQ(list.CommaText(), QStringLiteral("kept,10,30,50"));
+    EXPECT_EQ(DataTable_GetSelectedCommaText(t.get(), QStringLiteral("Item"), QStringLiteral("Sel"), false),
+              QStringLiteral("item2,item4"));
+    // 0.1111 + 0.3333 + 0.5555 as currency; 0.1 three times as float: both exact.
+    EXPECT_EQ(DataTable_GetSelectedSum(t.get(), QStringLiteral("Amount"), QStringLiteral("Sel"), true), 0.9999);
+    EXPECT_EQ(DataTable_GetSelectedSum(t.get(), QStringLiteral("Price"), QStringLiteral("Sel"), true), 0.3);
+    EXPECT_EQ(DataTable_GetSelectedSum(t.get(), QStringLiteral("Amount"), QStringLiteral("Item"), QStringLiteral("none")), 0.0);
+}

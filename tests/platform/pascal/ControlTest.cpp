@@ -1,0 +1,101 @@
+// Entry points, exceptions at the host boundary, stopping runaway scripts, report expressions.
+#include "tests/platform/pascal/ScriptRunner.h"
+
+#include "platform/pascal/Interp.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PascalControl, EntryPointsByNameIgnoringCase)
+{
+    ScriptHost host;
+    ASSERT_TRUE(host.program.compile(
+        "var Runs: Integer;\n"
+        "function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;\n"
+        "begin Runs := Runs + 1; Result := IntToStr(CommandID) + ':' + VarToStr(Param[0]) + ':' + IntToStr(Length(Param)) + ':' + IntToStr(Runs); end;\n"
+        "procedure DoClear; begin WriteLn('cleared'); end;\n"
+        "begin Runs := 10; end."))
+        << host.program.errorText().toStdString();
+    EXPECT_TRUE(host.program.hasRoutine("DOEXECUTE"));
+    EXPECT_TRUE(host.program.hasRoutine("doclear"));
+    EXPECT_FALSE(host.program.hasRoutine("DoOther"));
+    host.program.run();
+    EXPECT_EQ(host.program.call("DOEXECUTE", {3, QVariantList{QStringLiteral("p"), 5}}).toString(), QStringLiteral("3:p:2:11"));
+    EXPECT_THROW(host.program.call("doexecute", {4, QVariantList{}}), rtl::ERangeError);
+    host.program.call("DOCLEAR");
+    EXPECT_EQ(host.output, QStringLiteral("cleared\n"));
+}
+
+TEST(PascalControl, HostExceptionsKeepTheirClassThroughScriptBlocks)
+{
+    ScriptHost host;
+    host.registry.routine("procedure HostFail(const Msg: string);", [](pascal::HostCall& hc) -> pascal::Value {
+        throw rtl::EDatabaseError(hc.s(0));
+    });
+    ScriptRun r = host.run(
+        "begin\n"
+        "  try HostFail('inner'); except on E: EDatabaseError do WriteLn(E.ClassName, ' ', E.Message); end;\n"
+        "  try HostFail('passes'); finally WriteLn('finally'); end;\n"
+        "end.");
+    ASSERT_TRUE(r.compiled) << r.errors.toStdString();
+    EXPECT_EQ(r.output, QStringLiteral("EDatabaseError inner\nfinally\n"));
+    EXPECT_EQ(r.exceptionClass, QStringLiteral("EDatabaseError"));
+    EXPECT_EQ(r.exceptionMessage, QStringLiteral("passes"));
+}
+
+TEST(PascalControl, ScriptExceptionsReachTheHostWithTheirMessage)
+{
+    ScriptHost host;
+    ScriptRun r = host.run("type EBad = class(Exception); begin raise EBad.Create('脚本在哪里?'); end.");
+    EXPECT_EQ(r.exceptionClass, QStringLiteral("EBad"));
+    EXPECT_EQ(r.exceptionMessage, QStringLiteral("脚本在哪里?"));
+    r = host.run("var a: array of Integer; begin WriteLn(a[3]); end.");
+    EXPECT_EQ(r.exceptionClass, QStringLiteral("ERangeError"));
+    r = host.run("type T = class X: Integer; end; var o: T; begin o.X := 1; end.");
+    EXPECT_EQ(r.exceptionClass, QStringLiteral("EAccessViolation"));
+    r = host.run("function F(N: Integer): Integer; begin Result := F(N + 1); end; begin F(0); end.");
+    EXPECT_EQ(r.exceptionClass, QStringLiteral("EStackOverflow"));
+}
+
+TEST(PascalControl, RunawayLoopsStopOnTheBudgetAndHandlersCannotSwallowIt)
+{
+    ScriptHost host;
+    host.program.setStepLimit(200000);
+    ScriptRun r = host.run("var i: Integer; begin while True do try i := i + 1; except WriteLn('swallowed'); end; end.");
+    EXPECT_EQ(r.exceptionClass, QStringLiteral("EScriptStopped"));
+    EXPECT_EQ(r.output, QString());
+
+    ScriptHost timed;
+    timed.program.setTimeLimit(50);
+    r = timed.run("procedure Spin; begin while True do ; end; begin try Spin; finally WriteLn('cleanup'); end; end.");
+    EXPECT_EQ(r.exceptionClass, QStringLiteral("EScriptStopped"));
+    EXPECT_EQ(r.output, QStringLiteral("cleanup\n"));
+}
+
+TEST(PascalControl, HostCanStopARunningScript)
+{
+    ScriptHost host;
+    int polls = 0;
+    host.registry.routine("procedure Poll;", [&](pascal::HostCall&) {
+        if (++polls == 3)
+            host.program.stop();
+        return pascal::Value();
+    });
+    ScriptRun r = host.run("begin while True do Poll; end.");
+    EXPECT_EQ(r.exceptionClass, QStringLiteral("EScriptStopped"));
+    EXPECT_EQ(polls, 3);
+}
+
+TEST(PascalControl, ReportExpressions)
+{
+    pascal::Registry reg;
+    EXPECT_EQ(pascal::evaluateExpression("1 + 2 * 3", reg).toInt(), 7);
+    EXPECT_EQ(pascal::evaluateExpression("'a' + UpperCase('b')", reg).toString(), QStringLiteral("aB"));
+    EXPECT_EQ(pascal::evaluateExpression("FormatFloat('0.00', 2.5)", reg).toString(), QStringLiteral("2.50"));
+    EXPECT_THROW(pascal::evaluateExpression("1 +", reg), rtl::Exception);
+    EXPECT_THROW(pascal::evaluateExpression("Nope(1)", reg), rtl::Exception);
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// Compiles and runs a script with Write/WriteLn captured.
+#include "platform/pascal/Console.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/pascal/Program.h"
+
+#include <QString>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+struct ScriptRun
+{
+    bool compiled = false;
+    QString errors;
+    QString output;
+    QString exceptionClass; // empty when the run ended normally
+    QString exceptionMessage;
+};
+
+class ScriptHost
+{
+public:
+    ScriptHost() : program(registry)
+    {
+        pascal::registerConsole(registry, [this](const QString& s) { output += s; });
+    }
+    ScriptRun run(const QString& source)
+    {
+        ScriptRun r;
+        output.clear();
+        r.compiled = program.compile(source);
+        r.errors = program.errorText();
+        if (r.compiled) {
+            try {
+                program.run();
+            } catch (const rtl::Exception& e) {
+                r.exceptionClass = e.ClassName();
+                r.exceptionMessage = e.Message();
+            }
+        }
+        r.output = output;
+        return r;
+    }
+    pascal::Registry registry;
+    pascal::Program program;
+    QString output;
+};

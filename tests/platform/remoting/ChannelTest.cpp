@@ -1,0 +1,166 @@
+#include "platform/remoting/LocalServer.h"
+#include "platform/remoting/Net_p.h"
+#include "tests/platform/remoting/TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace remoting;
+using namespace remotingtest;
+
+namespace {
+
+ParamList sample()
+{
+    return {{QStringLiteral("名字"), rtUTF8String, fIn, QStringLiteral("张三丰"), {}},
+            {QStringLiteral("Amount"), rtCurrency, fIn, QVariant::fromValue(rtl::Currency::FromRaw(1234567)), {}},
+            {QStringLiteral("Blob"), rtBinary, fIn, QByteArray(100000, '\x01'), {}},
+            {QStringLiteral("Result"), rtString, fResult, QVariant(), {}}};
+}
+
+void expectEcho(const Reply& r)
+{
+    ASSERT_EQ(r.Params.size(), 4);
+    EXPECT_EQ(r.Params[0].Name, QStringLiteral("Result"));
+    EXPECT_EQ(r.Params[0].Value.toString(), QStringLiteral("回声"));
+    EXPECT_EQ(r.Params[1].Value.toString(), QStringLiteral("张三丰"));
+    EXPECT_EQ(r.Params[2].Value.value<rtl::Currency>().Raw(), 1234567);
+    EXPECT_EQ(r.Params[3].Value.toByteArray(), QByteArray(100000, '\x01'));
+}
+
+// A port that accepts connections (the kernel's backlog) but never answers.
+struct SilentListener
+{
+    SilentListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(fd); }
+    int fd;
+    quint16 port;
+};
+
+} // namespace
+
+TEST(RemotingChannels, EverySchemeCarriesACall)
+{
+    TestServer server;
+    for (const QString scheme : {QStringLiteral("supertcp"), QStringLiteral("http"), QStringLiteral("superhttp")}) {
+        SCOPED_TRACE(scheme.toStdString());
+        Client client(server.url(scheme));
+        expectEcho(client.echo(sample()));
+        expectEcho(client.echo(sample())); // the link is reused
+    }
+    TROLocalServer local(server.dispatcher);
+    TROLocalChannel channel(&local);
+    TROBinMessage message;
+    TRORemoteService service{QStringLiteral("Test"), QStringLiteral("OzyLibrary"), &message, &channel};
+    expectEcho(service.Call(QStringLiteral("Echo"), sample()));
+    EXPECT_EQ(server.echoCalls, 7);
+}
+
+TEST(RemotingChannels, UnknownSchemesAndBadUrlsAreRefused)
+{
+    for (const char* url : {"ftp://127.0.0.1:9900/bin", "supertcp:///bin", "not a url", ""})
+        EXPECT_THROW(CreateChannel(QString::fromLatin1(url)), EROInvalidTarget) << url;
+}
+
+TEST(RemotingChannels, SuperTcpReconnectsAfterTheServerRestarts)
+{
+    TestServer server;
+    Client client(server.url(QStringLiteral("supertcp")));
+    client.echo({});
+    server.restart();
+    expectEcho(client.echo(sample()));
+    server.server->Stop();
+    try {
+        client.echo({});
+        FAIL() << "no error with the server down";
+    } catch (const EROCommunicationError& e) {
+        EXPECT_TRUE(e.Message().contains(server.url(QStringLiteral("supertcp")))) << e.what();
+    }
+}
+
+TEST(RemotingChannels, AServerThatNeverAnswersTimesOutNamingTheTarget)
+{
+    SilentListener silent;
+    ChannelOptions options;
+    options.CallTimeoutMs = 150;
+    for (const QString scheme : {QStringLiteral("supertcp"), QStringLiteral("http")}) {
+        const QString url = QStringLiteral("%1://127.0.0.1:%2/bin").arg(scheme).arg(silent.port);
+        Client client(url, options);
+        try {
+            client.echo({});
+            ADD_FAILURE() << "no timeout for " << scheme.toStdString();
+        } catch (const EROTimeout& e) {
+            EXPECT_TRUE(e.Message().contains(url)) << e.what();
+        }
+    }
+}
+
+TEST(RemotingChannels, LoginNeededRetriesOnceAndAFailingReloginFailsTheCall)
+{
+    TestServer server;
+    std::atomic<int> secretCalls{0};
+    bool acceptLogins = true;
+    server.dispatcher.Register(QStringLiteral("Test"), QStringLiteral("Login"), [&](CallContext& ctx) {
+        if (acceptLogins)
+            ctx.CreateSession();
+    }, {false, {}});
+    server.dispatcher.Register(QStringLiteral("Test"), QStringLiteral("Secret"), [&](CallContext& ctx) {
+        ++secretCalls;
+        ctx.SetResult(42);
+    });
+    Client client(server.url(QStringLiteral("supertcp")));
+    int handlerCalls = 0;
+    bool loginWorks = true;
+    client.channel->OnLoginNeeded = [&](TROTransportChannel*, const rtl::Exception& error, bool& retry) {
+        ++handlerCalls;
+        EXPECT_EQ(error.ClassName(), QStringLiteral("EROSessionNotFound"));
+        client.service.Call(QStringLiteral("Login"), {});
+        if (!loginWorks)
+            throw rtl::Exception(QStringLiteral("系统拒绝服务."));
+        retry = true;
+    };
+    const ParamList secret = {{QStringLiteral("Result"), rtInteger, fResult, QVariant(), {}}};
+
+    EXPECT_EQ(client.service.Call(QStringLiteral("Secret"), secret).Params[0].Value, QVariant(42));
+    EXPECT_EQ(handlerCalls, 1);
+    EXPECT_EQ(client.service.Call(QStringLiteral("Secret"), secret).Params[0].Value, QVariant(42));
+    EXPECT_EQ(handlerCalls, 1);
+
+    server.restart(); // every session is gone
+    EXPECT_EQ(client.service.Call(QStringLiteral("Secret"), secret).Params[0].Value, QVariant(42));
+    EXPECT_EQ(handlerCalls, 2);
+    EXPECT_EQ(secretCalls, 3);
+
+    // The handler's login fails: the call fails with its error, once.
+    server.restart();
+    loginWorks = false;
+    acceptLogins = false;
+    try {
+        client.service.Call(QStringLiteral("Secret"), secret);
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("系统拒绝服务."));
+    }
+    EXPECT_EQ(handlerCalls, 3);
+
+    // The handler asks for a retry but the server still wants a login: no second round.
+    loginWorks = true;
+    EXPECT_THROW(client.service.Call(QStringLiteral("Secret"), secret), EROSessionNotFound);
+    EXPECT_EQ(handlerCalls, 4);
+    EXPECT_EQ(secretCalls, 3);
+}

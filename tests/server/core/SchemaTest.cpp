@@ -1,0 +1,66 @@
+// Schema creation from the versioned SQL files and the demo data, on each database kind.
+
+#include "tests/server/support/ServerFixture.h"
+
+#include "core/Database.h"
+
+#include <QSqlQuery>
+
+using namespace testsupport;
+using ozyserver::DatabaseKind;
+
+class SchemaTest : public ServerFixture
+{
+protected:
+    int OperatorCount()
+    {
+        QSqlQuery q = m_server->GetDatabase().Exec(QStringLiteral("SELECT COUNT(*) FROM Sys_Op"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+TEST_P(SchemaTest, SecondStartAppliesNothingAgainAndAddsNoDemoData)
+{
+    const int version = m_server->GetDatabase().SchemaVersion();
+    EXPECT_GE(version, 1);
+    EXPECT_EQ(OperatorCount(), 1);
+    m_server.reset();
+    ozyserver::Database db(m_settings.Database);
+    EXPECT_FALSE(db.Open());
+    EXPECT_EQ(db.SchemaVersion(), version);
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT COUNT(*) FROM Sys_SchemaVersion"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), version);
+}
+
+TEST_P(SchemaTest, NoDemoUserWithoutDemoSettings)
+{
+    ozyserver::ServerSettings s = FreshSettings();
+    s.DemoPassword.clear();
+    StartServer(s);
+    EXPECT_EQ(OperatorCount(), 0);
+    EXPECT_FALSE(HasOkLine(m_client->Login(DemoUser, QString())));
+}
+
+TEST_P(SchemaTest, TransactionRollsBackOnFailure)
+{
+    auto& db = m_server->GetDatabase();
+    EXPECT_THROW(db.InTransaction([&](QSqlDatabase&) {
+        db.Exec(QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('30', '门诊', '')"));
+        db.Exec(QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('30', '重复', '')"));
+    }), rtl::EDatabaseError);
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT COUNT(*) FROM Sys_Power WHERE PowerID = ?"), {QStringLiteral("30")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, SchemaTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+
+TEST(SqlScript, SplitsAtLineEndSemicolonsAndDropsComments)
+{
+    const QStringList s = ozyserver::SplitSqlStatements(
+        QStringLiteral("-- heading\nCREATE TABLE a (\n  x VARCHAR(3) DEFAULT ';'\n);\n\nINSERT INTO a VALUES ('1');\n-- end\n"));
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_EQ(s[0], QStringLiteral("CREATE TABLE a (\nx VARCHAR(3) DEFAULT ';'\n)"));
+    EXPECT_EQ(s[1], QStringLiteral("INSERT INTO a VALUES ('1')"));
+}
