@@ -45,8 +45,9 @@ const std::vector<QVector<Variant>>& Data()
 {
     static const std::vector<QVector<Variant>> rows = [] {
         std::mt19937 rng(20240229);
-        const QStringList surnames = {QStringLiteral("张"), QStringLiteral("王"), QStringLiteral("李"), QStringLiteral("赵"),
-                                      QStringLiteral("刘"), QStringLiteral("陈"), QStringLiteral("杨"), QStringLiteral("黄")};
+        const QStringList surnames = {QStringLiteral("张"), QStringLiteral("王"), QStringLiteral("李"),
+                                      QStringLiteral("赵"), QStringLiteral("刘"), QStringLiteral("陈"),
+                                      QStringLiteral("杨"), QStringLiteral("黄")};
         auto letters = [&](int n) {
             QString s;
             for (int i = 0; i < n; ++i)
@@ -59,14 +60,17 @@ const std::vector<QVector<Variant>>& Data()
         for (int i = 0; i < kRows; ++i) {
             QVector<Variant> r;
             r << (i + 1) << QString(surnames[int(rng() % 8)] + QString::number(rng() % 1000)) << letters(4)
-              << QStringLiteral("C%1").arg(i + 1, 7, 10, QLatin1Char('0')) << QStringLiteral("03%1").arg(rng() % 40, 2, 10, QLatin1Char('0'))
-              << QString(surnames[int(rng() % 8)] + QStringLiteral("医生")) << QStringLiteral("湖北省武汉市%1号").arg(rng() % 5000)
-              << QStringLiteral("note %1").arg(rng() % 100) << QStringLiteral("项目%1").arg(rng() % 300) << int(rng() % 100)
-              << int(rng() % 20) << int(rng() % 10) << bool(rng() % 2)
+              << QStringLiteral("C%1").arg(i + 1, 7, 10, QLatin1Char('0'))
+              << QStringLiteral("03%1").arg(rng() % 40, 2, 10, QLatin1Char('0'))
+              << QString(surnames[int(rng() % 8)] + QStringLiteral("医生"))
+              << QStringLiteral("湖北省武汉市%1号").arg(rng() % 5000)
+              << QStringLiteral("note %1").arg(rng() % 100) << QStringLiteral("项目%1").arg(rng() % 300)
+              << int(rng() % 100) << int(rng() % 20) << int(rng() % 10) << bool(rng() % 2)
               << QVariant::fromValue(rtl::Currency::FromRaw(qint64(rng() % 10000000)))
               << QVariant::fromValue(rtl::Currency::FromRaw(qint64(rng() % 100000000)))
-              << QVariant::fromValue(rtl::Currency::FromRaw(qint64(rng() % 100000000))) << double(rng() % 1000) / 7.0
-              << double(rng() % 100000) / 13.0 << base.addSecs(qint64(rng() % 31536000))
+              << QVariant::fromValue(rtl::Currency::FromRaw(qint64(rng() % 100000000)))
+              << double(rng() % 1000) / 7.0 << double(rng() % 100000) / 13.0
+              << base.addSecs(qint64(rng() % 31536000))
               << QDateTime(QDate(1940, 1, 1).addDays(qint64(rng() % 30000)), QTime(0, 0));
             out.push_back(r);
         }
@@ -111,8 +115,9 @@ TDADataTable& Filled()
 
 QSqlDatabase Sqlite(const QString& name)
 {
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
-                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db = QSqlDatabase::contains(name)
+                          ? QSqlDatabase::database(name)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(QStringLiteral(":memory:"));
     if (!db.isOpen() && !db.open())
         std::fprintf(stderr, "sqlite: %s\n", qPrintable(db.lastError().text()));
@@ -134,7 +139,9 @@ void SqliteFill(QSqlDatabase& db)
     for (const auto& r : Data()) {
         for (int i = 0; i < 20; ++i) {
             const Variant& v = r[i];
-            q.bindValue(i, v.metaType().id() == qMetaTypeId<rtl::Currency>() ? QVariant(v.value<rtl::Currency>().ToString()) : v);
+            q.bindValue(i, v.metaType().id() == qMetaTypeId<rtl::Currency>()
+                               ? QVariant(v.value<rtl::Currency>().ToString())
+                               : v);
         }
         q.exec();
     }

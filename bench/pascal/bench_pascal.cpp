@@ -82,14 +82,16 @@ void runLua(benchmark::State& state, const char* call, const char* expected)
         state.SkipWithError("lua5.4 is not installed");
         return;
     }
-    const QString script = QString::fromLatin1(kLuaPrelude)
-        + QStringLiteral("local t = os.clock() local r = %1 local e = os.clock() - t print(r) print(string.format('%.9f', e))")
-              .arg(QString::fromLatin1(call));
+    const QString script = QString::fromLatin1(kLuaPrelude) +
+                           QStringLiteral("local t = os.clock() local r = %1 local e = os.clock() - t "
+                                          "print(r) print(string.format('%.9f', e))")
+                               .arg(QString::fromLatin1(call));
     for (auto _ : state) {
         QProcess p;
         p.start(lua, {QStringLiteral("-e"), script});
         p.waitForFinished(600000);
-        const QStringList lines = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (lines.size() != 2 || lines[0] != QLatin1String(expected)) {
             state.SkipWithError("lua failed");
             return;
@@ -98,30 +100,48 @@ void runLua(benchmark::State& state, const char* call, const char* expected)
     }
 }
 
-void BM_Pascal_Fib27(benchmark::State& s) { runPascal(s, "Fib", 27, 196418); }
-void BM_Lua_Fib27(benchmark::State& s) { runLua(s, "fib(27)", "196418"); }
-void BM_Pascal_Loop10M(benchmark::State& s) { runPascal(s, "Loop", 10000000, 435); }
-void BM_Lua_Loop10M(benchmark::State& s) { runLua(s, "loop(10000000)", "435"); }
-void BM_Pascal_StringBuild(benchmark::State& s) { runPascal(s, "Build", kStringN, kStringN); }
-void BM_Lua_StringBuild(benchmark::State& s) { runLua(s, "build(20000)", "20000"); }
+void BM_Pascal_Fib27(benchmark::State& s)
+{
+    runPascal(s, "Fib", 27, 196418);
+}
+void BM_Lua_Fib27(benchmark::State& s)
+{
+    runLua(s, "fib(27)", "196418");
+}
+void BM_Pascal_Loop10M(benchmark::State& s)
+{
+    runPascal(s, "Loop", 10000000, 435);
+}
+void BM_Lua_Loop10M(benchmark::State& s)
+{
+    runLua(s, "loop(10000000)", "435");
+}
+void BM_Pascal_StringBuild(benchmark::State& s)
+{
+    runPascal(s, "Build", kStringN, kStringN);
+}
+void BM_Lua_StringBuild(benchmark::State& s)
+{
+    runLua(s, "build(20000)", "20000");
+}
 
 QString fiveThousandLines()
 {
     QString src;
     int lines = 0;
     for (int k = 0; lines < 4990; ++k) {
-        src += QStringLiteral(
-                   "function Calc%1(A, B: Integer; const S: string): string;\n"
-                   "var i, t: Integer; r: string;\n"
-                   "begin\n"
-                   "  t := 0; r := S;\n"
-                   "  for i := A to B do\n"
-                   "  begin\n"
-                   "    if (i mod 3 = 0) and (t < 1000) then t := t + i * 2 else t := t - 1;\n"
-                   "    case i mod 4 of 0: r := r + 'a'; 1: r := r + IntToStr(t); else r := Copy(r, 1, 10); end;\n"
-                   "  end;\n"
-                   "  Result := Format('%s-%d', [r, t]);\n"
-                   "end;\n\n")
+        src += QStringLiteral("function Calc%1(A, B: Integer; const S: string): string;\n"
+                              "var i, t: Integer; r: string;\n"
+                              "begin\n"
+                              "  t := 0; r := S;\n"
+                              "  for i := A to B do\n"
+                              "  begin\n"
+                              "    if (i mod 3 = 0) and (t < 1000) then t := t + i * 2 else t := t - 1;\n"
+                              "    case i mod 4 of 0: r := r + 'a'; 1: r := r + IntToStr(t); else r := "
+                              "Copy(r, 1, 10); end;\n"
+                              "  end;\n"
+                              "  Result := Format('%s-%d', [r, t]);\n"
+                              "end;\n\n")
                    .arg(k);
         lines += 12;
     }

@@ -30,10 +30,13 @@ struct Server
 {
     Server()
     {
-        dispatcher.Register(QStringLiteral("OzyService_System"), QStringLiteral("Calc"), [](CallContext& ctx) {
-            ctx.SetOut(QStringLiteral("Total"), ctx.ParamInt(QStringLiteral("A")) + ctx.ParamInt(QStringLiteral("B")));
-            ctx.SetResult(ctx.ParamString(QStringLiteral("Name")));
-        }, {false, {}});
+        dispatcher.Register(QStringLiteral("OzyService_System"), QStringLiteral("Calc"),
+                            [](CallContext& ctx) {
+                                ctx.SetOut(QStringLiteral("Total"), ctx.ParamInt(QStringLiteral("A")) +
+                                                                        ctx.ParamInt(QStringLiteral("B")));
+                                ctx.SetResult(ctx.ParamString(QStringLiteral("Name")));
+                            },
+                            {false, {}});
         ServerOptions o;
         o.Port = 0;
         server = std::make_unique<RemotingServer>(dispatcher, o);
@@ -77,12 +80,17 @@ void BM_DynamicRequestSuperTcp(benchmark::State& state)
 {
     TROBinMessage message;
     auto channel = CreateChannel(server().url());
-    TRORemoteService service{QStringLiteral("OzyService_System"), QStringLiteral("OzyLibrary"), &message, channel.get()};
+    TRORemoteService service{QStringLiteral("OzyService_System"), QStringLiteral("OzyLibrary"), &message,
+                             channel.get()};
     TRODynamicRequest req(&service);
     req.MethodName = QStringLiteral("Calc");
     const ParamList params = request();
     {
-        Request r{QStringLiteral("OzyLibrary"), QStringLiteral("OzyService_System"), QStringLiteral("Calc"), {}, params};
+        Request r{QStringLiteral("OzyLibrary"),
+                  QStringLiteral("OzyService_System"),
+                  QStringLiteral("Calc"),
+                  {},
+                  params};
         g_requestSize = int(EncodeRequest(r).size());
         req.Params = params;
         req.Execute();
@@ -165,7 +173,8 @@ void BM_ConcurrentClients(benchmark::State& state)
             threads.emplace_back([&] {
                 TROBinMessage message;
                 auto channel = CreateChannel(server().url());
-                TRORemoteService service{QStringLiteral("OzyService_System"), QStringLiteral("OzyLibrary"), &message, channel.get()};
+                TRORemoteService service{QStringLiteral("OzyService_System"), QStringLiteral("OzyLibrary"),
+                                         &message, channel.get()};
                 const ParamList params = request();
                 for (int i = 0; i < calls; ++i) {
                     try {

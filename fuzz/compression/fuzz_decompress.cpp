@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.open(QIODevice::WriteOnly);
     try {
         Decompress(in, out);
-        const qint32 promised = size >= 4 ? qint32(data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24) : -1;
+        const qint32 promised =
+            size >= 4 ? qint32(data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24) : -1;
         if (output.size() != promised)
             std::abort();
     } catch (const EZDecompressionError&) {

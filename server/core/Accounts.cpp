@@ -10,10 +10,12 @@ namespace ozyserver {
 
 std::optional<Operator> Accounts::Find(const QString& opId)
 {
-    QSqlQuery q = m_db.Exec(QStringLiteral(
-        "SELECT o.OpID, o.OpName, o.OfficeID, f.OfficeName, f.OfficeUse, u.UnitID, u.UnitName, o.IsAdmin, o.RecSign "
-        "FROM Sys_Op o JOIN Sys_Office f ON f.OfficeID = o.OfficeID JOIN Sys_Unit u ON u.UnitID = f.UnitID "
-        "WHERE o.OpID = ?"), {opId});
+    QSqlQuery q = m_db.Exec(QStringLiteral("SELECT o.OpID, o.OpName, o.OfficeID, f.OfficeName, f.OfficeUse, "
+                                           "u.UnitID, u.UnitName, o.IsAdmin, o.RecSign "
+                                           "FROM Sys_Op o JOIN Sys_Office f ON f.OfficeID = o.OfficeID JOIN "
+                                           "Sys_Unit u ON u.UnitID = f.UnitID "
+                                           "WHERE o.OpID = ?"),
+                            {opId});
     if (!q.next())
         return std::nullopt;
     Operator op;
@@ -27,16 +29,20 @@ std::optional<Operator> Accounts::Find(const QString& opId)
     op.IsAdmin = q.value(7).toInt() != 0;
     op.RecSign = q.value(8).toInt();
 
-    QSqlQuery role = m_db.Exec(QStringLiteral(
-        "SELECT g.WorkGroupID, g.WorkGroupName FROM Sys_WorkGroupOp m "
-        "JOIN Sys_WorkGroup g ON g.WorkGroupID = m.WorkGroupID WHERE m.OpID = ? ORDER BY g.WorkGroupID"), {op.OpID});
+    QSqlQuery role = m_db.Exec(
+        QStringLiteral(
+            "SELECT g.WorkGroupID, g.WorkGroupName FROM Sys_WorkGroupOp m "
+            "JOIN Sys_WorkGroup g ON g.WorkGroupID = m.WorkGroupID WHERE m.OpID = ? ORDER BY g.WorkGroupID"),
+        {op.OpID});
     if (role.next()) {
         op.RoleID = role.value(0).toString();
         op.RoleName = role.value(1).toString();
     }
-    QSqlQuery powers = m_db.Exec(QStringLiteral(
-        "SELECT DISTINCT p.PowerID FROM Sys_WorkGroupOp m "
-        "JOIN Sys_WorkGroupPower p ON p.WorkGroupID = m.WorkGroupID WHERE m.OpID = ? ORDER BY p.PowerID"), {op.OpID});
+    QSqlQuery powers = m_db.Exec(
+        QStringLiteral(
+            "SELECT DISTINCT p.PowerID FROM Sys_WorkGroupOp m "
+            "JOIN Sys_WorkGroupPower p ON p.WorkGroupID = m.WorkGroupID WHERE m.OpID = ? ORDER BY p.PowerID"),
+        {op.OpID});
     while (powers.next())
         op.Accesses << powers.value(0).toString();
     return op;
@@ -77,7 +83,8 @@ void Accounts::AddOperator(const NewOperator& op, const QString& password)
 
 void Accounts::AddToWorkGroup(const QString& opId, const QString& workGroupId)
 {
-    m_db.Exec(QStringLiteral("INSERT INTO Sys_WorkGroupOp (WorkGroupID, OpID) VALUES (?, ?)"), {workGroupId, opId});
+    m_db.Exec(QStringLiteral("INSERT INTO Sys_WorkGroupOp (WorkGroupID, OpID) VALUES (?, ?)"),
+              {workGroupId, opId});
 }
 
 } // namespace ozyserver

@@ -21,9 +21,9 @@ struct Operator
     QString UnitName;
     bool IsAdmin = false;
     int RecSign = 0;
-    QString RoleID;          // the first of the operator's work groups (by ID); empty when none
+    QString RoleID; // the first of the operator's work groups (by ID); empty when none
     QString RoleName;
-    QStringList Accesses;    // every access code of every work group, sorted, no duplicates
+    QStringList Accesses; // every access code of every work group, sorted, no duplicates
 };
 
 struct NewOperator

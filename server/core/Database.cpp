@@ -44,7 +44,10 @@ std::atomic<int> g_connectionSerial{0};
 // registry alive, so the registry's address cannot be reused while the entry exists.
 struct ThreadConnection
 {
-    ThreadConnection(std::shared_ptr<DatabaseRegistry> r, QString n) : registry(std::move(r)), name(std::move(n)) {}
+    ThreadConnection(std::shared_ptr<DatabaseRegistry> r, QString n)
+        : registry(std::move(r)), name(std::move(n))
+    {
+    }
     ThreadConnection(const ThreadConnection&) = delete;
     ThreadConnection& operator=(const ThreadConnection&) = delete;
     ~ThreadConnection() { registry->Remove(name); }

@@ -57,7 +57,8 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString s
 
     // Logging out of a session that is already gone is not an error.
     dispatcher.Register(
-        login, QStringLiteral("Logout"), [](CallContext& ctx) { ctx.EndSession(); }, MethodOptions{false, {}});
+        login, QStringLiteral("Logout"), [](CallContext& ctx) { ctx.EndSession(); },
+        MethodOptions{false, {}});
 
     // The client names the third parameter "NewPassord". An operator changes only their own
     // password, and only with the old one.
@@ -66,8 +67,9 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString s
         [&accounts](CallContext& ctx) {
             const QString userId = ctx.ParamString(QStringLiteral("UserID"));
             const bool own = ctx.Session()->Value(SessionKey::OpID).toString() == userId;
-            const bool changed = own && accounts.ChangePassword(userId, ctx.ParamString(QStringLiteral("OldPassword")),
-                                                                ctx.ParamString(QStringLiteral("NewPassord")));
+            const bool changed =
+                own && accounts.ChangePassword(userId, ctx.ParamString(QStringLiteral("OldPassword")),
+                                               ctx.ParamString(QStringLiteral("NewPassord")));
             ctx.SetResult(changed, rtBoolean);
         },
         MethodOptions{true,

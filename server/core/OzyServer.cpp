@@ -14,8 +14,7 @@ Q_LOGGING_CATEGORY(lcServer, "ozy.server")
 
 OzyServer::OzyServer(ServerSettings settings)
     : m_settings(std::move(settings)),
-      m_sessions(std::chrono::minutes(std::max(1, m_settings.SessionIdleMinutes))),
-      m_dispatcher(m_sessions),
+      m_sessions(std::chrono::minutes(std::max(1, m_settings.SessionIdleMinutes))), m_dispatcher(m_sessions),
       m_local(m_dispatcher)
 {
 }
@@ -31,7 +30,8 @@ void OzyServer::Open()
     m_accounts = std::make_unique<Accounts>(*m_db);
     if (m_db->Open())
         CreateDemoData();
-    const QString name = m_settings.ServerName.isEmpty() ? QSysInfo::machineHostName() : m_settings.ServerName;
+    const QString name =
+        m_settings.ServerName.isEmpty() ? QSysInfo::machineHostName() : m_settings.ServerName;
     RegisterLoginServices(m_dispatcher, *m_accounts, name);
 }
 
@@ -46,8 +46,9 @@ void OzyServer::CreateDemoData()
     m_db->InTransaction([&](QSqlDatabase&) {
         for (const QString& sql : statements)
             m_db->Exec(sql);
-        m_accounts->AddOperator({m_settings.DemoUser, QStringLiteral("系统管理员"), QStringLiteral("01"), true, 0},
-                                m_settings.DemoPassword);
+        m_accounts->AddOperator(
+            {m_settings.DemoUser, QStringLiteral("系统管理员"), QStringLiteral("01"), true, 0},
+            m_settings.DemoPassword);
         m_accounts->AddToWorkGroup(m_settings.DemoUser, QStringLiteral("01"));
     });
     qCInfo(lcServer) << "created the demo organisation and the user" << m_settings.DemoUser;
@@ -58,12 +59,14 @@ void OzyServer::Listen()
     remoting::ServerOptions options;
     options.Address = QHostAddress(m_settings.ListenAddress);
     if (options.Address.isNull())
-        throw rtl::EArgumentException(QStringLiteral("Not an address to listen on: ") + m_settings.ListenAddress);
+        throw rtl::EArgumentException(QStringLiteral("Not an address to listen on: ") +
+                                      m_settings.ListenAddress);
     options.Port = quint16(m_settings.Port);
     options.HttpPath = m_settings.Path;
     options.TlsCertificateFile = m_settings.CertFile;
     options.TlsKeyFile = m_settings.KeyFile;
-    if (!options.Address.isLoopback() && (options.TlsCertificateFile.isEmpty() || options.TlsKeyFile.isEmpty()))
+    if (!options.Address.isLoopback() &&
+        (options.TlsCertificateFile.isEmpty() || options.TlsKeyFile.isEmpty()))
         qCWarning(lcServer) << "no TLS certificate and key set: clients on other hosts will be refused";
     m_remoting = std::make_unique<remoting::RemotingServer>(m_dispatcher, options);
     m_remoting->Start();

@@ -32,8 +32,10 @@ ServerSettings ServerSettings::Load(const QString& iniFile)
     s.SessionIdleMinutes = ini.ReadInteger(srv, QStringLiteral("SessionIdleMinutes"), s.SessionIdleMinutes);
 
     const QString db = QStringLiteral("Database");
-    const QString kind = ini.ReadString(db, QStringLiteral("Kind"), QStringLiteral("sqlite")).trimmed().toLower();
-    s.Database.Kind = (kind == QLatin1String("postgresql") || kind == QLatin1String("postgres") || kind == QLatin1String("psql"))
+    const QString kind =
+        ini.ReadString(db, QStringLiteral("Kind"), QStringLiteral("sqlite")).trimmed().toLower();
+    s.Database.Kind = (kind == QLatin1String("postgresql") || kind == QLatin1String("postgres") ||
+                       kind == QLatin1String("psql"))
                           ? DatabaseKind::PostgreSQL
                           : DatabaseKind::SQLite;
     s.Database.File = Resolve(base, ini.ReadString(db, QStringLiteral("File"), QStringLiteral("ozy.db")));

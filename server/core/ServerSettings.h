@@ -11,13 +11,13 @@ enum class DatabaseKind { SQLite, PostgreSQL };
 struct DatabaseSettings
 {
     DatabaseKind Kind = DatabaseKind::SQLite;
-    QString File;        // SQLite: the database file
-    QString Host;        // PostgreSQL connection
+    QString File; // SQLite: the database file
+    QString Host; // PostgreSQL connection
     int Port = 5432;
     QString Name;
     QString User;
     QString Password;
-    QString Options;     // extra QtSql connect options ("key=value;...")
+    QString Options; // extra QtSql connect options ("key=value;...")
 };
 
 struct ServerSettings
@@ -25,9 +25,9 @@ struct ServerSettings
     QString ListenAddress = QStringLiteral("127.0.0.1");
     int Port = 9900;
     QString Path = QStringLiteral("/bin");
-    QString CertFile;    // TLS certificate (PEM); TLS is on when both files are set
-    QString KeyFile;     // TLS private key (PEM)
-    QString ServerName;  // answered as "ServerName"; the host name when empty
+    QString CertFile;   // TLS certificate (PEM); TLS is on when both files are set
+    QString KeyFile;    // TLS private key (PEM)
+    QString ServerName; // answered as "ServerName"; the host name when empty
     int SessionIdleMinutes = 30;
     DatabaseSettings Database;
     // Used only when a database is created: the first administrator and its password.

@@ -9,15 +9,15 @@ namespace {
 // each gets its functions when its library exists.
 const TUnitStartup kUnits[] = {
     {"App_Common", InitializeApp_Common, FinalizeApp_Common},
-    {"App_DAModel", nullptr, nullptr},            // not built yet: DataContainer
-    {"App_DevExpress", nullptr, nullptr},         // not built yet: the view builder
-    {"App_Class", nullptr, nullptr},              // not built yet: business printers
-    {"App_DAView", nullptr, nullptr},             // not built yet: control wrappers, pop-up editors
-    {"App_BaseMain", nullptr, nullptr},           // not built yet
-    {"App_Dev_Toolbar", nullptr, nullptr},        // not built yet
-    {"App_Dev_OperationTree", nullptr, nullptr},  // not built yet: the operation-tree form
-    {"App_Dev_Main", nullptr, nullptr},           // not built yet
-    {"App_DevOptions", nullptr, nullptr},         // not built yet
+    {"App_DAModel", nullptr, nullptr},           // not built yet: DataContainer
+    {"App_DevExpress", nullptr, nullptr},        // not built yet: the view builder
+    {"App_Class", nullptr, nullptr},             // not built yet: business printers
+    {"App_DAView", nullptr, nullptr},            // not built yet: control wrappers, pop-up editors
+    {"App_BaseMain", nullptr, nullptr},          // not built yet
+    {"App_Dev_Toolbar", nullptr, nullptr},       // not built yet
+    {"App_Dev_OperationTree", nullptr, nullptr}, // not built yet: the operation-tree form
+    {"App_Dev_Main", nullptr, nullptr},          // not built yet
+    {"App_DevOptions", nullptr, nullptr},        // not built yet
     {"App_LoggerImpl", InitializeApp_LoggerImpl, FinalizeApp_LoggerImpl},
     {"App_LoginForm", nullptr, nullptr},          // not built yet: numbered function 1
     {"OzyLibrary_Intf", nullptr, nullptr},        // not built yet: service proxies

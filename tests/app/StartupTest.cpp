@@ -1,8 +1,8 @@
 // Runs the real program from a throw-away installation (<tmp>/bin/ozy) and reads what it
 // leaves behind: the application log and the local settings file.
 
-#include "tests/support/TestSupport.h"
 #include "platform/rtl/IniFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

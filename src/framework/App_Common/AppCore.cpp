@@ -45,10 +45,10 @@ void TAppCore::Initialize(const QString& exePath)
     m_logger = std::make_unique<TLogger>();
     m_logger->LoadState(m_iniFile.get());
 
-    m_smallImage = std::make_unique<TFileImageList>(nullptr, ImagePath() + QStringLiteral("16/"), QStringLiteral("16"),
-                                                    QStringLiteral("default"), 16, 16);
-    m_largeImage = std::make_unique<TFileImageList>(nullptr, ImagePath() + QStringLiteral("24/"), QStringLiteral("24"),
-                                                    QStringLiteral("default"), 24, 24);
+    m_smallImage = std::make_unique<TFileImageList>(nullptr, ImagePath() + QStringLiteral("16/"),
+                                                    QStringLiteral("16"), QStringLiteral("default"), 16, 16);
+    m_largeImage = std::make_unique<TFileImageList>(nullptr, ImagePath() + QStringLiteral("24/"),
+                                                    QStringLiteral("24"), QStringLiteral("default"), 24, 24);
     m_imageCenter = std::make_unique<TImageCenter>(ImagePath());
 
     m_stateSubject = std::make_unique<TSubject>();
@@ -59,7 +59,7 @@ void TAppCore::Initialize(const QString& exePath)
     m_id = m_config->ReadString(app, QStringLiteral("AppID"), QStringLiteral("框架"));
     m_version = m_config->ReadString(app, QStringLiteral("AppVer"), QStringLiteral("2.0"));
     m_toolBarImage = m_iniFile->ReadBool(app, QStringLiteral("UseLargeIcon"), true) ? m_largeImage.get()
-                                                                                     : m_smallImage.get();
+                                                                                    : m_smallImage.get();
 
     m_logger->Write(QStringLiteral("程序启动"), mtInfo, 0);
 }
@@ -146,8 +146,8 @@ void TAppCore::DoBeginning()
 
 void TAppCore::HandleException(QObject* Sender, const std::exception& E)
 {
-    m_logger->WriteFmt(QStringLiteral("发生%s异常: %s"), {rtl::ExceptionClassName(E), rtl::ExceptionMessage(E)},
-                       mtError, 0);
+    m_logger->WriteFmt(QStringLiteral("发生%s异常: %s"),
+                       {rtl::ExceptionClassName(E), rtl::ExceptionMessage(E)}, mtError, 0);
     if (m_savedOnException)
         m_savedOnException(Sender, E);
 }

@@ -155,8 +155,8 @@ void TBaseView::SetViewActions(TActionList* AActions)
 }
 
 TAction* TBaseView::BuildAction(const QString& ACaption, const QString& AImageName, const QString& AHint,
-                                TNotifyEvent AOnUpdate, TNotifyEvent AOnExecute, const QKeySequence& AShortCut,
-                                int ATag)
+                                TNotifyEvent AOnUpdate, TNotifyEvent AOnExecute,
+                                const QKeySequence& AShortCut, int ATag)
 {
     auto* action = new TAction(this);
     action->setText(ACaption);

@@ -51,7 +51,7 @@ public:
     // Whether the key runs one of this view's enabled actions (running it), else DoShortCut.
     bool IsShortCut(const QKeySequence& key);
 
-    TActionList* ViewActions(); // made on first read
+    TActionList* ViewActions();                 // made on first read
     void SetViewActions(TActionList* AActions); // frees the current list first
     QString ImageName() { return GetImageName(); }
     bool FreeOnClose() { return GetFreeOnClose(); }
@@ -91,8 +91,7 @@ private:
     QObject* m_ownerLink = nullptr; // frees the view with a non-widget owner
 };
 
-template <class T>
-T* CreateView(QObject* AOwner)
+template <class T> T* CreateView(QObject* AOwner)
 {
     T* view = new T(AOwner);
     view->InitView();

@@ -17,15 +17,16 @@ struct TBaseViewClass
     std::function<TBaseView*(QObject* AOwner)> Create;
 
     explicit operator bool() const { return MetaObject && Create; }
-    QString ClassName() const { return MetaObject ? QString::fromLatin1(MetaObject->className()) : QString(); }
+    QString ClassName() const
+    {
+        return MetaObject ? QString::fromLatin1(MetaObject->className()) : QString();
+    }
     bool operator==(const TBaseViewClass& o) const { return MetaObject == o.MetaObject; }
 };
 
-template <class T>
-T* CreateView(QObject* AOwner = nullptr);
+template <class T> T* CreateView(QObject* AOwner = nullptr);
 
-template <class T>
-TBaseViewClass ViewClassOf()
+template <class T> TBaseViewClass ViewClassOf()
 {
     return {&T::staticMetaObject, [](QObject* owner) -> TBaseView* { return CreateView<T>(owner); }};
 }

@@ -6,7 +6,8 @@
 void TFunctionContainer::Register(int AFunctionID, TFunctionDefinition AFunction)
 {
     if (m_functions.contains(AFunctionID))
-        throw rtl::EListError(rtl::Format(QStringLiteral("List does not allow duplicates ($0%x)"), {AFunctionID}));
+        throw rtl::EListError(
+            rtl::Format(QStringLiteral("List does not allow duplicates ($0%x)"), {AFunctionID}));
     m_functions.insert(AFunctionID, std::move(AFunction));
 }
 

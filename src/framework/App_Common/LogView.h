@@ -25,8 +25,8 @@ protected:
     void DoInitView() override;
 
 private:
-    void LogUpdate(QObject* sender);        // writer's thread
-    void HandleLogInfo(TLogInfo* info);     // GUI thread
+    void LogUpdate(QObject* sender);    // writer's thread
+    void HandleLogInfo(TLogInfo* info); // GUI thread
 
     QPlainTextEdit* m_memo = nullptr;
     std::unique_ptr<TObserver> m_observer;

@@ -54,8 +54,8 @@ QString LogTypeImageName(TLogType type)
 
 QString FormatLogLine(const QDateTime& time, TLogType type, int code, const QString& text)
 {
-    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QLatin1Char(' ') + LogTypeName(type)
-           + QLatin1Char(' ') + QString::number(code) + QLatin1Char(' ') + text;
+    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QLatin1Char(' ') + LogTypeName(type) +
+           QLatin1Char(' ') + QString::number(code) + QLatin1Char(' ') + text;
 }
 
 // --- TLogInfo ---
@@ -233,16 +233,16 @@ void TLogger::SaveState(rtl::TIniFile* iniFile)
     iniFile->EndUpdate();
 }
 
-#define OZY_LOGGER_PROPERTY(Type, Getter, Setter, member) \
-    Type TLogger::Getter() const                          \
-    {                                                     \
-        QMutexLocker locker(&m_lock);                     \
-        return member;                                    \
-    }                                                     \
-    void TLogger::Setter(Type v)                          \
-    {                                                     \
-        QMutexLocker locker(&m_lock);                     \
-        member = v;                                       \
+#define OZY_LOGGER_PROPERTY(Type, Getter, Setter, member)                                                    \
+    Type TLogger::Getter() const                                                                             \
+    {                                                                                                        \
+        QMutexLocker locker(&m_lock);                                                                        \
+        return member;                                                                                       \
+    }                                                                                                        \
+    void TLogger::Setter(Type v)                                                                             \
+    {                                                                                                        \
+        QMutexLocker locker(&m_lock);                                                                        \
+        member = v;                                                                                          \
     }
 
 OZY_LOGGER_PROPERTY(int, MaxCount, SetMaxCount, m_maxCount)

@@ -2,8 +2,8 @@
 // Command numbers (first argument of TBaseOperation::Execute) and flag bits of operations.
 
 // Commands
-constexpr int iOperationCommand_Default = 0;       // the user chose the operation
-constexpr int iOperationCommand_Start = 1;         // sent at asBeginning to start-flagged operations
+constexpr int iOperationCommand_Default = 0; // the user chose the operation
+constexpr int iOperationCommand_Start = 1;   // sent at asBeginning to start-flagged operations
 constexpr int iOperationCommand_Clear = 2;
 constexpr int iOperationCommand_Notify = 3;        // from an operation action bound to a view (param 0)
 constexpr int iOperationCommand_PluginControl = 4; // asks a plug-in for the control to embed

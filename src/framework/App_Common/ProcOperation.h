@@ -13,7 +13,9 @@ class TProcOperation : public TBaseOperation
 {
     Q_OBJECT
 public:
-    explicit TProcOperation(const QString& AID, TOperations* AOwner = nullptr) : TBaseOperation(AID, AOwner) {}
+    explicit TProcOperation(const QString& AID, TOperations* AOwner = nullptr) : TBaseOperation(AID, AOwner)
+    {
+    }
 
     TOperationProc ExecuteProc;
 

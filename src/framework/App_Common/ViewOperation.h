@@ -11,7 +11,9 @@ class TViewOperation : public TBaseOperation
 {
     Q_OBJECT
 public:
-    explicit TViewOperation(const QString& AID, TOperations* AOwner = nullptr) : TBaseOperation(AID, AOwner) {}
+    explicit TViewOperation(const QString& AID, TOperations* AOwner = nullptr) : TBaseOperation(AID, AOwner)
+    {
+    }
     TViewOperation(const QString& AID, const TBaseViewClass& AViewClass, TOperations* AOwner = nullptr);
     ~TViewOperation() override; // frees the view
 

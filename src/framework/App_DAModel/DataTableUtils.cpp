@@ -63,7 +63,8 @@ void EnumDataTable(TDADataTable* ADataTable, const TDataTableEnumProc& AEnumProc
         AEnumProc(ADataTable, AParam);
 }
 
-void EnumDataTableField(TDADataTable* ADataTable, const TTableFieldEnumProc& AEnumProc, const rtl::Variant& AParam)
+void EnumDataTableField(TDADataTable* ADataTable, const TTableFieldEnumProc& AEnumProc,
+                        const rtl::Variant& AParam)
 {
     std::vector<TDAField*> fields;
     for (int i = 0; i < ADataTable->FieldCount(); ++i)
@@ -101,11 +102,12 @@ void DataTable_IntoEditState(TDADataTable* ADataTable)
         ADataTable->Edit();
 }
 
-void DataTable_SaveToStream(TDADataTable* ADataTable, QIODevice* AStream, int AMaxRecords, TXmlPendingEdit APending)
+void DataTable_SaveToStream(TDADataTable* ADataTable, QIODevice* AStream, int AMaxRecords,
+                            TXmlPendingEdit APending)
 {
     if (IsEditing(ADataTable)) {
-        if (APending == TXmlPendingEdit::xpePostLocalOnly
-            && ADataTable->RemoteUpdateOptions().testFlag(da::TDARemoteUpdateOption::ruoOnPost))
+        if (APending == TXmlPendingEdit::xpePostLocalOnly &&
+            ADataTable->RemoteUpdateOptions().testFlag(da::TDARemoteUpdateOption::ruoOnPost))
             da::DatabaseErrorFmt("Table '%1' has a pending edit that posting would send to the server; "
                                  "post or cancel it before writing its records",
                                  ADataTable->LogicalName());
@@ -132,17 +134,20 @@ void DataTable_SaveToXmlFile(TDADataTable* ADataTable, const QString& AFileName,
 {
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, file.errorString()));
+        throw rtl::EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, file.errorString()));
     DataTable_SaveToStream(ADataTable, &file, -1, APending);
     if (!file.commit())
-        throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, file.errorString()));
+        throw rtl::EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, file.errorString()));
 }
 
 void DataTable_LoadFromXmlFile(TDADataTable* ADataTable, const QString& AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw rtl::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
+        throw rtl::EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
     const QByteArray data = file.readAll();
     if (!ADataTable->Active())
         ADataTable->Open();
@@ -187,16 +192,17 @@ void DataTable_CopyRecord(TDADataTable* ASource, TDADataTable* ADest)
         da::DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     for (int i = 0; i < ADest->FieldCount(); ++i) {
         TDAField* d = ADest->Fields(i);
-        if (d->FieldKind() != da::TFieldKind::fkData || da::IsAutoIncType(d->DataType())
-            || d->Name().compare(QLatin1String("RecID"), Qt::CaseInsensitive) == 0)
+        if (d->FieldKind() != da::TFieldKind::fkData || da::IsAutoIncType(d->DataType()) ||
+            d->Name().compare(QLatin1String("RecID"), Qt::CaseInsensitive) == 0)
             continue;
         if (const TDAField* s = ASource->FindField(d->Name()))
             d->SetValue(s->Value());
     }
 }
 
-void DataTable_GetSelectedList(TDADataTable* ADataTable, rtl::TStrings* AResultList, const QString& AResultField,
-                               const QString& ACompareField, const rtl::Variant& ACompareValue)
+void DataTable_GetSelectedList(TDADataTable* ADataTable, rtl::TStrings* AResultList,
+                               const QString& AResultField, const QString& ACompareField,
+                               const rtl::Variant& ACompareValue)
 {
     TSelectTableRecord rec{AResultList, AResultField, ACompareField, ACompareValue};
     const TDAField* compare = ADataTable->FieldByName(ACompareField);
@@ -218,8 +224,8 @@ QString DataTable_GetSelectedCommaText(TDADataTable* ADataTable, const QString& 
     return list.CommaText();
 }
 
-double DataTable_GetSelectedSum(TDADataTable* ADataTable, const QString& ASumField, const QString& ACompareField,
-                                const rtl::Variant& ACompareValue)
+double DataTable_GetSelectedSum(TDADataTable* ADataTable, const QString& ASumField,
+                                const QString& ACompareField, const rtl::Variant& ACompareValue)
 {
     TSumTableRecord rec{rtl::Decimal(), 0.0, ASumField, ACompareField, ACompareValue};
     const TDAField* compare = ADataTable->FieldByName(ACompareField);
@@ -230,8 +236,12 @@ double DataTable_GetSelectedSum(TDADataTable* ADataTable, const QString& ASumFie
             if (!Matches(compare, rec.CompareValue) || sum->IsNull())
                 return;
             switch (sum->DataType()) {
-            case da::TDADataType::datCurrency: rec.Sum = rec.Sum + rtl::Decimal(sum->AsCurrency()); break;
-            case da::TDADataType::datDecimal: rec.Sum = rec.Sum + sum->AsDecimal(); break;
+            case da::TDADataType::datCurrency:
+                rec.Sum = rec.Sum + rtl::Decimal(sum->AsCurrency());
+                break;
+            case da::TDADataType::datDecimal:
+                rec.Sum = rec.Sum + sum->AsDecimal();
+                break;
             case da::TDADataType::datFloat:
             case da::TDADataType::datSingleFloat: {
                 // An amount kept as a float counts as the decimal number it shows (15 digits).
@@ -243,7 +253,9 @@ double DataTable_GetSelectedSum(TDADataTable* ADataTable, const QString& ASumFie
                     rec.Inexact += sum->AsFloat();
                 break;
             }
-            default: rec.Sum = rec.Sum + rtl::Decimal(sum->AsLargeInt()); break;
+            default:
+                rec.Sum = rec.Sum + rtl::Decimal(sum->AsLargeInt());
+                break;
             }
         },
         rtl::Variant());

@@ -60,14 +60,18 @@ private:
     da::TBookmark m_bookmark;
 };
 
-void EnumDataTable(da::TDADataTable* ADataTable, const TDataTableEnumProc& AEnumProc, const rtl::Variant& AParam);
-void EnumDataTableField(da::TDADataTable* ADataTable, const TTableFieldEnumProc& AEnumProc, const rtl::Variant& AParam);
-void DataTable_UpdateFieldValue(da::TDADataTable* ADataTable, const QString& AField, const rtl::Variant& AValue);
+void EnumDataTable(da::TDADataTable* ADataTable, const TDataTableEnumProc& AEnumProc,
+                   const rtl::Variant& AParam);
+void EnumDataTableField(da::TDADataTable* ADataTable, const TTableFieldEnumProc& AEnumProc,
+                        const rtl::Variant& AParam);
+void DataTable_UpdateFieldValue(da::TDADataTable* ADataTable, const QString& AField,
+                                const rtl::Variant& AValue);
 void DataTable_IntoEditState(da::TDADataTable* ADataTable);
 
 void DataTable_SaveToStream(da::TDADataTable* ADataTable, QIODevice* AStream, int AMaxRecords = -1,
                             TXmlPendingEdit APending = TXmlPendingEdit::xpePostLocalOnly);
-QString DataTable_GetXmlText(da::TDADataTable* ADataTable, TXmlPendingEdit APending = TXmlPendingEdit::xpePostLocalOnly);
+QString DataTable_GetXmlText(da::TDADataTable* ADataTable,
+                             TXmlPendingEdit APending = TXmlPendingEdit::xpePostLocalOnly);
 void DataTable_SaveToXmlFile(da::TDADataTable* ADataTable, const QString& AFileName,
                              TXmlPendingEdit APending = TXmlPendingEdit::xpePostLocalOnly);
 void DataTable_LoadFromXmlFile(da::TDADataTable* ADataTable, const QString& AFileName);
@@ -75,17 +79,17 @@ void DataTable_LoadFromXmlFile(da::TDADataTable* ADataTable, const QString& AFil
 void DataTable_CopyFieldsDefinition(da::TDADataTable* ASource, da::TDADataTable* ADest, bool AIgnoreAutoInc);
 void DataTable_CopyRecord(da::TDADataTable* ASource, da::TDADataTable* ADest);
 
-void DataTable_GetSelectedList(da::TDADataTable* ADataTable, rtl::TStrings* AResultList, const QString& AResultField,
-                               const QString& ACompareField, const rtl::Variant& ACompareValue);
+void DataTable_GetSelectedList(da::TDADataTable* ADataTable, rtl::TStrings* AResultList,
+                               const QString& AResultField, const QString& ACompareField,
+                               const rtl::Variant& ACompareValue);
 QString DataTable_GetSelectedCommaText(da::TDADataTable* ADataTable, const QString& AResultField,
                                        const QString& ACompareField, const rtl::Variant& ACompareValue);
-double DataTable_GetSelectedSum(da::TDADataTable* ADataTable, const QString& ASumField, const QString& ACompareField,
-                                const rtl::Variant& ACompareValue);
+double DataTable_GetSelectedSum(da::TDADataTable* ADataTable, const QString& ASumField,
+                                const QString& ACompareField, const rtl::Variant& ACompareValue);
 
 // Data objects ---------------------------------------------------------------------------
 
-template <class TData>
-void DataTable_CopyRecord(da::TDADataTable* ASource, TData* ADest)
+template <class TData> void DataTable_CopyRecord(da::TDADataTable* ASource, TData* ADest)
 {
     DataTable_CopyRecord(ASource, ADest->Table());
 }
@@ -116,8 +120,7 @@ void CopyRecords(TData* ASource, TData* ADest, const std::function<bool(da::TDAD
 }
 } // namespace datatableutils_detail
 
-template <class TData>
-void DataTable_CopyAllData(TData* ASource, TData* ADest)
+template <class TData> void DataTable_CopyAllData(TData* ASource, TData* ADest)
 {
     datatableutils_detail::CopyRecords(ASource, ADest, nullptr);
 }
@@ -126,12 +129,14 @@ template <class TData>
 void DataTable_CopySelectedData(TData* ASource, TData* ADest, const QString& AMultiSelectField)
 {
     da::TDAField* flag = ASource->Table()->FieldByName(AMultiSelectField);
-    datatableutils_detail::CopyRecords(ASource, ADest, [flag](da::TDADataTable*) { return flag->AsBoolean(); });
+    datatableutils_detail::CopyRecords(ASource, ADest,
+                                       [flag](da::TDADataTable*) { return flag->AsBoolean(); });
     ADest->Cancel();
 }
 
 template <class TData>
-void DataTable_CopySelectedData(TData* ASource, TData* ADest, const std::function<bool(da::TDADataTable*)>& AFilter)
+void DataTable_CopySelectedData(TData* ASource, TData* ADest,
+                                const std::function<bool(da::TDADataTable*)>& AFilter)
 {
     datatableutils_detail::CopyRecords(ASource, ADest, AFilter);
     ADest->Cancel();

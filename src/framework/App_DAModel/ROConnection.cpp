@@ -1,8 +1,8 @@
 #include "framework/App_DAModel/ROConnection.h"
 
 #include "platform/remoting/Errors.h"
-#include "platform/rtl/Exceptions.h"
 #include "platform/remoting/LocalServer.h"
+#include "platform/rtl/Exceptions.h"
 
 using namespace remoting;
 
@@ -68,9 +68,9 @@ void TROConnection::SetChannelOptions(const remoting::ChannelOptions& options)
         m_channel->Options = options;
 }
 
-void TROConnection::MakeRequest(const QString& AServiceName, const QString& AMethodName, const QStringList& AParamName,
-                                const rtl::VariantArray& AParamValue, const QList<TRODataType>& AParamType,
-                                const QList<TRODLParamFlag>& AParamFlag)
+void TROConnection::MakeRequest(const QString& AServiceName, const QString& AMethodName,
+                                const QStringList& AParamName, const rtl::VariantArray& AParamValue,
+                                const QList<TRODataType>& AParamType, const QList<TRODLParamFlag>& AParamFlag)
 {
     const qsizetype n = AParamName.size();
     if (AParamValue.size() != n || AParamType.size() != n || AParamFlag.size() != n)
@@ -90,27 +90,40 @@ void TROConnection::BeginMethod(const QString& AServiceName, const QString& AMet
     m_request.Clear();
 }
 
-void TROConnection::SetMethodParam(const QString& AParamName, const rtl::Variant& AParamValue, int AParamType, int AParamFlag)
+void TROConnection::SetMethodParam(const QString& AParamName, const rtl::Variant& AParamValue, int AParamType,
+                                   int AParamFlag)
 {
     if (!IsValidDataType(AParamType))
-        throw EROException(QStringLiteral("Invalid data type code %1 for parameter \"%2\"").arg(AParamType).arg(AParamName));
+        throw EROException(
+            QStringLiteral("Invalid data type code %1 for parameter \"%2\"").arg(AParamType).arg(AParamName));
     if (!IsValidParamFlag(AParamFlag))
-        throw EROException(QStringLiteral("Invalid parameter flag %1 for parameter \"%2\"").arg(AParamFlag).arg(AParamName));
+        throw EROException(
+            QStringLiteral("Invalid parameter flag %1 for parameter \"%2\"").arg(AParamFlag).arg(AParamName));
     m_request.Add(AParamName, TRODataType(AParamType), TRODLParamFlag(AParamFlag), AParamValue);
 }
 
-void TROConnection::EndMethod() { m_request.Execute(); }
+void TROConnection::EndMethod()
+{
+    m_request.Execute();
+}
 
-rtl::Variant TROConnection::GetMethodParam(const QString& ParamName) { return m_request.ParamByName(ParamName).Value; }
+rtl::Variant TROConnection::GetMethodParam(const QString& ParamName)
+{
+    return m_request.ParamByName(ParamName).Value;
+}
 
 QString TROConnection::Login(const QString& ALoginText)
 {
-    MakeRequest(m_loginServiceName, QStringLiteral("Login"), {QStringLiteral("LoginText"), QStringLiteral("Result")},
-                {ALoginText, QString()}, {remoting::rtString, remoting::rtString}, {remoting::fIn, remoting::fResult});
+    MakeRequest(m_loginServiceName, QStringLiteral("Login"),
+                {QStringLiteral("LoginText"), QStringLiteral("Result")}, {ALoginText, QString()},
+                {remoting::rtString, remoting::rtString}, {remoting::fIn, remoting::fResult});
     return rtl::VarToStr(GetMethodParam(QStringLiteral("Result")));
 }
 
-void TROConnection::Logout() { MakeRequest(m_loginServiceName, QStringLiteral("Logout"), {}, {}, {}, {}); }
+void TROConnection::Logout()
+{
+    MakeRequest(m_loginServiceName, QStringLiteral("Logout"), {}, {}, {}, {});
+}
 
 void TROConnection::ConnectLocalServer(TROLocalServer* ALocalServer)
 {

@@ -51,7 +51,8 @@ public:
                      const rtl::VariantArray& AParamValue, const QList<TRODataType>& AParamType,
                      const QList<TRODLParamFlag>& AParamFlag);
     void BeginMethod(const QString& AServiceName, const QString& AMethodName);
-    void SetMethodParam(const QString& AParamName, const rtl::Variant& AParamValue, int AParamType, int AParamFlag);
+    void SetMethodParam(const QString& AParamName, const rtl::Variant& AParamValue, int AParamType,
+                        int AParamFlag);
     void EndMethod();
     rtl::Variant GetMethodParam(const QString& ParamName);
 
@@ -60,7 +61,8 @@ public:
     void ConnectLocalServer(remoting::TROLocalServer* ALocalServer);
 
 private:
-    void replace(std::unique_ptr<remoting::TROMessage> message, std::unique_ptr<remoting::TROTransportChannel> channel);
+    void replace(std::unique_ptr<remoting::TROMessage> message,
+                 std::unique_ptr<remoting::TROTransportChannel> channel);
 
     std::unique_ptr<remoting::TROMessage> m_message;
     std::unique_ptr<remoting::TROTransportChannel> m_channel;

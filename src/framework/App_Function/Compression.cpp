@@ -58,7 +58,8 @@ bool Compress(QIODevice& Source, QIODevice& Dest, int BlockSize, const TOnProgre
         throw EZCompressionError(QStringLiteral("Compress: the destination must be able to seek"));
     const qint64 size = Source.isSequential() ? -1 : Source.size() - Source.pos();
     if (size < 0 || size > 0x7FFFFFFF)
-        throw EZCompressionError(QStringLiteral("Compress: the source must be a file or buffer of at most 2 GB"));
+        throw EZCompressionError(
+            QStringLiteral("Compress: the source must be a file or buffer of at most 2 GB"));
 
     const qint64 headerPos = Dest.pos();
     char header[kHeaderSize];
@@ -90,7 +91,8 @@ bool Compress(QIODevice& Source, QIODevice& Dest, int BlockSize, const TOnProgre
             const qint64 want = std::min<qint64>(qint64(in.size()), blockEnd - done);
             const qint64 got = Source.read(in.data(), want);
             if (got <= 0)
-                throw EZCompressionError(QStringLiteral("Compress: read error: %1").arg(Source.errorString()));
+                throw EZCompressionError(
+                    QStringLiteral("Compress: read error: %1").arg(Source.errorString()));
             d.z.next_in = reinterpret_cast<Bytef*>(in.data());
             d.z.avail_in = uInt(got);
             pump(Z_NO_FLUSH);
@@ -136,7 +138,9 @@ bool Decompress(QIODevice& Source, QIODevice& Dest, const TOnProgress& OnProgres
     const int blocks = BlockCount(size, blockSize);
     qint64 done = 0;
     bool ended = false;
-    auto corrupt = [](const QString& why) { return EZDecompressionError(QStringLiteral("Decompress: ") + why); };
+    auto corrupt = [](const QString& why) {
+        return EZDecompressionError(QStringLiteral("Decompress: ") + why);
+    };
 
     // Inflates up to limit bytes of output into Dest; stops at the end of the zlib stream.
     auto inflateTo = [&](qint64 limit) {

@@ -57,12 +57,18 @@ QWidget* MainForm()
 Qt::WindowFlags BorderFlags(TFormBorderStyle style)
 {
     switch (style) {
-    case bsNone: return Qt::Window | Qt::FramelessWindowHint;
-    case bsSingle: return Qt::Window | Qt::MSWindowsFixedSizeDialogHint;
-    case bsSizeable: return Qt::Window;
-    case bsDialog: return Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
-    case bsToolWindow: return Qt::Tool | Qt::MSWindowsFixedSizeDialogHint;
-    case bsSizeToolWin: return Qt::Tool;
+    case bsNone:
+        return Qt::Window | Qt::FramelessWindowHint;
+    case bsSingle:
+        return Qt::Window | Qt::MSWindowsFixedSizeDialogHint;
+    case bsSizeable:
+        return Qt::Window;
+    case bsDialog:
+        return Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    case bsToolWindow:
+        return Qt::Tool | Qt::MSWindowsFixedSizeDialogHint;
+    case bsSizeToolWin:
+        return Qt::Tool;
     }
     return Qt::Window;
 }
@@ -96,7 +102,8 @@ void CenterOnMainForm(QWidget* ATarget)
     else
         return;
     const QSize size = ATarget->frameGeometry().size();
-    ATarget->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+    ATarget->move(area.left() + (area.width() - size.width()) / 2,
+                  area.top() + (area.height() - size.height()) / 2);
 }
 
 void PlaceFormBelowControl(QWidget* ATarget, QWidget* AControl)
@@ -136,8 +143,8 @@ void CollectComponents(QObject* container, const QString& prefix, QObject* Owner
         if (auto* frame = qobject_cast<TFrame*>(child)) {
             const QWidget* parent = frame->parentWidget();
             const QString parentName = parent ? parent->objectName() : QString();
-            CollectComponents(frame, parentName + QLatin1Char('.') + name + QLatin1Char('.'), Owner, ClassRef, List,
-                              Skip);
+            CollectComponents(frame, parentName + QLatin1Char('.') + name + QLatin1Char('.'), Owner, ClassRef,
+                              List, Skip);
         } else {
             CollectComponents(child, prefix, Owner, ClassRef, List, Skip);
         }

@@ -19,8 +19,7 @@
 void AdoptControl(QWidget* control, QObject* AOwner, QWidget* AParent, const QRect& ABounds);
 
 // A control of class T, owned by AOwner, placed on AParent with the bounds.
-template <typename T>
-T* CreateControl(QObject* AOwner, QWidget* AParent, const QRect& ABounds)
+template <typename T> T* CreateControl(QObject* AOwner, QWidget* AParent, const QRect& ABounds)
 {
     auto* control = new T();
     AdoptControl(control, AOwner, AParent, ABounds);

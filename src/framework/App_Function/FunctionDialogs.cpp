@@ -20,18 +20,32 @@ void Show(const QString& text, const char16_t* caption, QMessageBox::Icon icon)
 
 } // namespace
 
-void ShowOK(const QString& Msg) { Show(Msg, u"消息", QMessageBox::Information); }
-void ShowWarning(const QString& Msg) { Show(Msg, u"警告", QMessageBox::Warning); }
-void ShowError(const QString& Msg) { Show(Msg, u"错误", QMessageBox::Critical); }
-void ShowHelp(const QString& Content) { Show(Content, u"帮助", QMessageBox::Information); }
-void ShowAbout(const QString& Content) { Show(Content, u"关于", QMessageBox::Information); }
+void ShowOK(const QString& Msg)
+{
+    Show(Msg, u"消息", QMessageBox::Information);
+}
+void ShowWarning(const QString& Msg)
+{
+    Show(Msg, u"警告", QMessageBox::Warning);
+}
+void ShowError(const QString& Msg)
+{
+    Show(Msg, u"错误", QMessageBox::Critical);
+}
+void ShowHelp(const QString& Content)
+{
+    Show(Content, u"帮助", QMessageBox::Information);
+}
+void ShowAbout(const QString& Content)
+{
+    Show(Content, u"关于", QMessageBox::Information);
+}
 
 bool ShowYesNo(const QString& Msg, bool YesOrNo)
 {
     return rtl::ModalSeam::MessageBox(Msg, QStringLiteral("询问"), QMessageBox::Question,
                                       QMessageBox::Yes | QMessageBox::No,
-                                      YesOrNo ? QMessageBox::Yes : QMessageBox::No)
-        == QMessageBox::Yes;
+                                      YesOrNo ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
 
 int ShowYesNoCancel(const QString& Msg)
@@ -39,9 +53,12 @@ int ShowYesNoCancel(const QString& Msg)
     switch (rtl::ModalSeam::MessageBox(Msg, QStringLiteral("询问"), QMessageBox::Question,
                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                        QMessageBox::Yes)) {
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDCANCEL;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return IDCANCEL;
     }
 }
 

@@ -4,11 +4,11 @@
 
 #include <QString>
 
-void ShowOK(const QString& Msg);         // "消息"
-void ShowWarning(const QString& Msg);    // "警告"
-void ShowError(const QString& Msg);      // "错误"
-void ShowHelp(const QString& Content);   // "帮助"
-void ShowAbout(const QString& Content);  // "关于"
+void ShowOK(const QString& Msg);        // "消息"
+void ShowWarning(const QString& Msg);   // "警告"
+void ShowError(const QString& Msg);     // "错误"
+void ShowHelp(const QString& Content);  // "帮助"
+void ShowAbout(const QString& Content); // "关于"
 // "询问", Yes and No; Yes is the default button when YesOrNo is true, else No.
 bool ShowYesNo(const QString& Msg, bool YesOrNo = true);
 // "询问", Yes, No and Cancel; returns 6 (Yes), 7 (No) or 2 (Cancel, also when closed).
@@ -22,7 +22,8 @@ constexpr int IDCANCEL = 2;
 // class library's "description|*.x;*.y|..." form.
 // Save: "*.*|*.*" when AFilter is empty; a name chosen without extension gets ADefaultExt;
 // overwriting an existing file is confirmed by the dialog.
-bool ShowSave(const QString& ATitle, const QString& AFilter, QString& AFileName, const QString& ADefaultExt = QStringLiteral("xls"));
+bool ShowSave(const QString& ATitle, const QString& AFilter, QString& AFileName,
+              const QString& ADefaultExt = QStringLiteral("xls"));
 bool ShowOpen(const QString& ATitle, const QString& AFilter, QString& AFileName);
 // Open dialog whose file must exist.
 bool SelectFile(const QString& AFilter, QString& AFileName);

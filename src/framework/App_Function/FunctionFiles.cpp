@@ -32,7 +32,8 @@ void GetJpgResolution(const QString& JPGFile, quint16& HorzRes, quint16& VertRes
 {
     QFile file(JPGFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw rtl::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(JPGFile, file.errorString()));
+        throw rtl::EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(JPGFile, file.errorString()));
     const QByteArray head = file.read(kJfifWindow);
     const qsizetype at = FindJfif(head);
     if (at < 0) {
@@ -56,14 +57,16 @@ void SetJpgResolution(const QString& JPGFile, quint16 dpix, quint16 dpiy)
 {
     QFile file(JPGFile);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        throw rtl::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(JPGFile, file.errorString()));
+        throw rtl::EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(JPGFile, file.errorString()));
     const QByteArray head = file.read(kJfifWindow);
     const qsizetype at = FindJfif(head);
     if (at < 0)
         return;
     const char density[5] = {1, char(dpix >> 8), char(dpix & 0xFF), char(dpiy >> 8), char(dpiy & 0xFF)};
     if (!file.seek(at + 7) || file.write(density, 5) != 5)
-        throw rtl::EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(JPGFile, file.errorString()));
+        throw rtl::EWriteError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(JPGFile, file.errorString()));
 }
 
 double Inch2Cm(double Inch)
@@ -92,7 +95,8 @@ QString GetTempFile(const QString& ATempPath, const QString& APrefix)
     const QString prefix = APrefix.left(3);
     quint32 number = QRandomGenerator::global()->bounded(0x10000u);
     for (int attempt = 0; attempt < 0x10000; ++attempt, number = (number + 1) & 0xFFFF) {
-        const QString path = dir.absoluteFilePath(prefix + QString::number(number, 16).toUpper() + QLatin1String(".tmp"));
+        const QString path =
+            dir.absoluteFilePath(prefix + QString::number(number, 16).toUpper() + QLatin1String(".tmp"));
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return path;
@@ -144,8 +148,8 @@ int DelDirectory(const QString& Source)
     if (IsRoot(folder))
         return EINVAL;
     const QDir dir(folder);
-    const QFileInfoList matches = dir.entryInfoList(
-        {name}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList matches =
+        dir.entryInfoList({name}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (matches.isEmpty())
         return ENOENT;
     for (const QFileInfo& m : matches)

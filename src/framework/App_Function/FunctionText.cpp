@@ -68,7 +68,12 @@ QString StrToXML(const QString& s)
     out.reserve(s.size());
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '\n': case '\r': case '"': case '&': case '<': case '>':
+        case '\n':
+        case '\r':
+        case '"':
+        case '&':
+        case '<':
+        case '>':
             out += QLatin1String("&#") + QString::number(c.unicode()) + QLatin1Char(';');
             break;
         default:
@@ -91,10 +96,10 @@ QString StringToHex(const QString& str)
 QByteArray HexToBytes(const QString& str)
 {
     auto nibble = [&str](QChar c) {
-        const int v = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
-            : (c.unicode() >= 'a' && c.unicode() <= 'f') ? c.unicode() - 'a' + 10
-            : (c.unicode() >= 'A' && c.unicode() <= 'F') ? c.unicode() - 'A' + 10
-                                                         : -1;
+        const int v = c.isDigit() && c.unicode() < 0x80            ? c.unicode() - '0'
+                      : (c.unicode() >= 'a' && c.unicode() <= 'f') ? c.unicode() - 'a' + 10
+                      : (c.unicode() >= 'A' && c.unicode() <= 'F') ? c.unicode() - 'A' + 10
+                                                                   : -1;
         if (v < 0)
             throw rtl::EConvertError(QStringLiteral("'%1' is not a valid hexadecimal text").arg(str));
         return v;
@@ -185,8 +190,8 @@ QString UnicodeEscapeToStr(const QString& S)
     QString out;
     out.reserve(S.size());
     for (qsizetype i = 0; i < S.size();) {
-        if (S[i] == QLatin1Char('\\') && i + 5 < S.size() && S[i + 1] == QLatin1Char('u') && hex(S[i + 2])
-            && hex(S[i + 3]) && hex(S[i + 4]) && hex(S[i + 5])) {
+        if (S[i] == QLatin1Char('\\') && i + 5 < S.size() && S[i + 1] == QLatin1Char('u') && hex(S[i + 2]) &&
+            hex(S[i + 3]) && hex(S[i + 4]) && hex(S[i + 5])) {
             out += QChar(char16_t(S.mid(i + 2, 4).toUShort(nullptr, 16)));
             i += 6;
         } else {

@@ -17,15 +17,27 @@ Kind KindOf(const QMetaProperty& p)
     if (type.flags().testFlag(QMetaType::PointerToQObject))
         return Kind::Object;
     switch (type.id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: case QMetaType::QChar:
-    case QMetaType::Char16: case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::QChar:
+    case QMetaType::Char16:
+    case QMetaType::Bool:
         return Kind::Ordinal;
-    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
         return Kind::Int64;
-    case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::Float:
         return Kind::Float;
-    case QMetaType::QString: case QMetaType::QVariant:
+    case QMetaType::QString:
+    case QMetaType::QVariant:
         return Kind::Text;
     default:
         return Kind::Skip;
@@ -44,10 +56,14 @@ int Ordinal(const QVariant& v)
 QVariant FromOrdinal(const QMetaProperty& p, int value)
 {
     switch (p.metaType().id()) {
-    case QMetaType::QChar: return QVariant::fromValue(QChar(char16_t(value)));
-    case QMetaType::Char16: return QVariant::fromValue(char16_t(value));
-    case QMetaType::Bool: return QVariant(value != 0);
-    default: break;
+    case QMetaType::QChar:
+        return QVariant::fromValue(QChar(char16_t(value)));
+    case QMetaType::Char16:
+        return QVariant::fromValue(char16_t(value));
+    case QMetaType::Bool:
+        return QVariant(value != 0);
+    default:
+        break;
     }
     QVariant v(value);
     if (!p.isEnumType())
@@ -74,16 +90,26 @@ void Write(const QObject* self, rtl::TIniFile& ini, const QString& section, QSet
         const QVariant value = p.read(self);
         const QString key = QLatin1String(p.name());
         switch (KindOf(p)) {
-        case Kind::Ordinal: ini.WriteInteger(section, key, Ordinal(value)); break;
-        case Kind::Int64: ini.WriteInteger(section, key, int(value.toLongLong())); break;
-        case Kind::Float: ini.WriteFloat(section, key, value.toDouble()); break;
-        case Kind::Text:
-            ini.WriteString(section, key, value.metaType().id() == QMetaType::QVariant
-                                              ? rtl::VarToStr(value.value<QVariant>())
-                                              : value.toString());
+        case Kind::Ordinal:
+            ini.WriteInteger(section, key, Ordinal(value));
             break;
-        case Kind::Object: Write(value.value<QObject*>(), ini, SubSection(section, p), seen); break;
-        case Kind::Skip: break;
+        case Kind::Int64:
+            ini.WriteInteger(section, key, int(value.toLongLong()));
+            break;
+        case Kind::Float:
+            ini.WriteFloat(section, key, value.toDouble());
+            break;
+        case Kind::Text:
+            ini.WriteString(section, key,
+                            value.metaType().id() == QMetaType::QVariant
+                                ? rtl::VarToStr(value.value<QVariant>())
+                                : value.toString());
+            break;
+        case Kind::Object:
+            Write(value.value<QObject*>(), ini, SubSection(section, p), seen);
+            break;
+        case Kind::Skip:
+            break;
         }
     }
 }
@@ -108,7 +134,9 @@ void Read(QObject* self, const rtl::TIniFile& ini, const QString& section, QSet<
         if (!p.isWritable() || kind == Kind::Skip)
             continue;
         switch (kind) {
-        case Kind::Ordinal: p.write(self, FromOrdinal(p, ini.ReadInteger(section, key, Ordinal(current)))); break;
+        case Kind::Ordinal:
+            p.write(self, FromOrdinal(p, ini.ReadInteger(section, key, Ordinal(current))));
+            break;
         case Kind::Int64: {
             QVariant v(qint64(ini.ReadInteger(section, key, int(current.toLongLong()))));
             v.convert(p.metaType());
@@ -122,14 +150,16 @@ void Read(QObject* self, const rtl::TIniFile& ini, const QString& section, QSet<
             break;
         }
         case Kind::Text: {
-            const QString def = current.metaType().id() == QMetaType::QVariant ? rtl::VarToStr(current.value<QVariant>())
-                                                                             : current.toString();
+            const QString def = current.metaType().id() == QMetaType::QVariant
+                                    ? rtl::VarToStr(current.value<QVariant>())
+                                    : current.toString();
             const QString text = ini.ReadString(section, key, def);
             p.write(self, p.metaType().id() == QMetaType::QVariant ? QVariant::fromValue(QVariant(text))
                                                                    : QVariant(text));
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }

@@ -20,7 +20,7 @@ constexpr char16_t kEuro = 0x20AC;
 // Readings of the rows mapped by their own tables (empty: nothing).
 const char* NumberedForm(unsigned trail) // lead 0xA2
 {
-    static const char* const numbers[] = {"",   "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
+    static const char* const numbers[] = {"",   "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9", "10",
                                           "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"};
     auto in = [trail](unsigned first, unsigned count) { return trail >= first && trail < first + count; };
     if (in(0xA1, 10)) // small Roman numerals
@@ -43,8 +43,8 @@ const char* FullWidthAscii(unsigned trail) // lead 0xA3
     static std::array<char[2], 128> ascii = [] {
         std::array<char[2], 128> a{};
         for (unsigned c = 0; c < 128; ++c) {
-            const bool kept = c == '(' || c == ')' || c == '[' || c == ']' || (c >= '0' && c <= '9')
-                || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            const bool kept = c == '(' || c == ')' || c == '[' || c == ']' || (c >= '0' && c <= '9') ||
+                              (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
             a[c][0] = kept ? char(c) : '\0';
             a[c][1] = '\0';
         }
@@ -57,8 +57,8 @@ const char* FullWidthAscii(unsigned trail) // lead 0xA3
 
 const char* Greek(unsigned trail) // lead 0xA6
 {
-    static const char* const names[24] = {"a", "b", "g", "d",  "e", "z", "e", "th", "i",  "k",  "l",  "m",
-                                          "n", "x", "o", "p",  "r", "s", "t", "u",  "ph", "kh", "ps", "o"};
+    static const char* const names[24] = {"a", "b", "g", "d", "e", "z", "e", "th", "i",  "k",  "l",  "m",
+                                          "n", "x", "o", "p", "r", "s", "t", "u",  "ph", "kh", "ps", "o"};
     if (trail >= 161 && trail <= 184)
         return names[trail - 161];
     if (trail >= 193 && trail <= 216)
@@ -70,15 +70,20 @@ const char* Greek(unsigned trail) // lead 0xA6
 const char* PyOfCode(unsigned lead, unsigned trail)
 {
     switch (lead) {
-    case 0xA2: return NumberedForm(trail);
-    case 0xA3: return FullWidthAscii(trail);
-    case 0xA6: return Greek(trail);
-    default: break;
+    case 0xA2:
+        return NumberedForm(trail);
+    case 0xA3:
+        return FullWidthAscii(trail);
+    case 0xA6:
+        return Greek(trail);
+    default:
+        break;
     }
     if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
         return "";
-    return PinyinTable::Syllables[PinyinTable::CodeSyllable[(lead - PinyinTable::LeadFirst) * PinyinTable::TrailCount
-                                                            + (trail - PinyinTable::TrailFirst)]];
+    return PinyinTable::Syllables[PinyinTable::CodeSyllable[(lead - PinyinTable::LeadFirst) *
+                                                                PinyinTable::TrailCount +
+                                                            (trail - PinyinTable::TrailFirst)]];
 }
 
 bool IsReadableAscii(unsigned char c)
@@ -86,7 +91,13 @@ bool IsReadableAscii(unsigned char c)
     if (c <= ' ' || c >= 0x7F)
         return false;
     switch (c) {
-    case '\'': case ',': case ';': case '=': case '_': case '{': case '}':
+    case '\'':
+    case ',':
+    case ';':
+    case '=':
+    case '_':
+    case '{':
+    case '}':
         return false;
     default:
         return true;
@@ -96,8 +107,7 @@ bool IsReadableAscii(unsigned char c)
 // Walks code page 936 bytes character by character and calls fn(reading) for each.
 using Bytes = std::pair<const unsigned char*, qsizetype>;
 
-template <typename Fn>
-void ForEachReading(Bytes bytes, Fn&& fn)
+template <typename Fn> void ForEachReading(Bytes bytes, Fn&& fn)
 {
     const auto [p, n] = bytes;
     char single[2] = {0, 0};
@@ -115,8 +125,7 @@ void ForEachReading(Bytes bytes, Fn&& fn)
 }
 
 // Walks a Unicode text as its code page 936 bytes (the same bytes rtl::ToGBK gives).
-template <typename Fn>
-void ForEachReading(const QString& text, Fn&& fn)
+template <typename Fn> void ForEachReading(const QString& text, Fn&& fn)
 {
     char single[2] = {0, 0};
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
@@ -247,8 +256,8 @@ Initials& ChineseInitials()
         auto in = std::make_unique<Initials>();
         in->collator.reset(icu::Collator::createInstance(icu::Locale("zh"), status));
         if (U_FAILURE(status) || !in->collator)
-            throw rtl::Exception(QStringLiteral("Chinese collation unavailable: %1")
-                                     .arg(QLatin1String(u_errorName(status))));
+            throw rtl::Exception(
+                QStringLiteral("Chinese collation unavailable: %1").arg(QLatin1String(u_errorName(status))));
         for (int i = 0; i + 1 < kBoundaryCount; ++i) {
             in->bound[i] = icu::UnicodeString(char16_t(0xFDD0));
             in->bound[i] += char16_t(kLetters[i + 1]);

@@ -50,7 +50,8 @@ QString TLoggerImpl::LevelName(int level)
 
 QString TLoggerImpl::FileNameFor(const QDate& date) const
 {
-    return m_folder + QStringLiteral("Log") + date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+    return m_folder + QStringLiteral("Log") + date.toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral(".log");
 }
 
 void TLoggerImpl::Log(const QString& text, int level)
@@ -58,8 +59,8 @@ void TLoggerImpl::Log(const QString& text, int level)
     QMutexLocker locker(&m_lock);
     try {
         const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
-        const QString line = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char('\t')
-                             + LevelName(level) + QLatin1Char('\t') + text + QStringLiteral("\r\n");
+        const QString line = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char('\t') +
+                             LevelName(level) + QLatin1Char('\t') + text + QStringLiteral("\r\n");
         // A fresh installation has no log folder yet; without it the line would be lost.
         if (!QFileInfo::exists(m_folder))
             QDir().mkpath(m_folder);

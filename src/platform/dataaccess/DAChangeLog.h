@@ -19,15 +19,15 @@ struct TDADeltaChange
 {
     TDAChangeType ChangeType = TDAChangeType::ctInsert;
     TBookmark RecID;
-    QVector<Variant> OldValues;  // by TDADelta::FieldNames; empty for an insert
-    QVector<Variant> NewValues;  // by TDADelta::FieldNames; empty for a delete
-    QStringList ChangedFields;   // for an update: the logged fields whose value changed
+    QVector<Variant> OldValues; // by TDADelta::FieldNames; empty for an insert
+    QVector<Variant> NewValues; // by TDADelta::FieldNames; empty for a delete
+    QStringList ChangedFields;  // for an update: the logged fields whose value changed
 };
 
 struct TDADelta
 {
     QString LogicalName;
-    QStringList FieldNames;    // key fields and every data field that logs changes
+    QStringList FieldNames; // key fields and every data field that logs changes
     QStringList KeyFieldNames;
     std::vector<TDADeltaChange> Changes;
 
@@ -41,7 +41,10 @@ struct TDADelta
 class TDAChangeLog
 {
 public:
-    TUpdateStatus Status(std::uint32_t row) const { return row < m_status.size() ? m_status[row] : TUpdateStatus::usUnmodified; }
+    TUpdateStatus Status(std::uint32_t row) const
+    {
+        return row < m_status.size() ? m_status[row] : TUpdateStatus::usUnmodified;
+    }
     void Resize(std::size_t rows) { m_status.resize(rows, TUpdateStatus::usUnmodified); }
     void SetStatus(std::uint32_t row, TUpdateStatus s);
     // The record as it was when its first logged change happened (data fields by index).

@@ -6,7 +6,7 @@
 namespace da {
 
 enum class TDataEvent {
-    deBeforeReset,  // the whole visible order is about to change
+    deBeforeReset, // the whole visible order is about to change
     deAfterReset,
     deBeforeInsertRow, // a record is about to appear at position a
     deAfterInsertRow,

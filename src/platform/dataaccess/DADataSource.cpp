@@ -4,7 +4,10 @@
 
 namespace da {
 
-TDADataSource::TDADataSource(QObject* owner, TDADataTable* table) : QObject(owner) { SetDataTable(table); }
+TDADataSource::TDADataSource(QObject* owner, TDADataTable* table) : QObject(owner)
+{
+    SetDataTable(table);
+}
 
 TDADataSource::~TDADataSource()
 {
@@ -69,8 +72,9 @@ void TDADataSource::DataEvent(TDataEvent event, int a)
         l->DataEvent(event, a);
     if (event == TDataEvent::deStateChanged && OnStateChange)
         OnStateChange(this);
-    if ((event == TDataEvent::deRecordChanged || event == TDataEvent::deScrolled || event == TDataEvent::deAfterReset)
-        && OnDataChange)
+    if ((event == TDataEvent::deRecordChanged || event == TDataEvent::deScrolled ||
+         event == TDataEvent::deAfterReset) &&
+        OnDataChange)
         OnDataChange(this);
 }
 

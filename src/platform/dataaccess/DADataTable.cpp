@@ -5,7 +5,10 @@
 namespace da {
 
 namespace {
-bool IsNullV(const Variant& v) { return !v.isValid() || v.metaType().id() == QMetaType::Nullptr; }
+bool IsNullV(const Variant& v)
+{
+    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
+}
 
 // Restores the table's read context after a callback that reads another record.
 struct TContextGuard
@@ -14,7 +17,8 @@ struct TContextGuard
     TDatasetState saved;
     bool& inCalc;
     bool savedCalc;
-    TContextGuard(TDatasetState& s, TDatasetState tmp, bool& calc) : state(s), saved(s), inCalc(calc), savedCalc(calc)
+    TContextGuard(TDatasetState& s, TDatasetState tmp, bool& calc)
+        : state(s), saved(s), inCalc(calc), savedCalc(calc)
     {
         state = tmp;
         inCalc = true;
@@ -41,7 +45,8 @@ TDAField* TDADataTable::AddField(const QString& name, TDADataType type, int size
     return InsertField(FieldCount(), name, type, size, kind);
 }
 
-TDAField* TDADataTable::InsertField(int index, const QString& name, TDADataType type, int size, TFieldKind kind)
+TDAField* TDADataTable::InsertField(int index, const QString& name, TDADataType type, int size,
+                                    TFieldKind kind)
 {
     CheckInactive();
     if (name.trimmed().isEmpty())
@@ -150,8 +155,8 @@ void TDADataTable::Open()
     for (TDAField* f : FieldList(m_indexFieldNames))
         m_sortFields.push_back(f->Index());
     if (m_filtered && !m_filterText.trimmed().isEmpty())
-        m_filterExpr = std::make_unique<TDAFilterExpr>(m_filterText, *this,
-                                                       m_filterOptions.testFlag(TFilterOption::foCaseInsensitive));
+        m_filterExpr = std::make_unique<TDAFilterExpr>(
+            m_filterText, *this, m_filterOptions.testFlag(TFilterOption::foCaseInsensitive));
     m_state = TDatasetState::dsBrowse;
     ++m_version;
     ResetView(false);
@@ -294,12 +299,16 @@ Variant TDADataTable::FieldValue(const TDAField* field) const
 {
     const int i = IndexOfField(field);
     switch (m_state) {
-    case TDatasetState::dsInactive: return rtl::Null();
+    case TDatasetState::dsInactive:
+        return rtl::Null();
     case TDatasetState::dsEdit:
-    case TDatasetState::dsInsert: return CellFromBuffer(i);
+    case TDatasetState::dsInsert:
+        return CellFromBuffer(i);
     case TDatasetState::dsCalcFields:
-    case TDatasetState::dsFilter: return m_contextIsBuffer ? CellFromBuffer(i) : Cell(i, m_contextRow);
-    case TDatasetState::dsBrowse: break;
+    case TDatasetState::dsFilter:
+        return m_contextIsBuffer ? CellFromBuffer(i) : Cell(i, m_contextRow);
+    case TDatasetState::dsBrowse:
+        break;
     }
     return m_cur < 0 ? rtl::Null() : Cell(i, m_view[std::size_t(m_cur)]);
 }

@@ -49,13 +49,13 @@ public:
     void ClearFields();
     int FieldCount() const { return int(m_fields.size()); }
     TDAField* Fields(int index) const { return m_fields.at(std::size_t(index)).get(); }
-    TDAField* FindField(const QString& name) const; // ignoring case; nullptr when missing
+    TDAField* FindField(const QString& name) const;   // ignoring case; nullptr when missing
     TDAField* FieldByName(const QString& name) const; // EDatabaseError "Field 'X' not found"
     int IndexOfField(const TDAField* field) const
     {
         // A field of this table knows its place; anything else is searched for.
-        if (field && field->m_table == this && std::size_t(field->m_index) < m_fields.size()
-            && m_fields[std::size_t(field->m_index)].get() == field)
+        if (field && field->m_table == this && std::size_t(field->m_index) < m_fields.size() &&
+            m_fields[std::size_t(field->m_index)].get() == field)
             return field->m_index;
         return FindFieldIndex(field);
     }
@@ -89,7 +89,7 @@ public:
     bool Eof() const { return m_eof; }
     bool IsEmpty() const { return RecordCount() == 0; }
     int RecordCount() const;
-    int RecNo() const;          // 1-based; 0 when there is no current record
+    int RecNo() const; // 1-based; 0 when there is no current record
     void SetRecNo(int recNo);
     TBookmark GetBookmark() const;
     bool BookmarkValid(const TBookmark& b) const;
@@ -223,7 +223,11 @@ private:
             NotifyLinks(e, a);
     }
     void NotifyLinks(TDataEvent e, int a);
-    void FireIf(const TDataSetNotifyEvent& e) { if (e) e(this); }
+    void FireIf(const TDataSetNotifyEvent& e)
+    {
+        if (e)
+            e(this);
+    }
     void SetState(TDatasetState s);
     void DropPendingInsert();
     void StartInsert(bool append);
@@ -239,21 +243,21 @@ private:
     TDAAttributes m_attributes;
     std::vector<std::unique_ptr<TDAField>> m_fields;
     std::vector<TDAColumn> m_columns;
-    std::vector<std::int64_t> m_rank;    // natural order of each row
+    std::vector<std::int64_t> m_rank; // natural order of each row
     std::int64_t m_maxRank = 0;
-    std::vector<std::uint8_t> m_dead;    // 1: the row is not a record (deleted or never posted)
-    std::uint32_t m_rows = 0;            // rows allocated
-    std::vector<std::uint32_t> m_view;   // visible rows in order
+    std::vector<std::uint8_t> m_dead;  // 1: the row is not a record (deleted or never posted)
+    std::uint32_t m_rows = 0;          // rows allocated
+    std::vector<std::uint32_t> m_view; // visible rows in order
     int m_cur = -1;
     bool m_bof = true, m_eof = true;
     TDatasetState m_state = TDatasetState::dsInactive;
-    QVector<Variant> m_buffer;           // the record being edited
+    QVector<Variant> m_buffer; // the record being edited
     std::uint32_t m_editRow = 0;
-    bool m_insertInPlace = false;        // inserting: the record's cells are its row's
+    bool m_insertInPlace = false; // inserting: the record's cells are its row's
     TBookmark m_beforeInsert;
     bool m_modified = false;
     bool m_inCalc = false;
-    std::uint32_t m_contextRow = 0;      // the row that dsCalcFields reads
+    std::uint32_t m_contextRow = 0; // the row that dsCalcFields reads
     bool m_contextIsBuffer = false;
     bool m_readOnly = false;
     int m_maxRecords = -1;

@@ -4,7 +4,10 @@
 namespace da {
 
 namespace {
-bool IsNullV(const Variant& v) { return !v.isValid() || v.metaType().id() == QMetaType::Nullptr; }
+bool IsNullV(const Variant& v)
+{
+    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
+}
 constexpr std::int64_t kRankGap = std::int64_t(1) << 20;
 } // namespace
 
@@ -46,20 +49,26 @@ int TDADataTable::CompareField(int f, std::uint32_t a, std::uint32_t b) const
         return na == nb ? 0 : (na ? -1 : 1);
     int r = 0;
     switch (c.Kind()) {
-    case TStoreKind::Text: r = c.Text(a).compare(c.Text(b)); break;
+    case TStoreKind::Text:
+        r = c.Text(a).compare(c.Text(b));
+        break;
     case TStoreKind::Int:
         if (m_fields[std::size_t(f)]->DataType() == TDADataType::datLargeUInt)
             r = quint64(c.Int(a)) < quint64(c.Int(b)) ? -1 : (c.Int(a) == c.Int(b) ? 0 : 1);
         else
             r = c.Int(a) < c.Int(b) ? -1 : (c.Int(a) > c.Int(b) ? 1 : 0);
         break;
-    case TStoreKind::Float: r = c.Float(a) < c.Float(b) ? -1 : (c.Float(a) > c.Float(b) ? 1 : 0); break;
+    case TStoreKind::Float:
+        r = c.Float(a) < c.Float(b) ? -1 : (c.Float(a) > c.Float(b) ? 1 : 0);
+        break;
     case TStoreKind::Decimal: {
         const auto o = c.Dec(a) <=> c.Dec(b);
         r = o < 0 ? -1 : (o > 0 ? 1 : 0);
         break;
     }
-    default: r = CompareValues(m_fields[std::size_t(f)]->DataType(), Cell(f, a), Cell(f, b)); break;
+    default:
+        r = CompareValues(m_fields[std::size_t(f)]->DataType(), Cell(f, a), Cell(f, b));
+        break;
     }
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
@@ -200,7 +209,8 @@ void TDADataTable::RebuildView()
         if (!m_dead[r] && Accepts(r))
             m_view.push_back(r);
     if (m_sortFields.empty()) {
-        if (!std::is_sorted(m_view.begin(), m_view.end(), [&](auto a, auto b) { return m_rank[a] < m_rank[b]; }))
+        if (!std::is_sorted(m_view.begin(), m_view.end(),
+                            [&](auto a, auto b) { return m_rank[a] < m_rank[b]; }))
             std::sort(m_view.begin(), m_view.end(), [&](auto a, auto b) { return m_rank[a] < m_rank[b]; });
     } else {
         SortView();
@@ -260,8 +270,9 @@ void TDADataTable::SetFilter(const QString& text)
     if (Active() && m_filtered) {
         CheckBrowseMode();
         auto expr = text.trimmed().isEmpty()
-            ? nullptr
-            : std::make_unique<TDAFilterExpr>(text, *this, m_filterOptions.testFlag(TFilterOption::foCaseInsensitive));
+                        ? nullptr
+                        : std::make_unique<TDAFilterExpr>(
+                              text, *this, m_filterOptions.testFlag(TFilterOption::foCaseInsensitive));
         m_filterText = text;
         m_filterExpr = std::move(expr);
         ResetView(false);
@@ -295,7 +306,8 @@ void TDADataTable::SetFilterOptions(TFilterOptions o)
     m_filterOptions = o;
     if (Active() && m_filtered && !m_filterText.trimmed().isEmpty()) {
         CheckBrowseMode();
-        m_filterExpr = std::make_unique<TDAFilterExpr>(m_filterText, *this, o.testFlag(TFilterOption::foCaseInsensitive));
+        m_filterExpr = std::make_unique<TDAFilterExpr>(m_filterText, *this,
+                                                       o.testFlag(TFilterOption::foCaseInsensitive));
         ResetView(false);
         FireIf(AfterScroll);
     }
@@ -313,7 +325,10 @@ int TDADataTable::RecordCount() const
     return int(m_view.size()) - (m_state == TDatasetState::dsInsert ? 1 : 0);
 }
 
-int TDADataTable::RecNo() const { return m_cur + 1; }
+int TDADataTable::RecNo() const
+{
+    return m_cur + 1;
+}
 
 void TDADataTable::ScrollTo(int position, bool bof, bool eof)
 {
@@ -365,8 +380,14 @@ int TDADataTable::MoveBy(int distance)
     return moved;
 }
 
-void TDADataTable::Next() { MoveBy(1); }
-void TDADataTable::Prior() { MoveBy(-1); }
+void TDADataTable::Next()
+{
+    MoveBy(1);
+}
+void TDADataTable::Prior()
+{
+    MoveBy(-1);
+}
 
 void TDADataTable::SetRecNo(int recNo)
 {
@@ -438,8 +459,9 @@ QVector<Variant> SplitKeyValues(const std::vector<TDAField*>& fields, const Vari
 
 } // namespace
 
-std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>& fields, const QVector<Variant>& rawValues,
-                                                   TLocateOptions options, bool firstOnly) const
+std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>& fields,
+                                                   const QVector<Variant>& rawValues, TLocateOptions options,
+                                                   bool firstOnly) const
 {
     const bool ci = options.testFlag(TLocateOption::loCaseInsensitive);
     const bool partial = options.testFlag(TLocateOption::loPartialKey);
@@ -487,8 +509,9 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
                 if (k.null || IsNullV(v))
                     ok = k.null && IsNullV(v);
                 else if (k.text)
-                    ok = partial ? v.toString().startsWith(k.s, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)
-                                 : v.toString().compare(k.s, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+                    ok = partial
+                             ? v.toString().startsWith(k.s, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)
+                             : v.toString().compare(k.s, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
                 else
                     ok = CompareValues(k.type, v, k.v) == 0;
             }
@@ -521,7 +544,8 @@ bool TDADataTable::Locate(const QString& keyFields, const Variant& keyValues, TL
     return true;
 }
 
-Variant TDADataTable::Lookup(const QString& keyFields, const Variant& keyValues, const QString& resultFields) const
+Variant TDADataTable::Lookup(const QString& keyFields, const Variant& keyValues,
+                             const QString& resultFields) const
 {
     if (!Active())
         return rtl::Null();

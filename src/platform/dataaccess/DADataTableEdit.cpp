@@ -6,10 +6,16 @@
 namespace da {
 
 namespace {
-bool IsNullV(const Variant& v) { return !v.isValid() || v.metaType().id() == QMetaType::Nullptr; }
+bool IsNullV(const Variant& v)
+{
+    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
+}
 constexpr std::int64_t kRankGap = std::int64_t(1) << 20;
 
-bool Same(TDADataType t, const Variant& a, const Variant& b) { return CompareValues(t, a, b) == 0; }
+bool Same(TDADataType t, const Variant& a, const Variant& b)
+{
+    return CompareValues(t, a, b) == 0;
+}
 } // namespace
 
 bool TDADataTable::Logged(int i) const
@@ -28,8 +34,14 @@ std::int64_t TDADataTable::RankAfter(int position) const
     return prev + (next - prev) / 2;
 }
 
-void TDADataTable::Append() { StartInsert(true); }
-void TDADataTable::Insert() { StartInsert(false); }
+void TDADataTable::Append()
+{
+    StartInsert(true);
+}
+void TDADataTable::Insert()
+{
+    StartInsert(false);
+}
 
 void TDADataTable::StartInsert(bool append)
 {
@@ -51,7 +63,8 @@ void TDADataTable::StartInsert(bool append)
             for (std::uint32_t r = 0; r < m_rows; ++r)
                 if (!m_dead[r])
                     order.push_back(r);
-            std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return m_rank[a] < m_rank[b]; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](auto a, auto b) { return m_rank[a] < m_rank[b]; });
             for (std::size_t i = 0; i < order.size(); ++i)
                 m_rank[order[i]] = std::int64_t(i + 1) * kRankGap;
             m_maxRank = std::int64_t(order.size()) * kRankGap;
@@ -221,8 +234,8 @@ void TDADataTable::Post()
     bool inPlace = accepted;
     if (accepted && !m_sortFields.empty()) {
         const int last = int(m_view.size()) - 1;
-        inPlace = (pos == 0 || CompareRows(m_view[std::size_t(pos - 1)], row) < 0)
-            && (pos == last || CompareRows(row, m_view[std::size_t(pos + 1)]) < 0);
+        inPlace = (pos == 0 || CompareRows(m_view[std::size_t(pos - 1)], row) < 0) &&
+                  (pos == last || CompareRows(row, m_view[std::size_t(pos + 1)]) < 0);
     }
     if (!inPlace) {
         Notify(TDataEvent::deBeforeRemoveRow, pos);
@@ -355,8 +368,9 @@ TDADelta TDADataTable::GetDelta() const
         } else {
             c.ChangeType = TDAChangeType::ctUpdate;
             for (int k = 0; k < delta.FieldNames.size(); ++k)
-                if (m_fields[std::size_t(idx[std::size_t(k)])]->LogChanges()
-                    && !Same(m_fields[std::size_t(idx[std::size_t(k)])]->DataType(), c.OldValues[k], c.NewValues[k]))
+                if (m_fields[std::size_t(idx[std::size_t(k)])]->LogChanges() &&
+                    !Same(m_fields[std::size_t(idx[std::size_t(k)])]->DataType(), c.OldValues[k],
+                          c.NewValues[k]))
                     c.ChangedFields << delta.FieldNames[k];
         }
         delta.Changes.push_back(std::move(c));
@@ -370,7 +384,8 @@ void TDADataTable::CommitChanges()
     ++m_version;
 }
 
-void TDADataTable::MergeValues(const TBookmark& record, const QStringList& fieldNames, const QVector<Variant>& values)
+void TDADataTable::MergeValues(const TBookmark& record, const QStringList& fieldNames,
+                               const QVector<Variant>& values)
 {
     CheckActive();
     if (fieldNames.size() != values.size())
@@ -385,7 +400,8 @@ void TDADataTable::MergeValues(const TBookmark& record, const QStringList& field
     for (int k = 0; k < fieldNames.size(); ++k) {
         const TDAField* f = FieldByName(fieldNames[k]);
         after[f->Index()] = f->Coerce(values[k]);
-        sortTouched = sortTouched || std::find(m_sortFields.begin(), m_sortFields.end(), f->Index()) != m_sortFields.end();
+        sortTouched = sortTouched ||
+                      std::find(m_sortFields.begin(), m_sortFields.end(), f->Index()) != m_sortFields.end();
     }
     const QVector<Variant> before = RowValues(row);
     WriteRow(row, after);

@@ -13,8 +13,8 @@ namespace da {
 TDAField::TDAField(TDADataTable* table, const QString& name, TDADataType type, int size, TFieldKind kind)
     : m_table(table), m_name(name), m_type(type), m_size(size), m_kind(kind)
 {
-    if (type == TDADataType::datCurrency || type == TDADataType::datDecimal || IsIntegerType(type)
-        || type == TDADataType::datFloat || type == TDADataType::datSingleFloat)
+    if (type == TDADataType::datCurrency || type == TDADataType::datDecimal || IsIntegerType(type) ||
+        type == TDADataType::datFloat || type == TDADataType::datSingleFloat)
         m_alignment = TAlignment::taRightJustify;
 }
 
@@ -38,11 +38,23 @@ void TDAField::SetLookupSource(TDADataSource* source)
     ClearLookupCache();
 }
 
-Variant TDAField::Value() const { return m_table->FieldValue(this); }
-void TDAField::SetValue(const Variant& v) { m_table->SetFieldValue(this, v); }
-Variant TDAField::OldValue() const { return m_table->FieldOldValue(this); }
+Variant TDAField::Value() const
+{
+    return m_table->FieldValue(this);
+}
+void TDAField::SetValue(const Variant& v)
+{
+    m_table->SetFieldValue(this, v);
+}
+Variant TDAField::OldValue() const
+{
+    return m_table->FieldOldValue(this);
+}
 
-bool TDAField::IsNull() const { return rtl::VarIsEmptyOrNull(Value()); }
+bool TDAField::IsNull() const
+{
+    return rtl::VarIsEmptyOrNull(Value());
+}
 
 QString TDAField::AsString() const
 {
@@ -53,21 +65,66 @@ QString TDAField::AsString() const
         return QString::fromUtf8(v.toByteArray());
     return rtl::VarToStr(v);
 }
-void TDAField::SetAsString(const QString& s) { SetValue(Variant(s)); }
-int TDAField::AsInteger() const { return IsNull() ? 0 : rtl::VarToInt(Value()); }
-void TDAField::SetAsInteger(int v) { SetValue(Variant(v)); }
-qint64 TDAField::AsLargeInt() const { return IsNull() ? 0 : rtl::VarToInt64(Value()); }
-void TDAField::SetAsLargeInt(qint64 v) { SetValue(Variant(qlonglong(v))); }
-double TDAField::AsFloat() const { return IsNull() ? 0.0 : rtl::VarToFloat(Value()); }
-void TDAField::SetAsFloat(double v) { SetValue(Variant(v)); }
-rtl::Currency TDAField::AsCurrency() const { return IsNull() ? rtl::Currency() : rtl::VarToCurr(Value()); }
-void TDAField::SetAsCurrency(rtl::Currency v) { SetValue(Variant::fromValue(v)); }
-rtl::Decimal TDAField::AsDecimal() const { return IsNull() ? rtl::Decimal() : rtl::VarToDecimal(Value()); }
-void TDAField::SetAsDecimal(const rtl::Decimal& v) { SetValue(Variant::fromValue(v)); }
-QDateTime TDAField::AsDateTime() const { return IsNull() ? QDateTime() : rtl::VarToDateTime(Value()); }
-void TDAField::SetAsDateTime(const QDateTime& v) { SetValue(v.isValid() ? Variant(v) : rtl::Null()); }
-bool TDAField::AsBoolean() const { return IsNull() ? false : rtl::VarToBool(Value()); }
-void TDAField::SetAsBoolean(bool v) { SetValue(Variant(v)); }
+void TDAField::SetAsString(const QString& s)
+{
+    SetValue(Variant(s));
+}
+int TDAField::AsInteger() const
+{
+    return IsNull() ? 0 : rtl::VarToInt(Value());
+}
+void TDAField::SetAsInteger(int v)
+{
+    SetValue(Variant(v));
+}
+qint64 TDAField::AsLargeInt() const
+{
+    return IsNull() ? 0 : rtl::VarToInt64(Value());
+}
+void TDAField::SetAsLargeInt(qint64 v)
+{
+    SetValue(Variant(qlonglong(v)));
+}
+double TDAField::AsFloat() const
+{
+    return IsNull() ? 0.0 : rtl::VarToFloat(Value());
+}
+void TDAField::SetAsFloat(double v)
+{
+    SetValue(Variant(v));
+}
+rtl::Currency TDAField::AsCurrency() const
+{
+    return IsNull() ? rtl::Currency() : rtl::VarToCurr(Value());
+}
+void TDAField::SetAsCurrency(rtl::Currency v)
+{
+    SetValue(Variant::fromValue(v));
+}
+rtl::Decimal TDAField::AsDecimal() const
+{
+    return IsNull() ? rtl::Decimal() : rtl::VarToDecimal(Value());
+}
+void TDAField::SetAsDecimal(const rtl::Decimal& v)
+{
+    SetValue(Variant::fromValue(v));
+}
+QDateTime TDAField::AsDateTime() const
+{
+    return IsNull() ? QDateTime() : rtl::VarToDateTime(Value());
+}
+void TDAField::SetAsDateTime(const QDateTime& v)
+{
+    SetValue(v.isValid() ? Variant(v) : rtl::Null());
+}
+bool TDAField::AsBoolean() const
+{
+    return IsNull() ? false : rtl::VarToBool(Value());
+}
+void TDAField::SetAsBoolean(bool v)
+{
+    SetValue(Variant(v));
+}
 
 QString TDAField::DisplayText() const
 {
@@ -77,18 +134,23 @@ QString TDAField::DisplayText() const
     switch (m_type) {
     case TDADataType::datCurrency:
         return v.value<rtl::Currency>().ToFixed(m_scale > 0 && m_scale <= 4 ? m_scale : 2);
-    case TDADataType::datDecimal: return v.value<rtl::Decimal>().ToString();
+    case TDADataType::datDecimal:
+        return v.value<rtl::Decimal>().ToString();
     case TDADataType::datFloat:
     case TDADataType::datSingleFloat:
-        return m_scale > 0 ? QString::number(v.toDouble(), 'f', m_scale) : QString::number(v.toDouble(), 'g', 15);
+        return m_scale > 0 ? QString::number(v.toDouble(), 'f', m_scale)
+                           : QString::number(v.toDouble(), 'g', 15);
     case TDADataType::datDateTime: {
         const QDateTime dt = v.toDateTime();
         return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
-                                         : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    case TDADataType::datBoolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case TDADataType::datBlob: return QStringLiteral("(BLOB)");
-    default: return AsString();
+    case TDADataType::datBoolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TDADataType::datBlob:
+        return QStringLiteral("(BLOB)");
+    default:
+        return AsString();
     }
 }
 
@@ -101,15 +163,23 @@ QString TypeWord(TDADataType t)
     if (IsIntegerType(t))
         return QStringLiteral("integer");
     switch (t) {
-    case TDADataType::datBoolean: return QStringLiteral("Boolean");
+    case TDADataType::datBoolean:
+        return QStringLiteral("Boolean");
     case TDADataType::datFloat:
-    case TDADataType::datSingleFloat: return QStringLiteral("float");
-    case TDADataType::datCurrency: return QStringLiteral("currency");
-    case TDADataType::datDecimal: return QStringLiteral("decimal");
-    case TDADataType::datDateTime: return QStringLiteral("date-time");
-    case TDADataType::datGuid: return QStringLiteral("GUID");
-    case TDADataType::datBlob: return QStringLiteral("blob");
-    default: return QStringLiteral("unknown");
+    case TDADataType::datSingleFloat:
+        return QStringLiteral("float");
+    case TDADataType::datCurrency:
+        return QStringLiteral("currency");
+    case TDADataType::datDecimal:
+        return QStringLiteral("decimal");
+    case TDADataType::datDateTime:
+        return QStringLiteral("date-time");
+    case TDADataType::datGuid:
+        return QStringLiteral("GUID");
+    case TDADataType::datBlob:
+        return QStringLiteral("blob");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
@@ -117,13 +187,32 @@ bool IntRange(TDADataType t, qint64& lo, qint64& hi)
 {
     switch (t) {
     case TDADataType::datInteger:
-    case TDADataType::datAutoInc: lo = std::numeric_limits<qint32>::min(); hi = std::numeric_limits<qint32>::max(); return true;
-    case TDADataType::datSmallInt: lo = -32768; hi = 32767; return true;
-    case TDADataType::datShortInt: lo = -128; hi = 127; return true;
-    case TDADataType::datByte: lo = 0; hi = 255; return true;
-    case TDADataType::datWord: lo = 0; hi = 65535; return true;
-    case TDADataType::datCardinal: lo = 0; hi = 4294967295LL; return true;
-    default: return false;
+    case TDADataType::datAutoInc:
+        lo = std::numeric_limits<qint32>::min();
+        hi = std::numeric_limits<qint32>::max();
+        return true;
+    case TDADataType::datSmallInt:
+        lo = -32768;
+        hi = 32767;
+        return true;
+    case TDADataType::datShortInt:
+        lo = -128;
+        hi = 127;
+        return true;
+    case TDADataType::datByte:
+        lo = 0;
+        hi = 255;
+        return true;
+    case TDADataType::datWord:
+        lo = 0;
+        hi = 65535;
+        return true;
+    case TDADataType::datCardinal:
+        lo = 0;
+        hi = 4294967295LL;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -140,7 +229,10 @@ QString TextOf(const Variant& v)
     return v.toString();
 }
 
-bool IsNullLike(const Variant& v) { return !v.isValid() || v.metaType().id() == QMetaType::Nullptr; }
+bool IsNullLike(const Variant& v)
+{
+    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
+}
 
 } // namespace
 
@@ -150,8 +242,8 @@ Variant TDAField::Coerce(const Variant& v) const
         return rtl::Null();
     const int id = v.metaType().id();
     const bool text = IsTextType(m_type);
-    if (id == QMetaType::QString && !text && m_type != TDADataType::datBlob
-        && static_cast<const QString*>(v.constData())->isEmpty())
+    if (id == QMetaType::QString && !text && m_type != TDADataType::datBlob &&
+        static_cast<const QString*>(v.constData())->isEmpty())
         return rtl::Null();
     try {
         if (text) {
@@ -161,11 +253,14 @@ Variant TDAField::Coerce(const Variant& v) const
         }
         if (IsIntegerType(m_type)) {
             if (m_type == TDADataType::datLargeUInt)
-                return Variant(qulonglong(id == QMetaType::ULongLong ? v.toULongLong() : quint64(rtl::VarToInt64(v))));
-            const qint64 x = id == QMetaType::Int        ? qint64(*static_cast<const int*>(v.constData()))
-                : id == QMetaType::LongLong                 ? qint64(*static_cast<const qlonglong*>(v.constData()))
-                                                            : rtl::VarToInt64(v);
-            if (id == QMetaType::Int && (m_type == TDADataType::datInteger || m_type == TDADataType::datAutoInc))
+                return Variant(
+                    qulonglong(id == QMetaType::ULongLong ? v.toULongLong() : quint64(rtl::VarToInt64(v))));
+            const qint64 x = id == QMetaType::Int ? qint64(*static_cast<const int*>(v.constData()))
+                             : id == QMetaType::LongLong
+                                 ? qint64(*static_cast<const qlonglong*>(v.constData()))
+                                 : rtl::VarToInt64(v);
+            if (id == QMetaType::Int &&
+                (m_type == TDADataType::datInteger || m_type == TDADataType::datAutoInc))
                 return v; // already the field's type and range
             qint64 lo = 0, hi = 0;
             if (IntRange(m_type, lo, hi) && (x < lo || x > hi))
@@ -177,9 +272,12 @@ Variant TDAField::Coerce(const Variant& v) const
             return Variant(int(x));
         }
         switch (m_type) {
-        case TDADataType::datBoolean: return id == QMetaType::Bool ? v : Variant(rtl::VarToBool(v));
-        case TDADataType::datFloat: return id == QMetaType::Double ? v : Variant(rtl::VarToFloat(v));
-        case TDADataType::datSingleFloat: return Variant(double(float(id == QMetaType::Double ? v.toDouble() : rtl::VarToFloat(v))));
+        case TDADataType::datBoolean:
+            return id == QMetaType::Bool ? v : Variant(rtl::VarToBool(v));
+        case TDADataType::datFloat:
+            return id == QMetaType::Double ? v : Variant(rtl::VarToFloat(v));
+        case TDADataType::datSingleFloat:
+            return Variant(double(float(id == QMetaType::Double ? v.toDouble() : rtl::VarToFloat(v))));
         case TDADataType::datCurrency:
             return id == CurrencyTypeId() ? v : Variant::fromValue(rtl::VarToCurr(v));
         case TDADataType::datDecimal:
@@ -193,7 +291,8 @@ Variant TDAField::Coerce(const Variant& v) const
         }
         case TDADataType::datBlob:
             return id == QMetaType::QByteArray ? v : Variant(rtl::VarToBytes(v));
-        default: break;
+        default:
+            break;
         }
     } catch (const rtl::Exception&) {
         BadValue(*this, TextOf(v));
@@ -268,7 +367,8 @@ Variant TDAField::FromText(const QString& text) const
             BadValue(*this, text);
         return Variant(*r);
     }
-    default: BadValue(*this, text);
+    default:
+        BadValue(*this, text);
     }
 }
 

@@ -60,11 +60,23 @@ public:
     TDADataSource* LookupSource() const { return m_lookupSource; }
     void SetLookupSource(TDADataSource* source);
     const QString& LookupKeyFields() const { return m_lookupKeyFields; }
-    void SetLookupKeyFields(const QString& v) { m_lookupKeyFields = v; ClearLookupCache(); }
+    void SetLookupKeyFields(const QString& v)
+    {
+        m_lookupKeyFields = v;
+        ClearLookupCache();
+    }
     const QString& LookupResultField() const { return m_lookupResultField; }
-    void SetLookupResultField(const QString& v) { m_lookupResultField = v; ClearLookupCache(); }
+    void SetLookupResultField(const QString& v)
+    {
+        m_lookupResultField = v;
+        ClearLookupCache();
+    }
     bool LookupCache() const { return m_lookupCache; }
-    void SetLookupCache(bool v) { m_lookupCache = v; ClearLookupCache(); }
+    void SetLookupCache(bool v)
+    {
+        m_lookupCache = v;
+        ClearLookupCache();
+    }
     void ClearLookupCache() { m_cache.clear(); }
 
     // Value of the active record

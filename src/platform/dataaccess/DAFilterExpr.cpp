@@ -25,9 +25,15 @@ struct TFilterNode
 
 namespace {
 
-bool IsNullV(const Variant& v) { return !v.isValid() || v.metaType().id() == QMetaType::Nullptr; }
+bool IsNullV(const Variant& v)
+{
+    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
+}
 
-int Sign(qint64 x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }
+int Sign(qint64 x)
+{
+    return x < 0 ? -1 : (x > 0 ? 1 : 0);
+}
 
 struct TToken
 {
@@ -91,8 +97,8 @@ private:
             }
             m_tok.kind = TToken::Str;
             m_tok.text = v;
-        } else if (c.isDigit() || ((c == QLatin1Char('.') || c == QLatin1Char('-')) && m_pos + 1 < s.size()
-                                   && (s[m_pos + 1].isDigit() || s[m_pos + 1] == QLatin1Char('.')))) {
+        } else if (c.isDigit() || ((c == QLatin1Char('.') || c == QLatin1Char('-')) && m_pos + 1 < s.size() &&
+                                   (s[m_pos + 1].isDigit() || s[m_pos + 1] == QLatin1Char('.')))) {
             const qsizetype start = m_pos++;
             while (m_pos < s.size() && (s[m_pos].isDigit() || s[m_pos] == QLatin1Char('.')))
                 ++m_pos;
@@ -120,8 +126,8 @@ private:
         } else if (c == QLatin1Char('=') || c == QLatin1Char('<') || c == QLatin1Char('>')) {
             QString op(c);
             ++m_pos;
-            if (m_pos < s.size() && c != QLatin1Char('=')
-                && (s[m_pos] == QLatin1Char('=') || (c == QLatin1Char('<') && s[m_pos] == QLatin1Char('>'))))
+            if (m_pos < s.size() && c != QLatin1Char('=') &&
+                (s[m_pos] == QLatin1Char('=') || (c == QLatin1Char('<') && s[m_pos] == QLatin1Char('>'))))
                 op += s[m_pos++];
             m_tok.kind = TToken::Op;
             m_tok.text = op;
@@ -132,7 +138,8 @@ private:
         m_bracketed = false;
     }
 
-    std::unique_ptr<TFilterNode> Binary(TNodeKind k, std::unique_ptr<TFilterNode> a, std::unique_ptr<TFilterNode> b)
+    std::unique_ptr<TFilterNode> Binary(TNodeKind k, std::unique_ptr<TFilterNode> a,
+                                        std::unique_ptr<TFilterNode> b)
     {
         auto n = std::make_unique<TFilterNode>();
         n->kind = k;
@@ -182,8 +189,9 @@ private:
         }
         auto left = ParseOperand();
         if (m_tok.kind == TToken::Op) {
-            static const std::pair<const char*, TCmp> ops[] = {{"=", TCmp::Eq},  {"<>", TCmp::Ne}, {"<", TCmp::Lt},
-                                                               {">", TCmp::Gt},  {"<=", TCmp::Le}, {">=", TCmp::Ge}};
+            static const std::pair<const char*, TCmp> ops[] = {{"=", TCmp::Eq},  {"<>", TCmp::Ne},
+                                                               {"<", TCmp::Lt},  {">", TCmp::Gt},
+                                                               {"<=", TCmp::Le}, {">=", TCmp::Ge}};
             TCmp cmp = TCmp::Eq;
             for (const auto& [t, c] : ops)
                 if (m_tok.text == QLatin1String(t))
@@ -244,7 +252,8 @@ private:
                 n->literal = Variant(d);
                 n->type = TDADataType::datFloat;
             }
-        } else if (m_tok.kind == TToken::Ident && !m_bracketed && (IsWord("and") || IsWord("or") || IsWord("not") || IsWord("like"))) {
+        } else if (m_tok.kind == TToken::Ident && !m_bracketed &&
+                   (IsWord("and") || IsWord("or") || IsWord("not") || IsWord("like"))) {
             Fail(QStringLiteral("operand expected"));
         } else if (m_tok.kind == TToken::Ident) {
             const TDAField* f = m_table.FindField(m_tok.text);
@@ -254,7 +263,8 @@ private:
             n->field = f->Index();
             n->type = f->DataType();
         } else {
-            Fail(m_tok.kind == TToken::End ? QStringLiteral("operand expected at end") : QStringLiteral("operand expected"));
+            Fail(m_tok.kind == TToken::End ? QStringLiteral("operand expected at end")
+                                           : QStringLiteral("operand expected"));
         }
         Advance();
         return n;
@@ -263,14 +273,17 @@ private:
     // A literal compared with a field takes the field's type, so the comparison is exact.
     void Unify(TFilterNode& n)
     {
-        TFilterNode* f = n.a->kind == TNodeKind::Field ? n.a.get() : (n.b->kind == TNodeKind::Field ? n.b.get() : nullptr);
-        TFilterNode* l = n.a->kind == TNodeKind::Literal ? n.a.get() : (n.b->kind == TNodeKind::Literal ? n.b.get() : nullptr);
+        TFilterNode* f =
+            n.a->kind == TNodeKind::Field ? n.a.get() : (n.b->kind == TNodeKind::Field ? n.b.get() : nullptr);
+        TFilterNode* l = n.a->kind == TNodeKind::Literal
+                             ? n.a.get()
+                             : (n.b->kind == TNodeKind::Literal ? n.b.get() : nullptr);
         if (!f || !l)
             return;
         const TDAField* field = m_table.Fields(f->field);
         // OfficeID = 0301 on a text field means the text "0301", not the number 301.
-        l->literal = field->Coerce(IsTextType(field->DataType()) && !l->numberText.isEmpty() ? Variant(l->numberText)
-                                                                                              : l->literal);
+        l->literal = field->Coerce(
+            IsTextType(field->DataType()) && !l->numberText.isEmpty() ? Variant(l->numberText) : l->literal);
         l->type = field->DataType();
     }
 
@@ -303,10 +316,14 @@ bool TextOf(const TFilterNode& n, const TFilterRecord& r, QStringView& out, QStr
 bool Eval(const TFilterNode& n, const TFilterRecord& r, bool ci)
 {
     switch (n.kind) {
-    case TNodeKind::Or: return Eval(*n.a, r, ci) || Eval(*n.b, r, ci);
-    case TNodeKind::And: return Eval(*n.a, r, ci) && Eval(*n.b, r, ci);
-    case TNodeKind::Not: return !Eval(*n.a, r, ci);
-    case TNodeKind::IsNull: return IsNullV(ValueOf(*n.a, r)) != n.negate;
+    case TNodeKind::Or:
+        return Eval(*n.a, r, ci) || Eval(*n.b, r, ci);
+    case TNodeKind::And:
+        return Eval(*n.a, r, ci) && Eval(*n.b, r, ci);
+    case TNodeKind::Not:
+        return !Eval(*n.a, r, ci);
+    case TNodeKind::IsNull:
+        return IsNullV(ValueOf(*n.a, r)) != n.negate;
     case TNodeKind::Like: {
         QStringView text, pattern;
         QString t1, t2;
@@ -329,12 +346,18 @@ bool Eval(const TFilterNode& n, const TFilterRecord& r, bool ci)
             c = n.a->type == n.b->type ? CompareValues(n.a->type, x, y) : int(rtl::VarCompareValue(x, y));
         }
         switch (n.cmp) {
-        case TCmp::Eq: return c == 0;
-        case TCmp::Ne: return c != 0;
-        case TCmp::Lt: return c < 0;
-        case TCmp::Gt: return c > 0;
-        case TCmp::Le: return c <= 0;
-        case TCmp::Ge: return c >= 0;
+        case TCmp::Eq:
+            return c == 0;
+        case TCmp::Ne:
+            return c != 0;
+        case TCmp::Lt:
+            return c < 0;
+        case TCmp::Gt:
+            return c > 0;
+        case TCmp::Le:
+            return c <= 0;
+        case TCmp::Ge:
+            return c >= 0;
         }
         return false;
     }
@@ -345,7 +368,10 @@ bool Eval(const TFilterNode& n, const TFilterRecord& r, bool ci)
     return false;
 }
 
-inline QChar Fold(QChar c, bool ci) { return ci ? c.toCaseFolded() : c; }
+inline QChar Fold(QChar c, bool ci)
+{
+    return ci ? c.toCaseFolded() : c;
+}
 
 } // namespace
 
@@ -356,7 +382,8 @@ bool LikeMatch(QStringView text, QStringView pattern, bool ci)
         if (p < pattern.size() && pattern[p] == QLatin1Char('%')) {
             starP = ++p;
             starT = t;
-        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('_') || Fold(pattern[p], ci) == Fold(text[t], ci))) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('_') || Fold(pattern[p], ci) == Fold(text[t], ci))) {
             ++p;
             ++t;
         } else if (starP >= 0) {
@@ -404,8 +431,10 @@ int CompareValues(TDADataType type, const Variant& a, const Variant& b)
         const qint64 x = DateTimeToWallClock(a.toDateTime()), y = DateTimeToWallClock(b.toDateTime());
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    case TDADataType::datBlob: return Sign(qint64(a.toByteArray().compare(b.toByteArray())));
-    default: return int(rtl::VarCompareValue(a, b));
+    case TDADataType::datBlob:
+        return Sign(qint64(a.toByteArray().compare(b.toByteArray())));
+    default:
+        return int(rtl::VarCompareValue(a, b));
     }
 }
 
@@ -419,6 +448,9 @@ TDAFilterExpr::~TDAFilterExpr() = default;
 TDAFilterExpr::TDAFilterExpr(TDAFilterExpr&&) noexcept = default;
 TDAFilterExpr& TDAFilterExpr::operator=(TDAFilterExpr&&) noexcept = default;
 
-bool TDAFilterExpr::Matches(const TFilterRecord& record) const { return Eval(*m_root, record, m_caseInsensitive); }
+bool TDAFilterExpr::Matches(const TFilterRecord& record) const
+{
+    return Eval(*m_root, record, m_caseInsensitive);
+}
 
 } // namespace da

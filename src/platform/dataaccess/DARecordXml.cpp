@@ -10,8 +10,8 @@ namespace {
 
 bool IsXmlChar(char32_t c)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Text that XML 1.0 can carry: no control characters and no lone surrogates.
@@ -35,13 +35,27 @@ void Escape(QString& out, const QString& s)
 {
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        case '\r': out += QLatin1String("&#13;"); break; // readers would turn CR LF into LF
-        default: out += c; break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&apos;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break; // readers would turn CR LF into LF
+        default:
+            out += c;
+            break;
         }
     }
 }
@@ -58,20 +72,31 @@ QString ValueText(const TDAField& f, const Variant& v, bool& base64)
         return QString::fromLatin1(s.toUtf8().toBase64());
     }
     if (IsIntegerType(t))
-        return t == TDADataType::datLargeUInt ? QString::number(v.toULongLong()) : QString::number(v.toLongLong());
+        return t == TDADataType::datLargeUInt ? QString::number(v.toULongLong())
+                                              : QString::number(v.toLongLong());
     switch (t) {
-    case TDADataType::datBoolean: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case TDADataType::datBoolean:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case TDADataType::datFloat:
-    case TDADataType::datSingleFloat: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case TDADataType::datCurrency: return v.value<rtl::Currency>().ToFixed(4);
-    case TDADataType::datDecimal: return v.value<rtl::Decimal>().ToString();
-    case TDADataType::datDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    case TDADataType::datBlob: return QString::fromLatin1(v.toByteArray().toBase64());
-    default: return v.toString();
+    case TDADataType::datSingleFloat:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case TDADataType::datCurrency:
+        return v.value<rtl::Currency>().ToFixed(4);
+    case TDADataType::datDecimal:
+        return v.value<rtl::Decimal>().ToString();
+    case TDADataType::datDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    case TDADataType::datBlob:
+        return QString::fromLatin1(v.toByteArray().toBase64());
+    default:
+        return v.toString();
     }
 }
 
-bool IsNullV(const Variant& v) { return !v.isValid() || v.metaType().id() == QMetaType::Nullptr; }
+bool IsNullV(const Variant& v)
+{
+    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
+}
 
 [[noreturn]] void ReadError(const QXmlStreamReader& r, const QString& what)
 {
@@ -115,7 +140,8 @@ QByteArray WriteRecordXml(const TDADataTable& table, int from, int maxRecords)
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XMLData>");
     const int count = table.Active() ? table.ViewCount() : 0;
     int written = 0;
-    for (int pos = std::max(0, from); pos < count && (maxRecords < 0 || written < maxRecords); ++pos, ++written) {
+    for (int pos = std::max(0, from); pos < count && (maxRecords < 0 || written < maxRecords);
+         ++pos, ++written) {
         out += QLatin1String("<Row>");
         for (const TDAField* f : fields) {
             const Variant v = table.ViewValue(pos, f->Index());
@@ -177,17 +203,19 @@ void ReadRecordXml(TDADataTable& table, const QByteArray& document)
                     if (isNull) {
                         row[f->Index()] = rtl::Null();
                     } else if (base64 && IsTextType(f->DataType())) {
-                        const auto bytes = QByteArray::fromBase64Encoding(text.toLatin1(),
-                                                                          QByteArray::AbortOnBase64DecodingErrors);
+                        const auto bytes = QByteArray::fromBase64Encoding(
+                            text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
                         if (!bytes)
-                            throw rtl::EConvertError(QStringLiteral("'%1' is not valid base64 text for field '%2'")
-                                                         .arg(text, f->Name()));
+                            throw rtl::EConvertError(
+                                QStringLiteral("'%1' is not valid base64 text for field '%2'")
+                                    .arg(text, f->Name()));
                         row[f->Index()] = f->FromText(QString::fromUtf8(*bytes));
                     } else {
                         row[f->Index()] = f->FromText(text);
                     }
                 } catch (const rtl::Exception& e) {
-                    throw rtl::EReadError(QStringLiteral("XML record text, record %1: %2").arg(recordNo).arg(e.Message()));
+                    throw rtl::EReadError(
+                        QStringLiteral("XML record text, record %1: %2").arg(recordNo).arg(e.Message()));
                 }
             }
             if (r.hasError())

@@ -25,8 +25,7 @@ int CurrencyTypeId()
     return id;
 }
 
-template <typename Ch>
-void TPool<Ch>::Set(std::size_t row, const Ch* data, std::size_t len)
+template <typename Ch> void TPool<Ch>::Set(std::size_t row, const Ch* data, std::size_t len)
 {
     m_garbage += m_len[row];
     // Copy before growing: data may point into the pool itself.
@@ -45,8 +44,7 @@ void TPool<Ch>::Set(std::size_t row, const Ch* data, std::size_t len)
         Compact();
 }
 
-template <typename Ch>
-void TPool<Ch>::Compact()
+template <typename Ch> void TPool<Ch>::Compact()
 {
     std::vector<Ch> packed;
     packed.reserve(m_chars.size() - m_garbage);
@@ -97,12 +95,23 @@ void TDAColumn::Resize(std::size_t rows)
 {
     m_null.resize((rows + 63) / 64, ~std::uint64_t(0)); // new cells start Null
     switch (m_kind) {
-    case TStoreKind::Int: m_int.resize(rows, 0); break;
-    case TStoreKind::Float: m_float.resize(rows, 0.0); break;
-    case TStoreKind::Decimal: m_dec.resize(rows); break;
-    case TStoreKind::Text: m_text.Resize(rows); break;
-    case TStoreKind::Bytes: m_bytes.Resize(rows); break;
-    case TStoreKind::None: break;
+    case TStoreKind::Int:
+        m_int.resize(rows, 0);
+        break;
+    case TStoreKind::Float:
+        m_float.resize(rows, 0.0);
+        break;
+    case TStoreKind::Decimal:
+        m_dec.resize(rows);
+        break;
+    case TStoreKind::Text:
+        m_text.Resize(rows);
+        break;
+    case TStoreKind::Bytes:
+        m_bytes.Resize(rows);
+        break;
+    case TStoreKind::None:
+        break;
     }
 }
 
@@ -114,21 +123,33 @@ Variant TDAColumn::Get(std::size_t row) const
     case TStoreKind::Int: {
         const std::int64_t v = m_int[row];
         switch (m_type) {
-        case TDADataType::datBoolean: return Variant(v != 0);
-        case TDADataType::datCurrency: return Variant::fromValue(rtl::Currency::FromRaw(v));
-        case TDADataType::datDateTime: return Variant(WallClockToDateTime(v));
+        case TDADataType::datBoolean:
+            return Variant(v != 0);
+        case TDADataType::datCurrency:
+            return Variant::fromValue(rtl::Currency::FromRaw(v));
+        case TDADataType::datDateTime:
+            return Variant(WallClockToDateTime(v));
         case TDADataType::datLargeInt:
-        case TDADataType::datLargeAutoInc: return Variant(qlonglong(v));
-        case TDADataType::datLargeUInt: return Variant(qulonglong(v));
-        case TDADataType::datCardinal: return Variant(uint(v));
-        default: return Variant(int(v));
+        case TDADataType::datLargeAutoInc:
+            return Variant(qlonglong(v));
+        case TDADataType::datLargeUInt:
+            return Variant(qulonglong(v));
+        case TDADataType::datCardinal:
+            return Variant(uint(v));
+        default:
+            return Variant(int(v));
         }
     }
-    case TStoreKind::Float: return Variant(m_float[row]);
-    case TStoreKind::Decimal: return Variant::fromValue(m_dec[row]);
-    case TStoreKind::Text: return Variant(Text(row).toString());
-    case TStoreKind::Bytes: return Variant(QByteArray(m_bytes.Data(row), qsizetype(m_bytes.Length(row))));
-    case TStoreKind::None: break;
+    case TStoreKind::Float:
+        return Variant(m_float[row]);
+    case TStoreKind::Decimal:
+        return Variant::fromValue(m_dec[row]);
+    case TStoreKind::Text:
+        return Variant(Text(row).toString());
+    case TStoreKind::Bytes:
+        return Variant(QByteArray(m_bytes.Data(row), qsizetype(m_bytes.Length(row))));
+    case TStoreKind::None:
+        break;
     }
     return rtl::Null();
 }
@@ -168,10 +189,18 @@ void TDAColumn::Set(std::size_t row, const Variant& value)
             break;
         default:
             switch (id) {
-            case QMetaType::Int: m_int[row] = *static_cast<const int*>(raw); break;
-            case QMetaType::UInt: m_int[row] = *static_cast<const uint*>(raw); break;
-            case QMetaType::LongLong: m_int[row] = *static_cast<const qlonglong*>(raw); break;
-            default: m_int[row] = value.toLongLong(); break;
+            case QMetaType::Int:
+                m_int[row] = *static_cast<const int*>(raw);
+                break;
+            case QMetaType::UInt:
+                m_int[row] = *static_cast<const uint*>(raw);
+                break;
+            case QMetaType::LongLong:
+                m_int[row] = *static_cast<const qlonglong*>(raw);
+                break;
+            default:
+                m_int[row] = value.toLongLong();
+                break;
             }
             break;
         }
@@ -179,7 +208,9 @@ void TDAColumn::Set(std::size_t row, const Variant& value)
     case TStoreKind::Float:
         m_float[row] = id == QMetaType::Double ? *static_cast<const double*>(raw) : value.toDouble();
         break;
-    case TStoreKind::Decimal: m_dec[row] = value.value<rtl::Decimal>(); break;
+    case TStoreKind::Decimal:
+        m_dec[row] = value.value<rtl::Decimal>();
+        break;
     case TStoreKind::Text: {
         if (id == QMetaType::QString) {
             const QString& s = *static_cast<const QString*>(raw);
@@ -195,7 +226,8 @@ void TDAColumn::Set(std::size_t row, const Variant& value)
         m_bytes.Set(row, b.constData(), std::size_t(b.size()));
         break;
     }
-    case TStoreKind::None: break;
+    case TStoreKind::None:
+        break;
     }
 }
 
@@ -249,8 +281,8 @@ bool TDAColumn::SetExact(std::size_t row, const Variant& value)
 
 std::size_t TDAColumn::MemoryBytes() const
 {
-    return m_null.capacity() * 8 + m_int.capacity() * 8 + m_float.capacity() * 8
-        + m_dec.capacity() * sizeof(rtl::Decimal) + m_text.MemoryBytes() + m_bytes.MemoryBytes();
+    return m_null.capacity() * 8 + m_int.capacity() * 8 + m_float.capacity() * 8 +
+           m_dec.capacity() * sizeof(rtl::Decimal) + m_text.MemoryBytes() + m_bytes.MemoryBytes();
 }
 
 } // namespace da

@@ -14,8 +14,7 @@ namespace da {
 
 // Variable-length cells of one column packed into one buffer; overwritten cells leave
 // garbage that is squeezed out once it is more than half of the buffer.
-template <typename Ch>
-class TPool
+template <typename Ch> class TPool
 {
 public:
     void Resize(std::size_t rows)

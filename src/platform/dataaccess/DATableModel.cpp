@@ -5,7 +5,8 @@
 
 namespace da {
 
-TDATableModel::TDATableModel(TDADataSource* source, QObject* parent) : QAbstractTableModel(parent), m_source(source)
+TDATableModel::TDATableModel(TDADataSource* source, QObject* parent)
+    : QAbstractTableModel(parent), m_source(source)
 {
     if (m_source)
         m_source->AddLink(this);
@@ -36,14 +37,21 @@ void TDATableModel::Relayout()
     m_rows = t->Active() ? t->ViewCount() : 0;
 }
 
-int TDATableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+int TDATableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
 
-int TDATableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+int TDATableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
 
 TDAField* TDATableModel::FieldOfColumn(int column) const
 {
     TDADataTable* t = Table();
-    if (!t || column < 0 || column >= int(m_columns.size()) || m_columns[std::size_t(column)] >= t->FieldCount())
+    if (!t || column < 0 || column >= int(m_columns.size()) ||
+        m_columns[std::size_t(column)] >= t->FieldCount())
         return nullptr;
     return t->Fields(m_columns[std::size_t(column)]);
 }
@@ -75,26 +83,35 @@ QVariant TDATableModel::data(const QModelIndex& index, int role) const
             return QString();
         switch (f->DataType()) {
         case TDADataType::datCurrency:
-            return v.value<rtl::Currency>().ToFixed(f->DecimalScale() > 0 && f->DecimalScale() <= 4 ? f->DecimalScale() : 2);
-        case TDADataType::datDecimal: return v.value<rtl::Decimal>().ToString();
+            return v.value<rtl::Currency>().ToFixed(
+                f->DecimalScale() > 0 && f->DecimalScale() <= 4 ? f->DecimalScale() : 2);
+        case TDADataType::datDecimal:
+            return v.value<rtl::Decimal>().ToString();
         case TDADataType::datDateTime: {
             const QDateTime dt = v.toDateTime();
             return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
-                                             : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                                            : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         }
-        case TDADataType::datBlob: return QStringLiteral("(BLOB)");
-        default: return v.toString();
+        case TDADataType::datBlob:
+            return QStringLiteral("(BLOB)");
+        default:
+            return v.toString();
         }
     }
-    case Qt::EditRole: return rtl::VariantToQt(t->ViewValue(index.row(), f->Index()));
+    case Qt::EditRole:
+        return rtl::VariantToQt(t->ViewValue(index.row(), f->Index()));
     case Qt::TextAlignmentRole:
         switch (f->Alignment()) {
-        case TAlignment::taRightJustify: return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-        case TAlignment::taCenter: return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-        case TAlignment::taLeftJustify: return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        case TAlignment::taRightJustify:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        case TAlignment::taCenter:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        case TAlignment::taLeftJustify:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return {};
 }
@@ -126,8 +143,8 @@ bool TDATableModel::setData(const QModelIndex& index, const QVariant& value, int
 {
     TDADataTable* t = Table();
     TDAField* f = FieldOfColumn(index.column());
-    if (role != Qt::EditRole || !t || !f || !index.isValid() || index.row() >= t->ViewCount()
-        || !(flags(index) & Qt::ItemIsEditable))
+    if (role != Qt::EditRole || !t || !f || !index.isValid() || index.row() >= t->ViewCount() ||
+        !(flags(index) & Qt::ItemIsEditable))
         return false;
     try {
         if (t->CurrentPosition() != index.row())
@@ -177,8 +194,12 @@ void TDATableModel::DataEvent(TDataEvent event, int a)
         if (a >= 0 && a < m_rows && !m_columns.empty())
             Q_EMIT dataChanged(index(a, 0), index(a, int(m_columns.size()) - 1));
         break;
-    case TDataEvent::deScrolled: Q_EMIT currentRowChanged(a); break;
-    case TDataEvent::deStateChanged: Q_EMIT stateChanged(); break;
+    case TDataEvent::deScrolled:
+        Q_EMIT currentRowChanged(a);
+        break;
+    case TDataEvent::deStateChanged:
+        Q_EMIT stateChanged();
+        break;
     }
 }
 

@@ -11,18 +11,30 @@ struct TypeName
     const char* name;
 };
 constexpr std::array<TypeName, 24> kTypeNames{{
-    {TDADataType::datUnknown, "datUnknown"},       {TDADataType::datString, "datString"},
-    {TDADataType::datWideString, "datWideString"}, {TDADataType::datFixedChar, "datFixedChar"},
-    {TDADataType::datMemo, "datMemo"},             {TDADataType::datWideMemo, "datWideMemo"},
-    {TDADataType::datInteger, "datInteger"},       {TDADataType::datSmallInt, "datSmallInt"},
-    {TDADataType::datShortInt, "datShortInt"},     {TDADataType::datByte, "datByte"},
-    {TDADataType::datWord, "datWord"},             {TDADataType::datCardinal, "datCardinal"},
-    {TDADataType::datLargeInt, "datLargeInt"},     {TDADataType::datLargeUInt, "datLargeUInt"},
-    {TDADataType::datAutoInc, "datAutoInc"},       {TDADataType::datLargeAutoInc, "datLargeAutoInc"},
-    {TDADataType::datBoolean, "datBoolean"},       {TDADataType::datFloat, "datFloat"},
-    {TDADataType::datSingleFloat, "datSingleFloat"}, {TDADataType::datCurrency, "datCurrency"},
-    {TDADataType::datDecimal, "datDecimal"},       {TDADataType::datDateTime, "datDateTime"},
-    {TDADataType::datGuid, "datGuid"},             {TDADataType::datBlob, "datBlob"},
+    {TDADataType::datUnknown, "datUnknown"},
+    {TDADataType::datString, "datString"},
+    {TDADataType::datWideString, "datWideString"},
+    {TDADataType::datFixedChar, "datFixedChar"},
+    {TDADataType::datMemo, "datMemo"},
+    {TDADataType::datWideMemo, "datWideMemo"},
+    {TDADataType::datInteger, "datInteger"},
+    {TDADataType::datSmallInt, "datSmallInt"},
+    {TDADataType::datShortInt, "datShortInt"},
+    {TDADataType::datByte, "datByte"},
+    {TDADataType::datWord, "datWord"},
+    {TDADataType::datCardinal, "datCardinal"},
+    {TDADataType::datLargeInt, "datLargeInt"},
+    {TDADataType::datLargeUInt, "datLargeUInt"},
+    {TDADataType::datAutoInc, "datAutoInc"},
+    {TDADataType::datLargeAutoInc, "datLargeAutoInc"},
+    {TDADataType::datBoolean, "datBoolean"},
+    {TDADataType::datFloat, "datFloat"},
+    {TDADataType::datSingleFloat, "datSingleFloat"},
+    {TDADataType::datCurrency, "datCurrency"},
+    {TDADataType::datDecimal, "datDecimal"},
+    {TDADataType::datDateTime, "datDateTime"},
+    {TDADataType::datGuid, "datGuid"},
+    {TDADataType::datBlob, "datBlob"},
 }};
 } // namespace
 
@@ -59,7 +71,10 @@ bool IsTextType(TDADataType t)
     }
 }
 
-bool IsStringType(TDADataType t) { return t == TDADataType::datString || t == TDADataType::datWideString; }
+bool IsStringType(TDADataType t)
+{
+    return t == TDADataType::datString || t == TDADataType::datWideString;
+}
 
 bool IsIntegerType(TDADataType t)
 {
@@ -80,9 +95,15 @@ bool IsIntegerType(TDADataType t)
     }
 }
 
-bool IsAutoIncType(TDADataType t) { return t == TDADataType::datAutoInc || t == TDADataType::datLargeAutoInc; }
+bool IsAutoIncType(TDADataType t)
+{
+    return t == TDADataType::datAutoInc || t == TDADataType::datLargeAutoInc;
+}
 
-void DatabaseError(const QString& message) { throw rtl::EDatabaseError(message); }
+void DatabaseError(const QString& message)
+{
+    throw rtl::EDatabaseError(message);
+}
 
 void DatabaseErrorFmt(const char* format, const QString& arg)
 {

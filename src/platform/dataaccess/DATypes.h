@@ -42,11 +42,11 @@ enum class TDADataType {
     datBlob,
 };
 
-QString DataTypeName(TDADataType t);               // "datString", ...
+QString DataTypeName(TDADataType t); // "datString", ...
 bool DataTypeFromName(const QString& name, TDADataType& out);
-bool IsTextType(TDADataType t);                    // string, wide string, fixed char, memo, wide memo, GUID
-bool IsStringType(TDADataType t);                  // string and wide string
-bool IsIntegerType(TDADataType t);                 // every integer kind, auto-increments included
+bool IsTextType(TDADataType t);    // string, wide string, fixed char, memo, wide memo, GUID
+bool IsStringType(TDADataType t);  // string and wide string
+bool IsIntegerType(TDADataType t); // every integer kind, auto-increments included
 bool IsAutoIncType(TDADataType t);
 
 enum class TDatasetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter };

@@ -18,20 +18,85 @@ using TypeExprP = std::unique_ptr<TypeExpr>;
 using DeclP = std::unique_ptr<Decl>;
 
 enum class EK : std::uint8_t {
-    IntLit, FloatLit, StrLit, Nil, Name, Member, Index, Call, Unary, Binary, SetCtor, Range,
-    Inherited, AddrOf, Deref,
+    IntLit,
+    FloatLit,
+    StrLit,
+    Nil,
+    Name,
+    Member,
+    Index,
+    Call,
+    Unary,
+    Binary,
+    SetCtor,
+    Range,
+    Inherited,
+    AddrOf,
+    Deref,
 };
 
 // What the interpreter does with an expression, chosen by the checker.
 enum class Op : std::uint8_t {
-    None, Const, Local, Outer, Global, Deref, Field, RecField, ListIndex, DynIndex, StrIndex,
-    VariantIndex, PropGet, CallScript, CallVirtual, CallHost, CallBuiltin, CallProcVar, Construct,
-    IntAdd, IntSub, IntMul, IntDiv, IntMod, IntLt, IntLe, IntGt, IntGe, IntEq, IntNe,
-    Arith,        // other arithmetic and comparisons, by operator and operand kinds
-    AndThen, OrElse, Not, Neg, In, Is, As, Conv, SetCtor, ArrayCtor, MethodPtr, ProcPtr,
-    ClassConst, Self, InterfaceCast, HostVar, CallDynamic,
+    None,
+    Const,
+    Local,
+    Outer,
+    Global,
+    Deref,
+    Field,
+    RecField,
+    ListIndex,
+    DynIndex,
+    StrIndex,
+    VariantIndex,
+    PropGet,
+    CallScript,
+    CallVirtual,
+    CallHost,
+    CallBuiltin,
+    CallProcVar,
+    Construct,
+    IntAdd,
+    IntSub,
+    IntMul,
+    IntDiv,
+    IntMod,
+    IntLt,
+    IntLe,
+    IntGt,
+    IntGe,
+    IntEq,
+    IntNe,
+    Arith, // other arithmetic and comparisons, by operator and operand kinds
+    AndThen,
+    OrElse,
+    Not,
+    Neg,
+    In,
+    Is,
+    As,
+    Conv,
+    SetCtor,
+    ArrayCtor,
+    MethodPtr,
+    ProcPtr,
+    ClassConst,
+    Self,
+    InterfaceCast,
+    HostVar,
+    CallDynamic,
     // integer operations with a constant right operand (in cval)
-    IntAddK, IntSubK, IntMulK, IntLtK, IntLeK, IntGtK, IntGeK, IntEqK, IntNeK, IntDivK, IntModK,
+    IntAddK,
+    IntSubK,
+    IntMulK,
+    IntLtK,
+    IntLeK,
+    IntGtK,
+    IntGeK,
+    IntEqK,
+    IntNeK,
+    IntDivK,
+    IntModK,
 };
 
 struct Expr
@@ -45,24 +110,39 @@ struct Expr
     Value cval;
     ExprP a, b;
     std::vector<ExprP> args;
-    bool hasArgs = false;       // a call with parentheses
+    bool hasArgs = false; // a call with parentheses
     // resolved
     int slot = 0, level = 0;
     Routine* routine = nullptr;
     PropertyInfo* prop = nullptr;
     ClassInfo* cls = nullptr;
-    Type* castType = nullptr;   // Conv: source type; other ops: operand type
+    Type* castType = nullptr; // Conv: source type; other ops: operand type
     int builtin = -1;
     bool isClassRefCall = false;
-    bool inheritedCall = false;  // non-virtual call of the ancestor's method
-    bool wrap32 = false;         // integer result wraps at 32 bits
+    bool inheritedCall = false; // non-virtual call of the ancestor's method
+    bool wrap32 = false;        // integer result wraps at 32 bits
     bool resolved = false;
     Expr(EK k, int l, int c) : kind(k), line(l), col(c) {}
 };
 
 enum class SK : std::uint8_t {
-    Compound, Assign, Call, If, While, Repeat, For, ForIn, Case, TryExcept, TryFinally, Raise,
-    With, Break, Continue, Exit, Empty,
+    Compound,
+    Assign,
+    Call,
+    If,
+    While,
+    Repeat,
+    For,
+    ForIn,
+    Case,
+    TryExcept,
+    TryFinally,
+    Raise,
+    With,
+    Break,
+    Continue,
+    Exit,
+    Empty,
 };
 
 struct CaseBranch
@@ -76,7 +156,7 @@ struct ExceptHandler
     QString varName;
     QString className;
     ClassInfo* cls = nullptr;
-    int slot = -1;             // where E lives in the frame
+    int slot = -1; // where E lives in the frame
     bool global = false;
     StmtP body;
     int line = 0, col = 0;
@@ -86,22 +166,34 @@ struct Stmt
 {
     SK kind;
     int line = 0, col = 0;
-    ExprP a, b, c;             // assign: a := b; for: var a, from b, to c; if/while: a cond
-    StmtP s1, s2;              // then/else, body, try/finally blocks
-    std::vector<StmtP> list;   // compound, repeat body
+    ExprP a, b, c;           // assign: a := b; for: var a, from b, to c; if/while: a cond
+    StmtP s1, s2;            // then/else, body, try/finally blocks
+    std::vector<StmtP> list; // compound, repeat body
     std::vector<CaseBranch> branches;
     std::vector<ExceptHandler> handlers;
     std::vector<ExprP> withObjects;
     std::vector<int> withSlots;
     bool downto = false;
     bool hasElse = false;
-    int slot = 0;              // for ... in: index temporary; with: first slot
-    int op = 0;                // resolved form
+    int slot = 0; // for ... in: index temporary; with: first slot
+    int op = 0;   // resolved form
     Stmt(SK k, int l, int c) : kind(k), line(l), col(c) {}
 };
 
 enum class TEK : std::uint8_t {
-    Named, Enum, Set, Array, DynArray, Record, Class, Interface, ClassOf, Proc, Subrange, Pointer, String,
+    Named,
+    Enum,
+    Set,
+    Array,
+    DynArray,
+    Record,
+    Class,
+    Interface,
+    ClassOf,
+    Proc,
+    Subrange,
+    Pointer,
+    String,
 };
 
 struct RoutineHeader;
@@ -128,11 +220,11 @@ struct TypeExpr
 {
     TEK kind;
     int line = 0, col = 0;
-    QString name;              // named; class parent
-    QStringList members;       // enum
-    QStringList interfaces;    // class interfaces
+    QString name;           // named; class parent
+    QStringList members;    // enum
+    QStringList interfaces; // class interfaces
     QString guid;
-    TypeExprP elem;            // set/array element, class-of target, pointer target
+    TypeExprP elem;                              // set/array element, class-of target, pointer target
     std::vector<std::pair<ExprP, ExprP>> ranges; // static array ranges; subrange
     std::vector<TypeExprP> rangeTypes;           // array [TEnum] form
     std::vector<FieldDecl> fields;
@@ -140,7 +232,7 @@ struct TypeExpr
     std::vector<PropertyDecl> properties;
     std::unique_ptr<RoutineHeader> procSig;
     bool ofObject = false;
-    bool forward = false;      // "TFoo = class;"
+    bool forward = false; // "TFoo = class;"
     TypeExpr(TEK k, int l, int c) : kind(k), line(l), col(c) {}
 };
 
@@ -148,7 +240,7 @@ struct ParamDecl
 {
     QStringList names;
     ParamMode mode = ParamMode::Value;
-    TypeExprP type;            // nullptr: untyped
+    TypeExprP type; // nullptr: untyped
     ExprP def;
     bool arrayOfConst = false;
     int line = 0, col = 0;
@@ -157,7 +249,7 @@ struct ParamDecl
 struct RoutineHeader
 {
     RoutineKind kind = RoutineKind::Procedure;
-    QString className;         // TFoo.Bar
+    QString className; // TFoo.Bar
     QString name;
     std::vector<ParamDecl> params;
     TypeExprP result;
@@ -186,7 +278,7 @@ struct Module
 {
     QStringList uses;
     std::vector<DeclP> decls;
-    StmtP main;                // nullptr without a main block
+    StmtP main; // nullptr without a main block
 };
 
 } // namespace pascal

@@ -3,8 +3,24 @@
 namespace pascal {
 
 enum class BI : int {
-    Inc, Dec, Length, High, Low, SetLength, Ord, Chr, Succ, Pred, Assigned, Include, Exclude,
-    FreeAndNil, CopyArray, Exit, SizeOf, Default,
+    Inc,
+    Dec,
+    Length,
+    High,
+    Low,
+    SetLength,
+    Ord,
+    Chr,
+    Succ,
+    Pred,
+    Assigned,
+    Include,
+    Exclude,
+    FreeAndNil,
+    CopyArray,
+    Exit,
+    SizeOf,
+    Default,
 };
 
 } // namespace pascal

@@ -8,23 +8,33 @@ namespace pascal {
 QString writeText(const Value& v)
 {
     switch (v.t) {
-    case VT::Int: return QString::number(v.i);
-    case VT::Bool: return v.i ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case VT::Char: return QString(QChar(char16_t(v.i)));
-    case VT::Str: return v.str();
-    case VT::Float: case VT::Cur: {
+    case VT::Int:
+        return QString::number(v.i);
+    case VT::Bool:
+        return v.i ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case VT::Char:
+        return QString(QChar(char16_t(v.i)));
+    case VT::Str:
+        return v.str();
+    case VT::Float:
+    case VT::Cur: {
         // " d.ddddddddddddddE+dddd", as Write prints a real without a width
         const double d = v.t == VT::Float ? v.f : double(v.i) / 10000.0;
         QString s = QString::number(d, 'E', 14);
         int e = s.indexOf(QLatin1Char('E'));
         QString mant = s.left(e);
         int exp = s.mid(e + 1).toInt();
-        return QStringLiteral("%1%2E%3%4").arg(d < 0 ? QString() : QStringLiteral(" "), mant, exp < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        return QStringLiteral("%1%2E%3%4")
+            .arg(d < 0 ? QString() : QStringLiteral(" "), mant,
+                 exp < 0 ? QStringLiteral("-") : QStringLiteral("+"))
             .arg(std::abs(exp), 4, 10, QLatin1Char('0'));
     }
-    case VT::Empty: return QString();
-    case VT::Null: return QString();
-    default: return rtl::VarToStr(toVariant(v));
+    case VT::Empty:
+        return QString();
+    case VT::Null:
+        return QString();
+    default:
+        return rtl::VarToStr(toVariant(v));
     }
 }
 

@@ -2,7 +2,8 @@
 // Helpers that turn a C++ lambda into a bound routine, so each binding is a line or two:
 //
 //   reg.routine("function IntToStr(Value: Int64): string;", fn([](qint64 v) { return QString::number(v); }));
-//   cls.method("function IndexOf(const S: string): Integer;", method([](Foo* self, QString s) { return self->indexOf(s); }));
+//   cls.method("function IndexOf(const S: string): Integer;", method([](Foo* self, QString s) { return
+//   self->indexOf(s); }));
 //
 // Parameters and results convert between script values and int, qint64, double, bool, QString,
 // QChar, rtl::Currency, QDateTime, QVariant, QVariantList, QStringList, pointers to registered
@@ -19,41 +20,43 @@
 
 namespace pascal {
 
-template <class T, class = void>
-struct HostConv;
+template <class T, class = void> struct HostConv;
 
-template <class T>
-struct HostConv<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
+template <class T> struct HostConv<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
 {
     static T from(Value& v, Registry&) { return T(v.t == VT::Float ? std::int64_t(v.f) : v.i); }
     static Value to(T x, Registry&) { return Value::integer(std::int64_t(x)); }
 };
-template <>
-struct HostConv<bool>
+template <> struct HostConv<bool>
 {
     static bool from(Value& v, Registry&) { return v.i != 0; }
     static Value to(bool x, Registry&) { return Value::boolean(x); }
 };
-template <>
-struct HostConv<double>
+template <> struct HostConv<double>
 {
-    static double from(Value& v, Registry&) { return v.t == VT::Float ? v.f : v.t == VT::Cur ? double(v.i) / 10000.0 : double(v.i); }
+    static double from(Value& v, Registry&)
+    {
+        return v.t == VT::Float ? v.f : v.t == VT::Cur ? double(v.i) / 10000.0 : double(v.i);
+    }
     static Value to(double x, Registry&) { return Value::real(x); }
 };
-template <>
-struct HostConv<QString>
+template <> struct HostConv<QString>
 {
-    static QString from(Value& v, Registry&) { return v.t == VT::Char ? QString(QChar(char16_t(v.i))) : v.str(); }
+    static QString from(Value& v, Registry&)
+    {
+        return v.t == VT::Char ? QString(QChar(char16_t(v.i))) : v.str();
+    }
     static Value to(const QString& x, Registry&) { return Value::string(x); }
 };
-template <>
-struct HostConv<QChar>
+template <> struct HostConv<QChar>
 {
-    static QChar from(Value& v, Registry&) { return v.t == VT::Str ? (v.str().isEmpty() ? QChar() : v.str().at(0)) : QChar(char16_t(v.i)); }
+    static QChar from(Value& v, Registry&)
+    {
+        return v.t == VT::Str ? (v.str().isEmpty() ? QChar() : v.str().at(0)) : QChar(char16_t(v.i));
+    }
     static Value to(QChar x, Registry&) { return Value::chr(x.unicode()); }
 };
-template <>
-struct HostConv<rtl::Currency>
+template <> struct HostConv<rtl::Currency>
 {
     static rtl::Currency from(Value& v, Registry&)
     {
@@ -65,32 +68,33 @@ struct HostConv<rtl::Currency>
     }
     static Value to(rtl::Currency x, Registry&) { return Value::currency(x.Raw()); }
 };
-template <>
-struct HostConv<QDateTime>
+template <> struct HostConv<QDateTime>
 {
-    static QDateTime from(Value& v, Registry&) { return rtl::SerialToDateTime(v.t == VT::Float ? v.f : double(v.i)); }
+    static QDateTime from(Value& v, Registry&)
+    {
+        return rtl::SerialToDateTime(v.t == VT::Float ? v.f : double(v.i));
+    }
     static Value to(const QDateTime& x, Registry&) { return Value::real(rtl::DateTimeToSerial(x)); }
 };
-template <>
-struct HostConv<QDate>
+template <> struct HostConv<QDate>
 {
-    static QDate from(Value& v, Registry&) { return rtl::SerialToDateTime(v.t == VT::Float ? v.f : double(v.i)).date(); }
+    static QDate from(Value& v, Registry&)
+    {
+        return rtl::SerialToDateTime(v.t == VT::Float ? v.f : double(v.i)).date();
+    }
     static Value to(const QDate& x, Registry&) { return Value::real(rtl::DateToSerial(x)); }
 };
-template <>
-struct HostConv<QVariant>
+template <> struct HostConv<QVariant>
 {
     static QVariant from(Value& v, Registry&) { return toVariant(v); }
     static Value to(const QVariant& x, Registry& r) { return fromVariant(x, nullptr, r); }
 };
-template <>
-struct HostConv<QVariantList>
+template <> struct HostConv<QVariantList>
 {
     static QVariantList from(Value& v, Registry&) { return toVariant(v).toList(); }
     static Value to(const QVariantList& x, Registry& r) { return fromVariant(QVariant(x), nullptr, r); }
 };
-template <>
-struct HostConv<QStringList>
+template <> struct HostConv<QStringList>
 {
     static QStringList from(Value& v, Registry&)
     {
@@ -108,16 +112,14 @@ struct HostConv<QStringList>
         return Value::heap(VT::List, box);
     }
 };
-template <>
-struct HostConv<Value>
+template <> struct HostConv<Value>
 {
     static Value from(Value& v, Registry&) { return v; }
     static Value to(const Value& x, Registry&) { return x; }
 };
 
 // Host objects: checked handles.
-template <class T>
-struct HostConv<T*, std::enable_if_t<std::is_class_v<T>>>
+template <class T> struct HostConv<T*, std::enable_if_t<std::is_class_v<T>>>
 {
     static T* from(Value& v, Registry&)
     {
@@ -125,7 +127,8 @@ struct HostConv<T*, std::enable_if_t<std::is_class_v<T>>>
             return nullptr;
         HostBox* b = v.host();
         if (!b->valid())
-            throw rtl::EAccessViolation(QStringLiteral("Access violation: the %1 object was freed").arg(b->cls ? b->cls->name : QString()));
+            throw rtl::EAccessViolation(QStringLiteral("Access violation: the %1 object was freed")
+                                            .arg(b->cls ? b->cls->name : QString()));
         return static_cast<T*>(b->ptr);
     }
     static Value to(T* x, Registry& r)
@@ -138,38 +141,31 @@ struct HostConv<T*, std::enable_if_t<std::is_class_v<T>>>
 };
 
 namespace detail {
-template <class F>
-struct Traits : Traits<decltype(&F::operator())>
+template <class F> struct Traits : Traits<decltype(&F::operator())>
 {
 };
-template <class C, class R, class... A>
-struct Traits<R (C::*)(A...) const>
+template <class C, class R, class... A> struct Traits<R (C::*)(A...) const>
 {
     using Ret = R;
     using Args = std::tuple<A...>;
 };
-template <class C, class R, class... A>
-struct Traits<R (C::*)(A...)>
+template <class C, class R, class... A> struct Traits<R (C::*)(A...)>
 {
     using Ret = R;
     using Args = std::tuple<A...>;
 };
-template <class R, class... A>
-struct Traits<R (*)(A...)>
+template <class R, class... A> struct Traits<R (*)(A...)>
 {
     using Ret = R;
     using Args = std::tuple<A...>;
 };
 
-template <class T>
-using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
+template <class T> using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
 
-template <class Tuple>
-struct IsRaw : std::false_type
+template <class Tuple> struct IsRaw : std::false_type
 {
 };
-template <class A>
-struct IsRaw<std::tuple<A>> : std::is_same<Bare<A>, HostCall>
+template <class A> struct IsRaw<std::tuple<A>> : std::is_same<Bare<A>, HostCall>
 {
 };
 
@@ -182,14 +178,14 @@ Value invoke(F& f, HostCall& hc, int first, std::index_sequence<I...>)
         f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.arg(int(I) - first), reg)...);
         return Value();
     } else {
-        return HostConv<Bare<R>>::to(f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.arg(int(I) - first), reg)...), reg);
+        return HostConv<Bare<R>>::to(
+            f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.arg(int(I) - first), reg)...), reg);
     }
 }
 } // namespace detail
 
 // A free routine.
-template <class F>
-HostFn fn(F f)
+template <class F> HostFn fn(F f)
 {
     using Args = typename detail::Traits<F>::Args;
     if constexpr (detail::IsRaw<Args>::value) {
@@ -210,13 +206,14 @@ Value callRest(F& f, Self self, HostCall& hc, std::index_sequence<I...>)
         f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.arg(int(I)), reg)...);
         return Value();
     } else {
-        return HostConv<detail::Bare<R>>::to(f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.arg(int(I)), reg)...), reg);
+        return HostConv<detail::Bare<R>>::to(
+            f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.arg(int(I)), reg)...),
+            reg);
     }
 }
 
 // A method: the first parameter receives the object.
-template <class F>
-HostFn method(F f)
+template <class F> HostFn method(F f)
 {
     using Args = typename detail::Traits<F>::Args;
     using Self = detail::Bare<std::tuple_element_t<0, Args>>;

@@ -34,7 +34,10 @@ public:
 class EScriptError : public rtl::Exception
 {
 public:
-    EScriptError(QString className, QString message) : rtl::Exception(std::move(message)), m_class(std::move(className)) {}
+    EScriptError(QString className, QString message)
+        : rtl::Exception(std::move(message)), m_class(std::move(className))
+    {
+    }
     QString ClassName() const override { return m_class; }
     [[noreturn]] void Raise() const override { throw *this; }
 
@@ -53,7 +56,7 @@ enum class Flow : std::uint8_t { Normal, Break, Continue, Exit };
 struct Frame
 {
     Value* base = nullptr;
-    Frame* link = nullptr;    // frame of the enclosing routine (nested routines)
+    Frame* link = nullptr; // frame of the enclosing routine (nested routines)
     const Routine* routine = nullptr;
     int level = 0;
 };
@@ -83,7 +86,7 @@ public:
 
     Value eval(Expr* e);
     std::int64_t evalI(Expr* e); // ordinal-valued expressions without a Value temporary
-    Value* ref(Expr* e);              // storage of an assignable expression
+    Value* ref(Expr* e);         // storage of an assignable expression
     Flow exec(Stmt* s);
     Value call(const Routine* r, Value self, Value* args, int argc, ClassInfo* runtimeClass = nullptr);
     Value callValue(const Value& procOrMethod, Value* args, int argc);
@@ -94,8 +97,8 @@ public:
 
     std::vector<Value> globals;
     std::atomic<bool> stopRequested{false};
-    qint64 stepLimit = 0;    // 0: unlimited
-    qint64 timeLimitMs = 0;  // 0: unlimited
+    qint64 stepLimit = 0;   // 0: unlimited
+    qint64 timeLimitMs = 0; // 0: unlimited
     void startBudget();
     void requestStop()
     {

@@ -8,7 +8,10 @@ namespace pascal {
 Value convert(const Value& v, const Type* to);
 
 namespace {
-std::int64_t wrapTo(std::int64_t v, const Type* t) { return t->size == 4 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v; }
+std::int64_t wrapTo(std::int64_t v, const Type* t)
+{
+    return t->size == 4 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v;
+}
 
 QString copyString(const QString& s, std::int64_t index, std::int64_t count)
 {
@@ -24,13 +27,16 @@ Value Interp::evalBuiltin(Expr* e)
 {
     auto& args = e->args;
     switch (BI(e->builtin)) {
-    case BI::Inc: case BI::Dec: {
+    case BI::Inc:
+    case BI::Dec: {
         std::int64_t n = args.size() > 1 ? eval(args[1].get()).i : 1;
         Value* v = ref(args[0].get());
         v->i = wrapTo(BI(e->builtin) == BI::Inc ? v->i + n : v->i - n, args[0]->type);
         return Value();
     }
-    case BI::Length: case BI::High: case BI::Low: {
+    case BI::Length:
+    case BI::High:
+    case BI::Low: {
         Value v = eval(args[0].get());
         std::int64_t len = 0;
         const bool str = args[0]->type->kind == TK::String || args[0]->type->kind == TK::Char;
@@ -75,8 +81,10 @@ Value Interp::evalBuiltin(Expr* e)
             return Value::integer(v.i);
         return convert(v, m_prog.registry().int64Type());
     }
-    case BI::Chr: return Value::chr(char16_t(eval(args[0].get()).i));
-    case BI::Succ: case BI::Pred: {
+    case BI::Chr:
+        return Value::chr(char16_t(eval(args[0].get()).i));
+    case BI::Succ:
+    case BI::Pred: {
         Value v = eval(args[0].get());
         v.i += BI(e->builtin) == BI::Succ ? 1 : -1;
         return v;
@@ -84,13 +92,24 @@ Value Interp::evalBuiltin(Expr* e)
     case BI::Assigned: {
         Value v = eval(args[0].get());
         switch (v.t) {
-        case VT::Obj: case VT::Host: case VT::Method: case VT::List: return Value::boolean(v.h != nullptr);
-        case VT::Proc: case VT::ClassRef: case VT::Ptr: return Value::boolean(v.p != nullptr);
-        case VT::Empty: case VT::Null: return Value::boolean(false);
-        default: return Value::boolean(true);
+        case VT::Obj:
+        case VT::Host:
+        case VT::Method:
+        case VT::List:
+            return Value::boolean(v.h != nullptr);
+        case VT::Proc:
+        case VT::ClassRef:
+        case VT::Ptr:
+            return Value::boolean(v.p != nullptr);
+        case VT::Empty:
+        case VT::Null:
+            return Value::boolean(false);
+        default:
+            return Value::boolean(true);
         }
     }
-    case BI::Include: case BI::Exclude: {
+    case BI::Include:
+    case BI::Exclude: {
         std::int64_t k = eval(args[1].get()).i;
         Value* v = ref(args[0].get());
         SetBox* s = uniqueSet(*v);
@@ -110,7 +129,8 @@ Value Interp::evalBuiltin(Expr* e)
         std::int64_t index = args.size() > 1 ? eval(args[1].get()).i : 0;
         std::int64_t count = args.size() > 2 ? eval(args[2].get()).i : INT32_MAX;
         if (e->type->kind == TK::String)
-            return Value::string(copyString(v.t == VT::Char ? QString(QChar(char16_t(v.i))) : v.str(), index, count));
+            return Value::string(
+                copyString(v.t == VT::Char ? QString(QChar(char16_t(v.i))) : v.str(), index, count));
         auto* box = new ListBox;
         Value r = Value::heap(VT::List, box);
         if (v.t == VT::List && v.h) {

@@ -104,9 +104,15 @@ Value Interp::runScript(const Routine* r, Value* base)
     frame.link = link;
     Frame* saved = m_frame;
     m_frame = &frame;
-    struct Restore {
-        Interp& in; Frame* f;
-        ~Restore() { in.m_frame = f; --in.m_depth; }
+    struct Restore
+    {
+        Interp& in;
+        Frame* f;
+        ~Restore()
+        {
+            in.m_frame = f;
+            --in.m_depth;
+        }
     } restore{*this, saved};
     tick();
     exec(r->body);
@@ -257,12 +263,14 @@ Value Interp::callValue(const Value& pv, Value* args, int argc)
 Value Interp::evalCall(Expr* e)
 {
     switch (e->op) {
-    case Op::CallScript: case Op::CallHost: {
+    case Op::CallScript:
+    case Op::CallHost: {
         const Routine* r = e->routine;
         Value self;
         if (e->a)
             self = eval(e->a.get());
-        const bool destroying = r->kind == RoutineKind::Destructor && !e->inheritedCall && self.t == VT::Obj && self.h;
+        const bool destroying =
+            r->kind == RoutineKind::Destructor && !e->inheritedCall && self.t == VT::Obj && self.h;
         return runCall(r, std::move(self), e, destroying);
     }
     case Op::CallVirtual: {
@@ -330,8 +338,10 @@ Value Interp::evalCall(Expr* e)
         evalArgsAndRun(ctor, obj, e);
         return obj;
     }
-    case Op::CallBuiltin: return evalBuiltin(e);
-    default: break;
+    case Op::CallBuiltin:
+        return evalBuiltin(e);
+    default:
+        break;
     }
     throw rtl::Exception(QStringLiteral("Internal error: bad call"));
 }
@@ -398,7 +408,8 @@ void Interp::destroyObject(const Value& obj)
                 Registry::objectDestroyed(p);
                 return;
             }
-        throw rtl::EInvalidOperation(QStringLiteral("The host object of class %1 cannot be freed by a script").arg(hb->cls->name));
+        throw rtl::EInvalidOperation(
+            QStringLiteral("The host object of class %1 cannot be freed by a script").arg(hb->cls->name));
     }
 }
 

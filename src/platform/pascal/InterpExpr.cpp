@@ -12,10 +12,22 @@ Value arith(Tok op, const Value& a, const Value& b);
 Value convert(const Value& v, const Type* to);
 
 namespace {
-inline Value& deref(Value& v) { return v.t == VT::Ref ? *v.ref : v; }
-[[noreturn]] void rangeError() { throw rtl::ERangeError(QStringLiteral("Range check error")); }
-inline std::int64_t wrap(std::int64_t v, const Type* t) { return t->size == 4 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v; }
-inline std::int64_t wrapIf(std::int64_t v, const Expr* e) { return e->wrap32 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v; }
+inline Value& deref(Value& v)
+{
+    return v.t == VT::Ref ? *v.ref : v;
+}
+[[noreturn]] void rangeError()
+{
+    throw rtl::ERangeError(QStringLiteral("Range check error"));
+}
+inline std::int64_t wrap(std::int64_t v, const Type* t)
+{
+    return t->size == 4 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v;
+}
+inline std::int64_t wrapIf(std::int64_t v, const Expr* e)
+{
+    return e->wrap32 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v;
+}
 } // namespace
 
 ObjBox* Interp::checkedObj(const Value& v)
@@ -31,8 +43,10 @@ ObjBox* Interp::checkedObj(const Value& v)
 Value* Interp::frameSlot(Expr* e)
 {
     switch (e->op) {
-    case Op::Local: return &deref(m_frame->base[e->slot]);
-    case Op::Global: return &deref(globals[size_t(e->slot)]);
+    case Op::Local:
+        return &deref(m_frame->base[e->slot]);
+    case Op::Global:
+        return &deref(globals[size_t(e->slot)]);
     default: {
         Frame* f = m_frame;
         for (int k = e->level; k > 0 && f->link; --k)
@@ -49,7 +63,8 @@ std::int64_t Interp::evalI(Expr* e)
         return v.t == VT::Ref ? v.ref->i : v.i;
     }
     switch (e->op) {
-    case Op::Const: return e->cval.i;
+    case Op::Const:
+        return e->cval.i;
     case Op::Local: {
         const Value& v = m_frame->base[e->slot];
         return v.t == VT::Ref ? v.ref->i : v.i;
@@ -58,31 +73,66 @@ std::int64_t Interp::evalI(Expr* e)
         const Value& v = globals[size_t(e->slot)];
         return v.t == VT::Ref ? v.ref->i : v.i;
     }
-    case Op::IntAdd: { std::int64_t a = evalI(e->a.get()); return wrapIf(a + evalI(e->b.get()), e); }
-    case Op::IntSub: { std::int64_t a = evalI(e->a.get()); return wrapIf(a - evalI(e->b.get()), e); }
-    case Op::IntMul: { std::int64_t a = evalI(e->a.get()); return wrapIf(std::int64_t(std::uint64_t(a) * std::uint64_t(evalI(e->b.get()))), e); }
-    case Op::IntAddK: return wrapIf(evalI(e->a.get()) + e->cval.i, e);
-    case Op::IntSubK: return wrapIf(evalI(e->a.get()) - e->cval.i, e);
-    case Op::IntMulK: return wrapIf(std::int64_t(std::uint64_t(evalI(e->a.get())) * std::uint64_t(e->cval.i)), e);
-    case Op::IntLtK: return evalI(e->a.get()) < e->cval.i;
-    case Op::IntLeK: return evalI(e->a.get()) <= e->cval.i;
-    case Op::IntGtK: return evalI(e->a.get()) > e->cval.i;
-    case Op::IntGeK: return evalI(e->a.get()) >= e->cval.i;
-    case Op::IntEqK: return evalI(e->a.get()) == e->cval.i;
-    case Op::IntNeK: return evalI(e->a.get()) != e->cval.i;
+    case Op::IntAdd: {
+        std::int64_t a = evalI(e->a.get());
+        return wrapIf(a + evalI(e->b.get()), e);
+    }
+    case Op::IntSub: {
+        std::int64_t a = evalI(e->a.get());
+        return wrapIf(a - evalI(e->b.get()), e);
+    }
+    case Op::IntMul: {
+        std::int64_t a = evalI(e->a.get());
+        return wrapIf(std::int64_t(std::uint64_t(a) * std::uint64_t(evalI(e->b.get()))), e);
+    }
+    case Op::IntAddK:
+        return wrapIf(evalI(e->a.get()) + e->cval.i, e);
+    case Op::IntSubK:
+        return wrapIf(evalI(e->a.get()) - e->cval.i, e);
+    case Op::IntMulK:
+        return wrapIf(std::int64_t(std::uint64_t(evalI(e->a.get())) * std::uint64_t(e->cval.i)), e);
+    case Op::IntLtK:
+        return evalI(e->a.get()) < e->cval.i;
+    case Op::IntLeK:
+        return evalI(e->a.get()) <= e->cval.i;
+    case Op::IntGtK:
+        return evalI(e->a.get()) > e->cval.i;
+    case Op::IntGeK:
+        return evalI(e->a.get()) >= e->cval.i;
+    case Op::IntEqK:
+        return evalI(e->a.get()) == e->cval.i;
+    case Op::IntNeK:
+        return evalI(e->a.get()) != e->cval.i;
     case Op::CallScript:
         if (!e->a) // a plain routine: no object, no destructor bookkeeping
             return evalArgsAndRun(e->routine, Value(), e).i;
         return evalCall(e).i;
-    case Op::IntDivK: return evalI(e->a.get()) / e->cval.i;
-    case Op::IntModK: return evalI(e->a.get()) % e->cval.i;
-    case Op::IntLt: { std::int64_t a = evalI(e->a.get()); return a < evalI(e->b.get()); }
-    case Op::IntLe: { std::int64_t a = evalI(e->a.get()); return a <= evalI(e->b.get()); }
-    case Op::IntGt: { std::int64_t a = evalI(e->a.get()); return a > evalI(e->b.get()); }
-    case Op::IntGe: { std::int64_t a = evalI(e->a.get()); return a >= evalI(e->b.get()); }
-    case Op::AndThen: return evalI(e->a.get()) && evalI(e->b.get());
-    case Op::OrElse: return evalI(e->a.get()) || evalI(e->b.get());
-    case Op::IntDiv: case Op::IntMod:
+    case Op::IntDivK:
+        return evalI(e->a.get()) / e->cval.i;
+    case Op::IntModK:
+        return evalI(e->a.get()) % e->cval.i;
+    case Op::IntLt: {
+        std::int64_t a = evalI(e->a.get());
+        return a < evalI(e->b.get());
+    }
+    case Op::IntLe: {
+        std::int64_t a = evalI(e->a.get());
+        return a <= evalI(e->b.get());
+    }
+    case Op::IntGt: {
+        std::int64_t a = evalI(e->a.get());
+        return a > evalI(e->b.get());
+    }
+    case Op::IntGe: {
+        std::int64_t a = evalI(e->a.get());
+        return a >= evalI(e->b.get());
+    }
+    case Op::AndThen:
+        return evalI(e->a.get()) && evalI(e->b.get());
+    case Op::OrElse:
+        return evalI(e->a.get()) || evalI(e->b.get());
+    case Op::IntDiv:
+    case Op::IntMod:
         if (e->a->type->kind == TK::Integer && e->b->type->kind == TK::Integer) {
             std::int64_t a = evalI(e->a.get());
             std::int64_t b = evalI(e->b.get());
@@ -101,10 +151,14 @@ std::int64_t Interp::evalI(Expr* e)
 Value Interp::eval(Expr* e)
 {
     switch (e->op) {
-    case Op::Const: return e->cval;
-    case Op::Local: return deref(m_frame->base[e->slot]);
-    case Op::Global: return deref(globals[size_t(e->slot)]);
-    case Op::Outer: return *frameSlot(e);
+    case Op::Const:
+        return e->cval;
+    case Op::Local:
+        return deref(m_frame->base[e->slot]);
+    case Op::Global:
+        return deref(globals[size_t(e->slot)]);
+    case Op::Outer:
+        return *frameSlot(e);
     case Op::Field: {
         Value o = eval(e->a.get());
         return checkedObj(o)->f[size_t(e->slot)];
@@ -113,7 +167,10 @@ Value Interp::eval(Expr* e)
         Value r = eval(e->a.get());
         return r.list()->v[size_t(e->slot)];
     }
-    case Op::ListIndex: case Op::DynIndex: case Op::StrIndex: case Op::VariantIndex:
+    case Op::ListIndex:
+    case Op::DynIndex:
+    case Op::StrIndex:
+    case Op::VariantIndex:
         return evalIndex(e);
     case Op::PropGet: {
         PropertyInfo* p = e->prop;
@@ -127,15 +184,32 @@ Value Interp::eval(Expr* e)
             g = checkedObj(o)->cls->vtable[size_t(g->vslot)];
         return evalArgsAndRun(g, std::move(o), e);
     }
-    case Op::CallScript: case Op::CallVirtual: case Op::CallHost: case Op::CallBuiltin: case Op::CallProcVar:
-    case Op::Construct: case Op::CallDynamic:
+    case Op::CallScript:
+    case Op::CallVirtual:
+    case Op::CallHost:
+    case Op::CallBuiltin:
+    case Op::CallProcVar:
+    case Op::Construct:
+    case Op::CallDynamic:
         return evalCall(e);
-    case Op::IntAdd: case Op::IntSub: case Op::IntMul: case Op::IntAddK: case Op::IntSubK: case Op::IntMulK:
-    case Op::IntDivK: case Op::IntModK:
+    case Op::IntAdd:
+    case Op::IntSub:
+    case Op::IntMul:
+    case Op::IntAddK:
+    case Op::IntSubK:
+    case Op::IntMulK:
+    case Op::IntDivK:
+    case Op::IntModK:
         return Value::integer(evalI(e));
-    case Op::IntLtK: case Op::IntLeK: case Op::IntGtK: case Op::IntGeK: case Op::IntEqK: case Op::IntNeK:
+    case Op::IntLtK:
+    case Op::IntLeK:
+    case Op::IntGtK:
+    case Op::IntGeK:
+    case Op::IntEqK:
+    case Op::IntNeK:
         return Value::boolean(evalI(e) != 0);
-    case Op::IntDiv: case Op::IntMod: {
+    case Op::IntDiv:
+    case Op::IntMod: {
         Value a = eval(e->a.get());
         Value b = eval(e->b.get());
         if (a.t != VT::Int || b.t != VT::Int)
@@ -146,7 +220,10 @@ Value Interp::eval(Expr* e)
             return Value::integer(e->op == Op::IntDiv ? wrap(-a.i, e->type) : 0);
         return Value::integer(e->op == Op::IntDiv ? a.i / b.i : a.i % b.i);
     }
-    case Op::IntLt: case Op::IntLe: case Op::IntGt: case Op::IntGe:
+    case Op::IntLt:
+    case Op::IntLe:
+    case Op::IntGt:
+    case Op::IntGe:
         return Value::boolean(evalI(e) != 0);
     case Op::IntEq: {
         Value a = eval(e->a.get());
@@ -170,7 +247,8 @@ Value Interp::eval(Expr* e)
             r.i = wrap(r.i, e->type);
         return r;
     }
-    case Op::AndThen: case Op::OrElse:
+    case Op::AndThen:
+    case Op::OrElse:
         return Value::boolean(evalI(e) != 0);
     case Op::Not: {
         Value a = eval(e->a.get());
@@ -183,10 +261,14 @@ Value Interp::eval(Expr* e)
     case Op::Neg: {
         Value a = eval(e->a.get());
         switch (a.t) {
-        case VT::Int: return Value::integer(-a.i);
-        case VT::Float: return Value::real(-a.f);
-        case VT::Cur: return Value::currency(-a.i);
-        default: return arith(Tok::Minus, Value::integer(0), a);
+        case VT::Int:
+            return Value::integer(-a.i);
+        case VT::Float:
+            return Value::real(-a.f);
+        case VT::Cur:
+            return Value::currency(-a.i);
+        default:
+            return arith(Tok::Minus, Value::integer(0), a);
         }
     }
     case Op::In: {
@@ -196,7 +278,8 @@ Value Interp::eval(Expr* e)
             return Value::boolean(false);
         return Value::boolean(x.i >= 0 && x.i < 256 && s.set()->bits.test(size_t(x.i)));
     }
-    case Op::Is: case Op::As: {
+    case Op::Is:
+    case Op::As: {
         Value o = eval(e->a.get());
         if (o.isNilObject() || o.t == VT::Empty || o.t == VT::Null)
             return e->op == Op::Is ? Value::boolean(false) : Value::nil();
@@ -220,8 +303,10 @@ Value Interp::eval(Expr* e)
             throw rtl::EInvalidCast(QStringLiteral("Invalid class typecast"));
         return o;
     }
-    case Op::Conv: return convert(eval(e->a.get()), e->type);
-    case Op::SetCtor: return evalSetCtor(e);
+    case Op::Conv:
+        return convert(eval(e->a.get()), e->type);
+    case Op::SetCtor:
+        return evalSetCtor(e);
     case Op::ArrayCtor: {
         auto* box = new ListBox;
         Value r = Value::heap(VT::List, box);
@@ -241,7 +326,8 @@ Value Interp::eval(Expr* e)
         auto* hv = static_cast<HostVariable*>(e->cval.p);
         return hv->get();
     }
-    case Op::Self: return m_frame->base[0];
+    case Op::Self:
+        return m_frame->base[0];
     default:
         throw rtl::Exception(QStringLiteral("Internal error: unresolved expression"));
     }
@@ -296,9 +382,12 @@ Value Interp::evalIndex(Expr* e)
 Value* Interp::ref(Expr* e)
 {
     switch (e->op) {
-    case Op::Local: return &deref(m_frame->base[e->slot]);
-    case Op::Global: return &deref(globals[size_t(e->slot)]);
-    case Op::Outer: return frameSlot(e);
+    case Op::Local:
+        return &deref(m_frame->base[e->slot]);
+    case Op::Global:
+        return &deref(globals[size_t(e->slot)]);
+    case Op::Outer:
+        return frameSlot(e);
     case Op::Field: {
         Value o = eval(e->a.get());
         return &checkedObj(o)->f[size_t(e->slot)];
@@ -315,7 +404,8 @@ Value* Interp::ref(Expr* e)
             rangeError();
         return &l->v[size_t(i)];
     }
-    case Op::DynIndex: case Op::VariantIndex: {
+    case Op::DynIndex:
+    case Op::VariantIndex: {
         std::int64_t i = eval(e->b.get()).i;
         Value* a = ref(e->a.get());
         if (a->t != VT::List || !a->h || i < 0 || i >= std::int64_t(a->list()->v.size()))
@@ -360,9 +450,17 @@ void Interp::assign(Expr* target, Value v)
             base[k] = eval(target->args[size_t(k)].get());
         base[n] = std::move(v);
         m_sp += n + 1;
-        struct Pop {
-            Interp& in; Value* b; int n;
-            ~Pop() { for (int k = 0; k < n; ++k) b[k].release(); in.m_sp = b; }
+        struct Pop
+        {
+            Interp& in;
+            Value* b;
+            int n;
+            ~Pop()
+            {
+                for (int k = 0; k < n; ++k)
+                    b[k].release();
+                in.m_sp = b;
+            }
         } pop{*this, base, n + 1};
         call(s, std::move(o), base, n + 1);
         return;

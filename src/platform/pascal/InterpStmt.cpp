@@ -66,12 +66,18 @@ Flow Interp::exec(Stmt* s)
                 break;
         }
         return Flow::Normal;
-    case SK::For: return execFor(s);
-    case SK::ForIn: return execForIn(s);
-    case SK::Case: return execCase(s);
-    case SK::TryExcept: return execTry(s);
-    case SK::TryFinally: return execTryFinally(s);
-    case SK::Raise: raiseStmt(s);
+    case SK::For:
+        return execFor(s);
+    case SK::ForIn:
+        return execForIn(s);
+    case SK::Case:
+        return execCase(s);
+    case SK::TryExcept:
+        return execTry(s);
+    case SK::TryFinally:
+        return execTryFinally(s);
+    case SK::Raise:
+        raiseStmt(s);
     case SK::With: {
         for (size_t k = 0; k < s->withObjects.size(); ++k) {
             Expr* o = s->withObjects[k].get();
@@ -83,8 +89,10 @@ Flow Interp::exec(Stmt* s)
         }
         return exec(s->s1.get());
     }
-    case SK::Break: return Flow::Break;
-    case SK::Continue: return Flow::Continue;
+    case SK::Break:
+        return Flow::Break;
+    case SK::Continue:
+        return Flow::Continue;
     case SK::Exit:
         if (s->a)
             m_frame->base[s->slot] = eval(s->a.get());
@@ -163,7 +171,9 @@ Flow Interp::execForIn(Stmt* s)
     } else if (kind == TK::Set) {
         for (size_t k = 0; k < 256 && !r; ++k)
             if (c.h && c.set()->bits.test(k)) {
-                Value v = s->a->type->kind == TK::Char ? Value::chr(char16_t(k)) : s->a->type->kind == TK::Boolean ? Value::boolean(k) : Value::integer(std::int64_t(k));
+                Value v = s->a->type->kind == TK::Char      ? Value::chr(char16_t(k))
+                          : s->a->type->kind == TK::Boolean ? Value::boolean(k)
+                                                            : Value::integer(std::int64_t(k));
                 r = body(v);
             }
     } else if (c.t == VT::List && c.h) {
@@ -232,7 +242,8 @@ Flow Interp::execTry(Stmt* s)
         m_depth = depth;
         ex = makeException(std::current_exception());
     }
-    struct Current {
+    struct Current
+    {
         std::vector<Value>& v;
         Current(std::vector<Value>& vv, const Value& e) : v(vv) { v.push_back(e); }
         ~Current() { v.pop_back(); }

@@ -8,47 +8,136 @@ namespace {
 const QHash<QString, Tok>& keywords()
 {
     static const QHash<QString, Tok> k = {
-        {"and", Tok::KwAnd}, {"array", Tok::KwArray}, {"as", Tok::KwAs}, {"begin", Tok::KwBegin},
-        {"case", Tok::KwCase}, {"class", Tok::KwClass}, {"const", Tok::KwConst},
-        {"constructor", Tok::KwConstructor}, {"destructor", Tok::KwDestructor}, {"div", Tok::KwDiv},
-        {"do", Tok::KwDo}, {"downto", Tok::KwDownto}, {"else", Tok::KwElse}, {"end", Tok::KwEnd},
-        {"except", Tok::KwExcept}, {"finally", Tok::KwFinally}, {"for", Tok::KwFor},
-        {"function", Tok::KwFunction}, {"if", Tok::KwIf}, {"implementation", Tok::KwImplementation},
-        {"in", Tok::KwIn}, {"inherited", Tok::KwInherited}, {"interface", Tok::KwInterface},
-        {"is", Tok::KwIs}, {"mod", Tok::KwMod}, {"nil", Tok::KwNil}, {"not", Tok::KwNot},
-        {"of", Tok::KwOf}, {"or", Tok::KwOr}, {"out", Tok::KwOut}, {"procedure", Tok::KwProcedure},
-        {"program", Tok::KwProgram}, {"property", Tok::KwProperty}, {"raise", Tok::KwRaise},
-        {"record", Tok::KwRecord}, {"repeat", Tok::KwRepeat}, {"set", Tok::KwSet}, {"shl", Tok::KwShl},
-        {"shr", Tok::KwShr}, {"then", Tok::KwThen}, {"to", Tok::KwTo}, {"try", Tok::KwTry},
-        {"type", Tok::KwType}, {"unit", Tok::KwUnit}, {"until", Tok::KwUntil}, {"uses", Tok::KwUses},
-        {"var", Tok::KwVar}, {"while", Tok::KwWhile}, {"with", Tok::KwWith}, {"xor", Tok::KwXor},
-        {"string", Tok::KwString}, {"file", Tok::KwFile}, {"packed", Tok::KwPacked},
-        {"label", Tok::KwLabel}, {"goto", Tok::KwGoto}, {"resourcestring", Tok::KwResourcestring},
-        {"threadvar", Tok::KwThreadvar}, {"initialization", Tok::KwInitialization},
+        {"and", Tok::KwAnd},
+        {"array", Tok::KwArray},
+        {"as", Tok::KwAs},
+        {"begin", Tok::KwBegin},
+        {"case", Tok::KwCase},
+        {"class", Tok::KwClass},
+        {"const", Tok::KwConst},
+        {"constructor", Tok::KwConstructor},
+        {"destructor", Tok::KwDestructor},
+        {"div", Tok::KwDiv},
+        {"do", Tok::KwDo},
+        {"downto", Tok::KwDownto},
+        {"else", Tok::KwElse},
+        {"end", Tok::KwEnd},
+        {"except", Tok::KwExcept},
+        {"finally", Tok::KwFinally},
+        {"for", Tok::KwFor},
+        {"function", Tok::KwFunction},
+        {"if", Tok::KwIf},
+        {"implementation", Tok::KwImplementation},
+        {"in", Tok::KwIn},
+        {"inherited", Tok::KwInherited},
+        {"interface", Tok::KwInterface},
+        {"is", Tok::KwIs},
+        {"mod", Tok::KwMod},
+        {"nil", Tok::KwNil},
+        {"not", Tok::KwNot},
+        {"of", Tok::KwOf},
+        {"or", Tok::KwOr},
+        {"out", Tok::KwOut},
+        {"procedure", Tok::KwProcedure},
+        {"program", Tok::KwProgram},
+        {"property", Tok::KwProperty},
+        {"raise", Tok::KwRaise},
+        {"record", Tok::KwRecord},
+        {"repeat", Tok::KwRepeat},
+        {"set", Tok::KwSet},
+        {"shl", Tok::KwShl},
+        {"shr", Tok::KwShr},
+        {"then", Tok::KwThen},
+        {"to", Tok::KwTo},
+        {"try", Tok::KwTry},
+        {"type", Tok::KwType},
+        {"unit", Tok::KwUnit},
+        {"until", Tok::KwUntil},
+        {"uses", Tok::KwUses},
+        {"var", Tok::KwVar},
+        {"while", Tok::KwWhile},
+        {"with", Tok::KwWith},
+        {"xor", Tok::KwXor},
+        {"string", Tok::KwString},
+        {"file", Tok::KwFile},
+        {"packed", Tok::KwPacked},
+        {"label", Tok::KwLabel},
+        {"goto", Tok::KwGoto},
+        {"resourcestring", Tok::KwResourcestring},
+        {"threadvar", Tok::KwThreadvar},
+        {"initialization", Tok::KwInitialization},
         {"finalization", Tok::KwFinalization},
     };
     return k;
 }
-bool isIdStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isIdChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isIdStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool isIdChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 } // namespace
 
 QString tokenName(Tok t)
 {
     switch (t) {
-    case Tok::Eof: return QStringLiteral("end of file");
-    case Tok::Ident: return QStringLiteral("identifier");
-    case Tok::IntLit: case Tok::FloatLit: return QStringLiteral("number");
-    case Tok::StrLit: return QStringLiteral("string");
-    case Tok::Plus: return "'+'"; case Tok::Minus: return "'-'"; case Tok::Star: return "'*'";
-    case Tok::Slash: return "'/'"; case Tok::Eq: return "'='"; case Tok::NotEq: return "'<>'";
-    case Tok::Less: return "'<'"; case Tok::Greater: return "'>'"; case Tok::LessEq: return "'<='";
-    case Tok::GreaterEq: return "'>='"; case Tok::Assign: return "':='"; case Tok::LParen: return "'('";
-    case Tok::RParen: return "')'"; case Tok::LBracket: return "'['"; case Tok::RBracket: return "']'";
-    case Tok::Comma: return "','"; case Tok::Semi: return "';'"; case Tok::Colon: return "':'";
-    case Tok::Dot: return "'.'"; case Tok::DotDot: return "'..'"; case Tok::Caret: return "'^'";
-    case Tok::At: return "'@'";
-    default: break;
+    case Tok::Eof:
+        return QStringLiteral("end of file");
+    case Tok::Ident:
+        return QStringLiteral("identifier");
+    case Tok::IntLit:
+    case Tok::FloatLit:
+        return QStringLiteral("number");
+    case Tok::StrLit:
+        return QStringLiteral("string");
+    case Tok::Plus:
+        return "'+'";
+    case Tok::Minus:
+        return "'-'";
+    case Tok::Star:
+        return "'*'";
+    case Tok::Slash:
+        return "'/'";
+    case Tok::Eq:
+        return "'='";
+    case Tok::NotEq:
+        return "'<>'";
+    case Tok::Less:
+        return "'<'";
+    case Tok::Greater:
+        return "'>'";
+    case Tok::LessEq:
+        return "'<='";
+    case Tok::GreaterEq:
+        return "'>='";
+    case Tok::Assign:
+        return "':='";
+    case Tok::LParen:
+        return "'('";
+    case Tok::RParen:
+        return "')'";
+    case Tok::LBracket:
+        return "'['";
+    case Tok::RBracket:
+        return "']'";
+    case Tok::Comma:
+        return "','";
+    case Tok::Semi:
+        return "';'";
+    case Tok::Colon:
+        return "':'";
+    case Tok::Dot:
+        return "'.'";
+    case Tok::DotDot:
+        return "'..'";
+    case Tok::Caret:
+        return "'^'";
+    case Tok::At:
+        return "'@'";
+    default:
+        break;
     }
     for (auto it = keywords().begin(); it != keywords().end(); ++it)
         if (it.value() == t)
@@ -132,7 +221,8 @@ Token Lexer::number()
         while (at().isDigit())
             advance();
     }
-    if (at().toLower() == u'e' && (at(1).isDigit() || ((at(1) == u'+' || at(1) == u'-') && at(2).isDigit()))) {
+    if (at().toLower() == u'e' &&
+        (at(1).isDigit() || ((at(1) == u'+' || at(1) == u'-') && at(2).isDigit()))) {
         isFloat = true;
         advance();
         advance();
@@ -195,7 +285,8 @@ Token Lexer::stringLit()
             if (hex)
                 advance();
             QString digits;
-            while (hex ? (at().isDigit() || (at().toLower() >= u'a' && at().toLower() <= u'f')) : at().isDigit())
+            while (hex ? (at().isDigit() || (at().toLower() >= u'a' && at().toLower() <= u'f'))
+                       : at().isDigit())
                 digits += at(), advance();
             bool ok = false;
             uint code = digits.toUInt(&ok, hex ? 16 : 10);
@@ -249,23 +340,57 @@ std::vector<Token> Lexer::tokenize()
             Tok k = Tok::Eof;
             int len = 1;
             switch (c.unicode()) {
-            case '+': k = Tok::Plus; break;
-            case '-': k = Tok::Minus; break;
-            case '*': k = Tok::Star; break;
-            case '/': k = Tok::Slash; break;
-            case '=': k = Tok::Eq; break;
-            case '<': k = two(u'>') ? (len = 2, Tok::NotEq) : two(u'=') ? (len = 2, Tok::LessEq) : Tok::Less; break;
-            case '>': k = two(u'=') ? (len = 2, Tok::GreaterEq) : Tok::Greater; break;
-            case ':': k = two(u'=') ? (len = 2, Tok::Assign) : Tok::Colon; break;
-            case '(': k = Tok::LParen; break;
-            case ')': k = Tok::RParen; break;
-            case '[': k = Tok::LBracket; break;
-            case ']': k = Tok::RBracket; break;
-            case ',': k = Tok::Comma; break;
-            case ';': k = Tok::Semi; break;
-            case '.': k = two(u'.') ? (len = 2, Tok::DotDot) : two(u')') ? (len = 2, Tok::RBracket) : Tok::Dot; break;
-            case '^': k = Tok::Caret; break;
-            case '@': k = Tok::At; break;
+            case '+':
+                k = Tok::Plus;
+                break;
+            case '-':
+                k = Tok::Minus;
+                break;
+            case '*':
+                k = Tok::Star;
+                break;
+            case '/':
+                k = Tok::Slash;
+                break;
+            case '=':
+                k = Tok::Eq;
+                break;
+            case '<':
+                k = two(u'>') ? (len = 2, Tok::NotEq) : two(u'=') ? (len = 2, Tok::LessEq) : Tok::Less;
+                break;
+            case '>':
+                k = two(u'=') ? (len = 2, Tok::GreaterEq) : Tok::Greater;
+                break;
+            case ':':
+                k = two(u'=') ? (len = 2, Tok::Assign) : Tok::Colon;
+                break;
+            case '(':
+                k = Tok::LParen;
+                break;
+            case ')':
+                k = Tok::RParen;
+                break;
+            case '[':
+                k = Tok::LBracket;
+                break;
+            case ']':
+                k = Tok::RBracket;
+                break;
+            case ',':
+                k = Tok::Comma;
+                break;
+            case ';':
+                k = Tok::Semi;
+                break;
+            case '.':
+                k = two(u'.') ? (len = 2, Tok::DotDot) : two(u')') ? (len = 2, Tok::RBracket) : Tok::Dot;
+                break;
+            case '^':
+                k = Tok::Caret;
+                break;
+            case '@':
+                k = Tok::At;
+                break;
             default:
                 error(t.line, t.col, QStringLiteral("Illegal character '%1'").arg(c));
                 advance();

@@ -15,12 +15,17 @@ void Parser::failAt(const Token& t, const QString& msg)
     throw ParseAbort{};
 }
 
-void Parser::fail(const QString& msg) { failAt(cur(), msg); }
+void Parser::fail(const QString& msg)
+{
+    failAt(cur(), msg);
+}
 
 void Parser::expect(Tok t)
 {
     if (!accept(t))
-        fail(QStringLiteral("%1 expected but %2 found").arg(tokenName(t), is(Tok::Ident) ? QStringLiteral("identifier \"%1\"").arg(cur().text) : tokenName(cur().kind)));
+        fail(QStringLiteral("%1 expected but %2 found")
+                 .arg(tokenName(t), is(Tok::Ident) ? QStringLiteral("identifier \"%1\"").arg(cur().text)
+                                                   : tokenName(cur().kind)));
 }
 
 QString Parser::ident()
@@ -107,7 +112,8 @@ Module Parser::parseModule()
         }
         if (is(Tok::Eof))
             break;
-        m_errors.push_back({cur().line, cur().col, QStringLiteral("Declaration expected but %1 found").arg(tokenName(cur().kind))});
+        m_errors.push_back({cur().line, cur().col,
+                            QStringLiteral("Declaration expected but %1 found").arg(tokenName(cur().kind))});
         next();
         syncTo({Tok::KwConst, Tok::KwType, Tok::KwVar, Tok::KwProcedure, Tok::KwFunction, Tok::KwConstructor,
                 Tok::KwDestructor, Tok::KwBegin, Tok::KwClass});
@@ -120,11 +126,26 @@ void Parser::parseDeclSection(std::vector<DeclP>& out, bool allowRoutines)
     for (;;) {
         try {
             switch (cur().kind) {
-            case Tok::KwConst: case Tok::KwResourcestring: next(); parseConstSection(out); continue;
-            case Tok::KwType: next(); parseTypeSection(out); continue;
-            case Tok::KwVar: case Tok::KwThreadvar: next(); parseVarSection(out); continue;
-            case Tok::KwLabel: fail(QStringLiteral("Labels are not supported"));
-            case Tok::KwProcedure: case Tok::KwFunction: case Tok::KwConstructor: case Tok::KwDestructor:
+            case Tok::KwConst:
+            case Tok::KwResourcestring:
+                next();
+                parseConstSection(out);
+                continue;
+            case Tok::KwType:
+                next();
+                parseTypeSection(out);
+                continue;
+            case Tok::KwVar:
+            case Tok::KwThreadvar:
+                next();
+                parseVarSection(out);
+                continue;
+            case Tok::KwLabel:
+                fail(QStringLiteral("Labels are not supported"));
+            case Tok::KwProcedure:
+            case Tok::KwFunction:
+            case Tok::KwConstructor:
+            case Tok::KwDestructor:
                 if (!allowRoutines)
                     return;
                 out.push_back(parseRoutine());
@@ -212,13 +233,16 @@ void Parser::parseParams(std::vector<ParamDecl>& out)
             p.names << ident();
         if (accept(Tok::Colon)) {
             if (is(Tok::KwArray) && peek().kind == Tok::KwOf && peek(2).kind == Tok::KwConst) {
-                next(); next(); next();
+                next();
+                next();
+                next();
                 p.arrayOfConst = true;
                 p.type = std::make_unique<TypeExpr>(TEK::DynArray, p.line, p.col);
                 p.type->name = QStringLiteral("array of const");
             } else if (is(Tok::KwArray) && peek().kind == Tok::KwOf) {
                 int l = cur().line, c = cur().col;
-                next(); next();
+                next();
+                next();
                 auto t = std::make_unique<TypeExpr>(TEK::DynArray, l, c);
                 t->name = QStringLiteral("open");
                 t->elem = parseType();
@@ -240,13 +264,18 @@ void Parser::parseDirectives(RoutineHeader& h, bool inClass)
         if (!is(Tok::Ident))
             return;
         const QString w = cur().text.toLower();
-        if (w == "virtual" || w == "dynamic") h.isVirtual = true;
-        else if (w == "override") h.isOverride = true;
-        else if (w == "abstract") h.isAbstract = true;
-        else if (w == "overload") h.isOverload = true;
-        else if (w == "forward") h.isForward = true;
-        else if (w == "reintroduce" || w == "static" || w == "stdcall" || w == "register" || w == "cdecl"
-                 || w == "pascal" || w == "safecall" || w == "inline" || w == "final") {
+        if (w == "virtual" || w == "dynamic")
+            h.isVirtual = true;
+        else if (w == "override")
+            h.isOverride = true;
+        else if (w == "abstract")
+            h.isAbstract = true;
+        else if (w == "overload")
+            h.isOverload = true;
+        else if (w == "forward")
+            h.isForward = true;
+        else if (w == "reintroduce" || w == "static" || w == "stdcall" || w == "register" || w == "cdecl" ||
+                 w == "pascal" || w == "safecall" || w == "inline" || w == "final") {
         } else
             return;
         next();
@@ -266,11 +295,20 @@ std::unique_ptr<RoutineHeader> Parser::parseHeader(bool inClass)
     if (accept(Tok::KwClass))
         h->isClassMethod = true;
     switch (cur().kind) {
-    case Tok::KwProcedure: h->kind = RoutineKind::Procedure; break;
-    case Tok::KwFunction: h->kind = RoutineKind::Function; break;
-    case Tok::KwConstructor: h->kind = RoutineKind::Constructor; break;
-    case Tok::KwDestructor: h->kind = RoutineKind::Destructor; break;
-    default: fail(QStringLiteral("Routine header expected"));
+    case Tok::KwProcedure:
+        h->kind = RoutineKind::Procedure;
+        break;
+    case Tok::KwFunction:
+        h->kind = RoutineKind::Function;
+        break;
+    case Tok::KwConstructor:
+        h->kind = RoutineKind::Constructor;
+        break;
+    case Tok::KwDestructor:
+        h->kind = RoutineKind::Destructor;
+        break;
+    default:
+        fail(QStringLiteral("Routine header expected"));
     }
     next();
     h->line = cur().line;
@@ -320,8 +358,10 @@ PropertyDecl Parser::parseProperty()
     if (accept(Tok::LBracket)) {
         do {
             ParamMode mode = ParamMode::Value;
-            if (accept(Tok::KwConst)) mode = ParamMode::Const;
-            else if (accept(Tok::KwVar)) mode = ParamMode::Var;
+            if (accept(Tok::KwConst))
+                mode = ParamMode::Const;
+            else if (accept(Tok::KwVar))
+                mode = ParamMode::Var;
             QStringList names{ident()};
             while (accept(Tok::Comma))
                 names << ident();
@@ -342,14 +382,21 @@ PropertyDecl Parser::parseProperty()
     if (accept(Tok::Colon))
         p.type = parseType();
     for (;;) {
-        if (isIdent("read")) { next(); p.readName = ident(); }
-        else if (isIdent("write")) { next(); p.writeName = ident(); }
-        else if (isIdent("stored") || isIdent("index")) { next(); parseExpr(); }
-        else if (isIdent("default") || isIdent("nodefault")) {
+        if (isIdent("read")) {
+            next();
+            p.readName = ident();
+        } else if (isIdent("write")) {
+            next();
+            p.writeName = ident();
+        } else if (isIdent("stored") || isIdent("index")) {
+            next();
+            parseExpr();
+        } else if (isIdent("default") || isIdent("nodefault")) {
             next();
             if (!is(Tok::Semi))
                 parseExpr();
-        } else break;
+        } else
+            break;
     }
     accept(Tok::Semi);
     if (isIdent("default")) {
@@ -382,14 +429,15 @@ TypeExprP Parser::parseClassBody(int line, int col, bool isInterface)
         expect(Tok::RBracket);
     }
     for (;;) {
-        if (isIdent("private") || isIdent("protected") || isIdent("public") || isIdent("published") || isIdent("strict")) {
+        if (isIdent("private") || isIdent("protected") || isIdent("public") || isIdent("published") ||
+            isIdent("strict")) {
             next();
             continue;
         }
         if (is(Tok::KwEnd) || is(Tok::Eof))
             break;
-        if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwDestructor)
-            || (is(Tok::KwClass) && (peek().kind == Tok::KwProcedure || peek().kind == Tok::KwFunction))) {
+        if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwDestructor) ||
+            (is(Tok::KwClass) && (peek().kind == Tok::KwProcedure || peek().kind == Tok::KwFunction))) {
             t->methods.push_back(parseHeader(true));
         } else if (is(Tok::KwProperty)) {
             t->properties.push_back(parseProperty());
@@ -417,7 +465,10 @@ TypeExprP Parser::parseClassBody(int line, int col, bool isInterface)
 void Parser::parseRecordFields(TypeExpr& t)
 {
     while (!is(Tok::KwEnd) && !is(Tok::Eof)) {
-        if (isIdent("private") || isIdent("public")) { next(); continue; }
+        if (isIdent("private") || isIdent("public")) {
+            next();
+            continue;
+        }
         if (is(Tok::KwCase))
             fail(QStringLiteral("Variant records are not supported"));
         FieldDecl f;
@@ -522,7 +573,8 @@ TypeExprP Parser::parseType()
     case Tok::KwInterface:
         next();
         return parseClassBody(l, c, true);
-    case Tok::KwProcedure: case Tok::KwFunction: {
+    case Tok::KwProcedure:
+    case Tok::KwFunction: {
         auto t = std::make_unique<TypeExpr>(TEK::Proc, l, c);
         auto h = std::make_unique<RoutineHeader>();
         h->kind = is(Tok::KwFunction) ? RoutineKind::Function : RoutineKind::Procedure;
@@ -549,7 +601,8 @@ TypeExprP Parser::parseType()
     }
     case Tok::KwFile:
         fail(QStringLiteral("File types are not supported"));
-    default: break;
+    default:
+        break;
     }
     if (is(Tok::Ident) && !(peek().kind == Tok::DotDot)) {
         auto t = std::make_unique<TypeExpr>(TEK::Named, l, c);

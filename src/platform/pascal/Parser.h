@@ -56,17 +56,35 @@ private:
     const Token& cur() const { return m_toks[m_pos]; }
     const Token& peek(int k = 1) const { return m_toks[std::min<size_t>(m_pos + k, m_toks.size() - 1)]; }
     bool is(Tok t) const { return cur().kind == t; }
-    bool accept(Tok t) { if (is(t)) { next(); return true; } return false; }
-    void next() { if (m_pos + 1 < m_toks.size()) ++m_pos; }
+    bool accept(Tok t)
+    {
+        if (is(t)) {
+            next();
+            return true;
+        }
+        return false;
+    }
+    void next()
+    {
+        if (m_pos + 1 < m_toks.size())
+            ++m_pos;
+    }
     void expect(Tok t);
     QString ident();
     bool isIdent(const char* word) const;
     [[noreturn]] void fail(const QString& msg);
     [[noreturn]] void failAt(const Token& t, const QString& msg);
     void syncTo(std::initializer_list<Tok> stops);
-    struct DepthGuard {
+    struct DepthGuard
+    {
         Parser& p;
-        explicit DepthGuard(Parser& pp) : p(pp) { if (++p.m_depth > MaxDepth) { --p.m_depth; p.fail(QStringLiteral("Nesting too deep")); } }
+        explicit DepthGuard(Parser& pp) : p(pp)
+        {
+            if (++p.m_depth > MaxDepth) {
+                --p.m_depth;
+                p.fail(QStringLiteral("Nesting too deep"));
+            }
+        }
         ~DepthGuard() { --p.m_depth; }
     };
 

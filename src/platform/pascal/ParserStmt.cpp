@@ -54,7 +54,12 @@ StmtP Parser::parseStatement()
     DepthGuard g(*this);
     const int l = cur().line, c = cur().col;
     switch (cur().kind) {
-    case Tok::Semi: case Tok::KwEnd: case Tok::KwUntil: case Tok::KwExcept: case Tok::KwFinally: case Tok::KwElse:
+    case Tok::Semi:
+    case Tok::KwEnd:
+    case Tok::KwUntil:
+    case Tok::KwExcept:
+    case Tok::KwFinally:
+    case Tok::KwElse:
         return std::make_unique<Stmt>(SK::Empty, l, c);
     case Tok::KwBegin:
         return parseCompound();
@@ -117,7 +122,8 @@ StmtP Parser::parseStatement()
     case Tok::KwRaise: {
         next();
         auto s = std::make_unique<Stmt>(SK::Raise, l, c);
-        if (!is(Tok::Semi) && !is(Tok::KwEnd) && !is(Tok::KwElse) && !is(Tok::KwExcept) && !is(Tok::KwFinally) && !is(Tok::KwUntil)) {
+        if (!is(Tok::Semi) && !is(Tok::KwEnd) && !is(Tok::KwElse) && !is(Tok::KwExcept) &&
+            !is(Tok::KwFinally) && !is(Tok::KwUntil)) {
             s->a = parseExpr();
             if (isIdent("at")) {
                 next();
@@ -138,9 +144,11 @@ StmtP Parser::parseStatement()
     }
     case Tok::KwGoto:
         fail(QStringLiteral("GOTO is not supported"));
-    default: break;
+    default:
+        break;
     }
-    if (is(Tok::Ident) && peek().kind != Tok::Dot && peek().kind != Tok::LParen && peek().kind != Tok::Assign && peek().kind != Tok::LBracket) {
+    if (is(Tok::Ident) && peek().kind != Tok::Dot && peek().kind != Tok::LParen &&
+        peek().kind != Tok::Assign && peek().kind != Tok::LBracket) {
         const QString w = cur().text.toLower();
         if (w == "break" || w == "continue") {
             next();
@@ -253,8 +261,8 @@ ExprP Parser::parseExpr()
     ExprP left = parseSimple();
     for (;;) {
         Tok t = cur().kind;
-        if (t == Tok::Eq || t == Tok::NotEq || t == Tok::Less || t == Tok::Greater || t == Tok::LessEq
-            || t == Tok::GreaterEq || t == Tok::KwIn || t == Tok::KwIs) {
+        if (t == Tok::Eq || t == Tok::NotEq || t == Tok::Less || t == Tok::Greater || t == Tok::LessEq ||
+            t == Tok::GreaterEq || t == Tok::KwIn || t == Tok::KwIs) {
             auto e = std::make_unique<Expr>(EK::Binary, cur().line, cur().col);
             e->optok = t;
             next();
@@ -294,8 +302,8 @@ ExprP Parser::parseSimple()
 ExprP Parser::parseTerm()
 {
     ExprP left = parseFactor();
-    while (is(Tok::Star) || is(Tok::Slash) || is(Tok::KwDiv) || is(Tok::KwMod) || is(Tok::KwAnd)
-           || is(Tok::KwShl) || is(Tok::KwShr) || is(Tok::KwAs)) {
+    while (is(Tok::Star) || is(Tok::Slash) || is(Tok::KwDiv) || is(Tok::KwMod) || is(Tok::KwAnd) ||
+           is(Tok::KwShl) || is(Tok::KwShr) || is(Tok::KwAs)) {
         auto e = std::make_unique<Expr>(EK::Binary, cur().line, cur().col);
         e->optok = cur().kind;
         next();
@@ -367,7 +375,9 @@ ExprP Parser::parseFactor()
         e = parseExpr();
         expect(Tok::RParen);
         return parsePostfix(std::move(e));
-    case Tok::KwNot: case Tok::Minus: case Tok::Plus:
+    case Tok::KwNot:
+    case Tok::Minus:
+    case Tok::Plus:
         e = std::make_unique<Expr>(EK::Unary, l, c);
         e->optok = t.kind;
         next();

@@ -6,7 +6,10 @@
 
 namespace pascal {
 
-Program::Program(Registry& registry) : m_reg(registry) { reset(); }
+Program::Program(Registry& registry) : m_reg(registry)
+{
+    reset();
+}
 
 Program::~Program()
 {
@@ -15,7 +18,8 @@ Program::~Program()
         m_interp->globals.clear();
 }
 
-void Program::addVariable(const QString& declaration, std::function<Value()> get, std::function<void(const Value&)> set)
+void Program::addVariable(const QString& declaration, std::function<Value()> get,
+                          std::function<void(const Value&)> set)
 {
     m_extraVars.push_back({declaration, std::move(get), std::move(set)});
 }
@@ -74,7 +78,8 @@ bool Program::compile(const QString& source, const QString& moduleName)
         Parser p(lx.tokenize(), se);
         auto vars = p.parseVarText();
         if (!se.empty() || vars.empty()) {
-            m_errors.push_back({moduleName, 0, 0, QStringLiteral("Invalid variable declaration: %1").arg(xv.decl)});
+            m_errors.push_back(
+                {moduleName, 0, 0, QStringLiteral("Invalid variable declaration: %1").arg(xv.decl)});
             continue;
         }
         for (auto& [name, te] : vars) {
@@ -137,8 +142,7 @@ void Program::rethrow(const Value& obj)
     throw EScriptError(QStringLiteral("Exception"), QStringLiteral("Unknown script exception"));
 }
 
-template <class F>
-auto Program::guarded(F f) -> decltype(f())
+template <class F> auto Program::guarded(F f) -> decltype(f())
 {
     if (!m_compiled)
         throw rtl::Exception(QStringLiteral("The script is not compiled"));
@@ -234,7 +238,8 @@ QVariant Program::evaluate(const QString& expression)
         m_errors.push_back({QStringLiteral("expression"), s.line, s.col, s.message});
     if (!e || !m_errors.empty())
         throw rtl::Exception(errorText());
-    m_resolver = std::make_unique<Resolver>(m_reg, *m_data, *m_interp, m_errors, QStringLiteral("expression"));
+    m_resolver =
+        std::make_unique<Resolver>(m_reg, *m_data, *m_interp, m_errors, QStringLiteral("expression"));
     m_resolver->resolveStandaloneExpr(e);
     if (!m_errors.empty())
         throw rtl::Exception(errorText());
@@ -261,12 +266,16 @@ void Program::setTimeLimit(qint64 ms)
     m_interp->timeLimitMs = ms;
 }
 
-void Program::stop() { m_interp->requestStop(); }
+void Program::stop()
+{
+    m_interp->requestStop();
+}
 
 Value Program::global(const QString& name) const
 {
     auto it = m_data->globals.constFind(name.toLower());
-    if (it == m_data->globals.constEnd() || it->kind != SymKind::Var || size_t(it->slot) >= m_interp->globals.size())
+    if (it == m_data->globals.constEnd() || it->kind != SymKind::Var ||
+        size_t(it->slot) >= m_interp->globals.size())
         return Value();
     return m_interp->globals[size_t(it->slot)];
 }

@@ -25,7 +25,8 @@ public:
     Program& operator=(const Program&) = delete;
 
     // A host variable for the next compiles only ("MyOperation: TBaseOperation;").
-    void addVariable(const QString& declaration, std::function<Value()> get, std::function<void(const Value&)> set);
+    void addVariable(const QString& declaration, std::function<Value()> get,
+                     std::function<void(const Value&)> set);
 
     bool compile(const QString& source, const QString& moduleName = QStringLiteral("main"));
     const std::vector<CompileError>& errors() const { return m_errors; }
@@ -69,7 +70,12 @@ private:
     std::unique_ptr<Module> m_module;
     std::vector<CompileError> m_errors;
     QStringList m_sourceLines;
-    struct ExtraVar { QString decl; std::function<Value()> get; std::function<void(const Value&)> set; };
+    struct ExtraVar
+    {
+        QString decl;
+        std::function<Value()> get;
+        std::function<void(const Value&)> set;
+    };
     std::vector<ExtraVar> m_extraVars;
     std::vector<std::unique_ptr<HostVariable>> m_hostVars;
     std::vector<std::unique_ptr<Stmt>> m_keepStmts;

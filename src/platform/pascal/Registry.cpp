@@ -23,7 +23,10 @@ QMultiHash<void*, HostBox*>& liveBoxes()
 
 } // namespace
 
-HostBox::~HostBox() { liveBoxes().remove(ptr, this); }
+HostBox::~HostBox()
+{
+    liveBoxes().remove(ptr, this);
+}
 
 QString typeName(const Type* t)
 {
@@ -32,11 +35,17 @@ QString typeName(const Type* t)
     if (!t->name.isEmpty())
         return t->name;
     switch (t->kind) {
-    case TK::Void: return QStringLiteral("procedure");
-    case TK::Set: return QStringLiteral("set of %1").arg(typeName(t->elem));
-    case TK::DynArray: case TK::OpenArray: return QStringLiteral("array of %1").arg(typeName(t->elem));
-    case TK::Nil: return QStringLiteral("Pointer");
-    default: return QStringLiteral("type");
+    case TK::Void:
+        return QStringLiteral("procedure");
+    case TK::Set:
+        return QStringLiteral("set of %1").arg(typeName(t->elem));
+    case TK::DynArray:
+    case TK::OpenArray:
+        return QStringLiteral("array of %1").arg(typeName(t->elem));
+    case TK::Nil:
+        return QStringLiteral("Pointer");
+    default:
+        return QStringLiteral("type");
     }
 }
 
@@ -115,7 +124,8 @@ Type* Registry::addBasic(const QString& name, TK kind)
 
 void Registry::installBuiltins()
 {
-    for (const char* ns : {"System", "SysUtils", "Classes", "Variants", "Math", "DateUtils", "StrUtils", "Types"})
+    for (const char* ns :
+         {"System", "SysUtils", "Classes", "Variants", "Math", "DateUtils", "StrUtils", "Types"})
         beginNamespace(QString::fromLatin1(ns));
     auto alias = [&](const QString& name, Type* t) {
         Symbol s;
@@ -151,7 +161,8 @@ void Registry::installBuiltins()
     alias(QStringLiteral("WideChar"), m_char);
     alias(QStringLiteral("AnsiChar"), m_char);
     m_string = addBasic(QStringLiteral("string"), TK::String);
-    for (const char* n : {"WideString", "AnsiString", "UnicodeString", "ShortString", "PWideChar", "PAnsiChar"})
+    for (const char* n :
+         {"WideString", "AnsiString", "UnicodeString", "ShortString", "PWideChar", "PAnsiChar"})
         alias(QString::fromLatin1(n), m_string);
     addBasic(QStringLiteral("PChar"), TK::String);
     m_double = addBasic(QStringLiteral("Double"), TK::Float);
@@ -185,10 +196,15 @@ void Registry::installBuiltins()
     addSymbol(QStringLiteral("MaxInt"), mi);
 
     const std::pair<const char*, BI> magic[] = {
-        {"Inc", BI::Inc}, {"Dec", BI::Dec}, {"Length", BI::Length}, {"High", BI::High}, {"Low", BI::Low},
-        {"SetLength", BI::SetLength}, {"Ord", BI::Ord}, {"Chr", BI::Chr}, {"Succ", BI::Succ}, {"Pred", BI::Pred},
-        {"Assigned", BI::Assigned}, {"Include", BI::Include}, {"Exclude", BI::Exclude}, {"FreeAndNil", BI::FreeAndNil},
-        {"Copy", BI::CopyArray}, {"Exit", BI::Exit}, {"SizeOf", BI::SizeOf},
+        {"Inc", BI::Inc},           {"Dec", BI::Dec},
+        {"Length", BI::Length},     {"High", BI::High},
+        {"Low", BI::Low},           {"SetLength", BI::SetLength},
+        {"Ord", BI::Ord},           {"Chr", BI::Chr},
+        {"Succ", BI::Succ},         {"Pred", BI::Pred},
+        {"Assigned", BI::Assigned}, {"Include", BI::Include},
+        {"Exclude", BI::Exclude},   {"FreeAndNil", BI::FreeAndNil},
+        {"Copy", BI::CopyArray},    {"Exit", BI::Exit},
+        {"SizeOf", BI::SizeOf},
     };
     for (auto& [n, id] : magic) {
         Routine* r = newRoutine();
@@ -225,11 +241,13 @@ void Registry::constant(const QString& name, const QVariant& value)
     Symbol s;
     s.kind = SymKind::Const;
     switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::Int:
+    case QMetaType::UInt:
         s.type = m_integer;
         s.cval = Value::integer(value.toLongLong());
         break;
-    case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
         s.type = m_int64;
         s.cval = Value::integer(value.toLongLong());
         break;
@@ -363,7 +381,8 @@ void Registry::variadicRoutine(const QString& name, HostFn fn, bool streaming)
     addSymbol(name, s);
 }
 
-void Registry::variable(const QString& declaration, std::function<Value()> get, std::function<void(const Value&)> set)
+void Registry::variable(const QString& declaration, std::function<Value()> get,
+                        std::function<void(const Value&)> set)
 {
     std::vector<SyntaxError> se;
     Lexer lx(declaration);
@@ -474,14 +493,16 @@ bool Registry::resolve()
                 error(pm.text, QStringLiteral("Invalid type"));
                 break;
             }
-            Type* t = res.resolveType(te.get(), te->kind == TEK::Named || te->kind == TEK::ClassOf ? QString() : pm.name);
+            Type* t = res.resolveType(te.get(), te->kind == TEK::Named || te->kind == TEK::ClassOf ? QString()
+                                                                                                   : pm.name);
             Symbol s;
             s.kind = SymKind::Type;
             s.type = t;
             addSymbol(pm.name, s);
             break;
         }
-        case PendingMember::Routine: case PendingMember::Method:
+        case PendingMember::Routine:
+        case PendingMember::Method:
             res.fillSignature(pm.routine->sig, *pm.header);
             if (pm.header->kind == RoutineKind::Function && !pm.routine->sig.result)
                 error(pm.text, QStringLiteral("Function result type expected"));
@@ -555,19 +576,31 @@ Type* Registry::findType(const QString& name) const
 Type* Registry::builtinType(TK kind) const
 {
     switch (kind) {
-    case TK::Integer: return m_integer;
-    case TK::Boolean: return m_boolean;
-    case TK::Char: return m_char;
-    case TK::String: return m_string;
-    case TK::Float: return m_double;
-    case TK::Currency: return m_currency;
-    case TK::Variant: return m_variant;
-    case TK::Pointer: return m_pointer;
-    default: return m_void;
+    case TK::Integer:
+        return m_integer;
+    case TK::Boolean:
+        return m_boolean;
+    case TK::Char:
+        return m_char;
+    case TK::String:
+        return m_string;
+    case TK::Float:
+        return m_double;
+    case TK::Currency:
+        return m_currency;
+    case TK::Variant:
+        return m_variant;
+    case TK::Pointer:
+        return m_pointer;
+    default:
+        return m_void;
     }
 }
 
-ClassInfo* Registry::classForName(const QString& name) const { return m_exceptionClasses.value(name.toLower(), nullptr); }
+ClassInfo* Registry::classForName(const QString& name) const
+{
+    return m_exceptionClasses.value(name.toLower(), nullptr);
+}
 
 Value Registry::wrap(void* object, ClassInfo* cls, bool isQObject)
 {
@@ -604,20 +637,26 @@ void Registry::objectDestroyed(void* object)
 QVariant toVariant(const Value& v, const Type* declared)
 {
     switch (v.t) {
-    case VT::Empty: return QVariant();
-    case VT::Null: return rtl::Null();
+    case VT::Empty:
+        return QVariant();
+    case VT::Null:
+        return rtl::Null();
     case VT::Int:
         if (v.i >= INT32_MIN && v.i <= INT32_MAX)
             return QVariant(int(v.i));
         return QVariant(qlonglong(v.i));
-    case VT::Bool: return QVariant(bool(v.i));
-    case VT::Char: return QVariant(QString(QChar(char16_t(v.i))));
+    case VT::Bool:
+        return QVariant(bool(v.i));
+    case VT::Char:
+        return QVariant(QString(QChar(char16_t(v.i))));
     case VT::Float:
         if (declared && declared->isDateTime)
             return QVariant(rtl::SerialToDateTime(v.f));
         return QVariant(v.f);
-    case VT::Cur: return QVariant::fromValue(rtl::Currency::FromRaw(v.i));
-    case VT::Str: return QVariant(v.str());
+    case VT::Cur:
+        return QVariant::fromValue(rtl::Currency::FromRaw(v.i));
+    case VT::Str:
+        return QVariant(v.str());
     case VT::List: {
         QVariantList l;
         if (v.h)
@@ -649,18 +688,41 @@ Value fromVariant(const QVariant& q, const Type* target, Registry& reg)
         v = Value();
     } else {
         switch (q.typeId()) {
-        case QMetaType::Nullptr: v = Value::null(); break;
-        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar: case QMetaType::Long:
+        case QMetaType::Nullptr:
+            v = Value::null();
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+        case QMetaType::Long:
             v = Value::integer(q.toLongLong());
             break;
-        case QMetaType::Double: case QMetaType::Float: v = Value::real(q.toDouble()); break;
-        case QMetaType::Bool: v = Value::boolean(q.toBool()); break;
-        case QMetaType::QString: v = Value::string(q.toString()); break;
-        case QMetaType::QChar: v = Value::chr(q.toChar().unicode()); break;
-        case QMetaType::QDateTime: v = Value::real(rtl::DateTimeToSerial(q.toDateTime())); break;
-        case QMetaType::QDate: v = Value::real(rtl::DateToSerial(q.toDate())); break;
-        case QMetaType::QStringList: case QMetaType::QVariantList: {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            v = Value::real(q.toDouble());
+            break;
+        case QMetaType::Bool:
+            v = Value::boolean(q.toBool());
+            break;
+        case QMetaType::QString:
+            v = Value::string(q.toString());
+            break;
+        case QMetaType::QChar:
+            v = Value::chr(q.toChar().unicode());
+            break;
+        case QMetaType::QDateTime:
+            v = Value::real(rtl::DateTimeToSerial(q.toDateTime()));
+            break;
+        case QMetaType::QDate:
+            v = Value::real(rtl::DateToSerial(q.toDate()));
+            break;
+        case QMetaType::QStringList:
+        case QMetaType::QVariantList: {
             auto* box = new ListBox;
             v = Value::heap(VT::List, box);
             const Type* elem = target && target->elem ? target->elem : nullptr;

@@ -67,7 +67,8 @@ public:
     Type* enumeration(const QString& name, const QStringList& members);
     // A type by text: "Integer", "procedure(Sender: TObject) of object", "array of string".
     void typeAlias(const QString& name, const QString& typeText);
-    ClassBinder interfaceType(const QString& name, const QString& guid, const QString& parent = QStringLiteral("IUnknown"));
+    ClassBinder interfaceType(const QString& name, const QString& guid,
+                              const QString& parent = QStringLiteral("IUnknown"));
     ClassBinder hostClass(const QString& name, const QString& parent, HostClassOps ops = {});
     ClassBinder classOf(const QString& name); // an existing class, to add members
     void classReference(const QString& name, const QString& className);
@@ -76,7 +77,8 @@ public:
     // With streaming, the routine is called once per argument as each is evaluated, then once
     // with no argument, so output and side effects interleave as in Write/WriteLn.
     void variadicRoutine(const QString& name, HostFn fn, bool streaming = false);
-    void variable(const QString& declaration, std::function<Value()> get, std::function<void(const Value&)> set);
+    void variable(const QString& declaration, std::function<Value()> get,
+                  std::function<void(const Value&)> set);
 
     // Checks every pending declaration; errors stay in errors().
     bool resolve();
@@ -106,10 +108,10 @@ public:
 
     // Host object handles.
     Value wrap(void* object, ClassInfo* cls, bool isQObject);
-    Value wrapQObject(QObject* object);               // most derived registered class
+    Value wrapQObject(QObject* object); // most derived registered class
     ClassInfo* classFor(std::type_index t) const { return m_byType.value(t, nullptr); }
     void setClassType(ClassInfo* cls, std::type_index t) { m_byType.insert(t, cls); }
-    static void objectDestroyed(void* object);          // makes every handle to it invalid
+    static void objectDestroyed(void* object); // makes every handle to it invalid
 
     // Ownership of types and routines made by the checker.
     Type* newType(TK kind, const QString& name = {});
@@ -138,8 +140,8 @@ private:
     QHash<std::type_index, ClassInfo*> m_byType;
     std::unique_ptr<ProgramData> m_data; // types made while checking declaration texts
     QHash<QString, ClassInfo*> m_exceptionClasses;
-    Type *m_string, *m_integer, *m_int64, *m_double, *m_boolean, *m_variant, *m_currency, *m_char,
-        *m_pointer, *m_nil, *m_void, *m_dateTime, *m_arrayOfConst;
+    Type *m_string, *m_integer, *m_int64, *m_double, *m_boolean, *m_variant, *m_currency, *m_char, *m_pointer,
+        *m_nil, *m_void, *m_dateTime, *m_arrayOfConst;
     ClassInfo* m_tobject = nullptr;
     ClassInfo* m_exception = nullptr;
 };

@@ -4,9 +4,13 @@
 
 namespace pascal {
 
-QString lower(const QString& s) { return s.toLower(); }
+QString lower(const QString& s)
+{
+    return s.toLower();
+}
 
-Resolver::Resolver(Registry& reg, ProgramData& data, Interp& interp, std::vector<CompileError>& errors, QString module)
+Resolver::Resolver(Registry& reg, ProgramData& data, Interp& interp, std::vector<CompileError>& errors,
+                   QString module)
     : m_reg(reg), m_d(data), m_interp(interp), m_errors(errors), m_module(std::move(module))
 {
     m_err = newType(TK::Void, QStringLiteral("<error>"));
@@ -62,7 +66,8 @@ bool Resolver::lookup(const QString& n, Symbol& out, Scope** scopeOut)
             }
         } else {
             // with/self scopes: members of the object type
-            ClassInfo* c = s.kind == Scope::Self ? s.cls : (s.withType->isObjectLike() ? s.withType->cls : nullptr);
+            ClassInfo* c =
+                s.kind == Scope::Self ? s.cls : (s.withType->isObjectLike() ? s.withType->cls : nullptr);
             bool found = false;
             if (c)
                 found = c->findField(n) >= 0 || c->findMethods(key) || c->findProperty(key);
@@ -187,7 +192,8 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
         Type* e = resolveType(t->elem.get());
         if (e == m_err)
             return m_err;
-        if (!e->isOrdinal() || e->lo < 0 || (e->hi > 255 && e->kind != TK::Char)) { // set of Char holds the first 256 codes
+        if (!e->isOrdinal() || e->lo < 0 ||
+            (e->hi > 255 && e->kind != TK::Char)) { // set of Char holds the first 256 codes
             error(t->line, t->col, QStringLiteral("Sets may have at most 256 elements"));
             return m_err;
         }
@@ -274,7 +280,8 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
         }
         return c->cls->refType;
     }
-    case TEK::Class: case TEK::Interface: {
+    case TEK::Class:
+    case TEK::Interface: {
         // Nested anonymous class types are not allowed; classes are declared in type sections.
         error(t->line, t->col, QStringLiteral("Class types must be declared in a type section"));
         return m_err;
@@ -317,22 +324,45 @@ Value Resolver::defaultValue(const Type* t)
         return it.value();
     Value v;
     switch (t->kind) {
-    case TK::Integer: case TK::Enum: v = Value::integer(t->lo > 0 ? t->lo : 0); break;
-    case TK::Boolean: v = Value::boolean(false); break;
-    case TK::Char: v = Value::chr(0); break;
-    case TK::Float: v = Value::real(0); break;
-    case TK::Currency: v = Value::currency(0); break;
-    case TK::String: v = Value::string(QString()); break;
-    case TK::Pointer: v = Value::pointer(nullptr); break;
-    case TK::Class: case TK::Interface: case TK::Nil: v = Value::nil(); break;
-    case TK::ClassRef: v = Value::classRef(nullptr); break;
+    case TK::Integer:
+    case TK::Enum:
+        v = Value::integer(t->lo > 0 ? t->lo : 0);
+        break;
+    case TK::Boolean:
+        v = Value::boolean(false);
+        break;
+    case TK::Char:
+        v = Value::chr(0);
+        break;
+    case TK::Float:
+        v = Value::real(0);
+        break;
+    case TK::Currency:
+        v = Value::currency(0);
+        break;
+    case TK::String:
+        v = Value::string(QString());
+        break;
+    case TK::Pointer:
+        v = Value::pointer(nullptr);
+        break;
+    case TK::Class:
+    case TK::Interface:
+    case TK::Nil:
+        v = Value::nil();
+        break;
+    case TK::ClassRef:
+        v = Value::classRef(nullptr);
+        break;
     case TK::Proc:
         if (t->sig && t->sig->ofObject)
             v = Value::heap(VT::Method, nullptr);
         else
             v = Value::proc(nullptr);
         break;
-    case TK::Set: v = Value::heap(VT::Set, new SetBox); break;
+    case TK::Set:
+        v = Value::heap(VT::Set, new SetBox);
+        break;
     case TK::Record: {
         auto* box = new ListBox;
         for (auto& f : t->fields)
@@ -347,8 +377,13 @@ Value Resolver::defaultValue(const Type* t)
         v = Value::heap(VT::List, box);
         break;
     }
-    case TK::DynArray: case TK::OpenArray: case TK::ArrayOfConst: v = Value::heap(VT::List, nullptr); break;
-    default: break;
+    case TK::DynArray:
+    case TK::OpenArray:
+    case TK::ArrayOfConst:
+        v = Value::heap(VT::List, nullptr);
+        break;
+    default:
+        break;
     }
     m_d.defaults.insert(t, v);
     return v;
@@ -362,13 +397,40 @@ bool isConstant(const Expr* e)
     if (!e)
         return true;
     switch (e->op) {
-    case Op::Const: case Op::ClassConst:
+    case Op::Const:
+    case Op::ClassConst:
         return true;
-    case Op::IntAdd: case Op::IntSub: case Op::IntMul: case Op::IntDiv: case Op::IntMod: case Op::IntLt:
-    case Op::IntLe: case Op::IntGt: case Op::IntGe: case Op::IntEq: case Op::IntNe: case Op::Arith:
-    case Op::AndThen: case Op::OrElse: case Op::Not: case Op::Neg: case Op::In: case Op::Conv:
-    case Op::SetCtor: case Op::ArrayCtor: case Op::CallBuiltin: case Op::IntAddK: case Op::IntSubK: case Op::IntMulK:
-    case Op::IntLtK: case Op::IntLeK: case Op::IntGtK: case Op::IntGeK: case Op::IntEqK: case Op::IntNeK: case Op::IntDivK:
+    case Op::IntAdd:
+    case Op::IntSub:
+    case Op::IntMul:
+    case Op::IntDiv:
+    case Op::IntMod:
+    case Op::IntLt:
+    case Op::IntLe:
+    case Op::IntGt:
+    case Op::IntGe:
+    case Op::IntEq:
+    case Op::IntNe:
+    case Op::Arith:
+    case Op::AndThen:
+    case Op::OrElse:
+    case Op::Not:
+    case Op::Neg:
+    case Op::In:
+    case Op::Conv:
+    case Op::SetCtor:
+    case Op::ArrayCtor:
+    case Op::CallBuiltin:
+    case Op::IntAddK:
+    case Op::IntSubK:
+    case Op::IntMulK:
+    case Op::IntLtK:
+    case Op::IntLeK:
+    case Op::IntGtK:
+    case Op::IntGeK:
+    case Op::IntEqK:
+    case Op::IntNeK:
+    case Op::IntDivK:
     case Op::IntModK:
         break;
     default:
@@ -432,9 +494,12 @@ void Resolver::resolveModule(Module& m)
     for (auto& up : m_d.routines) {
         Routine* r = up.get();
         if (r->owner && !r->owner->isHost && !r->defined && !r->isAbstract && !r->host && r->builtin < 0)
-            error(r->line, r->col, QStringLiteral("Unsatisfied forward or external declaration: '%1.%2'").arg(r->owner->name, r->name));
+            error(r->line, r->col,
+                  QStringLiteral("Unsatisfied forward or external declaration: '%1.%2'")
+                      .arg(r->owner->name, r->name));
         else if (!r->owner && r->isForward && !r->defined)
-            error(r->line, r->col, QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r->name));
+            error(r->line, r->col,
+                  QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r->name));
     }
     if (m.main) {
         m_ctx = Ctx{};
@@ -447,9 +512,15 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
     for (size_t i = 0; i < decls.size(); ++i) {
         Decl& d = *decls[i];
         switch (d.kind) {
-        case DK::Const: declareConst(d, global); break;
-        case DK::Var: declareVar(d, global); break;
-        case DK::Routine: declareRoutine(d, global); break;
+        case DK::Const:
+            declareConst(d, global);
+            break;
+        case DK::Var:
+            declareVar(d, global);
+            break;
+        case DK::Routine:
+            declareRoutine(d, global);
+            break;
         case DK::Type: {
             // A run of type declarations is one section: classes may refer to each other.
             size_t j = i;
@@ -463,8 +534,8 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
                 const QString key = lower(td.names[0]);
                 Symbol existing;
                 SymbolTable& table = m_scopes.empty() ? m_d.globals : m_scopes.back().syms;
-                if (table.contains(key) && table[key].kind == SymKind::Type && table[key].type->cls
-                    && !table[key].type->cls->declared) {
+                if (table.contains(key) && table[key].kind == SymKind::Type && table[key].type->cls &&
+                    !table[key].type->cls->declared) {
                     ClassInfo* c = table[key].type->cls;
                     if (!td.type->forward) {
                         c->declared = true;
@@ -521,7 +592,9 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
                 if (!c->parent && !c->isInterface)
                     c->parent = m_reg.objectClass();
                 if (c->parent && c->parent->isHost && !c->isInterface) {
-                    error(te.line, te.col, QStringLiteral("Script classes cannot derive from the host class '%1'").arg(c->parent->name));
+                    error(te.line, te.col,
+                          QStringLiteral("Script classes cannot derive from the host class '%1'")
+                              .arg(c->parent->name));
                     c->parent = m_reg.objectClass();
                 }
                 for (auto& in : te.interfaces) {
@@ -640,7 +713,9 @@ void Resolver::declareRoutine(Decl& d, bool global)
         }
         r = findMethodImpl(ct->cls, h);
         if (!r) {
-            error(h.line, h.col, QStringLiteral("Method identifier expected: '%1.%2' is not declared in the class").arg(h.className, h.name));
+            error(h.line, h.col,
+                  QStringLiteral("Method identifier expected: '%1.%2' is not declared in the class")
+                      .arg(h.className, h.name));
             return;
         }
         if (r->defined) {
@@ -668,7 +743,10 @@ void Resolver::declareRoutine(Decl& d, bool global)
                 for (Routine* o : it->routines)
                     allOverload = allOverload && o->isOverload;
                 if (!allOverload) {
-                    error(h.line, h.col, QStringLiteral("Overloaded procedure '%1' must be marked with the \"overload\" directive").arg(h.name));
+                    error(h.line, h.col,
+                          QStringLiteral(
+                              "Overloaded procedure '%1' must be marked with the \"overload\" directive")
+                              .arg(h.name));
                 }
             }
         } else if (it != table.end()) {

@@ -17,7 +17,7 @@ struct ProgramData
     std::vector<std::unique_ptr<Routine>> routines;
     std::vector<std::unique_ptr<ClassInfo>> classes;
     std::vector<std::unique_ptr<PropertyInfo>> props;
-    std::vector<ExprP> keepExprs;   // expressions owned outside the tree (defaults, initialisers)
+    std::vector<ExprP> keepExprs; // expressions owned outside the tree (defaults, initialisers)
     std::vector<std::pair<int, Expr*>> globalInits; // slot <- expression, in declaration order
     std::vector<std::pair<int, Type*>> globalTypes;
     SymbolTable globals;
@@ -28,7 +28,8 @@ struct ProgramData
 class Resolver
 {
 public:
-    Resolver(Registry& reg, ProgramData& data, Interp& interp, std::vector<CompileError>& errors, QString module);
+    Resolver(Registry& reg, ProgramData& data, Interp& interp, std::vector<CompileError>& errors,
+             QString module);
 
     void resolveModule(Module& m);
     // Registry mode: types of host declaration texts.
@@ -77,7 +78,8 @@ private:
 
     // expressions
     Type* expr(ExprP& e, Type* expected = nullptr);
-    Type* designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Type* expected, bool addressOf = false, bool pendingIndex = false);
+    Type* designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Type* expected, bool addressOf = false,
+                     bool pendingIndex = false);
     Type* procCall(ExprP& call, Type* procType);
     Type* index(ExprP& e);
     Type* call(ExprP& e, Type* expected);
@@ -86,12 +88,13 @@ private:
     Type* unary(ExprP& e);
     Type* setCtor(ExprP& e, Type* expected);
     Type* inherited(ExprP& e);
-    Type* callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP self, std::vector<ExprP>* args, bool hasArgs,
-                       Type* expected, bool viaClassRef, bool addressOf, bool inheritedCall = false);
+    Type* callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP self, std::vector<ExprP>* args,
+                       bool hasArgs, Type* expected, bool viaClassRef, bool addressOf,
+                       bool inheritedCall = false);
     Type* builtin(ExprP& e, BI which, std::vector<ExprP>* args);
     Type* cast(ExprP& e, Type* to, std::vector<ExprP>* args);
-    Type* memberOfType(ExprP& e, Type* objType, ExprP obj, const QString& name, bool hasArgs, std::vector<ExprP>* args,
-                       Type* expected, bool addressOf, bool pendingIndex);
+    Type* memberOfType(ExprP& e, Type* objType, ExprP obj, const QString& name, bool hasArgs,
+                       std::vector<ExprP>* args, Type* expected, bool addressOf, bool pendingIndex);
     Type* procValue(ExprP& e, Routine* r, ExprP self);
     std::vector<Routine*> overloadsOf(ClassInfo* cls, const QString& key);
     bool coerce(ExprP& e, Type* to, const QString& context = {});

@@ -3,7 +3,10 @@
 namespace pascal {
 
 namespace {
-Type* voidOf(Registry& reg) { return reg.voidType(); }
+Type* voidOf(Registry& reg)
+{
+    return reg.voidType();
+}
 } // namespace
 
 std::vector<Routine*> Resolver::overloadsOf(ClassInfo* cls, const QString& key)
@@ -30,7 +33,8 @@ std::vector<Routine*> Resolver::overloadsOf(ClassInfo* cls, const QString& key)
     return out;
 }
 
-Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Type* expected, bool addressOf, bool pendingIndex)
+Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Type* expected, bool addressOf,
+                           bool pendingIndex)
 {
     std::vector<ExprP> none;
     if (!args)
@@ -66,7 +70,8 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
                     cc->type = s.type->cls->refType;
                     cc->resolved = true;
                     const QString n = e->name;
-                    return memberOfType(e, s.type->cls->refType, std::move(cc), n, hasArgs, args, expected, addressOf, pendingIndex);
+                    return memberOfType(e, s.type->cls->refType, std::move(cc), n, hasArgs, args, expected,
+                                        addressOf, pendingIndex);
                 }
             }
         }
@@ -159,8 +164,8 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
     return m_err;
 }
 
-Type* Resolver::memberOfType(ExprP& e, Type* ot, ExprP obj, const QString& n, bool hasArgs, std::vector<ExprP>* args,
-                             Type* expected, bool addressOf, bool pendingIndex)
+Type* Resolver::memberOfType(ExprP& e, Type* ot, ExprP obj, const QString& n, bool hasArgs,
+                             std::vector<ExprP>* args, Type* expected, bool addressOf, bool pendingIndex)
 {
     const int line = e->line, col = e->col;
     const QString key = lower(n);
@@ -288,12 +293,14 @@ int Resolver::score(Expr* arg, const Type* from, const Param& p) const
     if (p.byRef()) {
         if (from == to)
             return 0;
-        if (from->kind == to->kind && (from->kind == TK::Integer || from->kind == TK::Float || from->kind == TK::String
-                                       || from->kind == TK::Variant || from->kind == TK::Boolean))
+        if (from->kind == to->kind &&
+            (from->kind == TK::Integer || from->kind == TK::Float || from->kind == TK::String ||
+             from->kind == TK::Variant || from->kind == TK::Boolean))
             return 1;
         if (from->kind == TK::Class && to->kind == TK::Class && from->cls->inheritsFrom(to->cls))
             return 2;
-        if ((from->kind == TK::DynArray || from->kind == TK::Array) && to->kind == TK::OpenArray && from->elem == to->elem)
+        if ((from->kind == TK::DynArray || from->kind == TK::Array) && to->kind == TK::OpenArray &&
+            from->elem == to->elem)
             return 1;
         return -1;
     }
@@ -328,8 +335,9 @@ int Resolver::score(Expr* arg, const Type* from, const Param& p) const
     return 6;
 }
 
-Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP self, std::vector<ExprP>* argsIn, bool hasArgs,
-                             Type* expected, bool viaClassRef, bool addressOf, bool inheritedCall)
+Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP self,
+                             std::vector<ExprP>* argsIn, bool hasArgs, Type* expected, bool viaClassRef,
+                             bool addressOf, bool inheritedCall)
 {
     const int line = e->line, col = e->col;
     const QString name = cands.front()->name;
@@ -351,7 +359,8 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
         for (Routine* r : cands) {
             if (i < r->sig.params.size() && r->sig.params[i].type) {
                 Type* pt = r->sig.params[i].type;
-                if (cands.size() == 1 || pt->kind == TK::Proc || pt->kind == TK::OpenArray || pt->kind == TK::ArrayOfConst)
+                if (cands.size() == 1 || pt->kind == TK::Proc || pt->kind == TK::OpenArray ||
+                    pt->kind == TK::ArrayOfConst)
                     hint = pt;
                 break;
             }
@@ -396,7 +405,8 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
                 for (size_t i = 0; i < args.size(); ++i) {
                     const Param& p = r->sig.params[i];
                     if (p.byRef() && score(args[i].get(), args[i]->type, p) < 0) {
-                        error(args[i].get(), QStringLiteral("Types of actual and formal var parameters must be identical"));
+                        error(args[i].get(),
+                              QStringLiteral("Types of actual and formal var parameters must be identical"));
                         break;
                     }
                     if (!p.byRef() && !assignable(args[i]->type, p.type, args[i].get())) {
@@ -406,7 +416,10 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
                 }
             }
         } else {
-            error(line, col, QStringLiteral("There is no overloaded version of '%1' that can be called with these arguments").arg(name));
+            error(line, col,
+                  QStringLiteral(
+                      "There is no overloaded version of '%1' that can be called with these arguments")
+                      .arg(name));
         }
         return cands.front()->sig.result ? cands.front()->sig.result : voidOf(m_reg);
     }
@@ -452,7 +465,8 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
         e = std::move(call);
         return e->type;
     }
-    if (viaClassRef && best->owner && !best->isClassMethod && best->kind != RoutineKind::Constructor && !best->host) {
+    if (viaClassRef && best->owner && !best->isClassMethod && best->kind != RoutineKind::Constructor &&
+        !best->host) {
         error(line, col, QStringLiteral("This form of method call only allowed for class methods"));
     }
     if (best->host || (best->builtin >= 0))
@@ -480,7 +494,8 @@ Type* Resolver::procCall(ExprP& call, Type* pt)
     const Signature& sig = *pt->sig;
     auto& args = call->args;
     if (args.size() > sig.params.size() || int(args.size()) < sig.minArgs()) {
-        error(call.get(), args.size() > sig.params.size() ? QStringLiteral("Too many actual parameters") : QStringLiteral("Not enough actual parameters"));
+        error(call.get(), args.size() > sig.params.size() ? QStringLiteral("Too many actual parameters")
+                                                          : QStringLiteral("Not enough actual parameters"));
         return m_err;
     }
     for (size_t i = 0; i < args.size(); ++i) {
@@ -514,7 +529,8 @@ Type* Resolver::cast(ExprP& e, Type* to, std::vector<ExprP>* args)
     const TK f = from->kind, t = to->kind;
     if (to->isOrdinal() && from->isOrdinal())
         ok = true;
-    else if ((t == TK::Class || t == TK::Interface) && (f == TK::Class || f == TK::Interface || f == TK::Nil || f == TK::Pointer || f == TK::Variant))
+    else if ((t == TK::Class || t == TK::Interface) &&
+             (f == TK::Class || f == TK::Interface || f == TK::Nil || f == TK::Pointer || f == TK::Variant))
         ok = true;
     else if (t == TK::Pointer && (f == TK::Class || f == TK::Pointer || f == TK::Nil || f == TK::Interface))
         ok = true;
@@ -577,7 +593,8 @@ Type* Resolver::inherited(ExprP& e)
             args.push_back(std::move(a));
         }
     }
-    return callRoutines(e, cands, selfExpr(e->line, e->col), &args, true, nullptr, m_ctx.classMethod, false, true);
+    return callRoutines(e, cands, selfExpr(e->line, e->col), &args, true, nullptr, m_ctx.classMethod, false,
+                        true);
 }
 
 Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
@@ -608,10 +625,13 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
     // High/Low/SizeOf of a type name
     if ((which == BI::High || which == BI::Low) && args.size() == 1 && args[0]->kind == EK::Name) {
         if (Type* t = typeOfName(args[0]->name)) {
-            if (t->kind == TK::Integer || t->kind == TK::Enum || t->kind == TK::Char || t->kind == TK::Boolean || t->kind == TK::Array) {
+            if (t->kind == TK::Integer || t->kind == TK::Enum || t->kind == TK::Char ||
+                t->kind == TK::Boolean || t->kind == TK::Array) {
                 std::int64_t v = which == BI::High ? t->hi : t->lo;
                 Type* rt = t->kind == TK::Array ? (t->indexType ? t->indexType : m_reg.integerType()) : t;
-                Value cv = rt->kind == TK::Char ? Value::chr(char16_t(v)) : rt->kind == TK::Boolean ? Value::boolean(v) : Value::integer(v);
+                Value cv = rt->kind == TK::Char      ? Value::chr(char16_t(v))
+                           : rt->kind == TK::Boolean ? Value::boolean(v)
+                                                     : Value::integer(v);
                 e = makeConst(cv, rt, line, col);
                 return rt;
             }
@@ -623,7 +643,8 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
         if (expr(args[i]) == m_err)
             return m_err;
     switch (which) {
-    case BI::Inc: case BI::Dec: {
+    case BI::Inc:
+    case BI::Dec: {
         if (!need(1, 2))
             return m_err;
         if (!isLvalue(args[0].get()))
@@ -640,7 +661,8 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
         if (!need(1, 1))
             return m_err;
         TK k = args[0]->type->kind;
-        if (k != TK::String && k != TK::Char && k != TK::Array && k != TK::DynArray && k != TK::OpenArray && k != TK::ArrayOfConst && k != TK::Variant) {
+        if (k != TK::String && k != TK::Char && k != TK::Array && k != TK::DynArray && k != TK::OpenArray &&
+            k != TK::ArrayOfConst && k != TK::Variant) {
             error(args[0].get(), QStringLiteral("Incompatible types"));
             return m_err;
         }
@@ -651,7 +673,8 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
         }
         return finish(m_reg.integerType());
     }
-    case BI::High: case BI::Low: {
+    case BI::High:
+    case BI::Low: {
         if (!need(1, 1))
             return m_err;
         Type* t = args[0]->type;
@@ -661,11 +684,15 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
             e = makeConst(rt->kind == TK::Char ? Value::chr(char16_t(v)) : Value::integer(v), rt, line, col);
             return rt;
         }
-        if (t->kind == TK::String || t->kind == TK::DynArray || t->kind == TK::OpenArray || t->kind == TK::ArrayOfConst)
+        if (t->kind == TK::String || t->kind == TK::DynArray || t->kind == TK::OpenArray ||
+            t->kind == TK::ArrayOfConst)
             return finish(m_reg.integerType());
         if (t->isOrdinal()) {
             std::int64_t v = which == BI::High ? t->hi : t->lo;
-            e = makeConst(t->kind == TK::Char ? Value::chr(char16_t(v)) : t->kind == TK::Boolean ? Value::boolean(v) : Value::integer(v), t, line, col);
+            e = makeConst(t->kind == TK::Char      ? Value::chr(char16_t(v))
+                          : t->kind == TK::Boolean ? Value::boolean(v)
+                                                   : Value::integer(v),
+                          t, line, col);
             return t;
         }
         error(args[0].get(), QStringLiteral("Incompatible types"));
@@ -697,7 +724,8 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
         coerce(args[0], m_reg.integerType());
         return finish(m_reg.charType());
     }
-    case BI::Succ: case BI::Pred: {
+    case BI::Succ:
+    case BI::Pred: {
         if (!need(1, 1))
             return m_err;
         if (!args[0]->type->isOrdinal()) {
@@ -710,13 +738,15 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
         if (!need(1, 1))
             return m_err;
         TK k = args[0]->type->kind;
-        if (k != TK::Class && k != TK::Interface && k != TK::Pointer && k != TK::Proc && k != TK::ClassRef && k != TK::DynArray && k != TK::Variant) {
+        if (k != TK::Class && k != TK::Interface && k != TK::Pointer && k != TK::Proc && k != TK::ClassRef &&
+            k != TK::DynArray && k != TK::Variant) {
             error(args[0].get(), QStringLiteral("Incompatible types"));
             return m_err;
         }
         return finish(m_reg.booleanType());
     }
-    case BI::Include: case BI::Exclude: {
+    case BI::Include:
+    case BI::Exclude: {
         if (!need(2, 2))
             return m_err;
         if (args[0]->type->kind != TK::Set || !isLvalue(args[0].get())) {
@@ -757,7 +787,8 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
     case BI::Exit:
         error(line, col, QStringLiteral("Exit cannot be used in an expression"));
         return m_err;
-    case BI::SizeOf: case BI::Default:
+    case BI::SizeOf:
+    case BI::Default:
         error(line, col, QStringLiteral("Not supported in scripts"));
         return m_err;
     }

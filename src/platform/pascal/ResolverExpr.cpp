@@ -3,19 +3,33 @@
 namespace pascal {
 
 namespace {
-bool isIntOp(Tok t) { return t == Tok::Plus || t == Tok::Minus || t == Tok::Star; }
+bool isIntOp(Tok t)
+{
+    return t == Tok::Plus || t == Tok::Minus || t == Tok::Star;
+}
 bool isCompare(Tok t)
 {
-    return t == Tok::Eq || t == Tok::NotEq || t == Tok::Less || t == Tok::Greater || t == Tok::LessEq || t == Tok::GreaterEq;
+    return t == Tok::Eq || t == Tok::NotEq || t == Tok::Less || t == Tok::Greater || t == Tok::LessEq ||
+           t == Tok::GreaterEq;
 }
-bool isStringy(const Type* t) { return t->kind == TK::String || t->kind == TK::Char; }
+bool isStringy(const Type* t)
+{
+    return t->kind == TK::String || t->kind == TK::Char;
+}
 } // namespace
 
 bool Resolver::isLvalue(Expr* e) const
 {
     switch (e->op) {
-    case Op::Local: case Op::Outer: case Op::Global: case Op::Field: case Op::RecField: case Op::ListIndex:
-    case Op::DynIndex: case Op::StrIndex: case Op::Deref:
+    case Op::Local:
+    case Op::Outer:
+    case Op::Global:
+    case Op::Field:
+    case Op::RecField:
+    case Op::ListIndex:
+    case Op::DynIndex:
+    case Op::StrIndex:
+    case Op::Deref:
         return true;
     default:
         return false;
@@ -70,7 +84,8 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
     case TK::Currency:
         return from->isNumeric() || from->kind == TK::Variant;
     case TK::String:
-        return isStringy(from) || from->kind == TK::Variant || (from->kind == TK::Nil && to->name.compare(QLatin1String("PChar"), Qt::CaseInsensitive) == 0);
+        return isStringy(from) || from->kind == TK::Variant ||
+               (from->kind == TK::Nil && to->name.compare(QLatin1String("PChar"), Qt::CaseInsensitive) == 0);
     case TK::Char:
         if (from->kind == TK::Char || from->kind == TK::Variant)
             return true;
@@ -80,8 +95,8 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
     case TK::Enum:
         return (from->kind == TK::Enum && from->members == to->members) || from->kind == TK::Variant;
     case TK::Set:
-        return from->kind == TK::Set && (!from->elem || !to->elem || from->elem->kind == to->elem->kind)
-            && (!from->elem || from->elem->kind != TK::Enum || from->elem->members == to->elem->members);
+        return from->kind == TK::Set && (!from->elem || !to->elem || from->elem->kind == to->elem->kind) &&
+               (!from->elem || from->elem->kind != TK::Enum || from->elem->members == to->elem->members);
     case TK::Class:
         if (from->kind == TK::Nil || from->kind == TK::Variant)
             return true;
@@ -105,7 +120,8 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
             return true;
         return from->kind == TK::ClassRef && from->cls->inheritsFrom(to->cls);
     case TK::Pointer:
-        return from->kind == TK::Pointer || from->kind == TK::Nil || from->kind == TK::Class || from->kind == TK::Variant;
+        return from->kind == TK::Pointer || from->kind == TK::Nil || from->kind == TK::Class ||
+               from->kind == TK::Variant;
     case TK::Proc: {
         if (from->kind == TK::Nil)
             return true;
@@ -113,7 +129,8 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
             return false;
         const Signature& a = *from->sig;
         const Signature& b = *to->sig;
-        if (a.ofObject != b.ofObject || a.params.size() != b.params.size() || (a.result == nullptr) != (b.result == nullptr))
+        if (a.ofObject != b.ofObject || a.params.size() != b.params.size() ||
+            (a.result == nullptr) != (b.result == nullptr))
             return false;
         for (size_t i = 0; i < a.params.size(); ++i)
             if (a.params[i].byRef() != b.params[i].byRef())
@@ -122,20 +139,24 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
     }
     case TK::OpenArray:
         if (from->kind == TK::Array || from->kind == TK::DynArray || from->kind == TK::OpenArray)
-            return from->elem == to->elem || (from->elem && to->elem && from->elem->kind == to->elem->kind
-                                               && from->elem->kind != TK::Record && from->elem->kind != TK::Class);
+            return from->elem == to->elem ||
+                   (from->elem && to->elem && from->elem->kind == to->elem->kind &&
+                    from->elem->kind != TK::Record && from->elem->kind != TK::Class);
         return false;
     case TK::DynArray:
         if (from->kind == TK::Nil || from->kind == TK::Variant)
             return true;
         if (from->kind == TK::DynArray || from->kind == TK::OpenArray)
-            return from->elem == to->elem || (from->elem && to->elem && from->elem->kind == to->elem->kind
-                                               && from->elem->kind != TK::Record && from->elem->kind != TK::Class);
+            return from->elem == to->elem ||
+                   (from->elem && to->elem && from->elem->kind == to->elem->kind &&
+                    from->elem->kind != TK::Record && from->elem->kind != TK::Class);
         return false;
     case TK::ArrayOfConst:
         return from->kind == TK::ArrayOfConst || from->kind == TK::OpenArray || from->kind == TK::DynArray;
-    case TK::Record: case TK::Array:
-        return from == to || (from->kind == to->kind && from->name == to->name && !from->name.isEmpty() && from->fields.size() == to->fields.size());
+    case TK::Record:
+    case TK::Array:
+        return from == to || (from->kind == to->kind && from->name == to->name && !from->name.isEmpty() &&
+                              from->fields.size() == to->fields.size());
     default:
         return false;
     }
@@ -302,7 +323,8 @@ Type* Resolver::expr(ExprP& e, Type* expected)
         e->cval = Value::nil();
         t = m_reg.nilType();
         break;
-    case EK::Name: case EK::Member:
+    case EK::Name:
+    case EK::Member:
         e->resolved = false;
         t = designator(e, nullptr, false, expected);
         e->resolved = true;
@@ -339,14 +361,24 @@ Type* Resolver::expr(ExprP& e, Type* expected)
         e->type = t;
         return t;
     }
-    case EK::Index: t = index(e); break;
-    case EK::Unary: t = unary(e); break;
-    case EK::Binary: t = binary(e); break;
-    case EK::SetCtor: t = setCtor(e, expected); break;
+    case EK::Index:
+        t = index(e);
+        break;
+    case EK::Unary:
+        t = unary(e);
+        break;
+    case EK::Binary:
+        t = binary(e);
+        break;
+    case EK::SetCtor:
+        t = setCtor(e, expected);
+        break;
     case EK::Range:
         error(e.get(), QStringLiteral("Range is only allowed in sets and case labels"));
         break;
-    case EK::Inherited: t = inherited(e); break;
+    case EK::Inherited:
+        t = inherited(e);
+        break;
     case EK::AddrOf: {
         ExprP inner = std::move(e->a);
         if (inner->kind == EK::Name || inner->kind == EK::Member) {
@@ -382,7 +414,10 @@ Type* Resolver::unary(ExprP& e)
             e->op = Op::Neg;
             if (e->a->op == Op::Const && (e->a->cval.t == VT::Int || e->a->cval.t == VT::Float)) {
                 Value v = e->a->cval;
-                if (v.t == VT::Int) v.i = -v.i; else v.f = -v.f;
+                if (v.t == VT::Int)
+                    v.i = -v.i;
+                else
+                    v.f = -v.f;
                 e = makeConst(v, t, e->line, e->col);
             }
             return t;
@@ -404,20 +439,39 @@ namespace {
 void specialise(Expr* e)
 {
     e->wrap32 = e->type && e->type->kind == TK::Integer && e->type->size == 4;
-    if (!e->b || e->b->op != Op::Const || (e->b->cval.t != VT::Int && e->b->cval.t != VT::Char && e->b->cval.t != VT::Bool))
+    if (!e->b || e->b->op != Op::Const ||
+        (e->b->cval.t != VT::Int && e->b->cval.t != VT::Char && e->b->cval.t != VT::Bool))
         return;
     const std::int64_t k = e->b->cval.i;
     Op op = e->op;
     switch (e->op) {
-    case Op::IntAdd: op = Op::IntAddK; break;
-    case Op::IntSub: op = Op::IntSubK; break;
-    case Op::IntMul: op = Op::IntMulK; break;
-    case Op::IntLt: op = Op::IntLtK; break;
-    case Op::IntLe: op = Op::IntLeK; break;
-    case Op::IntGt: op = Op::IntGtK; break;
-    case Op::IntGe: op = Op::IntGeK; break;
-    case Op::IntEq: op = Op::IntEqK; break;
-    case Op::IntNe: op = Op::IntNeK; break;
+    case Op::IntAdd:
+        op = Op::IntAddK;
+        break;
+    case Op::IntSub:
+        op = Op::IntSubK;
+        break;
+    case Op::IntMul:
+        op = Op::IntMulK;
+        break;
+    case Op::IntLt:
+        op = Op::IntLtK;
+        break;
+    case Op::IntLe:
+        op = Op::IntLeK;
+        break;
+    case Op::IntGt:
+        op = Op::IntGtK;
+        break;
+    case Op::IntGe:
+        op = Op::IntGeK;
+        break;
+    case Op::IntEq:
+        op = Op::IntEqK;
+        break;
+    case Op::IntNe:
+        op = Op::IntNeK;
+        break;
     case Op::IntDiv:
         if (k != 0 && k != -1 && e->a->type->kind == TK::Integer)
             op = Op::IntDivK;
@@ -426,7 +480,8 @@ void specialise(Expr* e)
         if (k != 0 && k != -1 && e->a->type->kind == TK::Integer)
             op = Op::IntModK;
         break;
-    default: break;
+    default:
+        break;
     }
     if (op != e->op) {
         e->op = op;
@@ -522,12 +577,24 @@ Type* Resolver::binaryOp(ExprP& e)
             if (lt->kind == TK::Enum && lt->members != rt->members)
                 return bad();
             switch (op) {
-            case Tok::Eq: e->op = Op::IntEq; break;
-            case Tok::NotEq: e->op = Op::IntNe; break;
-            case Tok::Less: e->op = Op::IntLt; break;
-            case Tok::LessEq: e->op = Op::IntLe; break;
-            case Tok::Greater: e->op = Op::IntGt; break;
-            default: e->op = Op::IntGe; break;
+            case Tok::Eq:
+                e->op = Op::IntEq;
+                break;
+            case Tok::NotEq:
+                e->op = Op::IntNe;
+                break;
+            case Tok::Less:
+                e->op = Op::IntLt;
+                break;
+            case Tok::LessEq:
+                e->op = Op::IntLe;
+                break;
+            case Tok::Greater:
+                e->op = Op::IntGt;
+                break;
+            default:
+                e->op = Op::IntGe;
+                break;
             }
             return m_reg.booleanType();
         }
@@ -544,8 +611,10 @@ Type* Resolver::binaryOp(ExprP& e)
         }
         if (lt->kind == TK::Set && rt->kind == TK::Set && op != Tok::Less && op != Tok::Greater)
             return m_reg.booleanType();
-        const bool refA = lt->isObjectLike() || lt->kind == TK::Nil || lt->kind == TK::ClassRef || lt->kind == TK::Pointer || lt->kind == TK::Proc;
-        const bool refB = rt->isObjectLike() || rt->kind == TK::Nil || rt->kind == TK::ClassRef || rt->kind == TK::Pointer || rt->kind == TK::Proc;
+        const bool refA = lt->isObjectLike() || lt->kind == TK::Nil || lt->kind == TK::ClassRef ||
+                          lt->kind == TK::Pointer || lt->kind == TK::Proc;
+        const bool refB = rt->isObjectLike() || rt->kind == TK::Nil || rt->kind == TK::ClassRef ||
+                          rt->kind == TK::Pointer || rt->kind == TK::Proc;
         if (refA && refB && (op == Tok::Eq || op == Tok::NotEq))
             return m_reg.booleanType();
         if ((lt->kind == TK::DynArray && rt->kind == TK::Nil) && (op == Tok::Eq || op == Tok::NotEq))
@@ -557,7 +626,8 @@ Type* Resolver::binaryOp(ExprP& e)
         e->op = Op::Arith;
         return m_reg.variantType();
     }
-    if (lt->kind == TK::Set && rt->kind == TK::Set && (op == Tok::Plus || op == Tok::Minus || op == Tok::Star)) {
+    if (lt->kind == TK::Set && rt->kind == TK::Set &&
+        (op == Tok::Plus || op == Tok::Minus || op == Tok::Star)) {
         e->op = Op::Arith;
         return lt->elem ? lt : rt;
     }
@@ -622,8 +692,8 @@ Type* Resolver::setCtor(ExprP& e, Type* expected)
             ordinal = ordinal && (a->isOrdinal() || a == m_err);
         }
     }
-    if (expected && (expected->kind == TK::Set || expected->kind == TK::OpenArray || expected->kind == TK::DynArray
-                     || expected->kind == TK::ArrayOfConst)) {
+    if (expected && (expected->kind == TK::Set || expected->kind == TK::OpenArray ||
+                     expected->kind == TK::DynArray || expected->kind == TK::ArrayOfConst)) {
         e->type = expected;
         e->op = Op::None;
         e->type = first && ordinal ? setOf(first) : expected;
@@ -703,7 +773,8 @@ Type* Resolver::index(ExprP& e)
                 n->op = Op::ListIndex;
                 n->castType = ct;
                 n->type = ct->elem;
-            } else if (ct->kind == TK::DynArray || ct->kind == TK::OpenArray || ct->kind == TK::ArrayOfConst) {
+            } else if (ct->kind == TK::DynArray || ct->kind == TK::OpenArray ||
+                       ct->kind == TK::ArrayOfConst) {
                 coerce(args[i], m_reg.integerType());
                 n->op = Op::DynIndex;
                 n->type = ct->kind == TK::ArrayOfConst ? m_reg.variantType() : ct->elem;

@@ -15,8 +15,12 @@ void Resolver::stmt(StmtP& s)
             s = std::move(only);
         }
         break;
-    case SK::Assign: stmtAssign(*s); break;
-    case SK::Call: stmtCall(s); break;
+    case SK::Assign:
+        stmtAssign(*s);
+        break;
+    case SK::Call:
+        stmtCall(s);
+        break;
     case SK::If: {
         if (expr(s->a, m_reg.booleanType()) != m_err)
             coerce(s->a, m_reg.booleanType());
@@ -24,7 +28,8 @@ void Resolver::stmt(StmtP& s)
         stmt(s->s2);
         break;
     }
-    case SK::While: case SK::Repeat: {
+    case SK::While:
+    case SK::Repeat: {
         if (expr(s->a, m_reg.booleanType()) != m_err)
             coerce(s->a, m_reg.booleanType());
         ++m_ctx.loops;
@@ -34,25 +39,39 @@ void Resolver::stmt(StmtP& s)
         --m_ctx.loops;
         break;
     }
-    case SK::For: stmtFor(*s); break;
-    case SK::ForIn: stmtForIn(*s); break;
-    case SK::Case: stmtCase(*s); break;
-    case SK::TryExcept: case SK::TryFinally: stmtTry(*s); break;
+    case SK::For:
+        stmtFor(*s);
+        break;
+    case SK::ForIn:
+        stmtForIn(*s);
+        break;
+    case SK::Case:
+        stmtCase(*s);
+        break;
+    case SK::TryExcept:
+    case SK::TryFinally:
+        stmtTry(*s);
+        break;
     case SK::Raise:
         if (s->a) {
             Type* t = expr(s->a);
             if (t != m_err && t->kind != TK::Class)
                 error(s->a.get(), QStringLiteral("Class type required"));
         } else if (m_handlers == 0) {
-            error(s->line, s->col, QStringLiteral("Re-raising an exception only allowed in exception handler"));
+            error(s->line, s->col,
+                  QStringLiteral("Re-raising an exception only allowed in exception handler"));
         }
         break;
-    case SK::With: stmtWith(s); break;
-    case SK::Break: case SK::Continue:
+    case SK::With:
+        stmtWith(s);
+        break;
+    case SK::Break:
+    case SK::Continue:
         if (m_ctx.loops == 0)
             error(s->line, s->col, QStringLiteral("BREAK or CONTINUE outside of loop"));
         break;
-    case SK::Exit: case SK::Empty:
+    case SK::Exit:
+    case SK::Empty:
         break;
     }
 }
@@ -62,10 +81,12 @@ void Resolver::stmtCall(StmtP& s)
     // Exit / Exit(value)
     Expr* callee = s->a.get();
     Expr* nameExpr = callee->kind == EK::Call ? callee->a.get() : callee;
-    if (nameExpr->kind == EK::Name && nameExpr->name.compare(QLatin1String("Exit"), Qt::CaseInsensitive) == 0) {
+    if (nameExpr->kind == EK::Name &&
+        nameExpr->name.compare(QLatin1String("Exit"), Qt::CaseInsensitive) == 0) {
         Symbol sym;
         Scope* sc = nullptr;
-        if (lookup(nameExpr->name, sym, &sc) && !sc && sym.kind == SymKind::Routines && sym.routines.front()->builtin == int(BI::Exit)) {
+        if (lookup(nameExpr->name, sym, &sc) && !sc && sym.kind == SymKind::Routines &&
+            sym.routines.front()->builtin == int(BI::Exit)) {
             auto ex = std::make_unique<Stmt>(SK::Exit, s->line, s->col);
             if (callee->kind == EK::Call && !callee->args.empty()) {
                 if (callee->args.size() > 1 || !m_ctx.routine || m_ctx.routine->resultSlot < 0) {
@@ -86,8 +107,13 @@ void Resolver::stmtCall(StmtP& s)
     if (t == m_err)
         return;
     switch (s->a->op) {
-    case Op::CallScript: case Op::CallVirtual: case Op::CallHost: case Op::CallBuiltin: case Op::CallProcVar:
-    case Op::Construct: case Op::CallDynamic:
+    case Op::CallScript:
+    case Op::CallVirtual:
+    case Op::CallHost:
+    case Op::CallBuiltin:
+    case Op::CallProcVar:
+    case Op::Construct:
+    case Op::CallDynamic:
         break;
     case Op::Const:
         if (t == m_reg.voidType())
@@ -163,14 +189,26 @@ void Resolver::stmtForIn(Stmt& s)
     if (vt != m_err && ct != m_err) {
         Type* elem = nullptr;
         switch (ct->kind) {
-        case TK::Array: case TK::DynArray: case TK::OpenArray: elem = ct->elem; break;
-        case TK::ArrayOfConst: elem = m_reg.variantType(); break;
-        case TK::String: elem = m_reg.charType(); break;
-        case TK::Set: elem = ct->elem; break;
-        default: error(s.b.get(), QStringLiteral("For-in loops need an array, a string or a set"));
+        case TK::Array:
+        case TK::DynArray:
+        case TK::OpenArray:
+            elem = ct->elem;
+            break;
+        case TK::ArrayOfConst:
+            elem = m_reg.variantType();
+            break;
+        case TK::String:
+            elem = m_reg.charType();
+            break;
+        case TK::Set:
+            elem = ct->elem;
+            break;
+        default:
+            error(s.b.get(), QStringLiteral("For-in loops need an array, a string or a set"));
         }
         if (elem && !assignable(elem, vt))
-            error(s.a.get(), QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(vt), typeName(elem)));
+            error(s.a.get(),
+                  QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(vt), typeName(elem)));
         Op op = s.a->op;
         if (op != Op::Local && op != Op::Global && op != Op::Outer)
             error(s.a.get(), QStringLiteral("For loop control variable must be simple local variable"));

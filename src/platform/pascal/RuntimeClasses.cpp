@@ -1,7 +1,7 @@
 // TObject, the exception classes and the interface roots every script sees.
 #include "platform/pascal/HostBind.h"
-#include "platform/rtl/Format.h"
 #include "platform/pascal/Registry.h"
+#include "platform/rtl/Format.h"
 
 namespace pascal {
 
@@ -49,7 +49,8 @@ void Registry::installObjectClasses()
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
         return Value::string(c->name);
     });
-    obj.method(QStringLiteral("function ClassType: TClass;"), [](HostCall& hc) { return Value::classRef(runtimeClassOf(hc.self)); });
+    obj.method(QStringLiteral("function ClassType: TClass;"),
+               [](HostCall& hc) { return Value::classRef(runtimeClassOf(hc.self)); });
     obj.method(QStringLiteral("function InheritsFrom(AClass: TClass): Boolean;"), [](HostCall& hc) {
         ClassInfo* c = runtimeClassOf(hc.self);
         auto* other = static_cast<ClassInfo*>(hc.arg(0).p);
@@ -61,7 +62,8 @@ void Registry::installObjectClasses()
         r->isClassMethod = true;
 
     // interfaces
-    interfaceType(QStringLiteral("IUnknown"), QStringLiteral("{00000000-0000-0000-C000-000000000046}"), QString());
+    interfaceType(QStringLiteral("IUnknown"), QStringLiteral("{00000000-0000-0000-C000-000000000046}"),
+                  QString());
     Symbol ii;
     ii.kind = SymKind::Type;
     ii.type = findClass(QStringLiteral("IUnknown"))->type;
@@ -98,11 +100,13 @@ void Registry::installObjectClasses()
             hc.self.obj()->f[0] = Value::string(hc.s(0));
         return Value();
     });
-    ex.method(QStringLiteral("constructor CreateFmt(const Msg: string; const Args: array of const);"), [](HostCall& hc) {
-        if (hc.self.t == VT::Obj && hc.self.h)
-            hc.self.obj()->f[0] = Value::string(rtl::Format(hc.s(0), toVariant(hc.arg(1)).toList()));
-        return Value();
-    });
+    ex.method(QStringLiteral("constructor CreateFmt(const Msg: string; const Args: array of const);"),
+              [](HostCall& hc) {
+                  if (hc.self.t == VT::Obj && hc.self.h)
+                      hc.self.obj()->f[0] =
+                          Value::string(rtl::Format(hc.s(0), toVariant(hc.arg(1)).toList()));
+                  return Value();
+              });
     m_props.push_back(std::make_unique<PropertyInfo>());
     PropertyInfo* msg = m_props.back().get();
     msg->name = QStringLiteral("Message");
@@ -112,18 +116,40 @@ void Registry::installObjectClasses()
     m_exception->properties.insert(QStringLiteral("message"), msg);
 
     const std::pair<const char*, const char*> classes[] = {
-        {"EAbort", "Exception"}, {"EConvertError", "Exception"}, {"EAssertionFailed", "Exception"},
-        {"EListError", "Exception"}, {"EStringListError", "Exception"}, {"EVariantError", "Exception"},
-        {"EVariantTypeCastError", "EVariantError"}, {"EInOutError", "Exception"}, {"EFileStreamError", "Exception"},
-        {"EFCreateError", "EFileStreamError"}, {"EFOpenError", "EFileStreamError"}, {"EReadError", "Exception"},
-        {"EWriteError", "Exception"}, {"EIntError", "Exception"}, {"EDivByZero", "EIntError"},
-        {"ERangeError", "EIntError"}, {"EIntOverflow", "EIntError"}, {"EMathError", "Exception"},
-        {"EInvalidOp", "EMathError"}, {"EZeroDivide", "EMathError"}, {"EOverflow", "EMathError"},
-        {"EInvalidCast", "Exception"}, {"EInvalidPointer", "Exception"}, {"EAccessViolation", "Exception"},
-        {"EOutOfMemory", "Exception"}, {"EInvalidOperation", "Exception"}, {"EComponentError", "Exception"},
-        {"EOSError", "Exception"}, {"ENotSupportedException", "Exception"}, {"EArgumentException", "Exception"},
-        {"EArgumentOutOfRangeException", "EArgumentException"}, {"EDatabaseError", "Exception"},
-        {"EStackOverflow", "Exception"}, {"EScriptStopped", "Exception"},
+        {"EAbort", "Exception"},
+        {"EConvertError", "Exception"},
+        {"EAssertionFailed", "Exception"},
+        {"EListError", "Exception"},
+        {"EStringListError", "Exception"},
+        {"EVariantError", "Exception"},
+        {"EVariantTypeCastError", "EVariantError"},
+        {"EInOutError", "Exception"},
+        {"EFileStreamError", "Exception"},
+        {"EFCreateError", "EFileStreamError"},
+        {"EFOpenError", "EFileStreamError"},
+        {"EReadError", "Exception"},
+        {"EWriteError", "Exception"},
+        {"EIntError", "Exception"},
+        {"EDivByZero", "EIntError"},
+        {"ERangeError", "EIntError"},
+        {"EIntOverflow", "EIntError"},
+        {"EMathError", "Exception"},
+        {"EInvalidOp", "EMathError"},
+        {"EZeroDivide", "EMathError"},
+        {"EOverflow", "EMathError"},
+        {"EInvalidCast", "Exception"},
+        {"EInvalidPointer", "Exception"},
+        {"EAccessViolation", "Exception"},
+        {"EOutOfMemory", "Exception"},
+        {"EInvalidOperation", "Exception"},
+        {"EComponentError", "Exception"},
+        {"EOSError", "Exception"},
+        {"ENotSupportedException", "Exception"},
+        {"EArgumentException", "Exception"},
+        {"EArgumentOutOfRangeException", "EArgumentException"},
+        {"EDatabaseError", "Exception"},
+        {"EStackOverflow", "Exception"},
+        {"EScriptStopped", "Exception"},
     };
     for (auto& [name, parent] : classes) {
         ClassInfo* c = newClass(QString::fromLatin1(name));

@@ -21,10 +21,10 @@ struct Symbol
 {
     SymKind kind = SymKind::Var;
     Type* type = nullptr;
-    Value cval;                  // constants
-    int slot = 0;                // variables
-    int level = 0;               // 0: global; else nesting level of the owning routine
-    bool isRef = false;          // var/out parameter: the slot holds a reference
+    Value cval;         // constants
+    int slot = 0;       // variables
+    int level = 0;      // 0: global; else nesting level of the owning routine
+    bool isRef = false; // var/out parameter: the slot holds a reference
     std::vector<Routine*> routines;
     HostVariable* hostVar = nullptr;
 };

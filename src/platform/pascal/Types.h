@@ -18,8 +18,27 @@ struct Expr;
 struct HostCall;
 
 enum class TK : std::uint8_t {
-    Void, Integer, Boolean, Char, String, Float, Currency, Variant, Pointer, Enum, Set, Record,
-    Array, DynArray, OpenArray, ArrayOfConst, Class, ClassRef, Interface, Proc, Nil,
+    Void,
+    Integer,
+    Boolean,
+    Char,
+    String,
+    Float,
+    Currency,
+    Variant,
+    Pointer,
+    Enum,
+    Set,
+    Record,
+    Array,
+    DynArray,
+    OpenArray,
+    ArrayOfConst,
+    Class,
+    ClassRef,
+    Interface,
+    Proc,
+    Nil,
 };
 
 struct Type;
@@ -62,19 +81,22 @@ struct Type
 {
     TK kind = TK::Void;
     QString name;
-    std::int64_t lo = 0, hi = 0;  // ordinal range; static array bounds
-    bool isDateTime = false;      // TDateTime: a Double for the script, a date-time for the host
+    std::int64_t lo = 0, hi = 0; // ordinal range; static array bounds
+    bool isDateTime = false;     // TDateTime: a Double for the script, a date-time for the host
     bool isWide = false;
-    int size = 8;                 // integer byte width (wrap-around of Byte/Word/...)
+    int size = 8; // integer byte width (wrap-around of Byte/Word/...)
     bool isUnsigned = false;
-    QStringList members;          // enumeration
-    Type* elem = nullptr;         // set/array element
-    Type* indexType = nullptr;    // static array index
-    std::vector<FieldInfo> fields; // record
-    ClassInfo* cls = nullptr;     // class, class ref, interface
+    QStringList members;            // enumeration
+    Type* elem = nullptr;           // set/array element
+    Type* indexType = nullptr;      // static array index
+    std::vector<FieldInfo> fields;  // record
+    ClassInfo* cls = nullptr;       // class, class ref, interface
     std::shared_ptr<Signature> sig; // procedural type
 
-    bool isOrdinal() const { return kind == TK::Integer || kind == TK::Boolean || kind == TK::Char || kind == TK::Enum; }
+    bool isOrdinal() const
+    {
+        return kind == TK::Integer || kind == TK::Boolean || kind == TK::Char || kind == TK::Enum;
+    }
     bool isNumeric() const { return kind == TK::Integer || kind == TK::Float || kind == TK::Currency; }
     bool isObjectLike() const { return kind == TK::Class || kind == TK::Interface; }
     int fieldIndex(const QString& n) const
@@ -98,18 +120,18 @@ struct Routine
     QString name;
     RoutineKind kind = RoutineKind::Procedure;
     Signature sig;
-    ClassInfo* owner = nullptr;   // method of this class
+    ClassInfo* owner = nullptr; // method of this class
     bool isClassMethod = false;
     bool isVirtual = false, isOverride = false, isAbstract = false, isOverload = false;
     bool isForward = false, defined = false;
     int vslot = -1;
     // script routine
     Stmt* body = nullptr;
-    int level = 0;                // nesting depth (1 = global routine)
-    int frameSize = 0;            // slots: params, Result, locals, temporaries
+    int level = 0;     // nesting depth (1 = global routine)
+    int frameSize = 0; // slots: params, Result, locals, temporaries
     int resultSlot = -1;
     int selfSlot = -1;
-    Routine* parent = nullptr;    // enclosing routine for nested routines
+    Routine* parent = nullptr; // enclosing routine for nested routines
     // host routine
     HostFn host;
     int builtin = -1;             // index of a built-in of the run-time library
@@ -124,8 +146,8 @@ struct PropertyInfo
 {
     QString name;
     Type* type = nullptr;
-    std::vector<Param> index;     // indexed property parameters
-    Routine* getter = nullptr;    // methods (host or script) or nullptr
+    std::vector<Param> index;  // indexed property parameters
+    Routine* getter = nullptr; // methods (host or script) or nullptr
     Routine* setter = nullptr;
     int readField = -1, writeField = -1; // script field access
     bool isDefault = false;
@@ -145,13 +167,13 @@ struct ClassInfo
     ClassInfo* parent = nullptr;
     bool isHost = false;
     bool isInterface = false;
-    bool isException = false;     // derives from Exception
+    bool isException = false; // derives from Exception
     QString guid;
-    Type* type = nullptr;         // the class type
-    Type* refType = nullptr;      // class of this class
-    std::vector<FieldInfo> fields; // all fields, inherited first
+    Type* type = nullptr;                          // the class type
+    Type* refType = nullptr;                       // class of this class
+    std::vector<FieldInfo> fields;                 // all fields, inherited first
     QHash<QString, std::vector<Routine*>> methods; // lower-case name -> own overloads
-    QHash<QString, PropertyInfo*> properties;       // lower-case name
+    QHash<QString, PropertyInfo*> properties;      // lower-case name
     PropertyInfo* defaultProperty = nullptr;
     std::vector<Routine*> vtable;
     std::vector<ClassInfo*> interfaces;

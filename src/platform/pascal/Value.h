@@ -17,9 +17,24 @@ struct Routine;
 struct Value;
 
 enum class VT : std::uint8_t {
-    Empty, Null, Int, Float, Bool, Char, Cur, ClassRef, Proc, Ptr, Ref,
+    Empty,
+    Null,
+    Int,
+    Float,
+    Bool,
+    Char,
+    Cur,
+    ClassRef,
+    Proc,
+    Ptr,
+    Ref,
     // below: heap-backed
-    Str, List, Obj, Host, Set, Method,
+    Str,
+    List,
+    Obj,
+    Host,
+    Set,
+    Method,
 };
 
 struct Heap
@@ -67,19 +82,96 @@ struct Value
     };
 
     Value() : i(0) {}
-    static Value integer(std::int64_t v) { Value r; r.t = VT::Int; r.i = v; return r; }
-    static Value real(double v) { Value r; r.t = VT::Float; r.f = v; return r; }
-    static Value boolean(bool v) { Value r; r.t = VT::Bool; r.i = v; return r; }
-    static Value chr(char16_t c) { Value r; r.t = VT::Char; r.i = c; return r; }
-    static Value currency(std::int64_t raw) { Value r; r.t = VT::Cur; r.i = raw; return r; }
-    static Value null() { Value r; r.t = VT::Null; return r; }
-    static Value string(QString s) { Value r; r.t = VT::Str; r.h = new StrBox(std::move(s)); return r; }
-    static Value nil() { Value r; r.t = VT::Obj; r.h = nullptr; return r; }
-    static Value classRef(ClassInfo* c) { Value r; r.t = VT::ClassRef; r.p = c; return r; }
-    static Value proc(Routine* rt) { Value r; r.t = VT::Proc; r.p = rt; return r; }
-    static Value pointer(void* q) { Value r; r.t = VT::Ptr; r.p = q; return r; }
-    static Value reference(Value* v) { Value r; r.t = VT::Ref; r.ref = v; return r; }
-    static Value heap(VT t, Heap* h) { Value r; r.t = t; r.h = h; return r; }
+    static Value integer(std::int64_t v)
+    {
+        Value r;
+        r.t = VT::Int;
+        r.i = v;
+        return r;
+    }
+    static Value real(double v)
+    {
+        Value r;
+        r.t = VT::Float;
+        r.f = v;
+        return r;
+    }
+    static Value boolean(bool v)
+    {
+        Value r;
+        r.t = VT::Bool;
+        r.i = v;
+        return r;
+    }
+    static Value chr(char16_t c)
+    {
+        Value r;
+        r.t = VT::Char;
+        r.i = c;
+        return r;
+    }
+    static Value currency(std::int64_t raw)
+    {
+        Value r;
+        r.t = VT::Cur;
+        r.i = raw;
+        return r;
+    }
+    static Value null()
+    {
+        Value r;
+        r.t = VT::Null;
+        return r;
+    }
+    static Value string(QString s)
+    {
+        Value r;
+        r.t = VT::Str;
+        r.h = new StrBox(std::move(s));
+        return r;
+    }
+    static Value nil()
+    {
+        Value r;
+        r.t = VT::Obj;
+        r.h = nullptr;
+        return r;
+    }
+    static Value classRef(ClassInfo* c)
+    {
+        Value r;
+        r.t = VT::ClassRef;
+        r.p = c;
+        return r;
+    }
+    static Value proc(Routine* rt)
+    {
+        Value r;
+        r.t = VT::Proc;
+        r.p = rt;
+        return r;
+    }
+    static Value pointer(void* q)
+    {
+        Value r;
+        r.t = VT::Ptr;
+        r.p = q;
+        return r;
+    }
+    static Value reference(Value* v)
+    {
+        Value r;
+        r.t = VT::Ref;
+        r.ref = v;
+        return r;
+    }
+    static Value heap(VT t, Heap* h)
+    {
+        Value r;
+        r.t = t;
+        r.h = h;
+        return r;
+    }
 
     bool isHeap() const { return t >= VT::Str; }
     Value(const Value& o) : t(o.t), i(o.i)
@@ -145,9 +237,18 @@ struct MethodBox final : Heap
     Routine* routine = nullptr;
 };
 
-inline ListBox* Value::list() const { return static_cast<ListBox*>(h); }
-inline ObjBox* Value::obj() const { return static_cast<ObjBox*>(h); }
-inline MethodBox* Value::method() const { return static_cast<MethodBox*>(h); }
+inline ListBox* Value::list() const
+{
+    return static_cast<ListBox*>(h);
+}
+inline ObjBox* Value::obj() const
+{
+    return static_cast<ObjBox*>(h);
+}
+inline MethodBox* Value::method() const
+{
+    return static_cast<MethodBox*>(h);
+}
 
 inline const QString& Value::str() const
 {

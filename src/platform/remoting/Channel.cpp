@@ -23,7 +23,8 @@ Reply TROTransportChannel::Call(TROMessage& message, const Request& request)
         case ReplyKind::Exception:
             throw EROServerException(reply.ExceptionClass, reply.Message);
         case ReplyKind::LoginNeeded: {
-            const EROSessionNotFound error(reply.Message.isEmpty() ? QStringLiteral("Session not found") : reply.Message);
+            const EROSessionNotFound error(reply.Message.isEmpty() ? QStringLiteral("Session not found")
+                                                                   : reply.Message);
             // One retry at most; a login-needed answer inside the handler's own login fails it.
             if (attempt > 0 || !OnLoginNeeded || m_inLoginHandler)
                 throw error;
@@ -47,8 +48,8 @@ Reply TROTransportChannel::Call(TROMessage& message, const Request& request)
 bool IsSupportedScheme(const QString& scheme)
 {
     const QString s = scheme.toLower();
-    return s == QLatin1String("supertcp") || s == QLatin1String("http") || s == QLatin1String("superhttp")
-           || s == QLatin1String("https") || s == QLatin1String("superhttps");
+    return s == QLatin1String("supertcp") || s == QLatin1String("http") || s == QLatin1String("superhttp") ||
+           s == QLatin1String("https") || s == QLatin1String("superhttps");
 }
 
 std::unique_ptr<TROTransportChannel> CreateChannel(const QString& targetUrl, const ChannelOptions& options)
@@ -58,7 +59,8 @@ std::unique_ptr<TROTransportChannel> CreateChannel(const QString& targetUrl, con
     if (!url.isValid() || url.host().isEmpty())
         throw EROInvalidTarget(QStringLiteral("Invalid target URL \"%1\"").arg(targetUrl));
     if (!IsSupportedScheme(scheme))
-        throw EROInvalidTarget(QStringLiteral("Unknown scheme \"%1\" in the target URL \"%2\"").arg(url.scheme(), targetUrl));
+        throw EROInvalidTarget(
+            QStringLiteral("Unknown scheme \"%1\" in the target URL \"%2\"").arg(url.scheme(), targetUrl));
     const bool local = net::IsLocalHost(url.host());
     std::unique_ptr<TROTransportChannel> channel;
     if (scheme == QLatin1String("supertcp")) {

@@ -28,14 +28,15 @@ struct ChannelOptions
 {
     int ConnectTimeoutMs = 10000;
     int CallTimeoutMs = 60000;
-    QString CaFile;            // PEM file of trusted CAs for TLS; empty: the system's
+    QString CaFile; // PEM file of trusted CAs for TLS; empty: the system's
     qint64 MaxReplySize = 64 * 1024 * 1024;
 };
 
 class TROTransportChannel
 {
 public:
-    using LoginNeededEvent = std::function<void(TROTransportChannel* sender, const rtl::Exception& error, bool& aRetry)>;
+    using LoginNeededEvent =
+        std::function<void(TROTransportChannel* sender, const rtl::Exception& error, bool& aRetry)>;
 
     virtual ~TROTransportChannel() = default;
 
@@ -57,7 +58,8 @@ private:
 };
 
 // Makes the channel for a target URL; EROInvalidTarget for an unknown scheme or no host.
-std::unique_ptr<TROTransportChannel> CreateChannel(const QString& targetUrl, const ChannelOptions& options = {});
+std::unique_ptr<TROTransportChannel> CreateChannel(const QString& targetUrl,
+                                                   const ChannelOptions& options = {});
 bool IsSupportedScheme(const QString& scheme);
 
 // The in-process channel bound to a local server.

@@ -37,9 +37,15 @@ enum Kind : quint8 { kRequest = 1, kResult = 2, kException = 3, kLoginNeeded = 4
 
 constexpr qint64 MsPerDay = 86400000;
 
-[[noreturn]] void fail(const QString& why) { throw EROProtocolError(why); }
+[[noreturn]] void fail(const QString& why)
+{
+    throw EROProtocolError(why);
+}
 
-bool isNullVariant(const QVariant& v) { return v.metaType() == QMetaType::fromType<std::nullptr_t>(); }
+bool isNullVariant(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<std::nullptr_t>();
+}
 
 // ---------------------------------------------------------------- writer
 
@@ -85,7 +91,8 @@ public:
     }
     void guid(const QVariant& v)
     {
-        QUuid id = v.metaType() == QMetaType::fromType<QUuid>() ? v.toUuid() : QUuid::fromString(rtl::VarToStr(v));
+        QUuid id =
+            v.metaType() == QMetaType::fromType<QUuid>() ? v.toUuid() : QUuid::fromString(rtl::VarToStr(v));
         if (id.isNull() && !(v.metaType() == QMetaType::fromType<QUuid>()))
             fail(QStringLiteral("'%1' is not a GUID").arg(rtl::VarToStr(v)));
         u8(tGuid);
@@ -127,7 +134,9 @@ void Writer::value(const QVariant& v, TRODataType type, const QString& typeName,
     }
     case rtCurrency:
         u8(tCurrency);
-        fixed<qint64>((mt == QMetaType::fromType<rtl::Currency>() ? v.value<rtl::Currency>() : rtl::VarToCurr(v)).Raw());
+        fixed<qint64>(
+            (mt == QMetaType::fromType<rtl::Currency>() ? v.value<rtl::Currency>() : rtl::VarToCurr(v))
+                .Raw());
         return;
     case rtDecimal:
         decimal(mt == QMetaType::fromType<rtl::Decimal>() ? v.value<rtl::Decimal>() : rtl::VarToDecimal(v));
@@ -251,7 +260,8 @@ void Writer::complex(const QVariant& v, const QString& typeName, int depth)
         fail(QStringLiteral("unknown complex type '%1'").arg(typeName));
     if (def->TypeKind == ComplexTypeDef::Array) {
         if (v.metaType().id() != QMetaType::QVariantList && v.metaType().id() != QMetaType::QStringList)
-            fail(QStringLiteral("a value of type %1 is not a %2").arg(QString::fromLatin1(v.metaType().name()), typeName));
+            fail(QStringLiteral("a value of type %1 is not a %2")
+                     .arg(QString::fromLatin1(v.metaType().name()), typeName));
         const QVariantList items = v.toList();
         u8(tTypedArray);
         str(typeName);
@@ -261,7 +271,8 @@ void Writer::complex(const QVariant& v, const QString& typeName, int depth)
         return;
     }
     if (v.metaType().id() != QMetaType::QVariantMap)
-        fail(QStringLiteral("a value of type %1 is not a %2").arg(QString::fromLatin1(v.metaType().name()), typeName));
+        fail(QStringLiteral("a value of type %1 is not a %2")
+                 .arg(QString::fromLatin1(v.metaType().name()), typeName));
     const QVariantMap fields = v.toMap();
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         const bool known = std::any_of(def->Fields.cbegin(), def->Fields.cend(),
@@ -291,7 +302,8 @@ void writeParams(Writer& w, const ParamList& params)
         try {
             w.value(p.Value, p.DataType, p.TypeName, 0);
         } catch (const rtl::Exception& e) {
-            throw EROProtocolError(QStringLiteral("parameter '%1' (%2): %3").arg(p.Name, DataTypeName(p.DataType), e.Message()));
+            throw EROProtocolError(
+                QStringLiteral("parameter '%1' (%2): %3").arg(p.Name, DataTypeName(p.DataType), e.Message()));
         }
     }
 }
@@ -376,23 +388,35 @@ bool tagFits(quint8 tag, TRODataType type)
 {
     switch (type) {
     case rtInteger:
-    case rtEnum: return tag == tInt32;
-    case rtInt64: return tag == tInt64;
-    case rtDouble: return tag == tDouble;
-    case rtCurrency: return tag == tCurrency;
-    case rtDecimal: return tag == tDecimal;
-    case rtDateTime: return tag == tDateTime;
-    case rtBoolean: return tag == tBool;
+    case rtEnum:
+        return tag == tInt32;
+    case rtInt64:
+        return tag == tInt64;
+    case rtDouble:
+        return tag == tDouble;
+    case rtCurrency:
+        return tag == tCurrency;
+    case rtDecimal:
+        return tag == tDecimal;
+    case rtDateTime:
+        return tag == tDateTime;
+    case rtBoolean:
+        return tag == tBool;
     case rtString:
     case rtWidestring:
     case rtUTF8String:
-    case rtXML: return tag == tString;
-    case rtBinary: return tag == tBinary;
-    case rtGuid: return tag == tGuid;
-    case rtVariant: return tag <= tVarArray;
+    case rtXML:
+        return tag == tString;
+    case rtBinary:
+        return tag == tBinary;
+    case rtGuid:
+        return tag == tGuid;
+    case rtVariant:
+        return tag <= tVarArray;
     case rtStruct:
     case rtArray:
-    case rtUserDefined: return tag == tStruct || tag == tTypedArray;
+    case rtUserDefined:
+        return tag == tStruct || tag == tTypedArray;
     }
     return false;
 }
@@ -416,23 +440,28 @@ QVariant Reader::value(TRODataType type, const QString& typeName, int depth)
 QVariant Reader::tagged(quint8 tag, int depth)
 {
     switch (tag) {
-    case tEmpty: return QVariant();
-    case tNull: return QVariant::fromValue(nullptr);
+    case tEmpty:
+        return QVariant();
+    case tNull:
+        return QVariant::fromValue(nullptr);
     case tBool: {
         const quint8 b = u8();
         if (b > 1)
             fail(QStringLiteral("invalid Boolean"));
         return QVariant(b == 1);
     }
-    case tInt32: return QVariant(fixed<qint32>());
-    case tInt64: return QVariant(qlonglong(fixed<qint64>()));
+    case tInt32:
+        return QVariant(fixed<qint32>());
+    case tInt64:
+        return QVariant(qlonglong(fixed<qint64>()));
     case tDouble: {
         const quint64 bits = fixed<quint64>();
         double d;
         std::memcpy(&d, &bits, sizeof d);
         return QVariant(d);
     }
-    case tCurrency: return QVariant::fromValue(rtl::Currency::FromRaw(fixed<qint64>()));
+    case tCurrency:
+        return QVariant::fromValue(rtl::Currency::FromRaw(fixed<qint64>()));
     case tDecimal: {
         const quint64 lo = fixed<quint64>();
         const quint64 hi = fixed<quint64>();
@@ -454,8 +483,10 @@ QVariant Reader::tagged(quint8 tag, int depth)
             fail(QStringLiteral("invalid date-time"));
         return QVariant(QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms - day * MsPerDay))));
     }
-    case tString: return QVariant(str());
-    case tBinary: return QVariant(bytes());
+    case tString:
+        return QVariant(str());
+    case tBinary:
+        return QVariant(bytes());
     case tGuid: {
         need(16);
         const QUuid id = QUuid::fromRfc4122(QByteArrayView(data + pos, 16));
@@ -508,7 +539,8 @@ QVariant Reader::complexBody(quint8 tag, const QString& typeName, int depth)
     QVariantMap fields;
     for (quint32 i = 0; i < n; ++i) {
         const QString field = str();
-        auto f = std::find_if(def->Fields.cbegin(), def->Fields.cend(), [&](const FieldDef& fd) { return fd.Name == field; });
+        auto f = std::find_if(def->Fields.cbegin(), def->Fields.cend(),
+                              [&](const FieldDef& fd) { return fd.Name == field; });
         if (f == def->Fields.cend())
             fail(QStringLiteral("%1 has no field '%2'").arg(name, field));
         if (fields.contains(field))
@@ -648,7 +680,8 @@ QByteArray EncodeValue(const rtl::Variant& value, TRODataType type, const QStrin
     return std::move(w.out);
 }
 
-rtl::Variant DecodeValue(const QByteArray& bytes, TRODataType type, const QString& typeName, const DecodeLimits& limits)
+rtl::Variant DecodeValue(const QByteArray& bytes, TRODataType type, const QString& typeName,
+                         const DecodeLimits& limits)
 {
     Reader r(bytes, limits);
     QVariant v = r.value(type, typeName, 0);

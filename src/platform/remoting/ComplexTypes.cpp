@@ -15,9 +15,13 @@ struct Registry
     Registry()
     {
         add({ComplexTypeDef::Array, QStringLiteral("StringArray"), {}, {QString(), rtUTF8String, {}}});
-        add({ComplexTypeDef::Struct, QStringLiteral("DataParameter"),
-             {{QStringLiteral("Name"), rtUTF8String, {}}, {QStringLiteral("Value"), rtVariant, {}}}, {}});
-        add({ComplexTypeDef::Array, QStringLiteral("DataParameterArray"), {},
+        add({ComplexTypeDef::Struct,
+             QStringLiteral("DataParameter"),
+             {{QStringLiteral("Name"), rtUTF8String, {}}, {QStringLiteral("Value"), rtVariant, {}}},
+             {}});
+        add({ComplexTypeDef::Array,
+             QStringLiteral("DataParameterArray"),
+             {},
              {QString(), rtStruct, QStringLiteral("DataParameter")}});
     }
     void add(const ComplexTypeDef& def) { types.insert(def.Name, def); }
@@ -55,6 +59,9 @@ std::optional<ComplexTypeDef> ComplexTypes::Find(const QString& name)
     return *it;
 }
 
-bool ComplexTypes::IsRegistered(const QString& name) { return Find(name).has_value(); }
+bool ComplexTypes::IsRegistered(const QString& name)
+{
+    return Find(name).has_value();
+}
 
 } // namespace remoting

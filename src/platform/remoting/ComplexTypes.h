@@ -21,8 +21,8 @@ struct ComplexTypeDef
 {
     enum Kind { Struct, Array } TypeKind = Struct;
     QString Name;
-    QList<FieldDef> Fields;  // Struct
-    FieldDef Element;        // Array (its Name is unused)
+    QList<FieldDef> Fields; // Struct
+    FieldDef Element;       // Array (its Name is unused)
 };
 
 class ComplexTypes
@@ -30,7 +30,8 @@ class ComplexTypes
 public:
     // Registering a name again replaces the definition.
     static void RegisterStruct(const QString& name, const QList<FieldDef>& fields);
-    static void RegisterArray(const QString& name, TRODataType elementType, const QString& elementTypeName = {});
+    static void RegisterArray(const QString& name, TRODataType elementType,
+                              const QString& elementTypeName = {});
     static std::optional<ComplexTypeDef> Find(const QString& name);
     static bool IsRegistered(const QString& name);
 };

@@ -35,7 +35,9 @@ bool typeMatches(const Param& p, const InputDef& def)
 {
     if (!p.Value.isValid() || p.Value.metaType() == QMetaType::fromType<std::nullptr_t>())
         return true;
-    auto textual = [](TRODataType t) { return t == rtString || t == rtWidestring || t == rtUTF8String || t == rtXML; };
+    auto textual = [](TRODataType t) {
+        return t == rtString || t == rtWidestring || t == rtUTF8String || t == rtXML;
+    };
     if (def.DataType == rtVariant)
         return true;
     if (textual(def.DataType))
@@ -47,12 +49,16 @@ bool typeMatches(const Param& p, const InputDef& def)
 
 } // namespace
 
-CallContext::CallContext(const Request& request, const PeerInfo& peer, SessionStore& sessions, SessionPtr session)
+CallContext::CallContext(const Request& request, const PeerInfo& peer, SessionStore& sessions,
+                         SessionPtr session)
     : m_request(request), m_peer(peer), m_sessions(sessions), m_session(std::move(session))
 {
 }
 
-bool CallContext::HasParam(const QString& name) const { return findParam(m_request.Params, name, true) != nullptr; }
+bool CallContext::HasParam(const QString& name) const
+{
+    return findParam(m_request.Params, name, true) != nullptr;
+}
 
 const rtl::Variant& CallContext::Param(const QString& name) const
 {
@@ -62,10 +68,22 @@ const rtl::Variant& CallContext::Param(const QString& name) const
     return p->Value;
 }
 
-QString CallContext::ParamString(const QString& name) const { return rtl::VarToStr(Param(name)); }
-int CallContext::ParamInt(const QString& name) const { return rtl::VarToInt(Param(name)); }
-qint64 CallContext::ParamInt64(const QString& name) const { return rtl::VarToInt64(Param(name)); }
-bool CallContext::ParamBool(const QString& name) const { return rtl::VarToBool(Param(name)); }
+QString CallContext::ParamString(const QString& name) const
+{
+    return rtl::VarToStr(Param(name));
+}
+int CallContext::ParamInt(const QString& name) const
+{
+    return rtl::VarToInt(Param(name));
+}
+qint64 CallContext::ParamInt64(const QString& name) const
+{
+    return rtl::VarToInt64(Param(name));
+}
+bool CallContext::ParamBool(const QString& name) const
+{
+    return rtl::VarToBool(Param(name));
+}
 
 void CallContext::SetOut(const QString& name, const rtl::Variant& value, std::optional<TRODataType> type,
                          const QString& typeName)
@@ -86,7 +104,8 @@ void CallContext::SetOut(const QString& name, const rtl::Variant& value, std::op
     m_outputs.append(out);
 }
 
-void CallContext::SetResult(const rtl::Variant& value, std::optional<TRODataType> type, const QString& typeName)
+void CallContext::SetResult(const rtl::Variant& value, std::optional<TRODataType> type,
+                            const QString& typeName)
 {
     QString name = QStringLiteral("Result");
     for (const remoting::Param& p : m_request.Params)
@@ -124,8 +143,9 @@ Reply CallContext::TakeReply()
     for (const remoting::Param& p : m_request.Params) {
         if (p.Flag == fIn)
             continue;
-        auto it = std::find_if(m_outputs.begin(), m_outputs.end(),
-                               [&](const remoting::Param& o) { return o.Name.compare(p.Name, Qt::CaseInsensitive) == 0; });
+        auto it = std::find_if(m_outputs.begin(), m_outputs.end(), [&](const remoting::Param& o) {
+            return o.Name.compare(p.Name, Qt::CaseInsensitive) == 0;
+        });
         if (it != m_outputs.end()) {
             reply.Params.append(*it);
             m_outputs.erase(it);
@@ -143,7 +163,8 @@ Reply CallContext::TakeReply()
 
 Dispatcher::Dispatcher(SessionStore& sessions) : m_sessions(sessions) {}
 
-void Dispatcher::Register(const QString& service, const QString& method, Handler handler, MethodOptions options)
+void Dispatcher::Register(const QString& service, const QString& method, Handler handler,
+                          MethodOptions options)
 {
     QWriteLocker lock(&m_lock);
     m_methods.insert(methodKey(service, method), Entry{std::move(handler), std::move(options)});
@@ -177,8 +198,10 @@ Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
             for (auto k = m_methods.keyBegin(); k != m_methods.keyEnd(); ++k)
                 if (k->startsWith(prefix))
                     return fail(QStringLiteral("EROUnknownMethod"),
-                                QStringLiteral("Unknown method %1 of service %2").arg(request.Method, request.Service));
-            return fail(QStringLiteral("EROUnknownService"), QStringLiteral("Unknown service %1").arg(request.Service));
+                                QStringLiteral("Unknown method %1 of service %2")
+                                    .arg(request.Method, request.Service));
+            return fail(QStringLiteral("EROUnknownService"),
+                        QStringLiteral("Unknown service %1").arg(request.Service));
         }
         entry = *it;
     }
@@ -193,10 +216,12 @@ Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
     for (const InputDef& def : entry.options.Inputs) {
         const Param* p = findParam(request.Params, def.Name, true);
         if (!p)
-            return fail(QStringLiteral("EROUnknownParam"), QStringLiteral("Parameter \"%1\" not found").arg(def.Name));
+            return fail(QStringLiteral("EROUnknownParam"),
+                        QStringLiteral("Parameter \"%1\" not found").arg(def.Name));
         if (!typeMatches(*p, def))
             return fail(QStringLiteral("EROProtocolError"),
-                        QStringLiteral("Parameter \"%1\" must be of type %2").arg(def.Name, DataTypeName(def.DataType)));
+                        QStringLiteral("Parameter \"%1\" must be of type %2")
+                            .arg(def.Name, DataTypeName(def.DataType)));
     }
 
     CallContext ctx(request, peer, m_sessions, session);
@@ -214,7 +239,8 @@ Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
     }
 }
 
-QByteArray Dispatcher::Process(const QByteArray& requestBytes, const PeerInfo& peer, const DecodeLimits& limits)
+QByteArray Dispatcher::Process(const QByteArray& requestBytes, const PeerInfo& peer,
+                               const DecodeLimits& limits)
 {
     Reply reply;
     try {

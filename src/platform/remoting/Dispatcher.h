@@ -23,8 +23,8 @@ namespace remoting {
 // Where a call came from.
 struct PeerInfo
 {
-    QHostAddress Address;     // null for the in-process channel
-    bool Secure = false;      // arrived over TLS
+    QHostAddress Address; // null for the in-process channel
+    bool Secure = false;  // arrived over TLS
     bool InProcess = false;
     bool IsLocal() const { return InProcess || Address.isLoopback(); }
 };
@@ -52,7 +52,8 @@ public:
     // The type defaults to the type the request declared for that name (rtVariant otherwise).
     void SetOut(const QString& name, const rtl::Variant& value, std::optional<TRODataType> type = {},
                 const QString& typeName = {});
-    void SetResult(const rtl::Variant& value, std::optional<TRODataType> type = {}, const QString& typeName = {});
+    void SetResult(const rtl::Variant& value, std::optional<TRODataType> type = {},
+                   const QString& typeName = {});
 
     // The caller's session: nullptr when the call holds none (or it expired).
     SessionPtr Session() const { return m_session; }
@@ -107,7 +108,11 @@ public:
     SessionStore& Sessions() { return m_sessions; }
 
 private:
-    struct Entry { Handler handler; MethodOptions options; };
+    struct Entry
+    {
+        Handler handler;
+        MethodOptions options;
+    };
     SessionStore& m_sessions;
     mutable QReadWriteLock m_lock;
     QHash<QString, Entry> m_methods; // key: lower(service) + '.' + lower(method)

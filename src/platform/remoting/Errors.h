@@ -25,7 +25,9 @@ class EROServerException : public EROException
 {
 public:
     EROServerException(QString remoteClass, QString message)
-        : EROException(std::move(message)), m_class(std::move(remoteClass)) {}
+        : EROException(std::move(message)), m_class(std::move(remoteClass))
+    {
+    }
     QString ClassName() const override { return m_class; }
     [[noreturn]] void Raise() const override { throw *this; }
 

@@ -38,7 +38,10 @@ size_t writeBody(char* ptr, size_t size, size_t nmemb, void* user)
 class HttpChannel : public TROTransportChannel
 {
 public:
-    HttpChannel(QString url, QString httpUrl) : m_url(std::move(url)), m_httpUrl(httpUrl.toUtf8()) { globalInit(); }
+    HttpChannel(QString url, QString httpUrl) : m_url(std::move(url)), m_httpUrl(httpUrl.toUtf8())
+    {
+        globalInit();
+    }
     ~HttpChannel() override { Disconnect(); }
 
     QString TargetUrl() const override { return m_url; }

@@ -27,7 +27,8 @@ QByteArray FrameHeader(quint32 payloadSize)
 
 int Deadline::RemainingMs() const
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now());
     return left.count() <= 0 ? 0 : int(std::min<qint64>(left.count(), 1 << 30));
 }
 
@@ -53,7 +54,10 @@ static IoResult waitFor(int fd, short events, int timeoutMs)
     }
 }
 
-IoResult WaitReadable(int fd, int timeoutMs) { return waitFor(fd, POLLIN, timeoutMs); }
+IoResult WaitReadable(int fd, int timeoutMs)
+{
+    return waitFor(fd, POLLIN, timeoutMs);
+}
 
 IoResult ReadFully(int fd, char* buf, qint64 n, const Deadline& deadline)
 {
@@ -208,7 +212,8 @@ public:
             if (m_ssl->state() != QAbstractSocket::ConnectedState)
                 return IoResult::Closed;
             if (!m_ssl->waitForReadyRead(std::max(1, d.RemainingMs()))) {
-                if (m_ssl->error() == QAbstractSocket::SocketTimeoutError && m_ssl->state() == QAbstractSocket::ConnectedState) {
+                if (m_ssl->error() == QAbstractSocket::SocketTimeoutError &&
+                    m_ssl->state() == QAbstractSocket::ConnectedState) {
                     if (d.Expired())
                         return IoResult::Timeout;
                     continue;
@@ -238,8 +243,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<Stream> MakePlainStream(int fd) { return std::make_unique<PlainStream>(fd); }
-std::unique_ptr<Stream> MakeTlsStream(std::unique_ptr<QSslSocket> ssl) { return std::make_unique<TlsStream>(std::move(ssl)); }
+std::unique_ptr<Stream> MakePlainStream(int fd)
+{
+    return std::make_unique<PlainStream>(fd);
+}
+std::unique_ptr<Stream> MakeTlsStream(std::unique_ptr<QSslSocket> ssl)
+{
+    return std::make_unique<TlsStream>(std::move(ssl));
+}
 
 IoResult BufferedStream::readMore(const Deadline& d)
 {

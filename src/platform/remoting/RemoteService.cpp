@@ -14,8 +14,8 @@ Reply TRORemoteService::Call(const QString& method, const ParamList& params)
     return Channel->Call(*Message, request);
 }
 
-Param& TRODynamicRequest::Add(const QString& name, TRODataType type, TRODLParamFlag flag, const rtl::Variant& value,
-                              const QString& typeName)
+Param& TRODynamicRequest::Add(const QString& name, TRODataType type, TRODLParamFlag flag,
+                              const rtl::Variant& value, const QString& typeName)
 {
     Param p;
     p.Name = name;
@@ -52,8 +52,9 @@ void TRODynamicRequest::Execute()
     const QString method = MethodName;
     const Reply reply = m_service->Call(method, params);
     for (const Param& out : reply.Params) {
-        auto it = std::find_if(params.begin(), params.end(),
-                               [&](const Param& p) { return p.Name.compare(out.Name, Qt::CaseInsensitive) == 0; });
+        auto it = std::find_if(params.begin(), params.end(), [&](const Param& p) {
+            return p.Name.compare(out.Name, Qt::CaseInsensitive) == 0;
+        });
         if (it != params.end()) {
             if (it->Flag != fIn)
                 it->Value = out.Value;

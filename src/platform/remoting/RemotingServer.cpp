@@ -110,7 +110,8 @@ void RemotingServer::Impl::bindAndListen()
     const bool v6 = opt.Address.protocol() == QAbstractSocket::IPv6Protocol;
     listenFd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd < 0)
-        throw EROCommunicationError(QStringLiteral("Cannot create a socket: %1").arg(QString::fromUtf8(std::strerror(errno))));
+        throw EROCommunicationError(
+            QStringLiteral("Cannot create a socket: %1").arg(QString::fromUtf8(std::strerror(errno))));
     int one = 1;
     ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_storage ss{};
@@ -133,11 +134,13 @@ void RemotingServer::Impl::bindAndListen()
         const QString why = QString::fromUtf8(std::strerror(errno));
         ::close(listenFd);
         listenFd = -1;
-        throw EROCommunicationError(QStringLiteral("Cannot listen on %1:%2: %3").arg(opt.Address.toString()).arg(opt.Port).arg(why));
+        throw EROCommunicationError(
+            QStringLiteral("Cannot listen on %1:%2: %3").arg(opt.Address.toString()).arg(opt.Port).arg(why));
     }
     len = sizeof ss;
     ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&ss), &len);
-    port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+    port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port
+                    : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
 }
 
 void RemotingServer::Impl::reapFinished()
@@ -275,7 +278,9 @@ void RemotingServer::Impl::serveFrames(BufferedStream& s, const PeerInfo& peer)
 
 void RemotingServer::Impl::serveHttp(BufferedStream& s, const PeerInfo& peer)
 {
-    auto send = [&](const QByteArray& bytes) { return s.Raw().Write(bytes.constData(), bytes.size(), opt.FrameTimeoutMs) == IoResult::Ok; };
+    auto send = [&](const QByteArray& bytes) {
+        return s.Raw().Write(bytes.constData(), bytes.size(), opt.FrameTimeoutMs) == IoResult::Ok;
+    };
     while (running) {
         if (s.Buffered() == 0 && s.Fill(1, Deadline(opt.IdleTimeoutMs)) != IoResult::Ok)
             return;
@@ -354,7 +359,10 @@ RemotingServer::RemotingServer(Dispatcher& dispatcher, ServerOptions options)
 {
 }
 
-RemotingServer::~RemotingServer() { Stop(); }
+RemotingServer::~RemotingServer()
+{
+    Stop();
+}
 
 void RemotingServer::Start()
 {
@@ -396,9 +404,18 @@ void RemotingServer::Stop()
     d->finished.clear();
 }
 
-bool RemotingServer::IsRunning() const { return d->running; }
-quint16 RemotingServer::Port() const { return d->port; }
-QHostAddress RemotingServer::Address() const { return d->opt.Address; }
+bool RemotingServer::IsRunning() const
+{
+    return d->running;
+}
+quint16 RemotingServer::Port() const
+{
+    return d->port;
+}
+QHostAddress RemotingServer::Address() const
+{
+    return d->opt.Address;
+}
 
 int RemotingServer::ConnectionCount() const
 {

@@ -19,13 +19,13 @@ namespace remoting {
 struct ServerOptions
 {
     QHostAddress Address = QHostAddress::LocalHost;
-    quint16 Port = 9900;             // 0: a free port, see RemotingServer::Port()
+    quint16 Port = 9900; // 0: a free port, see RemotingServer::Port()
     QString HttpPath = QStringLiteral("/bin");
-    QString TlsCertificateFile;      // PEM; TLS is offered when both files are set
-    QString TlsKeyFile;              // PEM
+    QString TlsCertificateFile; // PEM; TLS is offered when both files are set
+    QString TlsKeyFile;         // PEM
     int MaxConnections = 1000;
-    int FirstByteTimeoutMs = 10000;  // a client that connects and sends nothing is dropped
-    int FrameTimeoutMs = 30000;      // a started frame or HTTP request must be complete in time
+    int FirstByteTimeoutMs = 10000;     // a client that connects and sends nothing is dropped
+    int FrameTimeoutMs = 30000;         // a started frame or HTTP request must be complete in time
     int IdleTimeoutMs = 30 * 60 * 1000; // a persistent connection with no call is closed
     DecodeLimits Limits;
 };
@@ -42,7 +42,7 @@ public:
     // Closes the port and every connection and joins the worker threads.
     void Stop();
     bool IsRunning() const;
-    quint16 Port() const;        // the bound port (useful with Port = 0)
+    quint16 Port() const; // the bound port (useful with Port = 0)
     QHostAddress Address() const;
     int ConnectionCount() const; // open connections now
 

@@ -24,7 +24,10 @@ QVariantMap Session::Values() const
 
 SessionStore::SessionStore(std::chrono::seconds idleTimeout) : m_idle(idleTimeout) {}
 
-SessionStore::Clock::time_point SessionStore::now() const { return m_now ? m_now() : Clock::now(); }
+SessionStore::Clock::time_point SessionStore::now() const
+{
+    return m_now ? m_now() : Clock::now();
+}
 
 SessionPtr SessionStore::Create()
 {

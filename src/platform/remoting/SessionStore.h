@@ -37,13 +37,13 @@ public:
     using Clock = std::chrono::steady_clock;
     explicit SessionStore(std::chrono::seconds idleTimeout = std::chrono::minutes(30));
 
-    SessionPtr Create();                       // a new session with a fresh random id
-    SessionPtr Find(const QByteArray& id);     // nullptr when unknown or idle too long (then removed)
-    bool Touch(const QByteArray& id);          // marks the session used now; false when not live
+    SessionPtr Create();                   // a new session with a fresh random id
+    SessionPtr Find(const QByteArray& id); // nullptr when unknown or idle too long (then removed)
+    bool Touch(const QByteArray& id);      // marks the session used now; false when not live
     void Remove(const QByteArray& id);
     void Clear();
     int Count() const;
-    int PurgeExpired();                        // removes idle sessions; returns how many
+    int PurgeExpired(); // removes idle sessions; returns how many
 
     void SetIdleTimeout(std::chrono::seconds timeout);
     std::chrono::seconds IdleTimeout() const;
@@ -51,7 +51,11 @@ public:
     void SetClock(std::function<Clock::time_point()> now);
 
 private:
-    struct Entry { SessionPtr session; Clock::time_point lastUse; };
+    struct Entry
+    {
+        SessionPtr session;
+        Clock::time_point lastUse;
+    };
     Clock::time_point now() const;
     mutable QMutex m_mutex;
     QHash<QByteArray, Entry> m_entries;

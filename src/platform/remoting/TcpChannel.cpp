@@ -82,7 +82,8 @@ private:
     {
         Disconnect();
         if (r == IoResult::Timeout)
-            throw EROTimeout(QStringLiteral("Timeout %1 from %2 (%3 ms)").arg(what, m_url).arg(Options.CallTimeoutMs));
+            throw EROTimeout(
+                QStringLiteral("Timeout %1 from %2 (%3 ms)").arg(what, m_url).arg(Options.CallTimeoutMs));
         throw EROCommunicationError(QStringLiteral("Connection to %1 lost while %2").arg(m_url, what));
     }
 
@@ -94,8 +95,8 @@ private:
             return IsStale(m_fd);
         // TLS may deliver records of its own after the handshake; let the socket digest them.
         m_ssl->waitForReadyRead(0);
-        return m_ssl->state() != QAbstractSocket::ConnectedState || m_ssl->bytesAvailable() > 0
-               || m_ssl->thread() != QThread::currentThread();
+        return m_ssl->state() != QAbstractSocket::ConnectedState || m_ssl->bytesAvailable() > 0 ||
+               m_ssl->thread() != QThread::currentThread();
     }
 
     void connect()
@@ -109,7 +110,9 @@ private:
         m_fd = ConnectTcp(m_host, m_port, Options.ConnectTimeoutMs, error, timedOut);
         if (m_fd < 0) {
             if (timedOut)
-                throw EROTimeout(QStringLiteral("Timeout connecting to %1 (%2 ms)").arg(m_url).arg(Options.ConnectTimeoutMs));
+                throw EROTimeout(QStringLiteral("Timeout connecting to %1 (%2 ms)")
+                                     .arg(m_url)
+                                     .arg(Options.ConnectTimeoutMs));
             throw EROCommunicationError(QStringLiteral("Cannot connect to %1: %2").arg(m_url, error));
         }
         m_stream = std::make_unique<BufferedStream>(MakePlainStream(m_fd));
@@ -131,7 +134,9 @@ private:
             if (!errors.isEmpty())
                 why = errors.first().errorString();
             if (ssl->error() == QAbstractSocket::SocketTimeoutError)
-                throw EROTimeout(QStringLiteral("Timeout connecting to %1 (%2 ms)").arg(m_url).arg(Options.ConnectTimeoutMs));
+                throw EROTimeout(QStringLiteral("Timeout connecting to %1 (%2 ms)")
+                                     .arg(m_url)
+                                     .arg(Options.ConnectTimeoutMs));
             throw EROCommunicationError(QStringLiteral("Cannot connect to %1: %2").arg(m_url, why));
         }
         m_fd = int(ssl->socketDescriptor());
@@ -150,7 +155,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TROTransportChannel> MakeSuperTcpChannel(const QString& targetUrl, const QString& host, quint16 port, bool tls)
+std::unique_ptr<TROTransportChannel> MakeSuperTcpChannel(const QString& targetUrl, const QString& host,
+                                                         quint16 port, bool tls)
 {
     return std::make_unique<SuperTcpChannel>(targetUrl, host, port, tls);
 }

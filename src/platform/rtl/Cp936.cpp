@@ -14,8 +14,8 @@ constexpr char16_t kEuro = 0x20AC;
 
 bool IsFourByteLead(const QByteArray& b, qsizetype i)
 {
-    return i + 1 < b.size() && quint8(b[i]) >= 0x81 && quint8(b[i]) <= 0xFE && quint8(b[i + 1]) >= 0x30
-        && quint8(b[i + 1]) <= 0x39;
+    return i + 1 < b.size() && quint8(b[i]) >= 0x81 && quint8(b[i]) <= 0xFE && quint8(b[i + 1]) >= 0x30 &&
+           quint8(b[i + 1]) <= 0x39;
 }
 
 QByteArray EncodeGB18030(QStringView text)
@@ -136,8 +136,8 @@ bool IsValidUtf8(const QByteArray& bytes)
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF
-            || (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         i += len;
     }

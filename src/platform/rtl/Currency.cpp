@@ -13,7 +13,10 @@ namespace {
 
 using i128 = __int128;
 
-[[noreturn]] void RaiseOverflow() { throw EOverflow(QStringLiteral("Floating point overflow")); }
+[[noreturn]] void RaiseOverflow()
+{
+    throw EOverflow(QStringLiteral("Floating point overflow"));
+}
 
 std::int64_t Narrow(i128 v)
 {

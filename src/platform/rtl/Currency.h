@@ -60,8 +60,16 @@ public:
     // Quotient rounded half to even at the fourth decimal; EZeroDivide on zero.
     friend Currency operator/(Currency a, Currency b);
     friend Currency operator/(Currency a, std::int64_t n);
-    Currency& operator+=(Currency o) { m_value += o.m_value; return *this; }
-    Currency& operator-=(Currency o) { m_value -= o.m_value; return *this; }
+    Currency& operator+=(Currency o)
+    {
+        m_value += o.m_value;
+        return *this;
+    }
+    Currency& operator-=(Currency o)
+    {
+        m_value -= o.m_value;
+        return *this;
+    }
 
     friend constexpr auto operator<=>(Currency a, Currency b) = default;
     friend constexpr bool operator==(Currency a, Currency b) = default;
@@ -71,8 +79,14 @@ private:
 };
 
 // CurrToStr / StrToCurr / FloatToCurr with the class library's names.
-inline QString CurrToStr(Currency c) { return c.ToString(); }
-inline Currency StrToCurr(const QString& s) { return Currency::Parse(s); }
+inline QString CurrToStr(Currency c)
+{
+    return c.ToString();
+}
+inline Currency StrToCurr(const QString& s)
+{
+    return Currency::Parse(s);
+}
 Currency StrToCurrDef(const QString& s, Currency def);
 
 QDebug operator<<(QDebug debug, Currency c);

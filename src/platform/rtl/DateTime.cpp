@@ -12,7 +12,10 @@ namespace {
 
 constexpr qint64 MsPerDay = 86400000;
 
-QDate Epoch() { return QDate(1899, 12, 30); }
+QDate Epoch()
+{
+    return QDate(1899, 12, 30);
+}
 
 // The client's locale: short date, long date, short and long time, names.
 const QString ShortDateFormat = QStringLiteral("yyyy-mm-dd");
@@ -20,13 +23,17 @@ const QString LongDateFormat = QStringLiteral("yyyy'年'm'月'd'日'");
 const QString ShortTimeFormat = QStringLiteral("hh:nn");
 const QString LongTimeFormat = QStringLiteral("hh:nn:ss");
 const char16_t* const ShortDayNames[] = {u"周日", u"周一", u"周二", u"周三", u"周四", u"周五", u"周六"};
-const char16_t* const LongDayNames[] = {u"星期日", u"星期一", u"星期二", u"星期三", u"星期四", u"星期五", u"星期六"};
-const char16_t* const MonthNames[] = {u"一月", u"二月", u"三月", u"四月",   u"五月",   u"六月",
+const char16_t* const LongDayNames[] = {u"星期日", u"星期一", u"星期二", u"星期三",
+                                        u"星期四", u"星期五", u"星期六"};
+const char16_t* const MonthNames[] = {u"一月", u"二月", u"三月", u"四月", u"五月",   u"六月",
                                       u"七月", u"八月", u"九月", u"十月", u"十一月", u"十二月"};
 const QString TimeAMString = QStringLiteral("上午");
 const QString TimePMString = QStringLiteral("下午");
 
-QString Pad(int v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
+QString Pad(int v, int width)
+{
+    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+}
 
 bool StartsWithCI(const QString& s, int pos, QLatin1StringView what)
 {
@@ -146,9 +153,9 @@ public:
 private:
     static bool HasAmPm(const QString& format)
     {
-        return format.contains(QLatin1StringView("am/pm"), Qt::CaseInsensitive)
-            || format.contains(QLatin1StringView("a/p"), Qt::CaseInsensitive)
-            || format.contains(QLatin1StringView("ampm"), Qt::CaseInsensitive);
+        return format.contains(QLatin1StringView("am/pm"), Qt::CaseInsensitive) ||
+               format.contains(QLatin1StringView("a/p"), Qt::CaseInsensitive) ||
+               format.contains(QLatin1StringView("ampm"), Qt::CaseInsensitive);
     }
 
     QDate m_date;

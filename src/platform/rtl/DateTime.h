@@ -16,7 +16,10 @@ using TDateTime = QDateTime;
 // library: the integer part counts days back, the fraction is still the time of day.
 double DateTimeToSerial(const QDateTime& dt);
 QDateTime SerialToDateTime(double serial);
-inline double DateToSerial(const QDate& d) { return DateTimeToSerial(QDateTime(d, QTime(0, 0))); }
+inline double DateToSerial(const QDate& d)
+{
+    return DateTimeToSerial(QDateTime(d, QTime(0, 0)));
+}
 
 QDateTime Now();
 QDate Date();

@@ -27,9 +27,15 @@ constexpr i128 Pow10(int n)
 
 constexpr i128 Limit = Pow10(MaxDigits); // mantissas stay below 10^38
 
-[[noreturn]] void RaiseOverflow() { throw EOverflow(QStringLiteral("Floating point overflow")); }
+[[noreturn]] void RaiseOverflow()
+{
+    throw EOverflow(QStringLiteral("Floating point overflow"));
+}
 
-u128 Abs(i128 v) { return v < 0 ? u128(-v) : u128(v); }
+u128 Abs(i128 v)
+{
+    return v < 0 ? u128(-v) : u128(v);
+}
 
 QString Digits(u128 v)
 {
@@ -66,7 +72,10 @@ i128 DownscaleEven(i128 m, int n)
     return q;
 }
 
-QString InvalidBcd(const QString& text) { return QStringLiteral("'%1' is not a valid BCD value").arg(text); }
+QString InvalidBcd(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid BCD value").arg(text);
+}
 
 } // namespace
 
@@ -168,11 +177,14 @@ std::int64_t Decimal::Trunc() const
 Decimal operator+(const Decimal& a, const Decimal& b)
 {
     const int scale = std::max(a.m_scale, b.m_scale);
-    return Decimal::FromParts(Upscale(a.m_mantissa, scale - a.m_scale) + Upscale(b.m_mantissa, scale - b.m_scale),
-                              scale);
+    return Decimal::FromParts(
+        Upscale(a.m_mantissa, scale - a.m_scale) + Upscale(b.m_mantissa, scale - b.m_scale), scale);
 }
 
-Decimal operator-(const Decimal& a, const Decimal& b) { return a + (-b); }
+Decimal operator-(const Decimal& a, const Decimal& b)
+{
+    return a + (-b);
+}
 
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b)
 {

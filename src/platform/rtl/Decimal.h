@@ -21,10 +21,10 @@ public:
     static bool TryParse(const QString& text, Decimal& out);
     static Decimal FromDouble(double value, int scale = 8);
 
-    QString ToString() const;          // plain text, '.' separator, the stored scale kept
+    QString ToString() const; // plain text, '.' separator, the stored scale kept
     double ToDouble() const;
-    Currency ToCurrency() const;       // half to even at the fourth decimal; EOverflow when out of range
-    std::int64_t Trunc() const;        // EOverflow when out of range
+    Currency ToCurrency() const; // half to even at the fourth decimal; EOverflow when out of range
+    std::int64_t Trunc() const;  // EOverflow when out of range
     int Scale() const { return m_scale; }
     __int128 Mantissa() const { return m_mantissa; }
     static Decimal FromParts(__int128 mantissa, int scale);

@@ -31,13 +31,13 @@ private:
     QByteArray m_utf8;
 };
 
-#define RTL_DECLARE_EXCEPTION(Name, Base)                                                  \
-    class Name : public Base                                                               \
-    {                                                                                      \
-    public:                                                                                \
-        using Base::Base;                                                                  \
-        QString ClassName() const override { return QStringLiteral(#Name); }               \
-        [[noreturn]] void Raise() const override { throw *this; }                          \
+#define RTL_DECLARE_EXCEPTION(Name, Base)                                                                    \
+    class Name : public Base                                                                                 \
+    {                                                                                                        \
+    public:                                                                                                  \
+        using Base::Base;                                                                                    \
+        QString ClassName() const override { return QStringLiteral(#Name); }                                 \
+        [[noreturn]] void Raise() const override { throw *this; }                                            \
     };
 
 RTL_DECLARE_EXCEPTION(EAbort, Exception)
@@ -91,6 +91,9 @@ inline QString ExceptionMessage(const std::exception& e)
 }
 
 // Abort: the silent exception that ends an action without a message.
-[[noreturn]] inline void Abort() { throw EAbort(QStringLiteral("Operation aborted")); }
+[[noreturn]] inline void Abort()
+{
+    throw EAbort(QStringLiteral("Operation aborted"));
+}
 
 } // namespace rtl

@@ -267,7 +267,8 @@ public:
 private:
     [[noreturn]] void Fail() const
     {
-        throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(m_format));
+        throw EConvertError(
+            QStringLiteral("Format '%1' invalid or incompatible with argument").arg(m_format));
     }
 
     const Variant& NextArg()
@@ -408,7 +409,9 @@ private:
             if (!VarIsObject(arg) && !VarIsEmptyOrNull(arg))
                 Fail();
             const quintptr p = reinterpret_cast<quintptr>(VarToObject(arg));
-            return QStringLiteral("%1").arg(quint64(p), int(sizeof(void*) * 2), 16, QLatin1Char('0')).toUpper();
+            return QStringLiteral("%1")
+                .arg(quint64(p), int(sizeof(void*) * 2), 16, QLatin1Char('0'))
+                .toUpper();
         }
         default:
             Fail();
@@ -436,10 +439,10 @@ namespace {
 struct Section
 {
     QString text;
-    int intPlaces = 0;      // digit placeholders before the point
-    int firstZero = -1;     // index (from the left) of the first '0' among them
-    int fracPlaces = 0;     // digit placeholders after the point
-    int fracZeros = 0;      // placeholders up to the last '0' after the point
+    int intPlaces = 0;  // digit placeholders before the point
+    int firstZero = -1; // index (from the left) of the first '0' among them
+    int fracPlaces = 0; // digit placeholders after the point
+    int fracZeros = 0;  // placeholders up to the last '0' after the point
     bool thousands = false;
     bool scientific = false;
     bool hasPoint = false;
@@ -565,7 +568,7 @@ QString Render(const Section& s, DecNum n)
         } else if (c == u'0' || c == u'#') {
             if (!afterPoint) {
                 const int position = s.intPlaces - intSeen; // from the right, 1 = units
-                if (intSeen == 0)                          // the first place takes every extra digit
+                if (intSeen == 0)                           // the first place takes every extra digit
                     for (int k = 0; k < intLen - s.intPlaces; ++k)
                         placeDigit(out, k);
                 if (position <= intLen)

@@ -45,10 +45,11 @@ public:
     void WriteInteger(const QString& section, const QString& ident, int value);
     void WriteBool(const QString& section, const QString& ident, bool value); // "1" / "0"
     void WriteFloat(const QString& section, const QString& ident, double value);
-    void WriteDateTime(const QString& section, const QString& ident, const QDateTime& value); // "yyyy-MM-dd hh:mm:ss"
+    void WriteDateTime(const QString& section, const QString& ident,
+                       const QDateTime& value); // "yyyy-MM-dd hh:mm:ss"
     void WriteDate(const QString& section, const QString& ident, const QDate& value);
 
-    void ReadSection(const QString& section, TStrings& keys) const;        // key names in file order
+    void ReadSection(const QString& section, TStrings& keys) const; // key names in file order
     void ReadSections(TStrings& sections) const;
     void ReadSectionValues(const QString& section, TStrings& lines) const; // "key=value" lines
     void EraseSection(const QString& section);

@@ -11,8 +11,7 @@
 
 namespace rtl {
 
-template <typename F>
-void PostCall(QObject* receiver, F&& fn)
+template <typename F> void PostCall(QObject* receiver, F&& fn)
 {
     if (!receiver)
         return;

@@ -290,8 +290,8 @@ QString TStrings::Text() const
 void TStrings::SetText(const QString& text)
 {
     QStringList lines;
-    const bool anyBreak = m_lineBreak == QLatin1String("\r\n") || m_lineBreak == QLatin1String("\n")
-        || m_lineBreak == QLatin1String("\r") || m_lineBreak.isEmpty();
+    const bool anyBreak = m_lineBreak == QLatin1String("\r\n") || m_lineBreak == QLatin1String("\n") ||
+                          m_lineBreak == QLatin1String("\r") || m_lineBreak.isEmpty();
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -354,8 +354,8 @@ QString TStrings::DelimitedText() const
     for (int i = 0; i < n; ++i) {
         const QString s = Strings(i);
         const bool quote = std::any_of(s.begin(), s.end(), [this](QChar c) {
-            return c == m_quoteChar || c == m_delimiter || c.unicode() == 0
-                || (!m_strictDelimiter && IsBlank(c));
+            return c == m_quoteChar || c == m_delimiter || c.unicode() == 0 ||
+                   (!m_strictDelimiter && IsBlank(c));
         });
         if (i > 0)
             out += m_delimiter;

@@ -21,7 +21,7 @@ public:
 
     // --- storage primitives ---
     virtual int Count() const = 0;
-    virtual QString Strings(int index) const = 0;        // EStringListError "List index out of bounds (%d)"
+    virtual QString Strings(int index) const = 0; // EStringListError "List index out of bounds (%d)"
     virtual void SetStrings(int index, const QString& s) = 0;
     virtual QObject* Objects(int index) const = 0;
     virtual void SetObjects(int index, QObject* object) = 0;
@@ -39,8 +39,8 @@ public:
     void Assign(const TStrings& other); // lines, objects, delimiter settings
     void Move(int curIndex, int newIndex);
     void Exchange(int index1, int index2);
-    virtual int IndexOf(const QString& s) const;   // case-insensitive unless CaseSensitive
-    int IndexOfName(const QString& name) const;    // name part compared as IndexOf
+    virtual int IndexOf(const QString& s) const; // case-insensitive unless CaseSensitive
+    int IndexOfName(const QString& name) const;  // name part compared as IndexOf
     int IndexOfObject(const QObject* object) const;
     bool Equals(const TStrings& other) const;
 
@@ -86,7 +86,8 @@ public:
     void EndUpdate();
     int UpdateCount() const { return m_updateCount; }
 
-    bool LoadFromFile(const QString& fileName); // UTF-8 (BOM honoured), else code page 936; false when unreadable
+    bool
+    LoadFromFile(const QString& fileName); // UTF-8 (BOM honoured), else code page 936; false when unreadable
     void SaveToFile(const QString& fileName) const; // UTF-8, CRLF; EFCreateError on failure
 
 protected:

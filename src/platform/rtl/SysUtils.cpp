@@ -7,7 +7,10 @@ namespace rtl {
 
 namespace {
 
-bool IsBlank(QChar c) { return c.unicode() <= u' '; }
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= u' ';
+}
 
 // Integer text: blanks around, optional sign, decimal digits or $/0x/x hex. Hex may use the
 // full unsigned width of the type (as the class library: "$FFFFFFFF" is -1 for Integer).
@@ -59,8 +62,14 @@ bool ParseInteger(const QString& text, int bits, qint64& out)
     return true;
 }
 
-QString InvalidInteger(const QString& s) { return QStringLiteral("'%1' is not a valid integer value").arg(s); }
-QString InvalidFloat(const QString& s) { return QStringLiteral("'%1' is not a valid floating point value").arg(s); }
+QString InvalidInteger(const QString& s)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(s);
+}
+QString InvalidFloat(const QString& s)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(s);
+}
 
 } // namespace
 

@@ -27,7 +27,10 @@ bool TryStrToBool(const QString& s, bool& out);
 // BoolToStr: "True"/"False" when useBoolStrs, else "-1"/"0" as the class library.
 QString BoolToStr(bool b, bool useBoolStrs = false);
 
-inline QString IntToStr(qint64 v) { return QString::number(v); }
+inline QString IntToStr(qint64 v)
+{
+    return QString::number(v);
+}
 QString IntToHex(qint64 v, int digits);
 // FloatToStr: shortest round-trip text up to 15 significant digits, '.' separator, no trailing zeros.
 QString FloatToStr(double v);
@@ -40,7 +43,7 @@ double SimpleRoundTo(double v, int digits = -2);
 
 QString QuotedStr(const QString& s); // 'it''s'
 QString AnsiDequotedStr(const QString& s, QChar quote);
-QString Trim(const QString& s);      // drops chars <= ' ' at both ends
+QString Trim(const QString& s); // drops chars <= ' ' at both ends
 QString TrimLeft(const QString& s);
 QString TrimRight(const QString& s);
 bool SameText(const QString& a, const QString& b); // ASCII case-insensitive
@@ -51,9 +54,9 @@ QString StringReplace(const QString& s, const QString& oldPattern, const QString
 
 QString IncludeTrailingPathDelimiter(const QString& path); // '/' on this system
 QString ExcludeTrailingPathDelimiter(const QString& path);
-QString ExtractFilePath(const QString& fileName);          // with the trailing '/'
+QString ExtractFilePath(const QString& fileName); // with the trailing '/'
 QString ExtractFileName(const QString& fileName);
-QString ExtractFileExt(const QString& fileName);           // ".ini"; "" when none
+QString ExtractFileExt(const QString& fileName); // ".ini"; "" when none
 QString ChangeFileExt(const QString& fileName, const QString& ext);
 
 } // namespace rtl

@@ -24,32 +24,57 @@ const bool registered = [] {
     return true;
 }();
 
-int TypeId(const Variant& v) { return v.metaType().id(); }
+int TypeId(const Variant& v)
+{
+    return v.metaType().id();
+}
 
-bool Is(const Variant& v, QMetaType t) { return v.metaType() == t; }
+bool Is(const Variant& v, QMetaType t)
+{
+    return v.metaType() == t;
+}
 
 const char* TypeName(TVarType t)
 {
     switch (t) {
-    case varEmpty: return "Empty";
-    case varNull: return "Null";
-    case varSmallint: return "Smallint";
-    case varInteger: return "Integer";
-    case varSingle: return "Single";
-    case varDouble: return "Double";
-    case varCurrency: return "Currency";
-    case varDate: return "Date";
-    case varBoolean: return "Boolean";
-    case varDecimal: return "Decimal";
-    case varShortInt: return "ShortInt";
-    case varByte: return "Byte";
-    case varWord: return "Word";
-    case varLongWord: return "LongWord";
-    case varInt64: return "Int64";
-    case varUInt64: return "UInt64";
-    case varUString: return "UnicodeString";
-    case varObject: return "Object";
-    case varBytes: return "Array Byte";
+    case varEmpty:
+        return "Empty";
+    case varNull:
+        return "Null";
+    case varSmallint:
+        return "Smallint";
+    case varInteger:
+        return "Integer";
+    case varSingle:
+        return "Single";
+    case varDouble:
+        return "Double";
+    case varCurrency:
+        return "Currency";
+    case varDate:
+        return "Date";
+    case varBoolean:
+        return "Boolean";
+    case varDecimal:
+        return "Decimal";
+    case varShortInt:
+        return "ShortInt";
+    case varByte:
+        return "Byte";
+    case varWord:
+        return "Word";
+    case varLongWord:
+        return "LongWord";
+    case varInt64:
+        return "Int64";
+    case varUInt64:
+        return "UInt64";
+    case varUString:
+        return "UnicodeString";
+    case varObject:
+        return "Object";
+    case varBytes:
+        return "Array Byte";
     default:
         if (t & varArray)
             return "Array Variant";
@@ -65,8 +90,9 @@ const char* TypeName(TVarType t)
 
 [[noreturn]] void OverflowError(const Variant& v, TVarType target)
 {
-    throw EVariantOverflowError(QStringLiteral("Arithmetic overflow converting variant of type (%1) into type (%2)")
-                                    .arg(VarTypeAsText(v), QLatin1StringView(TypeName(target))));
+    throw EVariantOverflowError(
+        QStringLiteral("Arithmetic overflow converting variant of type (%1) into type (%2)")
+            .arg(VarTypeAsText(v), QLatin1StringView(TypeName(target))));
 }
 
 bool IsIntegerType(TVarType t)
@@ -161,31 +187,49 @@ TVarType VarType(const Variant& v)
     if (!v.isValid())
         return varEmpty;
     switch (TypeId(v)) {
-    case QMetaType::Nullptr: return varNull;
-    case QMetaType::Bool: return varBoolean;
-    case QMetaType::Int: return varInteger;
-    case QMetaType::Short: return varSmallint;
+    case QMetaType::Nullptr:
+        return varNull;
+    case QMetaType::Bool:
+        return varBoolean;
+    case QMetaType::Int:
+        return varInteger;
+    case QMetaType::Short:
+        return varSmallint;
     case QMetaType::SChar:
-    case QMetaType::Char: return varShortInt;
-    case QMetaType::UChar: return varByte;
-    case QMetaType::UShort: return varWord;
-    case QMetaType::UInt: return varLongWord;
+    case QMetaType::Char:
+        return varShortInt;
+    case QMetaType::UChar:
+        return varByte;
+    case QMetaType::UShort:
+        return varWord;
+    case QMetaType::UInt:
+        return varLongWord;
     case QMetaType::Long:
-    case QMetaType::LongLong: return varInt64;
+    case QMetaType::LongLong:
+        return varInt64;
     case QMetaType::ULong:
-    case QMetaType::ULongLong: return varUInt64;
-    case QMetaType::Float: return varSingle;
-    case QMetaType::Double: return varDouble;
+    case QMetaType::ULongLong:
+        return varUInt64;
+    case QMetaType::Float:
+        return varSingle;
+    case QMetaType::Double:
+        return varDouble;
     case QMetaType::QDateTime:
     case QMetaType::QDate:
-    case QMetaType::QTime: return varDate;
+    case QMetaType::QTime:
+        return varDate;
     case QMetaType::QString:
-    case QMetaType::QChar: return varUString;
-    case QMetaType::QByteArray: return varBytes;
+    case QMetaType::QChar:
+        return varUString;
+    case QMetaType::QByteArray:
+        return varBytes;
     case QMetaType::QVariantList:
-    case QMetaType::QStringList: return TVarType(varArray | varVariant);
-    case QMetaType::QObjectStar: return varObject;
-    default: break;
+    case QMetaType::QStringList:
+        return TVarType(varArray | varVariant);
+    case QMetaType::QObjectStar:
+        return varObject;
+    default:
+        break;
     }
     const QMetaType t = v.metaType();
     if (t == QMetaType::fromType<Currency>())
@@ -202,17 +246,50 @@ QString VarTypeAsText(const Variant& v)
     return QLatin1StringView(TypeName(VarType(v)));
 }
 
-bool VarIsEmpty(const Variant& v) { return !v.isValid(); }
-bool VarIsNull(const Variant& v) { return TypeId(v) == QMetaType::Nullptr; }
-bool VarIsEmptyOrNull(const Variant& v) { return VarIsEmpty(v) || VarIsNull(v); }
-bool VarIsArray(const Variant& v) { return VarType(v) & varArray; }
-bool VarIsStr(const Variant& v) { return VarType(v) == varUString; }
-bool VarIsOrdinal(const Variant& v) { return VarType(v) == varBoolean || IsIntegerType(VarType(v)); }
-bool VarIsInteger(const Variant& v) { return IsIntegerType(VarType(v)); }
-bool VarIsFloat(const Variant& v) { return VarType(v) == varDouble || VarType(v) == varSingle; }
-bool VarIsCurrency(const Variant& v) { return VarType(v) == varCurrency; }
-bool VarIsDateTime(const Variant& v) { return VarType(v) == varDate; }
-bool VarIsObject(const Variant& v) { return VarType(v) == varObject; }
+bool VarIsEmpty(const Variant& v)
+{
+    return !v.isValid();
+}
+bool VarIsNull(const Variant& v)
+{
+    return TypeId(v) == QMetaType::Nullptr;
+}
+bool VarIsEmptyOrNull(const Variant& v)
+{
+    return VarIsEmpty(v) || VarIsNull(v);
+}
+bool VarIsArray(const Variant& v)
+{
+    return VarType(v) & varArray;
+}
+bool VarIsStr(const Variant& v)
+{
+    return VarType(v) == varUString;
+}
+bool VarIsOrdinal(const Variant& v)
+{
+    return VarType(v) == varBoolean || IsIntegerType(VarType(v));
+}
+bool VarIsInteger(const Variant& v)
+{
+    return IsIntegerType(VarType(v));
+}
+bool VarIsFloat(const Variant& v)
+{
+    return VarType(v) == varDouble || VarType(v) == varSingle;
+}
+bool VarIsCurrency(const Variant& v)
+{
+    return VarType(v) == varCurrency;
+}
+bool VarIsDateTime(const Variant& v)
+{
+    return VarType(v) == varDate;
+}
+bool VarIsObject(const Variant& v)
+{
+    return VarType(v) == varObject;
+}
 
 bool VarIsNumeric(const Variant& v)
 {
@@ -223,20 +300,27 @@ QString VarToStr(const Variant& v)
 {
     switch (VarType(v)) {
     case varEmpty:
-    case varNull: return QString();
-    case varBoolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case varNull:
+        return QString();
+    case varBoolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case varSingle:
-    case varDouble: return FloatToStr(v.toDouble());
-    case varCurrency: return CurrToStr(v.value<Currency>());
-    case varDecimal: return v.value<Decimal>().ToString();
+    case varDouble:
+        return FloatToStr(v.toDouble());
+    case varCurrency:
+        return CurrToStr(v.value<Currency>());
+    case varDecimal:
+        return v.value<Decimal>().ToString();
     case varDate:
         if (Is(v, QMetaType::fromType<QDate>()))
             return DateToStr(v.toDate());
         if (Is(v, QMetaType::fromType<QTime>()))
             return TimeToStr(v.toTime());
         return DateTimeToStr(v.toDateTime());
-    case varUString: return v.toString();
-    case varUInt64: return QString::number(v.toULongLong());
+    case varUString:
+        return v.toString();
+    case varUInt64:
+        return QString::number(v.toULongLong());
     default:
         if (IsIntegerType(VarType(v)))
             return QString::number(v.toLongLong());
@@ -253,11 +337,15 @@ qint64 VarToInt64(const Variant& v)
 {
     const TVarType t = VarType(v);
     switch (t) {
-    case varEmpty: return 0;
-    case varBoolean: return v.toBool() ? -1 : 0;
+    case varEmpty:
+        return 0;
+    case varBoolean:
+        return v.toBool() ? -1 : 0;
     case varSingle:
-    case varDouble: return RoundFloat(v.toDouble(), v, varInt64);
-    case varCurrency: return v.value<Currency>().Round();
+    case varDouble:
+        return RoundFloat(v.toDouble(), v, varInt64);
+    case varCurrency:
+        return v.value<Currency>().Round();
     case varDecimal: {
         const Decimal d = v.value<Decimal>();
         try {
@@ -266,7 +354,8 @@ qint64 VarToInt64(const Variant& v)
             OverflowError(v, varInt64);
         }
     }
-    case varDate: return RoundFloat(DateTimeToSerial(AsDateTime(v)), v, varInt64);
+    case varDate:
+        return RoundFloat(DateTimeToSerial(AsDateTime(v)), v, varInt64);
     case varUString: {
         const QString s = v.toString();
         qint64 i;
@@ -307,13 +396,19 @@ double VarToFloat(const Variant& v)
 {
     const TVarType t = VarType(v);
     switch (t) {
-    case varEmpty: return 0.0;
-    case varBoolean: return v.toBool() ? -1.0 : 0.0;
+    case varEmpty:
+        return 0.0;
+    case varBoolean:
+        return v.toBool() ? -1.0 : 0.0;
     case varSingle:
-    case varDouble: return v.toDouble();
-    case varCurrency: return v.value<Currency>().ToDouble();
-    case varDecimal: return v.value<Decimal>().ToDouble();
-    case varDate: return DateTimeToSerial(AsDateTime(v));
+    case varDouble:
+        return v.toDouble();
+    case varCurrency:
+        return v.value<Currency>().ToDouble();
+    case varDecimal:
+        return v.value<Decimal>().ToDouble();
+    case varDate:
+        return DateTimeToSerial(AsDateTime(v));
     case varUString: {
         double d;
         if (TryStrToFloat(v.toString(), d))
@@ -332,9 +427,12 @@ Currency VarToCurr(const Variant& v)
     const TVarType t = VarType(v);
     try {
         switch (t) {
-        case varEmpty: return Currency();
-        case varCurrency: return v.value<Currency>();
-        case varDecimal: return v.value<Decimal>().ToCurrency();
+        case varEmpty:
+            return Currency();
+        case varCurrency:
+            return v.value<Currency>();
+        case varDecimal:
+            return v.value<Decimal>().ToCurrency();
         case varUString: {
             Currency c;
             if (Currency::TryParse(v.toString(), c))
@@ -347,7 +445,8 @@ Currency VarToCurr(const Variant& v)
         case varBoolean:
         case varSingle:
         case varDouble:
-        case varDate: return Currency::FromDouble(VarToFloat(v));
+        case varDate:
+            return Currency::FromDouble(VarToFloat(v));
         default:
             if (IsIntegerType(t)) {
                 Decimal d;
@@ -389,8 +488,10 @@ bool VarToBool(const Variant& v)
 {
     const TVarType t = VarType(v);
     switch (t) {
-    case varEmpty: return false;
-    case varBoolean: return v.toBool();
+    case varEmpty:
+        return false;
+    case varBoolean:
+        return v.toBool();
     case varUString: {
         bool b;
         if (TryStrToBool(v.toString(), b))
@@ -398,9 +499,12 @@ bool VarToBool(const Variant& v)
         CastError(v, varBoolean);
     }
     case varSingle:
-    case varDouble: return v.toDouble() != 0.0;
-    case varCurrency: return v.value<Currency>().Raw() != 0;
-    case varDecimal: return v.value<Decimal>().Mantissa() != 0;
+    case varDouble:
+        return v.toDouble() != 0.0;
+    case varCurrency:
+        return v.value<Currency>().Raw() != 0;
+    case varDecimal:
+        return v.value<Decimal>().Mantissa() != 0;
     default:
         if (IsIntegerType(t))
             return t == varUInt64 ? v.toULongLong() != 0 : v.toLongLong() != 0;
@@ -435,10 +539,14 @@ QByteArray VarToBytes(const Variant& v)
 {
     switch (VarType(v)) {
     case varEmpty:
-    case varNull: return QByteArray();
-    case varBytes: return v.toByteArray();
-    case varUString: return v.toString().toUtf8();
-    default: CastError(v, varBytes);
+    case varNull:
+        return QByteArray();
+    case varBytes:
+        return v.toByteArray();
+    case varUString:
+        return v.toString().toUtf8();
+    default:
+        CastError(v, varBytes);
     }
 }
 
@@ -474,7 +582,9 @@ VarCompareResult VarCompareValue(const Variant& a, const Variant& b)
         return Order(a.toBool(), b.toBool());
     if (ta == varUString && tb == varUString) {
         const int c = QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
-        return c < 0 ? VarCompareResult::LessThan : c > 0 ? VarCompareResult::GreaterThan : VarCompareResult::Equal;
+        return c < 0   ? VarCompareResult::LessThan
+               : c > 0 ? VarCompareResult::GreaterThan
+                       : VarCompareResult::Equal;
     }
     if (ta == varDate || tb == varDate) {
         if (ta == varDate && tb == varDate)
@@ -529,11 +639,16 @@ QVariant VariantToQt(const Variant& v)
 {
     switch (VarType(v)) {
     case varEmpty:
-    case varNull: return QVariant();
-    case varCurrency: return v.value<Currency>().ToDouble();
-    case varDecimal: return v.value<Decimal>().ToDouble();
-    case varObject: return QVariant::fromValue(VarToObject(v));
-    default: return v;
+    case varNull:
+        return QVariant();
+    case varCurrency:
+        return v.value<Currency>().ToDouble();
+    case varDecimal:
+        return v.value<Decimal>().ToDouble();
+    case varObject:
+        return QVariant::fromValue(VarToObject(v));
+    default:
+        return v;
     }
 }
 

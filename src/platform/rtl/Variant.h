@@ -66,8 +66,14 @@ enum TVarType : int {
     varArray = 0x2000,
 };
 
-inline Variant Unassigned() { return Variant(); }
-inline Variant Null() { return Variant::fromValue(nullptr); }
+inline Variant Unassigned()
+{
+    return Variant();
+}
+inline Variant Null()
+{
+    return Variant::fromValue(nullptr);
+}
 Variant VarFromObject(QObject* object);
 Variant VarFromCurrency(Currency c);
 Variant VarFromDecimal(const Decimal& d);
@@ -75,7 +81,10 @@ Variant VarArrayOf(const VariantArray& items);
 
 bool VarIsEmpty(const Variant& v);
 bool VarIsNull(const Variant& v);
-inline bool VarIsClear(const Variant& v) { return VarIsEmpty(v); }
+inline bool VarIsClear(const Variant& v)
+{
+    return VarIsEmpty(v);
+}
 bool VarIsEmptyOrNull(const Variant& v);
 bool VarIsArray(const Variant& v);
 bool VarIsStr(const Variant& v);
@@ -104,8 +113,9 @@ Decimal VarToDecimal(const Variant& v);
 bool VarToBool(const Variant& v);
 QDateTime VarToDateTime(const Variant& v); // numbers are serials; texts go through StrToDateTime
 QByteArray VarToBytes(const Variant& v);
-QObject* VarToObject(const Variant& v);     // nullptr for Empty/Null/a freed object; EVariantTypeCastError otherwise
-VariantArray VarToArray(const Variant& v);  // a non-array gives a one-element array; Empty gives an empty one
+QObject*
+VarToObject(const Variant& v); // nullptr for Empty/Null/a freed object; EVariantTypeCastError otherwise
+VariantArray VarToArray(const Variant& v); // a non-array gives a one-element array; Empty gives an empty one
 
 // Comparison as the class library does for variants: numbers as numbers (currency and decimal
 // exactly), strings case-sensitively, dates by time; Null and Empty sort first and equal only

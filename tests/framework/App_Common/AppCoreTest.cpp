@@ -120,7 +120,8 @@ TEST_F(CoreFixture, BeginningSortsAndStartsEachTimeButHooksOnce)
     core->slot(nullptr, rtl::EConvertError("'x' is not a valid integer value"));
     EXPECT_EQ(previousCalls, 1); // hooked twice would call itself or the previous one twice
     EXPECT_EQ(core->Logger()->LogType(), mtError);
-    EXPECT_EQ(core->Logger()->Text(), QStringLiteral("发生EConvertError异常: 'x' is not a valid integer value"));
+    EXPECT_EQ(core->Logger()->Text(),
+              QStringLiteral("发生EConvertError异常: 'x' is not a valid integer value"));
     m_core.reset();
     ASSERT_TRUE(core != nullptr);
 }

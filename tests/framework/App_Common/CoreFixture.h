@@ -31,8 +31,7 @@ protected:
     }
     void WriteConfig(const QByteArray& text) { WriteFile(ExePath() + QStringLiteral(".config.ini"), text); }
     void WriteIni(const QByteArray& text) { WriteFile(ExePath() + QStringLiteral(".ini"), text); }
-    template <class T = TAppCore>
-    T* MakeCore()
+    template <class T = TAppCore> T* MakeCore()
     {
         auto* core = new T(ExePath());
         m_core.reset(core);

@@ -39,7 +39,7 @@ TEST_F(CoreFixture, BaseUserHoldsExactCodesIgnoringCase)
         bool admin;
         bool expected;
     } cases[] = {
-        {"", false, true},       {"1010", false, true},  {"AB12", false, true},
+        {"", false, true},        {"1010", false, true}, {"AB12", false, true},
         {"101030", false, false}, {"10", false, false},  {"9999", true, true},
     };
     for (const auto& c : cases) {

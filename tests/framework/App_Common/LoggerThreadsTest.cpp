@@ -55,7 +55,8 @@ TEST_F(LoggerFixture, ConcurrentWritersWithReentrantSubscriberLoseAndDoubleNothi
     EXPECT_EQ(texts.size(), kEntries) << "a line was doubled or lost";
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kPerThread; ++i)
-            ASSERT_TRUE(texts.contains(QString("w%1-%2").arg(t).arg(i)) && echoOf.contains(QString("w%1-%2").arg(t).arg(i)));
+            ASSERT_TRUE(texts.contains(QString("w%1-%2").arg(t).arg(i)) &&
+                        echoOf.contains(QString("w%1-%2").arg(t).arg(i)));
     // The echo is written under the same lock, so it directly follows its entry.
     for (auto it = echoOf.cbegin(); it != echoOf.cend(); ++it)
         ASSERT_EQ(lines[it.value() - 1].section(' ', 4), it.key());

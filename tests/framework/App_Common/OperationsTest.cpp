@@ -64,7 +64,7 @@ TEST_F(CoreFixture, PropertyWritersAnnounceAsDocumented)
     auto* op = new TBaseOperation("op");
     Announcements seen(core->Operations());
     op->SetCaption("x");
-    op->SetCaption("x"); // same text still announces
+    op->SetCaption("x");  // same text still announces
     op->SetVisible(true); // unchanged: nothing
     op->SetEnabled(false);
     op->SetChecked(true);

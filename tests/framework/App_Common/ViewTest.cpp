@@ -239,8 +239,8 @@ TEST_F(CoreFixture, ViewActionsRunTheirOperationWithTheView)
     EXPECT_EQ(rec.calls, (QList<QPair<int, QObject*>>{{iOperationCommand_Notify, view.get()}}));
 
     int executed = 0;
-    TAction* own = view->BuildAction("own", "missing", "hint", {}, [&](QObject*) { ++executed; },
-                                     QKeySequence(Qt::CTRL | Qt::Key_D), 7);
+    TAction* own = view->BuildAction(
+        "own", "missing", "hint", {}, [&](QObject*) { ++executed; }, QKeySequence(Qt::CTRL | Qt::Key_D), 7);
     EXPECT_EQ(own->ImageIndex(), -1);
     EXPECT_EQ(view->ViewActions()->Count(), 2);
 
@@ -250,7 +250,8 @@ TEST_F(CoreFixture, ViewActionsRunTheirOperationWithTheView)
     auto* inner = CreateView<PlainView>();
     inner->setParent(&outer);
     int innerRuns = 0;
-    inner->BuildAction("inner", "", "", {}, [&](QObject*) { ++innerRuns; }, QKeySequence(Qt::Key_F5), 0);
+    inner->BuildAction(
+        "inner", "", "", {}, [&](QObject*) { ++innerRuns; }, QKeySequence(Qt::Key_F5), 0);
     outer.show();
     inner->show();
     EXPECT_TRUE(outer.DoShortCut(QKeySequence(Qt::Key_F5)));

@@ -17,21 +17,28 @@ struct NamedServer
 {
     explicit NamedServer(const QString& name)
     {
-        dispatcher.Register(QStringLiteral("S"), QStringLiteral("Who"), [this, name](CallContext& ctx) {
-            ++calls;
-            ctx.SetResult(name);
-        }, {false, {}});
-        dispatcher.Register(QStringLiteral("LoginService"), QStringLiteral("Logout"), [this](CallContext& ctx) {
-            ++calls;
-            lastParamCount = int(ctx.GetRequest().Params.size());
-            ctx.EndSession();
-        }, {false, {}});
+        dispatcher.Register(QStringLiteral("S"), QStringLiteral("Who"),
+                            [this, name](CallContext& ctx) {
+                                ++calls;
+                                ctx.SetResult(name);
+                            },
+                            {false, {}});
+        dispatcher.Register(QStringLiteral("LoginService"), QStringLiteral("Logout"),
+                            [this](CallContext& ctx) {
+                                ++calls;
+                                lastParamCount = int(ctx.GetRequest().Params.size());
+                                ctx.EndSession();
+                            },
+                            {false, {}});
         ServerOptions options;
         options.Port = 0;
         server = std::make_unique<RemotingServer>(dispatcher, options);
         server->Start();
     }
-    QString url(const QString& scheme) const { return QStringLiteral("%1://127.0.0.1:%2/bin").arg(scheme).arg(server->Port()); }
+    QString url(const QString& scheme) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2/bin").arg(scheme).arg(server->Port());
+    }
 
     SessionStore sessions;
     Dispatcher dispatcher{sessions};
@@ -42,7 +49,8 @@ struct NamedServer
 
 QString who(TROConnection& c)
 {
-    c.MakeRequest(QStringLiteral("S"), QStringLiteral("Who"), {QStringLiteral("Result")}, {QVariant()}, {rtString}, {fResult});
+    c.MakeRequest(QStringLiteral("S"), QStringLiteral("Who"), {QStringLiteral("Result")}, {QVariant()},
+                  {rtString}, {fResult});
     return c.GetMethodParam(QStringLiteral("Result")).toString();
 }
 
@@ -64,9 +72,14 @@ TEST(ROConnection, TargetIndexIsClampedToTheList)
     c.TargetList()->Add(QStringLiteral("本机=supertcp://127.0.0.1:9901/bin"));
     c.TargetList()->Add(QStringLiteral("备用=http://127.0.0.1:9902/bin"));
     c.TargetList()->Add(QStringLiteral("中心=supertcp://127.0.0.1:9903/bin"));
-    struct Case { int set, index; const char* url; };
-    for (const Case& k : {Case{7, 2, "supertcp://127.0.0.1:9903/bin"}, Case{-5, 0, "supertcp://127.0.0.1:9901/bin"},
-                          Case{1, 1, "http://127.0.0.1:9902/bin"}, Case{3, 2, "supertcp://127.0.0.1:9903/bin"}}) {
+    struct Case
+    {
+        int set, index;
+        const char* url;
+    };
+    for (const Case& k :
+         {Case{7, 2, "supertcp://127.0.0.1:9903/bin"}, Case{-5, 0, "supertcp://127.0.0.1:9901/bin"},
+          Case{1, 1, "http://127.0.0.1:9902/bin"}, Case{3, 2, "supertcp://127.0.0.1:9903/bin"}}) {
         auto* before = c.Channel();
         c.SetTargetIndex(k.set);
         EXPECT_EQ(c.TargetIndex(), k.index) << k.set;
@@ -82,7 +95,9 @@ TEST(ROConnection, SwitchingTheUrlMovesLaterCalls)
     NamedServer tcp(QStringLiteral("甲")), http(QStringLiteral("乙"));
     TROConnection c(nullptr, tcp.url(QStringLiteral("supertcp")));
     bool handlerRan = false;
-    c.Channel()->OnLoginNeeded = [&](TROTransportChannel*, const rtl::Exception&, bool&) { handlerRan = true; };
+    c.Channel()->OnLoginNeeded = [&](TROTransportChannel*, const rtl::Exception&, bool&) {
+        handlerRan = true;
+    };
     EXPECT_EQ(who(c), QStringLiteral("甲"));
     const int generation = c.TargetGeneration();
     c.SetTargetUrl(http.url(QStringLiteral("http")));
@@ -117,7 +132,8 @@ TEST(ROConnection, UnequalArraysFailBeforeAnythingIsSent)
     SessionStore sessions;
     Dispatcher dispatcher(sessions);
     int calls = 0;
-    dispatcher.Register(QStringLiteral("S"), QStringLiteral("M"), [&](CallContext&) { ++calls; }, {false, {}});
+    dispatcher.Register(QStringLiteral("S"), QStringLiteral("M"), [&](CallContext&) { ++calls; },
+                        {false, {}});
     TROLocalServer local(dispatcher);
     TROConnection c(nullptr, QStringLiteral("supertcp://127.0.0.1:9900/bin"));
     c.ConnectLocalServer(&local);
@@ -126,7 +142,14 @@ TEST(ROConnection, UnequalArraysFailBeforeAnythingIsSent)
     const rtl::VariantArray values2{1, 2};
     const QList<TRODataType> types2{rtInteger, rtInteger};
     const QList<TRODLParamFlag> flags2{fIn, fIn};
-    struct Case { const char* what; QStringList names; rtl::VariantArray values; QList<TRODataType> types; QList<TRODLParamFlag> flags; };
+    struct Case
+    {
+        const char* what;
+        QStringList names;
+        rtl::VariantArray values;
+        QList<TRODataType> types;
+        QList<TRODLParamFlag> flags;
+    };
     const QList<Case> cases = {{"one value", two, {1}, types2, flags2},
                                {"one type", two, values2, {rtInteger}, flags2},
                                {"one flag", two, values2, types2, {fIn}},
@@ -150,20 +173,24 @@ TEST(ROConnection, DynamicMethodWithScriptCodesLoginAndParameters)
     SessionStore sessions;
     Dispatcher dispatcher(sessions);
     QString loginText;
-    dispatcher.Register(QStringLiteral("OzyService_Login"), QStringLiteral("Login"), [&](CallContext& ctx) {
-        loginText = ctx.ParamString(QStringLiteral("LoginText"));
-        ctx.CreateSession();
-        ctx.SetResult(QStringLiteral("OK\r\nUserName=管理员"));
-    }, {false, {{QStringLiteral("LoginText"), rtString, {}}}});
-    dispatcher.Register(QStringLiteral("OzyService_System"), QStringLiteral("ChangePassword"), [](CallContext& ctx) {
-        ctx.SetResult(ctx.ParamString(QStringLiteral("NewPassord")) == QStringLiteral("新密码"));
-    });
+    dispatcher.Register(QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
+                        [&](CallContext& ctx) {
+                            loginText = ctx.ParamString(QStringLiteral("LoginText"));
+                            ctx.CreateSession();
+                            ctx.SetResult(QStringLiteral("OK\r\nUserName=管理员"));
+                        },
+                        {false, {{QStringLiteral("LoginText"), rtString, {}}}});
+    dispatcher.Register(
+        QStringLiteral("OzyService_System"), QStringLiteral("ChangePassword"), [](CallContext& ctx) {
+            ctx.SetResult(ctx.ParamString(QStringLiteral("NewPassord")) == QStringLiteral("新密码"));
+        });
     TROLocalServer local(dispatcher);
     TROConnection c(nullptr, QStringLiteral("supertcp://127.0.0.1:9900/bin"));
     c.ConnectLocalServer(&local);
     c.SetLoginServiceName(QStringLiteral("OzyService_Login"));
 
-    const QString text = QStringLiteral("UserID=admin\r\nPassword=密\r\nAppID=OZY\r\nAppVer=2023.02.07\r\nResVer=1");
+    const QString text =
+        QStringLiteral("UserID=admin\r\nPassword=密\r\nAppID=OZY\r\nAppVer=2023.02.07\r\nResVer=1");
     EXPECT_EQ(c.Login(text), QStringLiteral("OK\r\nUserName=管理员"));
     EXPECT_EQ(loginText, text);
 
@@ -187,14 +214,19 @@ TEST(ROConnection, ReloginAfterAServerRestartIsTransparentAndFailsOnce)
     Dispatcher dispatcher(sessions);
     std::atomic<bool> passwordOk{true};
     std::atomic<int> logins{0};
-    dispatcher.Register(QStringLiteral("LoginService"), QStringLiteral("Login"), [&](CallContext& ctx) {
-        ++logins;
-        if (passwordOk && ctx.ParamString(QStringLiteral("LoginText")).contains(QStringLiteral("Password=对"))) {
-            ctx.CreateSession();
-            ctx.SetResult(QStringLiteral("OK"));
-        }
-    }, {false, {}});
-    dispatcher.Register(QStringLiteral("S"), QStringLiteral("Who"), [](CallContext& ctx) { ctx.SetResult(QStringLiteral("secret")); });
+    dispatcher.Register(
+        QStringLiteral("LoginService"), QStringLiteral("Login"),
+        [&](CallContext& ctx) {
+            ++logins;
+            if (passwordOk &&
+                ctx.ParamString(QStringLiteral("LoginText")).contains(QStringLiteral("Password=对"))) {
+                ctx.CreateSession();
+                ctx.SetResult(QStringLiteral("OK"));
+            }
+        },
+        {false, {}});
+    dispatcher.Register(QStringLiteral("S"), QStringLiteral("Who"),
+                        [](CallContext& ctx) { ctx.SetResult(QStringLiteral("secret")); });
     ServerOptions options;
     options.Port = 0;
     auto server = std::make_unique<RemotingServer>(dispatcher, options);

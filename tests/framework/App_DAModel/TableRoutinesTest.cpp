@@ -1,6 +1,6 @@
 // The table helper routines.
-#include "platform/dataaccess/DADataSource.h"
 #include "framework/App_DAModel/DataTableUtils.h"
+#include "platform/dataaccess/DADataSource.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -33,12 +33,15 @@ void Load(TDADataTable& t, int n)
     for (int i = 1; i <= n; ++i)
         rows.push_back({i, i * 10, QStringLiteral("item%1").arg(i),
                         QVariant::fromValue(rtl::Currency::FromRaw(i * 1111)), 0.1, i % 2 == 1});
-    t.LoadRecords({QStringLiteral("RecID"), QStringLiteral("FeeID"), QStringLiteral("Item"), QStringLiteral("Amount"),
-                   QStringLiteral("Price"), QStringLiteral("Sel")},
+    t.LoadRecords({QStringLiteral("RecID"), QStringLiteral("FeeID"), QStringLiteral("Item"),
+                   QStringLiteral("Amount"), QStringLiteral("Price"), QStringLiteral("Sel")},
                   rows);
 }
 
-int FeeID(const TDADataTable& t) { return t.FieldByName(QStringLiteral("FeeID"))->AsInteger(); }
+int FeeID(const TDADataTable& t)
+{
+    return t.FieldByName(QStringLiteral("FeeID"))->AsInteger();
+}
 
 // Stands in for a data object: a table with Save, Insert and Cancel.
 struct Data
@@ -62,27 +65,36 @@ TEST(TableRoutines, EnumDataTableVisitsAllAndReturnsEvenOnFailure)
     Load(*t, 4);
     t->SetRecNo(3);
     std::vector<int> seen;
-    EnumDataTable(t.get(), [&](TDADataTable* d, const Variant& p) { seen.push_back(FeeID(*d) + p.toInt()); }, 1);
+    EnumDataTable(
+        t.get(), [&](TDADataTable* d, const Variant& p) { seen.push_back(FeeID(*d) + p.toInt()); }, 1);
     EXPECT_EQ(seen, (std::vector<int>{11, 21, 31, 41}));
     EXPECT_EQ(t->RecNo(), 3);
     EXPECT_FALSE(t->ControlsDisabled());
 
-    EXPECT_THROW(EnumDataTable(t.get(), [](TDADataTable* d, const Variant&) {
-                     if (d->RecNo() == 2)
-                         throw rtl::EAbort(QStringLiteral("stop"));
-                 }, Variant()),
+    EXPECT_THROW(EnumDataTable(
+                     t.get(),
+                     [](TDADataTable* d, const Variant&) {
+                         if (d->RecNo() == 2)
+                             throw rtl::EAbort(QStringLiteral("stop"));
+                     },
+                     Variant()),
                  rtl::EAbort);
     EXPECT_EQ(t->RecNo(), 3);
     EXPECT_FALSE(t->ControlsDisabled());
 
-    EXPECT_THROW(EnumDataTable(nullptr, [](TDADataTable*, const Variant&) {}, Variant()), rtl::EAssertionFailed);
+    EXPECT_THROW(EnumDataTable(
+                     nullptr, [](TDADataTable*, const Variant&) {}, Variant()),
+                 rtl::EAssertionFailed);
     EXPECT_THROW(EnumDataTable(t.get(), nullptr, Variant()), rtl::EAssertionFailed);
     t->Close();
-    EXPECT_THROW(EnumDataTable(t.get(), [](TDADataTable*, const Variant&) {}, Variant()), rtl::EAssertionFailed);
+    EXPECT_THROW(EnumDataTable(
+                     t.get(), [](TDADataTable*, const Variant&) {}, Variant()),
+                 rtl::EAssertionFailed);
 
     QStringList names;
-    EnumDataTableField(t.get(), [&](TDAField* f, const Variant& p) { names << p.toString() + f->Name(); },
-                       QStringLiteral("."));
+    EnumDataTableField(
+        t.get(), [&](TDAField* f, const Variant& p) { names << p.toString() + f->Name(); },
+        QStringLiteral("."));
     EXPECT_EQ(names.join(QLatin1Char(',')), QStringLiteral(".RecID,.FeeID,.Item,.Amount,.Price,.Sel"));
 }
 
@@ -138,7 +150,8 @@ TEST(TableRoutines, XmlTextPostsLocalEditsButNeverSendsRemoteOnesBySurprise)
     EXPECT_THROW(DataTable_GetXmlText(t.get()), rtl::EDatabaseError);
     EXPECT_EQ(posts, 0);
     EXPECT_EQ(t->State(), TDatasetState::dsEdit);
-    EXPECT_TRUE(DataTable_GetXmlText(t.get(), TXmlPendingEdit::xpePost).contains(QStringLiteral("<Item>again</Item>")));
+    EXPECT_TRUE(DataTable_GetXmlText(t.get(), TXmlPendingEdit::xpePost)
+                    .contains(QStringLiteral("<Item>again</Item>")));
     EXPECT_EQ(posts, 1);
 }
 
@@ -170,15 +183,18 @@ TEST(TableRoutines, XmlFilesRoundTripAndBadFilesRaise)
     ASSERT_EQ(dst->RecordCount(), 3);
     for (int p = 0; p < 3; ++p)
         for (int f = 0; f < src->FieldCount(); ++f)
-            EXPECT_EQ(CompareValues(src->Fields(f)->DataType(), src->ViewValue(p, f), dst->ViewValue(p, f)), 0);
-    EXPECT_THROW(DataTable_LoadFromXmlFile(dst.get(), dir.filePath(QStringLiteral("missing.xml"))), rtl::EFOpenError);
+            EXPECT_EQ(CompareValues(src->Fields(f)->DataType(), src->ViewValue(p, f), dst->ViewValue(p, f)),
+                      0);
+    EXPECT_THROW(DataTable_LoadFromXmlFile(dst.get(), dir.filePath(QStringLiteral("missing.xml"))),
+                 rtl::EFOpenError);
     QFile bad(dir.filePath(QStringLiteral("bad.xml")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("<XMLData><Row><Amount>12.3.4</Amount></Row></XMLData>");
     bad.close();
     EXPECT_THROW(DataTable_LoadFromXmlFile(dst.get(), bad.fileName()), rtl::EReadError);
     EXPECT_EQ(dst->RecordCount(), 3);
-    EXPECT_THROW(DataTable_SaveToXmlFile(src.get(), dir.filePath(QStringLiteral("no/such/dir/x.xml"))), rtl::EFCreateError);
+    EXPECT_THROW(DataTable_SaveToXmlFile(src.get(), dir.filePath(QStringLiteral("no/such/dir/x.xml"))),
+                 rtl::EFCreateError);
 }
 
 TEST(TableRoutines, CopyDefinitionAndRecords)
@@ -240,8 +256,8 @@ TEST(TableRoutines, CopyAllAndSelectedData)
     EXPECT_EQ(c.table->RecordCount(), 3);
     EXPECT_EQ(c.table->State(), TDatasetState::dsBrowse);
     DataTable_CopySelectedData(&a, &d, std::function<bool(TDADataTable*)>([](TDADataTable* t) {
-                                   return t->FieldByName(QStringLiteral("Item"))->AsString().endsWith(QLatin1Char('5'));
-                               }));
+        return t->FieldByName(QStringLiteral("Item"))->AsString().endsWith(QLatin1Char('5'));
+    }));
     ASSERT_EQ(d.table->RecordCount(), 1);
     EXPECT_EQ(d.table->ViewValue(0, 2).toString(), QStringLiteral("item5"));
 }
@@ -257,7 +273,10 @@ TEST(TableRoutines, SelectedListCommaTextAndExactSum)
     EXPECT_EQ(DataTable_GetSelectedCommaText(t.get(), QStringLiteral("Item"), QStringLiteral("Sel"), false),
               QStringLiteral("item2,item4"));
     // 0.1111 + 0.3333 + 0.5555 as currency; 0.1 three times as float: both exact.
-    EXPECT_EQ(DataTable_GetSelectedSum(t.get(), QStringLiteral("Amount"), QStringLiteral("Sel"), true), 0.9999);
+    EXPECT_EQ(DataTable_GetSelectedSum(t.get(), QStringLiteral("Amount"), QStringLiteral("Sel"), true),
+              0.9999);
     EXPECT_EQ(DataTable_GetSelectedSum(t.get(), QStringLiteral("Price"), QStringLiteral("Sel"), true), 0.3);
-    EXPECT_EQ(DataTable_GetSelectedSum(t.get(), QStringLiteral("Amount"), QStringLiteral("Item"), QStringLiteral("none")), 0.0);
+    EXPECT_EQ(DataTable_GetSelectedSum(t.get(), QStringLiteral("Amount"), QStringLiteral("Item"),
+                                       QStringLiteral("none")),
+              0.0);
 }

@@ -50,7 +50,8 @@ QByteArray Data(int size)
     return d;
 }
 
-QByteArray Packed(const QByteArray& data, int blockSize, const TOnProgress& progress = {}, bool* complete = nullptr)
+QByteArray Packed(const QByteArray& data, int blockSize, const TOnProgress& progress = {},
+                  bool* complete = nullptr)
 {
     QByteArray src = data, out;
     QBuffer in(&src), dest(&out);
@@ -89,11 +90,13 @@ TEST(Compression, RoundTripsEverySizeWithHeaderAndProgress)
     for (int size : {0, 1, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock, 3 * kBlock + 5}) {
         const QByteArray data = Data(size);
         std::vector<std::pair<int, int>> packCalls, unpackCalls;
-        const QByteArray packed = Packed(data, kBlock, [&](int n, int i, bool&) { packCalls.emplace_back(n, i); });
+        const QByteArray packed =
+            Packed(data, kBlock, [&](int n, int i, bool&) { packCalls.emplace_back(n, i); });
         ASSERT_GE(packed.size(), 8) << size;
         EXPECT_EQ(packed.left(8), Header(size, kBlock)) << size;
         EXPECT_EQ(quint8(packed[8]), 0x78) << size; // a zlib stream follows
-        EXPECT_EQ(Unpacked(packed, [&](int n, int i, bool&) { unpackCalls.emplace_back(n, i); }), data) << size;
+        EXPECT_EQ(Unpacked(packed, [&](int n, int i, bool&) { unpackCalls.emplace_back(n, i); }), data)
+            << size;
 
         const int blocks = (size + kBlock - 1) / kBlock;
         std::vector<std::pair<int, int>> expected;
@@ -128,7 +131,8 @@ TEST(Compression, AbortedCompressionLeavesAConsistentShorterStream)
 {
     const QByteArray data = Data(5 * kBlock);
     bool complete = true;
-    const QByteArray packed = Packed(data, kBlock, [](int, int i, bool& abort) { abort = i == 2; }, &complete);
+    const QByteArray packed = Packed(
+        data, kBlock, [](int, int i, bool& abort) { abort = i == 2; }, &complete);
     EXPECT_FALSE(complete);
     EXPECT_EQ(packed.left(8), Header(2 * kBlock, kBlock));
     EXPECT_EQ(Unpacked(packed), data.left(2 * kBlock));
@@ -139,7 +143,8 @@ TEST(Compression, AbortedDecompressionStopsAfterTheBlock)
     const QByteArray data = Data(4 * kBlock);
     bool complete = true;
     int calls = 0;
-    const QByteArray out = Unpacked(Packed(data, kBlock), [&](int, int, bool& abort) { abort = ++calls == 3; }, &complete);
+    const QByteArray out = Unpacked(
+        Packed(data, kBlock), [&](int, int, bool& abort) { abort = ++calls == 3; }, &complete);
     EXPECT_FALSE(complete);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(out, data.left(3 * kBlock));

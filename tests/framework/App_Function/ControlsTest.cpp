@@ -39,7 +39,8 @@ TEST(Controls, AControlWithoutParentGoesWithItsOwner)
 
 TEST(Controls, FormsAreCentredWithoutMainForm)
 {
-    std::unique_ptr<QWidget> form(CreateForm(nullptr, nullptr, QStringLiteral("选择"), QRect(0, 0, 300, 200), bsDialog));
+    std::unique_ptr<QWidget> form(
+        CreateForm(nullptr, nullptr, QStringLiteral("选择"), QRect(0, 0, 300, 200), bsDialog));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("选择"));
     EXPECT_EQ(form->size(), QSize(300, 200));
     EXPECT_TRUE(form->isWindow());

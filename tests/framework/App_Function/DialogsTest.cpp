@@ -95,7 +95,8 @@ TEST_F(DialogsTest, QuestionResults)
     {
         int button;
         int code;
-    } cases[] = {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}, {QMessageBox::Escape, 2}};
+    } cases[] = {
+        {QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}, {QMessageBox::Escape, 2}};
     for (const auto& c : cases) {
         ModalSeam::PushResult(c.button);
         EXPECT_EQ(ShowYesNoCancel(QStringLiteral("q")), c.code) << c.button;

@@ -58,11 +58,15 @@ TEST(JpgResolution, ReadsTheJfifDensity)
         quint16 h, v;
     } cases[] = {
         {Jfif(1, 300, 150), 300, 150},
-        {Jfif(2, 28, 118), 71, 299},  // dots per centimetre, rounded down
+        {Jfif(2, 28, 118), 71, 299}, // dots per centimetre, rounded down
         {Jfif(0, 1, 1), 1, 1},
         {QByteArray(32, '\0') + Jfif(1, 96, 96), 96, 96},
         {QByteArray(33, '\0') + Jfif(1, 96, 96), 200, 200},
-        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00\x00", 12) + QByteArray(40, 'x'), 200, 200},
+        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10"
+                    "Exif\x00\x00",
+                    12) +
+             QByteArray(40, 'x'),
+         200, 200},
         {QByteArray(), 200, 200},
         {QByteArray("JFIF\x00\x01", 6), 200, 200}, // cut off before the densities
     };
@@ -137,7 +141,8 @@ TEST(TempFiles, EachCallMakesANewEmptyFile)
     EXPECT_TRUE(inTemp.startsWith(GetTempDirectory()));
     EXPECT_TRUE(QFile::remove(inTemp));
     EXPECT_TRUE(GetTempDirectory().endsWith(QLatin1Char('/')));
-    EXPECT_THROW(GetTempFile(dir.filePath(QStringLiteral("no/such/folder")), QStringLiteral("x")), rtl::EFCreateError);
+    EXPECT_THROW(GetTempFile(dir.filePath(QStringLiteral("no/such/folder")), QStringLiteral("x")),
+                 rtl::EFCreateError);
 }
 
 TEST(DelDirectory, DeletesTheTreeItIsGiven)
@@ -167,7 +172,8 @@ TEST(DelDirectory, WildcardsDeleteOnlyMatchesBelowTheFolder)
     Touch(root + QStringLiteral("/keep.txt"));
     Touch(root + QStringLiteral("/old.log/inner.txt"));
     EXPECT_EQ(DelDirectory(root + QStringLiteral("/*.log")), 0);
-    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("keep.txt")});
     EXPECT_EQ(DelDirectory(root + QStringLiteral("/*.log")), ENOENT);
 }
 

@@ -48,8 +48,10 @@ TEST(Pinyin, SingleBytesAndBrokenPairs)
     EXPECT_EQ(GetPyOfHz("'x"), QString());
     EXPECT_EQ(GetPyOfHz(""), QString());
     EXPECT_EQ(GetPyOfHz(nullptr), QString());
-    EXPECT_EQ(GetPyOfHz("\xD6"), QString());       // lead byte at the end of the text
-    EXPECT_EQ(GetPyOfHz("\xD6" "1"), QString());    // trail byte below 64: not a pair
+    EXPECT_EQ(GetPyOfHz("\xD6"), QString()); // lead byte at the end of the text
+    EXPECT_EQ(GetPyOfHz("\xD6"
+                        "1"),
+              QString()); // trail byte below 64: not a pair
     EXPECT_EQ(GetPyHeadOfHzs(QByteArray("\xD6\xD0\xD6")), QStringLiteral("z"));
     EXPECT_TRUE(IsDouByte('\x81'));
     EXPECT_FALSE(IsDouByte('\x80'));
@@ -63,12 +65,13 @@ TEST(Pinyin, RowsWithTheirOwnTables)
         const char16_t* ch;
         const char* py;
     } cases[] = {
-        {u"Ａ", "A"}, {u"ｚ", "z"}, {u"０", "0"}, {u"（", "("}, {u"］", "]"}, {u"＃", ""}, {u"＝", ""},
-        {u"①", "1"}, {u"⑩", "10"}, {u"⒛", "20"}, {u"⑴", "1"}, {u"㈩", "10"}, {u"Ⅻ", "12"}, {u"ⅰ", "1"},
-        {u"Θ", "th"}, {u"α", "a"}, {u"Ψ", "ps"}, {u"ω", "o"}, {u"Χ", "kh"},
+        {u"Ａ", "A"}, {u"ｚ", "z"}, {u"０", "0"}, {u"（", "("}, {u"］", "]"},  {u"＃", ""},  {u"＝", ""},
+        {u"①", "1"},  {u"⑩", "10"}, {u"⒛", "20"}, {u"⑴", "1"},  {u"㈩", "10"}, {u"Ⅻ", "12"}, {u"ⅰ", "1"},
+        {u"Θ", "th"}, {u"α", "a"},  {u"Ψ", "ps"}, {u"ω", "o"},  {u"Χ", "kh"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetPyOfHzs(U(c.ch), QString()), QLatin1String(c.py)) << QString::fromUtf16(c.ch).toStdString();
+        EXPECT_EQ(GetPyOfHzs(U(c.ch), QString()), QLatin1String(c.py))
+            << QString::fromUtf16(c.ch).toStdString();
 }
 
 // The three hand-made rows agree with what their codes stand for in Unicode.
@@ -86,11 +89,13 @@ TEST(Pinyin, HandMadeRowsMatchTheCodePage)
         return {};
     };
     const QString greek = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ");
-    const QStringList greekNames = QStringLiteral("a b g d e z e th i k l m n x o p r s t u ph kh ps o").split(' ');
+    const QStringList greekNames =
+        QStringLiteral("a b g d e z e th i k l m n x o p r s t u ph kh ps o").split(' ');
     for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
         const char pair[2] = {'\xA2', char(trail)};
         const QString a2 = rtl::FromGBK(QByteArray(pair, 2));
-        EXPECT_EQ(PyOfCode(0xA2, trail), trail > 160 && a2.size() == 1 ? numberOf(a2[0].unicode()) : QString())
+        EXPECT_EQ(PyOfCode(0xA2, trail),
+                  trail > 160 && a2.size() == 1 ? numberOf(a2[0].unicode()) : QString())
             << std::hex << trail;
 
         const char pair3[2] = {'\xA3', char(trail)};
@@ -176,8 +181,8 @@ TEST(Pinyin, HeadsAndCollationAgreeOnCommonCharacters)
             else
                 differences << ch + QLatin1Char(' ') + GetPyOfHzs(ch, QString()) + QLatin1Char(' ') + py;
         }
-    std::printf("common characters: %d of %d agree; differences (char reading collation): %s\n", same, compared,
-                qPrintable(differences.join(QLatin1String("; "))));
+    std::printf("common characters: %d of %d agree; differences (char reading collation): %s\n", same,
+                compared, qPrintable(differences.join(QLatin1String("; "))));
     EXPECT_EQ(compared, 3500);
     EXPECT_GE(same, 3490);
 }

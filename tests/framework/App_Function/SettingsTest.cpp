@@ -96,7 +96,8 @@ TEST(IniPersist, WritesPropertiesAndReadsThemBack)
     EXPECT_EQ(ini.ReadString(v, QStringLiteral("Fixed"), {}), QStringLiteral("7"));
     EXPECT_FALSE(ini.ValueExists(v, QStringLiteral("Skipped")));
     EXPECT_FALSE(ini.ValueExists(v, QStringLiteral("objectName")));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("View.TitleFont"), QStringLiteral("Name"), {}), QStringLiteral("黑体"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("View.TitleFont"), QStringLiteral("Name"), {}),
+              QStringLiteral("黑体"));
 
     Settings back;
     back.m_list = QStringList{QStringLiteral("untouched")};

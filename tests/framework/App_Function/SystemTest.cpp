@@ -16,7 +16,6 @@
 
 #include <memory>
 
-
 using namespace da;
 
 namespace {
@@ -46,10 +45,13 @@ TEST(EnumDataSet, VisitsEveryRecordAndReturnsToTheCurrentOne)
     auto t = Table(4);
     t->SetRecNo(3);
     QList<int> seen;
-    EnumDataSet(t.get(), [&](TDADataTable* ds, const QVariant& p) {
-        EXPECT_TRUE(ds->ControlsDisabled());
-        seen << ds->FieldByName(QStringLiteral("ID"))->AsInteger() + p.toInt();
-    }, 1);
+    EnumDataSet(
+        t.get(),
+        [&](TDADataTable* ds, const QVariant& p) {
+            EXPECT_TRUE(ds->ControlsDisabled());
+            seen << ds->FieldByName(QStringLiteral("ID"))->AsInteger() + p.toInt();
+        },
+        1);
     EXPECT_EQ(seen, (QList<int>{11, 21, 31, 41}));
     EXPECT_EQ(t->RecNo(), 3);
     EXPECT_FALSE(t->ControlsDisabled());
@@ -60,10 +62,13 @@ TEST(EnumDataSet, RestoresOnErrorsAndChecksItsArguments)
     auto t = Table(3);
     t->SetRecNo(2);
     int calls = 0;
-    EXPECT_THROW(EnumDataSet(t.get(), [&](TDADataTable*, const QVariant&) {
-        if (++calls == 2)
-            throw rtl::Exception(QStringLiteral("stop"));
-    }, {}), rtl::Exception);
+    EXPECT_THROW(EnumDataSet(t.get(),
+                             [&](TDADataTable*, const QVariant&) {
+                                 if (++calls == 2)
+                                     throw rtl::Exception(QStringLiteral("stop"));
+                             },
+                             {}),
+                 rtl::Exception);
     EXPECT_EQ(t->RecNo(), 2);
     EXPECT_FALSE(t->ControlsDisabled());
 
@@ -121,6 +126,7 @@ TEST(Workstation, NameAddressAndCardAddressHaveTheirForms)
     }
     const QString mac = GetNetBIOSAddress();
     if (!mac.isEmpty())
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^([0-9A-F]{2}-){5}[0-9A-F]{2}$")).match(mac).hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^([0-9A-F]{2}-){5}[0-9A-F]{2}$")).match(mac).hasMatch())
             << mac.toStdString();
 }

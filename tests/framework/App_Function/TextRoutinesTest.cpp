@@ -32,7 +32,8 @@ TEST(RMB, WritesAmountsInCapitalNumerals)
         {"999999999999.99", u"玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RMB(Currency::Parse(QString::fromLatin1(c.amount))), QString::fromUtf16(c.words)) << c.amount;
+        EXPECT_EQ(RMB(Currency::Parse(QString::fromLatin1(c.amount))), QString::fromUtf16(c.words))
+            << c.amount;
 }
 
 TEST(RMB, RefusesAmountsBeyondTheUnits)
@@ -91,7 +92,8 @@ TEST(TextRoutines, CommandLineSwitches)
         {{}, "user", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetCmdLineParam(QLatin1String(c.param), c.args), QLatin1String(c.expected)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(GetCmdLineParam(QLatin1String(c.param), c.args), QLatin1String(c.expected))
+            << c.args.join(' ').toStdString();
 }
 
 TEST(TextRoutines, RestrictedEditDistanceOnBytes)
@@ -102,15 +104,17 @@ TEST(TextRoutines, RestrictedEditDistanceOnBytes)
         const char16_t* b;
         int distance;
     } cases[] = {
-        {u"abcd", u"acbd", 1}, {u"ab", u"xa", 2},       {u"same", u"same", 0}, {u"", u"abc", 3},
-        {u"abc", u"", 3},      {u"ca", u"abc", 3},      {u"kitten", u"sitting", 3},
-        {u"中国", u"中华", 2}, // two bytes of the second character differ
-        {u"ab", u"ba", 1},     {u"abcdef", u"abdcef", 1},
+        {u"abcd", u"acbd", 1},      {u"ab", u"xa", 2},         {u"same", u"same", 0},
+        {u"", u"abc", 3},           {u"abc", u"", 3},          {u"ca", u"abc", 3},
+        {u"kitten", u"sitting", 3}, {u"中国", u"中华", 2}, // two bytes of the second character differ
+        {u"ab", u"ba", 1},          {u"abcdef", u"abdcef", 1},
     };
     for (const auto& c : cases) {
         const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
-        EXPECT_EQ(DamerauLevenshteinDistance(a, b), c.distance) << a.toStdString() << " / " << b.toStdString();
-        EXPECT_EQ(DamerauLevenshteinDistance(b, a), c.distance) << b.toStdString() << " / " << a.toStdString();
+        EXPECT_EQ(DamerauLevenshteinDistance(a, b), c.distance)
+            << a.toStdString() << " / " << b.toStdString();
+        EXPECT_EQ(DamerauLevenshteinDistance(b, a), c.distance)
+            << b.toStdString() << " / " << a.toStdString();
     }
 }
 
@@ -129,14 +133,16 @@ TEST(TextRoutines, UnicodeEscapes)
     // Characters code page 936 lacks are kept, pairs included.
     EXPECT_EQ(UnicodeEscapeToStr(QStringLiteral("\\u20a9\\ud83d\\ude00")), QStringLiteral("₩😀"));
     // Anything that is not "\u" and four hexadecimal digits stays as it is.
-    EXPECT_EQ(UnicodeEscapeToStr(QStringLiteral("\\u12 \\u12g4 \\x \\")), QStringLiteral("\\u12 \\u12g4 \\x \\"));
+    EXPECT_EQ(UnicodeEscapeToStr(QStringLiteral("\\u12 \\u12g4 \\x \\")),
+              QStringLiteral("\\u12 \\u12g4 \\x \\"));
 }
 
 TEST(TextRoutines, DateTimeText)
 {
     EXPECT_EQ(FormatDateTimeText(QString()), QString());
     EXPECT_EQ(FormatDateTimeText(QStringLiteral("2023/2/7")), QStringLiteral("2023-02-07"));
-    EXPECT_EQ(FormatDateTimeText(QStringLiteral("2023-02-07 8:05:09")), QStringLiteral("2023-02-07 08:05:09"));
+    EXPECT_EQ(FormatDateTimeText(QStringLiteral("2023-02-07 8:05:09")),
+              QStringLiteral("2023-02-07 08:05:09"));
     EXPECT_EQ(FormatDateTimeText(QStringLiteral("2023-02-07 00:00:00")), QStringLiteral("2023-02-07"));
     EXPECT_THROW(FormatDateTimeText(QStringLiteral("yesterday")), rtl::EConvertError);
 }

@@ -73,7 +73,8 @@ TEST(LoggerImpl, MissingFolderIsCreatedAndUnusableFolderIsSwallowed)
     TLoggerImpl fresh(tmp.path() + "/app/log/", nullptr);
     fresh.Clock = [] { return At(2023, 2, 7, 8, 0, 0, 0); };
     fresh.Info("first line of a fresh installation");
-    EXPECT_TRUE(ReadAll(tmp.path() + "/app/log/Log20230207.log").contains("first line of a fresh installation"));
+    EXPECT_TRUE(
+        ReadAll(tmp.path() + "/app/log/Log20230207.log").contains("first line of a fresh installation"));
 
     // A plain file where the folder should be: nothing can be written, nothing is raised.
     QFile blocker(tmp.path() + "/blocked");
@@ -105,7 +106,8 @@ TEST(LoggerImpl, ConcurrentWritersNeverInterleaveLines)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&logger, t] {
             for (int i = 0; i < kLines; ++i)
-                logger.Info(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) + QString(200, QLatin1Char('x')));
+                logger.Info(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) +
+                            QString(200, QLatin1Char('x')));
         });
     for (auto& th : threads)
         th.join();

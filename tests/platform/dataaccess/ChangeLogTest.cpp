@@ -9,15 +9,21 @@ std::string Describe(const TDADelta& d)
 {
     std::string s;
     for (const auto& c : d.Changes) {
-        const char* kind = c.ChangeType == TDAChangeType::ctInsert ? "I" : c.ChangeType == TDAChangeType::ctUpdate ? "U" : "D";
-        s += std::string(s.empty() ? "" : " ") + kind + d.OldKeyValue(int(&c - d.Changes.data()), QStringLiteral("ID")).toString().toStdString();
+        const char* kind = c.ChangeType == TDAChangeType::ctInsert   ? "I"
+                           : c.ChangeType == TDAChangeType::ctUpdate ? "U"
+                                                                     : "D";
+        s += std::string(s.empty() ? "" : " ") + kind +
+             d.OldKeyValue(int(&c - d.Changes.data()), QStringLiteral("ID")).toString().toStdString();
         if (!c.ChangedFields.isEmpty())
             s += "(" + c.ChangedFields.join(QLatin1Char(',')).toStdString() + ")";
     }
     return s;
 }
 
-void SetField(TDADataTable& t, const char* name, const QVariant& v) { t.FieldByName(QString::fromLatin1(name))->SetValue(v); }
+void SetField(TDADataTable& t, const char* name, const QVariant& v)
+{
+    t.FieldByName(QString::fromLatin1(name))->SetValue(v);
+}
 
 std::unique_ptr<TDADataTable> LoadedTable()
 {
@@ -77,10 +83,12 @@ TEST(TableChangeLog, SequencesOfChangesGiveTheirDelta)
              t.Post();
          },
          "I9"},
-        {"insert then delete leaves nothing", [](TDADataTable& t) {
+        {"insert then delete leaves nothing",
+         [](TDADataTable& t) {
              AddRow(t, 9, QStringLiteral("N"), QString());
              t.Delete();
-         }, ""},
+         },
+         ""},
         {"edit then delete is a delete with the original key",
          [](TDADataTable& t) {
              t.Locate(QStringLiteral("ID"), 3);
@@ -135,7 +143,8 @@ TEST(TableChangeLog, DeltaValuesFieldLogSwitchAndMerge)
     t->Post();
     TDADelta d = t->GetDelta();
     ASSERT_EQ(d.Count(), 1);
-    EXPECT_EQ(d.FieldNames, (QStringList{QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Qty")}));
+    EXPECT_EQ(d.FieldNames, (QStringList{QStringLiteral("ID"), QStringLiteral("Name"),
+                                         QStringLiteral("Amount"), QStringLiteral("Qty")}));
     EXPECT_EQ(d.KeyFieldNames, QStringList{QStringLiteral("ID")});
     EXPECT_EQ(d.Changes[0].OldValues[1].toString(), QStringLiteral("A"));
     EXPECT_EQ(d.Changes[0].NewValues[1].toString(), QStringLiteral("A2"));

@@ -45,7 +45,8 @@ TEST(TableEditing, BadValuesNameTheFieldAndLeaveTheRecordAlone)
             t->FieldByName(QString::fromLatin1(c.field))->SetValue(c.value);
             ADD_FAILURE() << c.field << " accepted " << c.value.toString().toStdString();
         } catch (const rtl::EConvertError& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("'%1'").arg(QString::fromLatin1(c.field)))) << e.what();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("'%1'").arg(QString::fromLatin1(c.field))))
+                << e.what();
         }
     }
     EXPECT_EQ(t->FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
@@ -53,7 +54,8 @@ TEST(TableEditing, BadValuesNameTheFieldAndLeaveTheRecordAlone)
     EXPECT_FALSE(t->Modified());
     t->Cancel();
     EXPECT_THROW(t->FieldByName(QStringLiteral("Missing")), rtl::EDatabaseError);
-    EXPECT_THROW(t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("x")), rtl::EDatabaseError);
+    EXPECT_THROW(t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("x")),
+                 rtl::EDatabaseError);
 }
 
 TEST(TableEditing, ReadOnlyTableRefusesChangesAndFieldNamesIgnoreCase)
@@ -84,7 +86,8 @@ TEST(TableEditing, BulkLoadWithABadValueAddsNothing)
 {
     auto t = MakeTable();
     AddRow(*t, 1, QStringLiteral("A"), QStringLiteral("x"));
-    const std::vector<QVector<Variant>> rows = {{2, QStringLiteral("B")}, {QStringLiteral("three"), QStringLiteral("C")}};
+    const std::vector<QVector<Variant>> rows = {{2, QStringLiteral("B")},
+                                                {QStringLiteral("three"), QStringLiteral("C")}};
     try {
         t->LoadRecords({QStringLiteral("ID"), QStringLiteral("Name")}, rows);
         FAIL() << "loaded a bad integer";

@@ -47,7 +47,8 @@ TEST(TableInsertValues, InsertConvertsAndChecksLikeEdit)
     };
     for (const Case& c : cases) {
         for (const bool inserting : {true, false}) {
-            SCOPED_TRACE(std::string(c.field) + (inserting ? " insert " : " edit ") + c.value.toString().toStdString());
+            SCOPED_TRACE(std::string(c.field) + (inserting ? " insert " : " edit ") +
+                         c.value.toString().toStdString());
             auto t = TypedTable();
             t->Append();
             t->Post();

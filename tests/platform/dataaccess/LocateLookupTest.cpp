@@ -17,9 +17,11 @@ TEST(TableLocate, OptionsSeveralFieldsAndMissingFields)
     EXPECT_EQ(id(), 2) << "a failed locate does not move";
     EXPECT_TRUE(t->Locate(QStringLiteral("Name"), QStringLiteral("Zhang"), TLocateOption::loPartialKey));
     EXPECT_EQ(id(), 1);
-    EXPECT_TRUE(t->Locate(QStringLiteral("Name;Code"), QVariantList{QStringLiteral("Zhang Wu"), QStringLiteral("ZW")}));
+    EXPECT_TRUE(t->Locate(QStringLiteral("Name;Code"),
+                          QVariantList{QStringLiteral("Zhang Wu"), QStringLiteral("ZW")}));
     EXPECT_EQ(id(), 3);
-    EXPECT_TRUE(t->Locate(QStringLiteral("ID"), QVariantList{2})) << "a one-element array is its single value";
+    EXPECT_TRUE(t->Locate(QStringLiteral("ID"), QVariantList{2}))
+        << "a one-element array is its single value";
     EXPECT_TRUE(t->Locate(QStringLiteral("ID"), QStringLiteral("1")));
     EXPECT_EQ(id(), 1);
     try {
@@ -32,7 +34,8 @@ TEST(TableLocate, OptionsSeveralFieldsAndMissingFields)
               QStringLiteral("Li Si"));
     EXPECT_EQ(t->Lookup(QStringLiteral("Code"), QStringLiteral("LS"), QStringLiteral("ID;Name")).toList(),
               (QVariantList{2, QStringLiteral("Li Si")}));
-    EXPECT_TRUE(rtl::VarIsNull(t->Lookup(QStringLiteral("Code"), QStringLiteral("??"), QStringLiteral("Name"))));
+    EXPECT_TRUE(
+        rtl::VarIsNull(t->Lookup(QStringLiteral("Code"), QStringLiteral("??"), QStringLiteral("Name"))));
     EXPECT_EQ(id(), 1) << "Lookup does not move the cursor";
 }
 
@@ -42,14 +45,16 @@ TEST(TableLookupField, ResolvesThroughTheSourceWithACache)
     dict.AddField(QStringLiteral("DeptID"), TDADataType::datString, 4)->SetInPrimaryKey(true);
     dict.AddField(QStringLiteral("DeptName"), TDADataType::datWideString, 20);
     dict.Open();
-    dict.LoadRecords({QStringLiteral("DeptID"), QStringLiteral("DeptName")},
-                     {{QStringLiteral("01"), QStringLiteral("内科")}, {QStringLiteral("02"), QStringLiteral("外科")}});
+    dict.LoadRecords(
+        {QStringLiteral("DeptID"), QStringLiteral("DeptName")},
+        {{QStringLiteral("01"), QStringLiteral("内科")}, {QStringLiteral("02"), QStringLiteral("外科")}});
     TDADataSource source(nullptr, &dict);
 
     TDADataTable t;
     t.AddField(QStringLiteral("ID"), TDADataType::datInteger);
     t.AddField(QStringLiteral("DeptID"), TDADataType::datString, 4);
-    auto* lf = t.AddField(QStringLiteral("DeptID_DeptName"), TDADataType::datWideString, 20, TFieldKind::fkLookup);
+    auto* lf =
+        t.AddField(QStringLiteral("DeptID_DeptName"), TDADataType::datWideString, 20, TFieldKind::fkLookup);
     lf->SetKeyFields(QStringLiteral("DeptID"));
     lf->SetLookupSource(&source);
     lf->SetLookupKeyFields(QStringLiteral("DeptID"));

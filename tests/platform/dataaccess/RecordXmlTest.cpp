@@ -11,14 +11,18 @@ using namespace da;
 namespace {
 
 const std::pair<const char*, TDADataType> kAllTypes[] = {
-    {"S", TDADataType::datString},        {"WS", TDADataType::datWideString}, {"FC", TDADataType::datFixedChar},
-    {"M", TDADataType::datMemo},          {"WM", TDADataType::datWideMemo},   {"I", TDADataType::datInteger},
-    {"SI", TDADataType::datSmallInt},     {"TI", TDADataType::datShortInt},   {"B8", TDADataType::datByte},
-    {"W", TDADataType::datWord},          {"C", TDADataType::datCardinal},    {"LI", TDADataType::datLargeInt},
-    {"LU", TDADataType::datLargeUInt},    {"AI", TDADataType::datAutoInc},    {"LAI", TDADataType::datLargeAutoInc},
-    {"BO", TDADataType::datBoolean},      {"F", TDADataType::datFloat},       {"SF", TDADataType::datSingleFloat},
-    {"CU", TDADataType::datCurrency},     {"DE", TDADataType::datDecimal},    {"DT", TDADataType::datDateTime},
-    {"G", TDADataType::datGuid},          {"BL", TDADataType::datBlob},
+    {"S", TDADataType::datString},         {"WS", TDADataType::datWideString},
+    {"FC", TDADataType::datFixedChar},     {"M", TDADataType::datMemo},
+    {"WM", TDADataType::datWideMemo},      {"I", TDADataType::datInteger},
+    {"SI", TDADataType::datSmallInt},      {"TI", TDADataType::datShortInt},
+    {"B8", TDADataType::datByte},          {"W", TDADataType::datWord},
+    {"C", TDADataType::datCardinal},       {"LI", TDADataType::datLargeInt},
+    {"LU", TDADataType::datLargeUInt},     {"AI", TDADataType::datAutoInc},
+    {"LAI", TDADataType::datLargeAutoInc}, {"BO", TDADataType::datBoolean},
+    {"F", TDADataType::datFloat},          {"SF", TDADataType::datSingleFloat},
+    {"CU", TDADataType::datCurrency},      {"DE", TDADataType::datDecimal},
+    {"DT", TDADataType::datDateTime},      {"G", TDADataType::datGuid},
+    {"BL", TDADataType::datBlob},
 };
 
 std::unique_ptr<TDADataTable> AllTypesTable()
@@ -49,10 +53,12 @@ TEST(RecordXml, DocumentForm)
     t.AddField(QStringLiteral("Day"), TDADataType::datDateTime);
     t.AddField(QStringLiteral("Note"), TDADataType::datString, 20);
     t.Open();
-    EXPECT_EQ(WriteRecordXml(t), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XMLData></XMLData>\n"));
-    t.LoadRecords({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Fee"), QStringLiteral("Day")},
-                  {{1, QStringLiteral("张<&\"'>"), QVariant::fromValue(rtl::Currency::Parse(QStringLiteral("1234.5"))),
-                    QDateTime(QDate(2024, 2, 29), QTime(8, 5, 3, 7))}});
+    EXPECT_EQ(WriteRecordXml(t),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XMLData></XMLData>\n"));
+    t.LoadRecords(
+        {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Fee"), QStringLiteral("Day")},
+        {{1, QStringLiteral("张<&\"'>"), QVariant::fromValue(rtl::Currency::Parse(QStringLiteral("1234.5"))),
+          QDateTime(QDate(2024, 2, 29), QTime(8, 5, 3, 7))}});
     EXPECT_EQ(QString::fromUtf8(WriteRecordXml(t)),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XMLData><Row><ID>1</ID>"
                              "<Name>张&lt;&amp;&quot;&apos;&gt;</Name><Fee>1234.5000</Fee>"
@@ -87,17 +93,37 @@ TEST(RecordXml, EveryTypeRoundTrips)
         QUuid::createUuid().toString(QUuid::WithBraces).toUpper(),
         AllBytes(),
     };
-    QVariantList empty = {QString(""), QString(""), QString(""), QString(""), QString(""), 0, 0, 0, 0, 0, 0U,
-                          qlonglong(0), qulonglong(0), 0, qlonglong(0), false, 1e300, 0.0,
-                          QVariant::fromValue(rtl::Currency()), QVariant::fromValue(rtl::Decimal()),
-                          QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QString(""), QByteArray()};
+    QVariantList empty = {QString(""),
+                          QString(""),
+                          QString(""),
+                          QString(""),
+                          QString(""),
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0U,
+                          qlonglong(0),
+                          qulonglong(0),
+                          0,
+                          qlonglong(0),
+                          false,
+                          1e300,
+                          0.0,
+                          QVariant::fromValue(rtl::Currency()),
+                          QVariant::fromValue(rtl::Decimal()),
+                          QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+                          QString(""),
+                          QByteArray()};
     QVariantList nulls;
     for (int i = 0; i < full.size(); ++i)
         nulls.append(rtl::Null());
     QStringList names;
     for (const auto& [name, type] : kAllTypes)
         names << QString::fromLatin1(name);
-    src->LoadRecords(names, {QVector<Variant>(full.begin(), full.end()), QVector<Variant>(empty.begin(), empty.end()),
+    src->LoadRecords(names, {QVector<Variant>(full.begin(), full.end()),
+                             QVector<Variant>(empty.begin(), empty.end()),
                              QVector<Variant>(nulls.begin(), nulls.end())});
 
     auto dst = AllTypesTable();
@@ -106,10 +132,11 @@ TEST(RecordXml, EveryTypeRoundTrips)
     for (int row = 0; row < 3; ++row) {
         for (int f = 0; f < src->FieldCount(); ++f) {
             const Variant a = src->ViewValue(row, f), b = dst->ViewValue(row, f);
-            EXPECT_EQ(rtl::VarIsNull(a), rtl::VarIsNull(b)) << "row " << row << " field " << kAllTypes[f].first;
+            EXPECT_EQ(rtl::VarIsNull(a), rtl::VarIsNull(b))
+                << "row " << row << " field " << kAllTypes[f].first;
             EXPECT_EQ(CompareValues(src->Fields(f)->DataType(), a, b), 0)
-                << "row " << row << " field " << kAllTypes[f].first << ": " << a.toString().toStdString() << " / "
-                << b.toString().toStdString();
+                << "row " << row << " field " << kAllTypes[f].first << ": " << a.toString().toStdString()
+                << " / " << b.toString().toStdString();
             if (IsTextType(src->Fields(f)->DataType())) {
                 EXPECT_EQ(a.toString(), b.toString()) << kAllTypes[f].first;
             }

@@ -37,10 +37,18 @@ TEST(TableSort, TextOrderAroundTheFourCharacterPrefix)
 {
     // Texts that tie or differ right at and after the fourth character, Null and empty, and
     // a character outside the basic plane (ordered by UTF-16 units, before U+E000).
-    const QString codes[] = {QStringLiteral("abcdf"), QStringLiteral("b"), QString(), QStringLiteral("abcd"),
-                             QStringLiteral("\uE000"), QStringLiteral("abc"), QStringLiteral("abcdA"),
-                             QStringLiteral(""), QStringLiteral("abcd"), QStringLiteral("abcde"),
-                             QString::fromUcs4(U"\U00010000"), QStringLiteral("abcc")};
+    const QString codes[] = {QStringLiteral("abcdf"),
+                             QStringLiteral("b"),
+                             QString(),
+                             QStringLiteral("abcd"),
+                             QStringLiteral("\uE000"),
+                             QStringLiteral("abc"),
+                             QStringLiteral("abcdA"),
+                             QStringLiteral(""),
+                             QStringLiteral("abcd"),
+                             QStringLiteral("abcde"),
+                             QString::fromUcs4(U"\U00010000"),
+                             QStringLiteral("abcc")};
     const std::vector<int> expected{3, 8, 6, 12, 4, 9, 7, 10, 1, 2, 11, 5};
     auto sorted = MakeTable();
     sorted->SetIndexFieldNames(QStringLiteral("Code;Name"));
@@ -100,9 +108,9 @@ TEST(TableFilter, ExpressionsAsATable)
         {"Name not like '%e%'", {1, 2, 4}},
         {"Code is null", {4}},
         {"Code is not null and Code like 'Z%'", {1}},
-        {"ID = 1 or ID = 2 and Code = 'ZS'", {1}},     // and binds tighter than or
+        {"ID = 1 or ID = 2 and Code = 'ZS'", {1}}, // and binds tighter than or
         {"(ID = 1 or ID = 2) and Code = 'LS'", {2}},
-        {"not ID = 1 and not ID = 2", {3, 4}},          // not binds tighter than and
+        {"not ID = 1 and not ID = 2", {3, 4}}, // not binds tighter than and
         {"not (ID = 1 or ID = 2)", {3, 4}},
         {"Name like '%e%' or Code like 'L%'", {2, 3}},
         {"[Code] = 'on'", {3}},
@@ -138,9 +146,11 @@ TEST(TableFilter, CaseOptionCallbackAndErrors)
     t->Post();
     EXPECT_EQ(t->RecordCount(), 0);
     t->OnFilterRecord = nullptr;
-    for (const char* bad : {"Name like", "(ID = 1", "ID = 'x'", "Nope = 1", "ID = 1 xor ID = 2", "Name = 'open"})
+    for (const char* bad :
+         {"Name like", "(ID = 1", "ID = 'x'", "Nope = 1", "ID = 1 xor ID = 2", "Name = 'open"})
         EXPECT_THROW(t->SetFilter(QString::fromLatin1(bad)), rtl::Exception) << bad;
-    EXPECT_EQ(t->Filter(), QStringLiteral("Name like 'ab%'")) << "a bad expression leaves the filter as it was";
+    EXPECT_EQ(t->Filter(), QStringLiteral("Name like 'ab%'"))
+        << "a bad expression leaves the filter as it was";
 }
 
 TEST(TableFilter, UnquotedNumberAgainstATextFieldKeepsItsDigits)
@@ -161,9 +171,10 @@ TEST(TableFilter, LikeMatching)
         const char* pattern;
         bool match;
     };
-    const Case cases[] = {{"abc", "abc", true}, {"abc", "a%", true},  {"abc", "%c", true},   {"abc", "%b%", true},
-                          {"abc", "a_c", true}, {"abc", "a_", false}, {"abc", "%%", true},   {"", "%", true},
-                          {"", "_", false},     {"aXbXc", "a%b%c", true}, {"ab", "a%b%c", false}, {"abc", "ABC", false}};
+    const Case cases[] = {{"abc", "abc", true},     {"abc", "a%", true},    {"abc", "%c", true},
+                          {"abc", "%b%", true},     {"abc", "a_c", true},   {"abc", "a_", false},
+                          {"abc", "%%", true},      {"", "%", true},        {"", "_", false},
+                          {"aXbXc", "a%b%c", true}, {"ab", "a%b%c", false}, {"abc", "ABC", false}};
     for (const auto& c : cases)
         EXPECT_EQ(LikeMatch(QString::fromLatin1(c.text), QString::fromLatin1(c.pattern), false), c.match)
             << c.text << " like " << c.pattern;

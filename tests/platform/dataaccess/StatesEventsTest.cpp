@@ -21,7 +21,12 @@ TEST(TableEvents, OrderOfEventsFollowsTheDatasetRules)
     const std::vector<Step> steps = {
         {"edit on an empty table inserts", [&] { t->Edit(); },
          "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll", TDatasetState::dsInsert},
-        {"post", [&] { id()->SetAsInteger(1); name()->SetAsString(QStringLiteral("A")); t->Post(); },
+        {"post",
+         [&] {
+             id()->SetAsInteger(1);
+             name()->SetAsString(QStringLiteral("A"));
+             t->Post();
+         },
          "BeforePost,AfterPost", TDatasetState::dsBrowse},
         {"append", [&] { t->Append(); }, "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll",
          TDatasetState::dsInsert},
@@ -29,14 +34,30 @@ TEST(TableEvents, OrderOfEventsFollowsTheDatasetRules)
          "BeforeCancel,AfterCancel,BeforeScroll,AfterScroll", TDatasetState::dsBrowse},
         {"edit", [&] { t->Edit(); }, "BeforeEdit,AfterEdit", TDatasetState::dsEdit},
         {"cancel", [&] { t->Cancel(); }, "BeforeCancel,AfterCancel", TDatasetState::dsBrowse},
-        {"moving a modified edit posts it", [&] { t->Edit(); name()->SetAsString(QStringLiteral("B")); t->Next(); },
+        {"moving a modified edit posts it",
+         [&] {
+             t->Edit();
+             name()->SetAsString(QStringLiteral("B"));
+             t->Next();
+         },
          "BeforeEdit,AfterEdit,BeforePost,AfterPost,BeforeScroll,AfterScroll", TDatasetState::dsBrowse},
         {"locate that fails scrolls nowhere", [&] { t->Locate(QStringLiteral("ID"), 99); }, "BeforeScroll",
          TDatasetState::dsBrowse},
-        {"delete", [&] { t->Delete(); }, "BeforeDelete,BeforeScroll,AfterDelete,AfterScroll", TDatasetState::dsBrowse},
-        {"post and cancel outside edit do nothing", [&] { t->Post(); t->Cancel(); }, "", TDatasetState::dsBrowse},
-        {"delete while inserting cancels", [&] { t->Append(); log.Take(); t->Delete(); }, "BeforeCancel,AfterCancel",
+        {"delete", [&] { t->Delete(); }, "BeforeDelete,BeforeScroll,AfterDelete,AfterScroll",
          TDatasetState::dsBrowse},
+        {"post and cancel outside edit do nothing",
+         [&] {
+             t->Post();
+             t->Cancel();
+         },
+         "", TDatasetState::dsBrowse},
+        {"delete while inserting cancels",
+         [&] {
+             t->Append();
+             log.Take();
+             t->Delete();
+         },
+         "BeforeCancel,AfterCancel", TDatasetState::dsBrowse},
     };
     for (const auto& s : steps) {
         s.run();
@@ -84,14 +105,15 @@ TEST(TableEvents, CalculatedFieldsFollowReadsAndChanges)
     t.OnCalcFields = [&](TDADataTable* d) {
         ++calls;
         d->FieldByName(QStringLiteral("Total"))
-            ->SetAsCurrency(d->FieldByName(QStringLiteral("Price"))->AsCurrency()
-                            * std::int64_t(d->FieldByName(QStringLiteral("Qty"))->AsInteger()));
+            ->SetAsCurrency(d->FieldByName(QStringLiteral("Price"))->AsCurrency() *
+                            std::int64_t(d->FieldByName(QStringLiteral("Qty"))->AsInteger()));
     };
     t.Open();
     t.Append();
     t.FieldByName(QStringLiteral("Price"))->SetAsCurrency(rtl::Currency::Parse(QStringLiteral("2.5")));
     t.FieldByName(QStringLiteral("Qty"))->SetAsInteger(3);
-    EXPECT_EQ(t.FieldByName(QStringLiteral("Total"))->AsCurrency(), rtl::Currency::Parse(QStringLiteral("7.5")));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("Total"))->AsCurrency(),
+              rtl::Currency::Parse(QStringLiteral("7.5")));
     t.Post();
     EXPECT_EQ(t.ViewValue(0, 2).value<rtl::Currency>(), rtl::Currency::Parse(QStringLiteral("7.5")));
     EXPECT_GT(calls, 0);

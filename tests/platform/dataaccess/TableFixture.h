@@ -30,7 +30,8 @@ inline std::unique_ptr<TDADataTable> MakeTable()
     return t;
 }
 
-inline void AddRow(TDADataTable& t, int id, const QString& name, const QString& code, const char* amount = "0")
+inline void AddRow(TDADataTable& t, int id, const QString& name, const QString& code,
+                   const char* amount = "0")
 {
     t.Append();
     t.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);

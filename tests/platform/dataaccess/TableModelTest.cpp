@@ -33,12 +33,13 @@ struct ModelFixture : ::testing::Test
         g_warnings.clear();
         previous = qInstallMessageHandler(CollectWarnings);
         table.AddField(QStringLiteral("ID"), TDADataType::datInteger);
-        table.AddField(QStringLiteral("Name"), TDADataType::datWideString, 20)->SetDisplayLabel(QStringLiteral("姓名"));
+        table.AddField(QStringLiteral("Name"), TDADataType::datWideString, 20)
+            ->SetDisplayLabel(QStringLiteral("姓名"));
         table.AddField(QStringLiteral("Fee"), TDADataType::datCurrency);
         table.AddField(QStringLiteral("Hidden"), TDADataType::datInteger)->SetVisible(false);
         model = std::make_unique<TDATableModel>(&source);
-        tester = std::make_unique<QAbstractItemModelTester>(model.get(),
-                                                            QAbstractItemModelTester::FailureReportingMode::Warning);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
         table.Open();
     }
     void TearDown() override
@@ -76,7 +77,8 @@ TEST_F(ModelFixture, FollowsInsertsEditsSortFilterAndDeletes)
     Add(2, QStringLiteral("b"));
     EXPECT_EQ(Column(1), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(model->data(model->index(0, 2)).toString(), QStringLiteral("12.50"));
-    EXPECT_EQ(model->data(model->index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(model->data(model->index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+              Qt::AlignRight);
 
     table.SetIndexFieldNames(QStringLiteral("Name"));
     EXPECT_EQ(Column(1), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
@@ -88,7 +90,8 @@ TEST_F(ModelFixture, FollowsInsertsEditsSortFilterAndDeletes)
     table.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("ab"));
     EXPECT_EQ(model->data(model->index(3, 1)).toString(), QStringLiteral("ab"));
     table.Post(); // moves into its sorted place
-    EXPECT_EQ(Column(1), (QStringList{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(Column(1), (QStringList{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("b"),
+                                      QStringLiteral("c")}));
     EXPECT_EQ(model->CurrentRow(), 1);
 
     table.Append();

@@ -31,17 +31,16 @@ QString dump(const std::vector<pascal::CompileError>& errs)
 
 TEST(PascalCompile, ReportsEveryIndependentSemanticError)
 {
-    const auto errs = errorsOf(
-        "procedure P(A: Integer; const S: string); begin end;\n" // 1
-        "var i: Integer; s: string;\n"                           // 2
-        "begin\n"                                                // 3
-        "  P('x', 'y');\n"                                       // 4 wrong argument type
-        "  P(1);\n"                                              // 5 too few
-        "  Undeclared := 3;\n"                                   // 6
-        "  i := s;\n"                                            // 7 incompatible
-        "  IntToStr(1, 2);\n"                                    // 8 too many
-        "  s.Foo;\n"                                             // 9 not a class
-        "end.");
+    const auto errs = errorsOf("procedure P(A: Integer; const S: string); begin end;\n" // 1
+                               "var i: Integer; s: string;\n"                           // 2
+                               "begin\n"                                                // 3
+                               "  P('x', 'y');\n"     // 4 wrong argument type
+                               "  P(1);\n"            // 5 too few
+                               "  Undeclared := 3;\n" // 6
+                               "  i := s;\n"          // 7 incompatible
+                               "  IntToStr(1, 2);\n"  // 8 too many
+                               "  s.Foo;\n"           // 9 not a class
+                               "end.");
     EXPECT_TRUE(hasError(errs, 4, "Incompatible types")) << dump(errs).toStdString();
     EXPECT_TRUE(hasError(errs, 5, "Not enough actual parameters")) << dump(errs).toStdString();
     EXPECT_TRUE(hasError(errs, 6, "Undeclared identifier: 'Undeclared'")) << dump(errs).toStdString();
@@ -76,17 +75,18 @@ TEST(PascalCompile, SyntaxErrorsRecoverAndGoOn)
 TEST(PascalCompile, ClassAndOverloadErrors)
 {
     const auto errs = errorsOf(
-        "type TA = class procedure M; virtual; procedure N; end;\n"            // 1
-        "TB = class(TA) procedure M; override; procedure Q; override; end;\n"  // 2 Q overrides nothing
+        "type TA = class procedure M; virtual; procedure N; end;\n"           // 1
+        "TB = class(TA) procedure M; override; procedure Q; override; end;\n" // 2 Q overrides nothing
         "procedure TA.M; begin end;\n"
         "procedure TB.M; begin end;\n"
         "procedure TB.Q; begin end;\n"
         "function F(A: Integer): Integer; overload; begin Result := A; end;\n"
         "function F(A: string): string; overload; begin Result := A; end;\n"
         "var b: TB;\n"
-        "begin b := TB.Create; F(True); b.Nope; end.");                         // 9
+        "begin b := TB.Create; F(True); b.Nope; end."); // 9
     EXPECT_TRUE(hasError(errs, 2, "Method 'Q' not found in base class")) << dump(errs).toStdString();
-    EXPECT_TRUE(hasError(errs, 1, "Unsatisfied forward or external declaration: 'TA.N'")) << dump(errs).toStdString();
+    EXPECT_TRUE(hasError(errs, 1, "Unsatisfied forward or external declaration: 'TA.N'"))
+        << dump(errs).toStdString();
     EXPECT_TRUE(hasError(errs, 9, "There is no overloaded version of 'F'")) << dump(errs).toStdString();
     EXPECT_TRUE(hasError(errs, 9, "Undeclared identifier: 'Nope'")) << dump(errs).toStdString();
 }
@@ -101,18 +101,20 @@ TEST(PascalCompile, UnknownUnitAndMisplacedStatements)
 
 TEST(PascalCompile, DeepNestingAndHugeLiteralsAreRefused)
 {
-    QString deep = QStringLiteral("var x: Integer; begin x := ") + QString(5000, QLatin1Char('(')) + QLatin1Char('1')
-        + QString(5000, QLatin1Char(')')) + QStringLiteral("; end.");
+    QString deep = QStringLiteral("var x: Integer; begin x := ") + QString(5000, QLatin1Char('(')) +
+                   QLatin1Char('1') + QString(5000, QLatin1Char(')')) + QStringLiteral("; end.");
     auto errs = errorsOf(deep);
     EXPECT_TRUE(hasError(errs, 1, "Nesting too deep")) << dump(errs).toStdString();
 
-    QString blocks = QStringLiteral("begin ") + QStringLiteral("begin ").repeated(3000) + QStringLiteral("end; ").repeated(3000) + QStringLiteral("end.");
+    QString blocks = QStringLiteral("begin ") + QStringLiteral("begin ").repeated(3000) +
+                     QStringLiteral("end; ").repeated(3000) + QStringLiteral("end.");
     errs = errorsOf(blocks);
     EXPECT_TRUE(hasError(errs, 1, "Nesting too deep")) << dump(errs).toStdString();
 
     errs = errorsOf(QStringLiteral("var x: Integer; begin x := 123456789012345678901234567890; end."));
     EXPECT_FALSE(errs.empty());
-    errs = errorsOf(QStringLiteral("var s: string; begin s := '") + QString(2 << 20, QLatin1Char('a')) + QStringLiteral("'; end."));
+    errs = errorsOf(QStringLiteral("var s: string; begin s := '") + QString(2 << 20, QLatin1Char('a')) +
+                    QStringLiteral("'; end."));
     EXPECT_TRUE(hasError(errs, 1, "String literal too long")) << dump(errs).toStdString();
 }
 

@@ -14,7 +14,8 @@ TEST(PascalControl, EntryPointsByNameIgnoringCase)
     ASSERT_TRUE(host.program.compile(
         "var Runs: Integer;\n"
         "function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;\n"
-        "begin Runs := Runs + 1; Result := IntToStr(CommandID) + ':' + VarToStr(Param[0]) + ':' + IntToStr(Length(Param)) + ':' + IntToStr(Runs); end;\n"
+        "begin Runs := Runs + 1; Result := IntToStr(CommandID) + ':' + VarToStr(Param[0]) + ':' + "
+        "IntToStr(Length(Param)) + ':' + IntToStr(Runs); end;\n"
         "procedure DoClear; begin WriteLn('cleared'); end;\n"
         "begin Runs := 10; end."))
         << host.program.errorText().toStdString();
@@ -22,7 +23,8 @@ TEST(PascalControl, EntryPointsByNameIgnoringCase)
     EXPECT_TRUE(host.program.hasRoutine("doclear"));
     EXPECT_FALSE(host.program.hasRoutine("DoOther"));
     host.program.run();
-    EXPECT_EQ(host.program.call("DOEXECUTE", {3, QVariantList{QStringLiteral("p"), 5}}).toString(), QStringLiteral("3:p:2:11"));
+    EXPECT_EQ(host.program.call("DOEXECUTE", {3, QVariantList{QStringLiteral("p"), 5}}).toString(),
+              QStringLiteral("3:p:2:11"));
     EXPECT_THROW(host.program.call("doexecute", {4, QVariantList{}}), rtl::ERangeError);
     host.program.call("DOCLEAR");
     EXPECT_EQ(host.output, QStringLiteral("cleared\n"));
@@ -31,9 +33,8 @@ TEST(PascalControl, EntryPointsByNameIgnoringCase)
 TEST(PascalControl, HostExceptionsKeepTheirClassThroughScriptBlocks)
 {
     ScriptHost host;
-    host.registry.routine("procedure HostFail(const Msg: string);", [](pascal::HostCall& hc) -> pascal::Value {
-        throw rtl::EDatabaseError(hc.s(0));
-    });
+    host.registry.routine("procedure HostFail(const Msg: string);",
+                          [](pascal::HostCall& hc) -> pascal::Value { throw rtl::EDatabaseError(hc.s(0)); });
     ScriptRun r = host.run(
         "begin\n"
         "  try HostFail('inner'); except on E: EDatabaseError do WriteLn(E.ClassName, ' ', E.Message); end;\n"
@@ -63,13 +64,15 @@ TEST(PascalControl, RunawayLoopsStopOnTheBudgetAndHandlersCannotSwallowIt)
 {
     ScriptHost host;
     host.program.setStepLimit(200000);
-    ScriptRun r = host.run("var i: Integer; begin while True do try i := i + 1; except WriteLn('swallowed'); end; end.");
+    ScriptRun r = host.run(
+        "var i: Integer; begin while True do try i := i + 1; except WriteLn('swallowed'); end; end.");
     EXPECT_EQ(r.exceptionClass, QStringLiteral("EScriptStopped"));
     EXPECT_EQ(r.output, QString());
 
     ScriptHost timed;
     timed.program.setTimeLimit(50);
-    r = timed.run("procedure Spin; begin while True do ; end; begin try Spin; finally WriteLn('cleanup'); end; end.");
+    r = timed.run(
+        "procedure Spin; begin while True do ; end; begin try Spin; finally WriteLn('cleanup'); end; end.");
     EXPECT_EQ(r.exceptionClass, QStringLiteral("EScriptStopped"));
     EXPECT_EQ(r.output, QStringLiteral("cleanup\n"));
 }

@@ -1,9 +1,9 @@
 // Every declaration text the framework bindings register parses and binds. The types they
 // name that belong to other libraries are registered here as opaque classes.
-#include "tests/support/TestSupport.h"
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Lexer.h"
 #include "platform/pascal/Parser.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -39,7 +39,8 @@ QStringList registerAll(pascal::Registry& reg, const std::vector<Decl>& decls, c
     reg.typeAlias(QStringLiteral("TColor"), QStringLiteral("Integer"));
     reg.typeAlias(QStringLiteral("TNotifyEvent"), QStringLiteral("procedure(Sender: TObject) of object"));
     for (const QString& n : opaque)
-        if (!reg.findType(n) && n != QLatin1String("TShortCut") && n != QLatin1String("TColor") && n != QLatin1String("TNotifyEvent"))
+        if (!reg.findType(n) && n != QLatin1String("TShortCut") && n != QLatin1String("TColor") &&
+            n != QLatin1String("TNotifyEvent"))
             reg.hostClass(n, QStringLiteral("TObject"));
     const HostFn noop = [](HostCall&) { return Value(); };
     QString ns;
@@ -49,11 +50,14 @@ QStringList registerAll(pascal::Registry& reg, const std::vector<Decl>& decls, c
             reg.beginNamespace(ns);
         }
         if (d.owner == QLatin1String("var"))
-            reg.variable(d.text, [] { return Value(); }, [](const Value&) {});
+            reg.variable(
+                d.text, [] { return Value(); }, [](const Value&) {});
         else if (d.owner == QLatin1String("-"))
             reg.routine(d.text, noop);
         else
-            (reg.findClass(d.owner) ? reg.classOf(d.owner) : reg.hostClass(d.owner, QStringLiteral("TObject"))).method(d.text, noop);
+            (reg.findClass(d.owner) ? reg.classOf(d.owner)
+                                    : reg.hostClass(d.owner, QStringLiteral("TObject")))
+                .method(d.text, noop);
     }
     reg.resolve();
     QStringList unknown;
@@ -91,13 +95,18 @@ TEST(PascalDeclarations, EveryBindingTextParsesAndBinds)
     ASSERT_EQ(r->sig.params.size(), 2u);
     EXPECT_TRUE(r->sig.params[1].hasDefault);
     EXPECT_EQ(r->sig.params[1].defaultValue.str(), QStringLiteral(" "));
-    EXPECT_EQ(reg.findClass(QStringLiteral("TDataContainer"))->findMethods(QStringLiteral("registerdata"))->size(), 3u);
-    const pascal::Routine* ctor = reg.findClass(QStringLiteral("TBaseOperation"))->findMethods(QStringLiteral("create"))->front();
+    EXPECT_EQ(
+        reg.findClass(QStringLiteral("TDataContainer"))->findMethods(QStringLiteral("registerdata"))->size(),
+        3u);
+    const pascal::Routine* ctor =
+        reg.findClass(QStringLiteral("TBaseOperation"))->findMethods(QStringLiteral("create"))->front();
     EXPECT_EQ(ctor->sig.params[0].mode, pascal::ParamMode::Const);
     EXPECT_TRUE(ctor->sig.params[1].hasDefault);
-    const pascal::Routine* make = reg.findClass(QStringLiteral("TROConnection"))->findMethods(QStringLiteral("makerequest"))->front();
+    const pascal::Routine* make =
+        reg.findClass(QStringLiteral("TROConnection"))->findMethods(QStringLiteral("makerequest"))->front();
     EXPECT_EQ(make->sig.params[2].type->kind, pascal::TK::OpenArray);
-    const pascal::Routine* fmt = reg.findClass(QStringLiteral("TLogger"))->findMethods(QStringLiteral("writefmt"))->front();
+    const pascal::Routine* fmt =
+        reg.findClass(QStringLiteral("TLogger"))->findMethods(QStringLiteral("writefmt"))->front();
     EXPECT_EQ(fmt->sig.params[1].type->kind, pascal::TK::ArrayOfConst);
 }
 
@@ -109,7 +118,8 @@ TEST(PascalDeclarations, MalformedTextsAreReportedNotBound)
     reg.routine("function NoResult(A: Integer);", noop);
     reg.hostClass(QStringLiteral("TX"), QStringLiteral("TNoSuchParent"));
     reg.classOf(QStringLiteral("TX")).property("property P: Integer read Missing");
-    reg.variable("V Integer;", [] { return pascal::Value(); }, nullptr);
+    reg.variable(
+        "V Integer;", [] { return pascal::Value(); }, nullptr);
     reg.resolve();
     QStringList messages;
     for (auto& e : reg.errors())

@@ -50,7 +50,8 @@ TEST(PascalFpcCorpus, SameOutputAsFreePascal)
 {
     const QString fpc = QStandardPaths::findExecutable(QStringLiteral("fpc"));
     if (fpc.isEmpty())
-        GTEST_SKIP() << "fpc is not installed (scripts/setup installs it); the differential corpus was not run";
+        GTEST_SKIP()
+            << "fpc is not installed (scripts/setup installs it); the differential corpus was not run";
     const QStringList files = corpus();
     ASSERT_GE(files.size(), 8);
     QTemporaryDir tmp;
@@ -62,7 +63,10 @@ TEST(PascalFpcCorpus, SameOutputAsFreePascal)
         ASSERT_TRUE(QDir().mkpath(work));
         const QString src = work + QLatin1Char('/') + name;
         ASSERT_TRUE(QFile::copy(corpusDir() + QLatin1Char('/') + name, src));
-        Result built = runProcess(fpc, {QStringLiteral("-Mdelphi"), QStringLiteral("-FE") + work, QStringLiteral("-FU") + work, src}, work);
+        Result built = runProcess(
+            fpc,
+            {QStringLiteral("-Mdelphi"), QStringLiteral("-FE") + work, QStringLiteral("-FU") + work, src},
+            work);
         ASSERT_EQ(built.code, 0) << built.out.toStdString() << built.err.toStdString();
         Result expected = runProcess(work + QLatin1Char('/') + QFileInfo(name).completeBaseName(), {}, work);
         ASSERT_EQ(expected.code, 0) << expected.err.toStdString();
@@ -82,14 +86,18 @@ TEST(PascalFpcCorpus, PasrunExitCodes)
         f.write(text);
         return f.fileName();
     };
-    Result bad = runProcess(testsupport::BuiltProgram("pasrun"), {write(QStringLiteral("bad.pas"), "begin x := 1; end.")});
+    Result bad = runProcess(testsupport::BuiltProgram("pasrun"),
+                            {write(QStringLiteral("bad.pas"), "begin x := 1; end.")});
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(bad.err.contains("bad(1,7): Undeclared identifier: 'x'")) << bad.err.toStdString();
-    Result raised = runProcess(testsupport::BuiltProgram("pasrun"), {write(QStringLiteral("raise.pas"), "begin WriteLn('a'); raise Exception.Create('boom'); end.")});
+    Result raised = runProcess(
+        testsupport::BuiltProgram("pasrun"),
+        {write(QStringLiteral("raise.pas"), "begin WriteLn('a'); raise Exception.Create('boom'); end.")});
     EXPECT_EQ(raised.code, 2);
     EXPECT_EQ(raised.out, QByteArray("a\n"));
     EXPECT_TRUE(raised.err.contains("boom")) << raised.err.toStdString();
-    Result ok = runProcess(testsupport::BuiltProgram("pasrun"), {write(QStringLiteral("ok.pas"), "begin WriteLn(1 + 1); end.")});
+    Result ok = runProcess(testsupport::BuiltProgram("pasrun"),
+                           {write(QStringLiteral("ok.pas"), "begin WriteLn(1 + 1); end.")});
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, QByteArray("2\n"));
 }

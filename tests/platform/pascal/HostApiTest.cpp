@@ -43,7 +43,8 @@ protected:
         reg.constant(QStringLiteral("sFakeName"), QStringLiteral("操作成功."));
         reg.enumeration(QStringLiteral("TFakeKind"), {QStringLiteral("fkOne"), QStringLiteral("fkTwo")});
         reg.typeAlias(QStringLiteral("TNotifyEvent"), QStringLiteral("procedure(Sender: TObject) of object"));
-        reg.interfaceType(QStringLiteral("IFakeExporter"), QStringLiteral("{174AE4D9-6F2A-4573-AE01-F4D25C236DD0}"))
+        reg.interfaceType(QStringLiteral("IFakeExporter"),
+                          QStringLiteral("{174AE4D9-6F2A-4573-AE01-F4D25C236DD0}"))
             .method("procedure ExportData(const AText: string);", [](HostCall&) { return Value(); });
 
         reg.hostClass(QStringLiteral("TFakeItem"), QStringLiteral("TObject"))
@@ -56,55 +57,64 @@ protected:
         auto base = reg.hostClass(QStringLiteral("TFakeBase"), QStringLiteral("TObject"), baseOps);
         reg.setClassType(base.info(), std::type_index(typeid(FakeBase)));
         base.method("constructor Create(const ACaption: string); virtual;", fn([](HostCall& hc) {
-                auto* b = new FakeBase;
-                b->caption = hc.s(0);
-                return hc.program->registry().wrap(b, hc.program->registry().findClass(QStringLiteral("TFakeBase")), false);
-            }))
-            .method("function Sum(const A: array of Integer; Scale: Integer = 1): Integer;", method([](FakeBase*, QVariantList a, int scale) {
-                int s = 0;
-                for (auto& v : a)
-                    s += v.toInt();
-                return s * scale;
-            }))
+                        auto* b = new FakeBase;
+                        b->caption = hc.s(0);
+                        return hc.program->registry().wrap(
+                            b, hc.program->registry().findClass(QStringLiteral("TFakeBase")), false);
+                    }))
+            .method("function Sum(const A: array of Integer; Scale: Integer = 1): Integer;",
+                    method([](FakeBase*, QVariantList a, int scale) {
+                        int s = 0;
+                        for (auto& v : a)
+                            s += v.toInt();
+                        return s * scale;
+                    }))
             .method("procedure Split(const S: string; out Left, Right: string);", fn([](HostCall& hc) {
-                const QString s = hc.s(0);
-                hc.set(1, Value::string(s.section(QLatin1Char('='), 0, 0)));
-                hc.set(2, Value::string(s.section(QLatin1Char('='), 1)));
-                return Value();
-            }))
-            .method("function Describe(const Args: array of const): string;", method([](FakeBase*, QVariantList a) {
-                QStringList parts;
-                for (auto& v : a)
-                    parts << QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
-                return parts.join(QLatin1Char(','));
-            }))
-            .method("function Kind: TFakeKind;", method([](FakeBase* b) { return dynamic_cast<FakeDerived*>(b) ? 1 : 0; }))
+                        const QString s = hc.s(0);
+                        hc.set(1, Value::string(s.section(QLatin1Char('='), 0, 0)));
+                        hc.set(2, Value::string(s.section(QLatin1Char('='), 1)));
+                        return Value();
+                    }))
+            .method("function Describe(const Args: array of const): string;",
+                    method([](FakeBase*, QVariantList a) {
+                        QStringList parts;
+                        for (auto& v : a)
+                            parts << QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
+                        return parts.join(QLatin1Char(','));
+                    }))
+            .method("function Kind: TFakeKind;",
+                    method([](FakeBase* b) { return dynamic_cast<FakeDerived*>(b) ? 1 : 0; }))
             .method("function TFakeBase_GetCaption: string;", method([](FakeBase* b) { return b->caption; }))
-            .method("procedure TFakeBase_PutCaption(const Value: string);", method([](FakeBase* b, QString v) { b->caption = v; }))
+            .method("procedure TFakeBase_PutCaption(const Value: string);",
+                    method([](FakeBase* b, QString v) { b->caption = v; }))
             .property("property Caption: string read TFakeBase_GetCaption write TFakeBase_PutCaption")
             .method("function TFakeBase_GetItems(Index: Integer): TFakeItem;", method([](FakeBase* b, int i) {
-                if (i < 0 || i >= int(b->items.size()))
-                    throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
-                return &b->items[size_t(i)];
-            }))
+                        if (i < 0 || i >= int(b->items.size()))
+                            throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+                        return &b->items[size_t(i)];
+                    }))
             .property("property Items[Index: Integer]: TFakeItem read TFakeBase_GetItems; default;")
-            .method("function TFakeBase_GetCount: Integer;", method([](FakeBase* b) { return int(b->items.size()); }))
+            .method("function TFakeBase_GetCount: Integer;",
+                    method([](FakeBase* b) { return int(b->items.size()); }))
             .property("property Count: Integer read TFakeBase_GetCount")
-            .method("function TFakeBase_GetOnChange: TNotifyEvent;", method([](FakeBase* b) { return b->onChange; }))
+            .method("function TFakeBase_GetOnChange: TNotifyEvent;",
+                    method([](FakeBase* b) { return b->onChange; }))
             .method("procedure TFakeBase_PutOnChange(const Value: TNotifyEvent);", fn([](HostCall& hc) {
-                auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
-                b->onChange = hc.arg(0);
-                b->program = hc.program;
-                return Value();
-            }))
-            .property("property OnChange: TNotifyEvent read TFakeBase_GetOnChange write TFakeBase_PutOnChange")
+                        auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
+                        b->onChange = hc.arg(0);
+                        b->program = hc.program;
+                        return Value();
+                    }))
+            .property(
+                "property OnChange: TNotifyEvent read TFakeBase_GetOnChange write TFakeBase_PutOnChange")
             .method("procedure Fire;", fn([](HostCall& hc) {
-                auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
-                if (b->onChange.h)
-                    b->program->invoke(b->onChange, {hc.self});
-                return Value();
-            }))
-            .method("procedure Fail(const Msg: string);", method([](FakeBase*, QString m) { throw rtl::EConvertError(m); }));
+                        auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
+                        if (b->onChange.h)
+                            b->program->invoke(b->onChange, {hc.self});
+                        return Value();
+                    }))
+            .method("procedure Fail(const Msg: string);",
+                    method([](FakeBase*, QString m) { throw rtl::EConvertError(m); }));
 
         HostClassOps derivedOps;
         derivedOps.destroy = [](void* p) { delete static_cast<FakeBase*>(p); };
@@ -115,8 +125,12 @@ protected:
         };
         reg.hostClass(QStringLiteral("TFakeDerived"), QStringLiteral("TFakeBase"), derivedOps);
         reg.classReference(QStringLiteral("TFakeBaseClass"), QStringLiteral("TFakeBase"));
-        reg.variable("FakeCounter: Integer;", [] { return Value::integer(g_counter); }, [](const Value& v) { g_counter = int(v.i); });
-        reg.variable("FakeExporter: IFakeExporter;", [] { return g_exporter; }, [](const Value& v) { g_exporter = v; });
+        reg.variable(
+            "FakeCounter: Integer;", [] { return Value::integer(g_counter); },
+            [](const Value& v) { g_counter = int(v.i); });
+        reg.variable(
+            "FakeExporter: IFakeExporter;", [] { return g_exporter; },
+            [](const Value& v) { g_exporter = v; });
         ASSERT_TRUE(reg.resolve()) << reg.errors().front().message.toStdString();
     }
 
@@ -125,13 +139,13 @@ protected:
 
 TEST_F(HostApi, ConstantsEnumerationsVariablesAndClassReferences)
 {
-    ScriptRun r = host.run(
-        "uses App_Fake;\n"
-        "var c: TFakeBaseClass; o: TFakeBase;\n"
-        "begin WriteLn(iFakeFlag, ' ', sFakeName, ' ', Ord(fkTwo));\n"
-        "FakeCounter := FakeCounter + 5;\n"
-        "c := TFakeDerived; o := c.Create('v'); WriteLn(o.ClassName, ' ', o.Caption, ' ', o.Kind = fkTwo, ' ', o is TFakeBase);\n"
-        "o.Free; o := TFakeBase.Create('b'); WriteLn(o.ClassName, ' ', o.Caption); end.");
+    ScriptRun r = host.run("uses App_Fake;\n"
+                           "var c: TFakeBaseClass; o: TFakeBase;\n"
+                           "begin WriteLn(iFakeFlag, ' ', sFakeName, ' ', Ord(fkTwo));\n"
+                           "FakeCounter := FakeCounter + 5;\n"
+                           "c := TFakeDerived; o := c.Create('v'); WriteLn(o.ClassName, ' ', o.Caption, ' ', "
+                           "o.Kind = fkTwo, ' ', o is TFakeBase);\n"
+                           "o.Free; o := TFakeBase.Create('b'); WriteLn(o.ClassName, ' ', o.Caption); end.");
     ASSERT_TRUE(r.compiled) << r.errors.toStdString();
     EXPECT_EQ(r.exceptionMessage, QString());
     EXPECT_EQ(r.output, QStringLiteral("32 操作成功. 1\nTFakeDerived v+ TRUE TRUE\nTFakeBase b\n"));
@@ -140,24 +154,24 @@ TEST_F(HostApi, ConstantsEnumerationsVariablesAndClassReferences)
 
 TEST_F(HostApi, MethodsWithDefaultsOpenArraysOutParametersAndProperties)
 {
-    ScriptRun r = host.run(
-        "var o: TFakeBase; l, rr: string;\n"
-        "begin o := TFakeBase.Create('cap');\n"
-        "WriteLn(o.Sum([1, 2, 3]), ' ', o.Sum([1, 2], 10));\n"
-        "o.Split('key=value', l, rr); WriteLn(l, '|', rr);\n"
-        "WriteLn(o.Describe(['a', 5, True]));\n"
-        "o.Caption := 'new'; WriteLn(o.Caption, ' ', o.TFakeBase_GetCaption);\n"
-        "o.TFakeBase_PutCaption('direct'); WriteLn(o.Caption);\n"
-        "WriteLn(o.Count, ' ', o[1].Name, ' ', o.Items[0].Name); end.");
+    ScriptRun r = host.run("var o: TFakeBase; l, rr: string;\n"
+                           "begin o := TFakeBase.Create('cap');\n"
+                           "WriteLn(o.Sum([1, 2, 3]), ' ', o.Sum([1, 2], 10));\n"
+                           "o.Split('key=value', l, rr); WriteLn(l, '|', rr);\n"
+                           "WriteLn(o.Describe(['a', 5, True]));\n"
+                           "o.Caption := 'new'; WriteLn(o.Caption, ' ', o.TFakeBase_GetCaption);\n"
+                           "o.TFakeBase_PutCaption('direct'); WriteLn(o.Caption);\n"
+                           "WriteLn(o.Count, ' ', o[1].Name, ' ', o.Items[0].Name); end.");
     ASSERT_TRUE(r.compiled) << r.errors.toStdString();
     EXPECT_EQ(r.exceptionMessage, QString());
-    EXPECT_EQ(r.output, QStringLiteral("6 30\nkey|value\nQString:a,int:5,bool:true\nnew new\ndirect\n2 second first\n"));
+    EXPECT_EQ(r.output, QStringLiteral(
+                            "6 30\nkey|value\nQString:a,int:5,bool:true\nnew new\ndirect\n2 second first\n"));
 }
 
 TEST_F(HostApi, WrongArgumentsAreCompileErrors)
 {
-    ScriptRun r = host.run(
-        "var o: TFakeBase; begin o := TFakeBase.Create(1);\n o.Sum('x');\n o.Caption := 5;\n o.Count := 3;\n FakeCounter := 'a'; end.");
+    ScriptRun r = host.run("var o: TFakeBase; begin o := TFakeBase.Create(1);\n o.Sum('x');\n o.Caption := "
+                           "5;\n o.Count := 3;\n FakeCounter := 'a'; end.");
     EXPECT_FALSE(r.compiled);
     for (const char* part : {"(1,", "(2,", "(3,", "(4,", "(5,"})
         EXPECT_TRUE(r.errors.contains(QLatin1String(part))) << part << "\n" << r.errors.toStdString();
@@ -165,31 +179,35 @@ TEST_F(HostApi, WrongArgumentsAreCompileErrors)
 
 TEST_F(HostApi, ScriptMethodsBecomeHostEventsAndInterfaces)
 {
-    ScriptRun r = host.run(
-        "type THandler = class(TInterfacedObject, IFakeExporter)\n"
-        "  Hits: Integer; procedure Changed(Sender: TObject); procedure ExportData(const AText: string); end;\n"
-        "procedure THandler.Changed(Sender: TObject); begin Hits := Hits + 1; WriteLn('changed ', (Sender as TFakeBase).Caption, ' ', Hits); end;\n"
-        "procedure THandler.ExportData(const AText: string); begin WriteLn('export ', AText); end;\n"
-        "var o: TFakeBase; h: THandler;\n"
-        "begin o := TFakeBase.Create('x'); h := THandler.Create; o.Fire; o.OnChange := h.Changed; o.Fire; o.Fire;\n"
-        "FakeExporter := h; FakeExporter.ExportData('direct'); end.");
+    ScriptRun r =
+        host.run("type THandler = class(TInterfacedObject, IFakeExporter)\n"
+                 "  Hits: Integer; procedure Changed(Sender: TObject); procedure ExportData(const AText: "
+                 "string); end;\n"
+                 "procedure THandler.Changed(Sender: TObject); begin Hits := Hits + 1; WriteLn('changed ', "
+                 "(Sender as TFakeBase).Caption, ' ', Hits); end;\n"
+                 "procedure THandler.ExportData(const AText: string); begin WriteLn('export ', AText); end;\n"
+                 "var o: TFakeBase; h: THandler;\n"
+                 "begin o := TFakeBase.Create('x'); h := THandler.Create; o.Fire; o.OnChange := h.Changed; "
+                 "o.Fire; o.Fire;\n"
+                 "FakeExporter := h; FakeExporter.ExportData('direct'); end.");
     ASSERT_TRUE(r.compiled) << r.errors.toStdString();
     EXPECT_EQ(r.exceptionMessage, QString());
     EXPECT_EQ(r.output, QStringLiteral("changed x 1\nchanged x 2\nexport direct\n"));
     // the host calls the script's interface implementation back
     host.output.clear();
-    host.program.callMethod(g_exporter, QStringLiteral("ExportData"), {pascal::Value::string(QStringLiteral("from host"))});
+    host.program.callMethod(g_exporter, QStringLiteral("ExportData"),
+                            {pascal::Value::string(QStringLiteral("from host"))});
     EXPECT_EQ(host.output, QStringLiteral("export from host\n"));
 }
 
 TEST_F(HostApi, FreedHostObjectsRaiseInsteadOfCrashing)
 {
-    ScriptRun r = host.run(
-        "var o: TFakeBase; i: TFakeItem;\n"
-        "begin o := TFakeBase.Create('x'); i := o[0]; o.Free;\n"
-        "try WriteLn(o.Caption); except on E: EAccessViolation do WriteLn('freed object'); end;\n"
-        "try o.Fail('bad'); except on E: Exception do WriteLn(E.ClassName); end;\n"
-        "o.Free; end.");
+    ScriptRun r =
+        host.run("var o: TFakeBase; i: TFakeItem;\n"
+                 "begin o := TFakeBase.Create('x'); i := o[0]; o.Free;\n"
+                 "try WriteLn(o.Caption); except on E: EAccessViolation do WriteLn('freed object'); end;\n"
+                 "try o.Fail('bad'); except on E: Exception do WriteLn(E.ClassName); end;\n"
+                 "o.Free; end.");
     ASSERT_TRUE(r.compiled) << r.errors.toStdString();
     EXPECT_EQ(r.output, QStringLiteral("freed object\nEAccessViolation\n"));
     EXPECT_EQ(r.exceptionClass, QStringLiteral("EAccessViolation")) << "freeing twice";
@@ -197,11 +215,10 @@ TEST_F(HostApi, FreedHostObjectsRaiseInsteadOfCrashing)
 
 TEST_F(HostApi, HostExceptionsFromMethodsReachTheScriptWithTheirClass)
 {
-    ScriptRun r = host.run(
-        "var o: TFakeBase; begin o := TFakeBase.Create('x');\n"
-        "try o.Fail('no number'); except on E: EConvertError do WriteLn(E.Message); end;\n"
-        "try WriteLn(o[5].Name); except on E: EListError do WriteLn(E.Message); end;\n"
-        "o.Fail('out'); end.");
+    ScriptRun r = host.run("var o: TFakeBase; begin o := TFakeBase.Create('x');\n"
+                           "try o.Fail('no number'); except on E: EConvertError do WriteLn(E.Message); end;\n"
+                           "try WriteLn(o[5].Name); except on E: EListError do WriteLn(E.Message); end;\n"
+                           "o.Fail('out'); end.");
     ASSERT_TRUE(r.compiled) << r.errors.toStdString();
     EXPECT_EQ(r.output, QStringLiteral("no number\nList index out of bounds (5)\n"));
     EXPECT_EQ(r.exceptionClass, QStringLiteral("EConvertError"));
@@ -213,10 +230,11 @@ TEST_F(HostApi, HostFreedObjectsReportedByTheHost)
     auto* item = new FakeItem{QStringLiteral("gone"), 0};
     host.registry.routine("function Loose: TFakeItem;", pascal::fn([item]() { return item; }));
     host.registry.routine("procedure Drop;", pascal::fn([item]() {
-        pascal::Registry::objectDestroyed(item);
-        delete item;
-    }));
-    ScriptRun r = host.run("var i: TFakeItem; begin i := Loose; WriteLn(i.Name); Drop; WriteLn(i.Name); end.");
+                              pascal::Registry::objectDestroyed(item);
+                              delete item;
+                          }));
+    ScriptRun r =
+        host.run("var i: TFakeItem; begin i := Loose; WriteLn(i.Name); Drop; WriteLn(i.Name); end.");
     ASSERT_TRUE(r.compiled) << r.errors.toStdString();
     EXPECT_EQ(r.output, QStringLiteral("gone\n"));
     EXPECT_EQ(r.exceptionClass, QStringLiteral("EAccessViolation"));

@@ -1,15 +1,18 @@
 #pragma once
 // Compiles and runs a script with Write/WriteLn captured.
 #include "platform/pascal/Console.h"
-#include "platform/rtl/Exceptions.h"
 #include "platform/pascal/Program.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QString>
 
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 struct ScriptRun
 {

@@ -68,7 +68,13 @@ TEST(RemotingServerInput, BadBytesCloseOnlyTheirOwnConnection)
     Client client(server.url(QStringLiteral("supertcp")));
     client.echo({});
 
-    struct Case { const char* what; QByteArray bytes; bool halfClose; const char* expectStart; };
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        bool halfClose;
+        const char* expectStart;
+    };
     const QList<Case> cases = {
         {"garbage", QByteArray("\x00\x13garbage\xff", 10), false, ""},
         {"bad magic", QByteArray("OZXX\x04\x00\x00\x00abcd", 12), false, ""},
@@ -76,11 +82,15 @@ TEST(RemotingServerInput, BadBytesCloseOnlyTheirOwnConnection)
         {"truncated frame", frame("abc", 100), true, ""},
         {"silent client", QByteArray(), false, ""},
         {"http garbage", QByteArray("POST\r\n\r\n"), false, "HTTP/1.1 400"},
-        {"http wrong path", QByteArray("POST /etc/passwd HTTP/1.1\r\nContent-Length: 0\r\n\r\n"), false, "HTTP/1.1 404"},
+        {"http wrong path", QByteArray("POST /etc/passwd HTTP/1.1\r\nContent-Length: 0\r\n\r\n"), false,
+         "HTTP/1.1 404"},
         {"http get", QByteArray("GET /bin HTTP/1.1\r\n\r\n"), false, "HTTP/1.1 405"},
-        {"http oversized body", QByteArray("POST /bin HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n"), false, "HTTP/1.1 413"},
-        {"http chunked", QByteArray("POST /bin HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"), false, "HTTP/1.1 411"},
-        {"http endless header", QByteArray("POST /bin HTTP/1.1\r\nX: ") + QByteArray(40000, 'a'), false, "HTTP/1.1 431"},
+        {"http oversized body", QByteArray("POST /bin HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n"),
+         false, "HTTP/1.1 413"},
+        {"http chunked", QByteArray("POST /bin HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"), false,
+         "HTTP/1.1 411"},
+        {"http endless header", QByteArray("POST /bin HTTP/1.1\r\nX: ") + QByteArray(40000, 'a'), false,
+         "HTTP/1.1 431"},
         {"http truncated body", QByteArray("POST /bin HTTP/1.1\r\nContent-Length: 50\r\n\r\nabc"), true, ""},
     };
     for (const Case& c : cases) {

@@ -16,10 +16,11 @@ namespace {
 
 ParamList sample()
 {
-    return {{QStringLiteral("名字"), rtUTF8String, fIn, QStringLiteral("张三丰"), {}},
-            {QStringLiteral("Amount"), rtCurrency, fIn, QVariant::fromValue(rtl::Currency::FromRaw(1234567)), {}},
-            {QStringLiteral("Blob"), rtBinary, fIn, QByteArray(100000, '\x01'), {}},
-            {QStringLiteral("Result"), rtString, fResult, QVariant(), {}}};
+    return {
+        {QStringLiteral("名字"), rtUTF8String, fIn, QStringLiteral("张三丰"), {}},
+        {QStringLiteral("Amount"), rtCurrency, fIn, QVariant::fromValue(rtl::Currency::FromRaw(1234567)), {}},
+        {QStringLiteral("Blob"), rtBinary, fIn, QByteArray(100000, '\x01'), {}},
+        {QStringLiteral("Result"), rtString, fResult, QVariant(), {}}};
 }
 
 void expectEcho(const Reply& r)
@@ -57,7 +58,8 @@ struct SilentListener
 TEST(RemotingChannels, EverySchemeCarriesACall)
 {
     TestServer server;
-    for (const QString scheme : {QStringLiteral("supertcp"), QStringLiteral("http"), QStringLiteral("superhttp")}) {
+    for (const QString scheme :
+         {QStringLiteral("supertcp"), QStringLiteral("http"), QStringLiteral("superhttp")}) {
         SCOPED_TRACE(scheme.toStdString());
         Client client(server.url(scheme));
         expectEcho(client.echo(sample()));
@@ -115,10 +117,12 @@ TEST(RemotingChannels, LoginNeededRetriesOnceAndAFailingReloginFailsTheCall)
     TestServer server;
     std::atomic<int> secretCalls{0};
     bool acceptLogins = true;
-    server.dispatcher.Register(QStringLiteral("Test"), QStringLiteral("Login"), [&](CallContext& ctx) {
-        if (acceptLogins)
-            ctx.CreateSession();
-    }, {false, {}});
+    server.dispatcher.Register(QStringLiteral("Test"), QStringLiteral("Login"),
+                               [&](CallContext& ctx) {
+                                   if (acceptLogins)
+                                       ctx.CreateSession();
+                               },
+                               {false, {}});
     server.dispatcher.Register(QStringLiteral("Test"), QStringLiteral("Secret"), [&](CallContext& ctx) {
         ++secretCalls;
         ctx.SetResult(42);

@@ -12,7 +12,10 @@ using namespace remoting;
 
 namespace {
 
-QVariant nullValue() { return QVariant::fromValue(nullptr); }
+QVariant nullValue()
+{
+    return QVariant::fromValue(nullptr);
+}
 
 struct TypedCase
 {
@@ -26,15 +29,19 @@ QList<TypedCase> everyType()
 {
     const QDateTime when(QDate(2023, 2, 7), QTime(13, 45, 12, 345));
     QVariantList nested{1, QStringLiteral("二"), QVariantList{qlonglong(3), true}, nullValue(), QVariant()};
-    QVariantList params{MakeDataParameter(QStringLiteral("病人ID"), 42),
-                        MakeDataParameter(QStringLiteral("金额"), QVariant::fromValue(rtl::Currency::FromRaw(123456789))),
-                        MakeDataParameter(QStringLiteral("空"), nullValue())};
+    QVariantList params{
+        MakeDataParameter(QStringLiteral("病人ID"), 42),
+        MakeDataParameter(QStringLiteral("金额"), QVariant::fromValue(rtl::Currency::FromRaw(123456789))),
+        MakeDataParameter(QStringLiteral("空"), nullValue())};
     return {
         {"Integer", rtInteger, -2147483647 - 1, {}},
         {"DateTime", rtDateTime, when, {}},
         {"DateTimeBeforeEpoch", rtDateTime, QDateTime(QDate(1899, 12, 30), QTime(0, 0)), {}},
         {"Double", rtDouble, 0.1 + 0.2, {}},
-        {"Currency", rtCurrency, QVariant::fromValue(rtl::Currency::FromRaw(std::numeric_limits<std::int64_t>::max())), {}},
+        {"Currency",
+         rtCurrency,
+         QVariant::fromValue(rtl::Currency::FromRaw(std::numeric_limits<std::int64_t>::max())),
+         {}},
         {"WideString", rtWidestring, QStringLiteral("门诊收费 ✓ \U0001F600"), {}},
         {"String", rtString, QStringLiteral("数组长度不一致"), {}},
         {"Int64", rtInt64, qlonglong(std::numeric_limits<qint64>::min()), {}},
@@ -44,19 +51,28 @@ QList<TypedCase> everyType()
         {"Binary", rtBinary, QByteArray("\0\x01\xff zero", 8), {}},
         {"XML", rtXML, QStringLiteral("<r a=\"名\"/>"), {}},
         {"Enum", rtEnum, 3, {}},
-        {"StringArray", rtArray, QStringList{QStringLiteral("甲"), QString(), QStringLiteral("c")}, QStringLiteral("StringArray")},
-        {"DataParameter", rtStruct, MakeDataParameter(QStringLiteral("名"), QStringLiteral("值")), QStringLiteral("DataParameter")},
+        {"StringArray", rtArray, QStringList{QStringLiteral("甲"), QString(), QStringLiteral("c")},
+         QStringLiteral("StringArray")},
+        {"DataParameter", rtStruct, MakeDataParameter(QStringLiteral("名"), QStringLiteral("值")),
+         QStringLiteral("DataParameter")},
         {"DataParameterArray", rtUserDefined, params, QStringLiteral("DataParameterArray")},
-        {"Decimal", rtDecimal, QVariant::fromValue(rtl::Decimal::FromParts((__int128(1) << 100) + 7, 18)), {}},
+        {"Decimal",
+         rtDecimal,
+         QVariant::fromValue(rtl::Decimal::FromParts((__int128(1) << 100) + 7, 18)),
+         {}},
         {"UTF8String", rtUTF8String, QStringLiteral("医保 UTF-8"), {}},
-        {"Guid", rtGuid, QVariant::fromValue(QUuid::fromString(QStringLiteral("{1FC9C29C-F27D-43EC-8457-A461CA435F00}"))), {}},
+        {"Guid",
+         rtGuid,
+         QVariant::fromValue(QUuid::fromString(QStringLiteral("{1FC9C29C-F27D-43EC-8457-A461CA435F00}"))),
+         {}},
     };
 }
 
 void expectSame(const QVariant& expected, const QVariant& actual, const char* label)
 {
     SCOPED_TRACE(label);
-    ASSERT_EQ(expected.metaType(), actual.metaType()) << expected.metaType().name() << " vs " << actual.metaType().name();
+    ASSERT_EQ(expected.metaType(), actual.metaType())
+        << expected.metaType().name() << " vs " << actual.metaType().name();
     if (expected.metaType() == QMetaType::fromType<rtl::Decimal>()) {
         EXPECT_EQ(expected.value<rtl::Decimal>().Mantissa(), actual.value<rtl::Decimal>().Mantissa());
         EXPECT_EQ(expected.value<rtl::Decimal>().Scale(), actual.value<rtl::Decimal>().Scale());
@@ -115,7 +131,8 @@ TEST(RemotingCodec, EveryReplyKindRoundTrips)
     result.SessionId = QByteArray(16, '\x01');
     result.Params = {{QStringLiteral("Result"), rtString, fResult, QStringLiteral("OK\r\nUserName=张三"), {}},
                      {QStringLiteral("aOutputParameters"), rtArray, fOut,
-                      QVariantList{MakeDataParameter(QStringLiteral("x"), 1)}, QStringLiteral("DataParameterArray")}};
+                      QVariantList{MakeDataParameter(QStringLiteral("x"), 1)},
+                      QStringLiteral("DataParameterArray")}};
     const Reply r = DecodeReply(EncodeReply(result));
     EXPECT_EQ(r.Kind, ReplyKind::Result);
     EXPECT_EQ(r.SessionId, result.SessionId);
@@ -168,15 +185,18 @@ TEST(RemotingCodec, ValuesConvertToTheDeclaredTypeOrNameTheParameter)
     }
     bad.Params = {{QStringLiteral("x"), rtArray, fIn, QVariantList{}, QStringLiteral("NoSuchType")}};
     EXPECT_THROW(EncodeRequest(bad), EROProtocolError);
-    bad.Params = {{QStringLiteral("x"), rtStruct, fIn, MakeDataParameter(QStringLiteral("a"), 1).toMap().value("Name"), QStringLiteral("DataParameter")}};
+    bad.Params = {{QStringLiteral("x"), rtStruct, fIn,
+                   MakeDataParameter(QStringLiteral("a"), 1).toMap().value("Name"),
+                   QStringLiteral("DataParameter")}};
     EXPECT_THROW(EncodeRequest(bad), EROProtocolError);
 }
 
 TEST(RemotingCodec, RegistryTakesNewComplexTypes)
 {
-    ComplexTypes::RegisterStruct(QStringLiteral("TestDelta"), {{QStringLiteral("Table"), rtUTF8String, {}},
-                                                               {QStringLiteral("Rows"), rtArray, QStringLiteral("StringArray")},
-                                                               {QStringLiteral("Amount"), rtCurrency, {}}});
+    ComplexTypes::RegisterStruct(QStringLiteral("TestDelta"),
+                                 {{QStringLiteral("Table"), rtUTF8String, {}},
+                                  {QStringLiteral("Rows"), rtArray, QStringLiteral("StringArray")},
+                                  {QStringLiteral("Amount"), rtCurrency, {}}});
     ComplexTypes::RegisterArray(QStringLiteral("TestDeltaArray"), rtStruct, QStringLiteral("TestDelta"));
     QVariantMap delta{{QStringLiteral("Table"), QStringLiteral("病人")},
                       {QStringLiteral("Rows"), QStringList{QStringLiteral("1"), QStringLiteral("2")}},
@@ -184,11 +204,13 @@ TEST(RemotingCodec, RegistryTakesNewComplexTypes)
     const QVariant value = QVariantList{delta, delta};
     const QVariant back = DecodeValue(EncodeValue(value, rtArray, QStringLiteral("TestDeltaArray")), rtArray,
                                       QStringLiteral("TestDeltaArray"));
-    expectSame(QVariantList{QVariantMap{{QStringLiteral("Table"), QStringLiteral("病人")},
-                                        {QStringLiteral("Rows"), QStringList{QStringLiteral("1"), QStringLiteral("2")}},
-                                        {QStringLiteral("Amount"), QVariant::fromValue(rtl::Currency::FromRaw(5))}},
-                            delta},
-               back, "delta array");
+    expectSame(
+        QVariantList{
+            QVariantMap{{QStringLiteral("Table"), QStringLiteral("病人")},
+                        {QStringLiteral("Rows"), QStringList{QStringLiteral("1"), QStringLiteral("2")}},
+                        {QStringLiteral("Amount"), QVariant::fromValue(rtl::Currency::FromRaw(5))}},
+            delta},
+        back, "delta array");
     // A struct field the type does not declare is refused.
     delta.insert(QStringLiteral("Extra"), 1);
     EXPECT_THROW(EncodeValue(delta, rtStruct, QStringLiteral("TestDelta")), EROProtocolError);
@@ -229,7 +251,11 @@ TEST(RemotingCodec, MalformedInputsAreRefused)
         b.replace(at, with.size(), with);
         return b;
     };
-    struct Bad { const char* what; QByteArray bytes; };
+    struct Bad
+    {
+        const char* what;
+        QByteArray bytes;
+    };
     const QList<Bad> cases = {
         {"empty", QByteArray()},
         {"version", patched(0, QByteArray(1, '\x09'))},
@@ -269,10 +295,15 @@ TEST(RemotingCodec, RequestBytesAreAsDocumented)
     req.Method = QStringLiteral("Login");
     req.Params = {{QStringLiteral("LoginText"), rtString, fIn, QStringLiteral("A"), {}}};
     const QByteArray expected = QByteArray::fromHex("010100"
-                                                    "0a000000") + "OzyLibrary"
-                                + QByteArray::fromHex("10000000") + "OzyService_Login"
-                                + QByteArray::fromHex("05000000") + "Login"
-                                + QByteArray::fromHex("01000000" "09000000") + "LoginText"
-                                + QByteArray::fromHex("0500" "00000000" "0901000000") + "A";
+                                                    "0a000000") +
+                                "OzyLibrary" + QByteArray::fromHex("10000000") + "OzyService_Login" +
+                                QByteArray::fromHex("05000000") + "Login" +
+                                QByteArray::fromHex("01000000"
+                                                    "09000000") +
+                                "LoginText" +
+                                QByteArray::fromHex("0500"
+                                                    "00000000"
+                                                    "0901000000") +
+                                "A";
     EXPECT_EQ(EncodeRequest(req).toHex(' '), expected.toHex(' '));
 }

@@ -65,21 +65,28 @@ class DispatchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dispatcher.Register(QStringLiteral("OzyService_Login"), QStringLiteral("Login"), [](CallContext& ctx) {
-            if (ctx.ParamString(QStringLiteral("LoginText")).contains(QStringLiteral("Password=right"))) {
-                ctx.CreateSession()->SetValue(QStringLiteral("UserID"), QStringLiteral("admin"));
-                ctx.SetResult(QStringLiteral("OK"));
-            } else {
-                ctx.SetResult(QStringLiteral("Msg=用户名或密码错误"));
-            }
-        }, {false, {{QStringLiteral("LoginText"), rtString, {}}}});
+        dispatcher.Register(
+            QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
+            [](CallContext& ctx) {
+                if (ctx.ParamString(QStringLiteral("LoginText")).contains(QStringLiteral("Password=right"))) {
+                    ctx.CreateSession()->SetValue(QStringLiteral("UserID"), QStringLiteral("admin"));
+                    ctx.SetResult(QStringLiteral("OK"));
+                } else {
+                    ctx.SetResult(QStringLiteral("Msg=用户名或密码错误"));
+                }
+            },
+            {false, {{QStringLiteral("LoginText"), rtString, {}}}});
         dispatcher.Register(QStringLiteral("OzyService_Login"), QStringLiteral("Logout"),
                             [](CallContext& ctx) { ctx.EndSession(); });
-        dispatcher.Register(QStringLiteral("OzyService_System"), QStringLiteral("Add"), [](CallContext& ctx) {
-            ctx.SetOut(QStringLiteral("Sum"), ctx.ParamInt(QStringLiteral("A")) + ctx.ParamInt(QStringLiteral("B")));
-            ctx.SetOut(QStringLiteral("Extra"), QStringLiteral("多"), rtUTF8String);
-            ctx.SetResult(ctx.Session()->Value(QStringLiteral("UserID")));
-        }, {true, {{QStringLiteral("A"), rtInteger, {}}, {QStringLiteral("B"), rtInteger, {}}}});
+        dispatcher.Register(
+            QStringLiteral("OzyService_System"), QStringLiteral("Add"),
+            [](CallContext& ctx) {
+                ctx.SetOut(QStringLiteral("Sum"),
+                           ctx.ParamInt(QStringLiteral("A")) + ctx.ParamInt(QStringLiteral("B")));
+                ctx.SetOut(QStringLiteral("Extra"), QStringLiteral("多"), rtUTF8String);
+                ctx.SetResult(ctx.Session()->Value(QStringLiteral("UserID")));
+            },
+            {true, {{QStringLiteral("A"), rtInteger, {}}, {QStringLiteral("B"), rtInteger, {}}}});
         dispatcher.Register(QStringLiteral("OzyService_System"), QStringLiteral("Fail"),
                             [](CallContext&) { throw rtl::EDatabaseError(QStringLiteral("违反唯一约束")); },
                             {false, {}});
@@ -96,7 +103,11 @@ protected:
     void login(const QString& password)
     {
         call(QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
-             {{QStringLiteral("LoginText"), rtString, fIn, QString(QStringLiteral("UserID=admin\r\nPassword=") + password), {}},
+             {{QStringLiteral("LoginText"),
+               rtString,
+               fIn,
+               QString(QStringLiteral("UserID=admin\r\nPassword=") + password),
+               {}},
               {QStringLiteral("Result"), rtString, fResult, QString(), {}}});
     }
 
@@ -110,10 +121,14 @@ protected:
 
 TEST_F(DispatchTest, UnknownServiceOrMethodAndHandlerErrorsTravelWithClassAndMessage)
 {
-    struct Case { QString service, method, cls; };
-    const QList<Case> cases = {{QStringLiteral("NoService"), QStringLiteral("Login"), QStringLiteral("EROUnknownService")},
-                               {QStringLiteral("OzyService_Login"), QStringLiteral("NoMethod"), QStringLiteral("EROUnknownMethod")},
-                               {QStringLiteral("ozyservice_system"), QStringLiteral("FAIL"), QStringLiteral("EDatabaseError")}};
+    struct Case
+    {
+        QString service, method, cls;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("NoService"), QStringLiteral("Login"), QStringLiteral("EROUnknownService")},
+        {QStringLiteral("OzyService_Login"), QStringLiteral("NoMethod"), QStringLiteral("EROUnknownMethod")},
+        {QStringLiteral("ozyservice_system"), QStringLiteral("FAIL"), QStringLiteral("EDatabaseError")}};
     for (const Case& c : cases) {
         try {
             call(c.service, c.method, {});
@@ -151,7 +166,8 @@ TEST_F(DispatchTest, SessionGuardsMethodsAndOutputsComeBackByName)
     ParamList wrong = add;
     wrong[1] = {QStringLiteral("B"), rtString, fIn, QStringLiteral("40"), {}};
     EXPECT_THROW(call(QStringLiteral("OzyService_System"), QStringLiteral("Add"), wrong), EROServerException);
-    EXPECT_THROW(call(QStringLiteral("OzyService_System"), QStringLiteral("Add"), add.mid(1)), EROServerException);
+    EXPECT_THROW(call(QStringLiteral("OzyService_System"), QStringLiteral("Add"), add.mid(1)),
+                 EROServerException);
 
     call(QStringLiteral("OzyService_Login"), QStringLiteral("Logout"), {});
     EXPECT_TRUE(message.SessionId().isEmpty());

@@ -18,13 +18,16 @@ struct TestServer
     {
         options.Port = 0;
         opts = options;
-        dispatcher.Register(QStringLiteral("Test"), QStringLiteral("Echo"), [this](CallContext& ctx) {
-            ++echoCalls;
-            for (const Param& p : ctx.GetRequest().Params)
-                if (p.Flag == fIn)
-                    ctx.SetOut(p.Name + QStringLiteral("_back"), p.Value, p.DataType, p.TypeName);
-            ctx.SetResult(QStringLiteral("回声"));
-        }, {false, {}});
+        dispatcher.Register(QStringLiteral("Test"), QStringLiteral("Echo"),
+                            [this](CallContext& ctx) {
+                                ++echoCalls;
+                                for (const Param& p : ctx.GetRequest().Params)
+                                    if (p.Flag == fIn)
+                                        ctx.SetOut(p.Name + QStringLiteral("_back"), p.Value, p.DataType,
+                                                   p.TypeName);
+                                ctx.SetResult(QStringLiteral("回声"));
+                            },
+                            {false, {}});
         start();
     }
     void start()

@@ -20,10 +20,11 @@ bool makeCertificate(const QString& dir, const QString& extraIp)
         san += QStringLiteral(",IP:") + extraIp;
     QProcess p;
     p.start(QStringLiteral("openssl"),
-            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-             QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-             QStringLiteral("/CN=localhost"), QStringLiteral("-addext"), san, QStringLiteral("-keyout"),
-             dir + QStringLiteral("/key.pem"), QStringLiteral("-out"), dir + QStringLiteral("/cert.pem")});
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+             QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+             QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+             QStringLiteral("-addext"), san, QStringLiteral("-keyout"), dir + QStringLiteral("/key.pem"),
+             QStringLiteral("-out"), dir + QStringLiteral("/cert.pem")});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -51,7 +52,9 @@ TEST(RemotingTls, HttpsVerifiesTheServerAgainstTheConfiguredCa)
     trusted.CaFile = options.TlsCertificateFile;
     for (const QString scheme : {QStringLiteral("https"), QStringLiteral("superhttps")}) {
         Client client(server.url(scheme, QStringLiteral("localhost")), trusted);
-        EXPECT_EQ(client.echo({{QStringLiteral("口令"), rtString, fIn, QStringLiteral("秘密"), {}}}).Params.value(0).Value,
+        EXPECT_EQ(client.echo({{QStringLiteral("口令"), rtString, fIn, QStringLiteral("秘密"), {}}})
+                      .Params.value(0)
+                      .Value,
                   QVariant(QStringLiteral("秘密")));
     }
     // Without the CA the self-signed server is not trusted.
@@ -79,9 +82,11 @@ TEST(RemotingTls, OtherHostsAreOnlyServedThroughTls)
     for (const QString scheme : {QStringLiteral("supertcp"), QStringLiteral("http")}) {
         SCOPED_TRACE(scheme.toStdString());
         Client client(server.url(scheme, ip), trusted);
-        EXPECT_EQ(client.echo({{QStringLiteral("LoginText"), rtString, fIn, QStringLiteral("Password=x"), {}}})
-                      .Params.value(0).Value,
-                  QVariant(QStringLiteral("Password=x")));
+        EXPECT_EQ(
+            client.echo({{QStringLiteral("LoginText"), rtString, fIn, QStringLiteral("Password=x"), {}}})
+                .Params.value(0)
+                .Value,
+            QVariant(QStringLiteral("Password=x")));
         client.echo({});
     }
     EXPECT_EQ(server.echoCalls, 4);

@@ -26,7 +26,9 @@ TEST(Cp936Test, ByteLengthCountsChineseAsTwo)
 TEST(Cp936Test, CharactersOutsideGbk)
 {
     // A character outside the BMP and one GBK lacks become '?'; the euro sign is 0x80.
-    EXPECT_EQ(ToGBK(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), QByteArray("a?b"));
+    EXPECT_EQ(ToGBK(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                      "b")),
+              QByteArray("a?b"));
     EXPECT_EQ(ToGBK(QString(QChar(0x0E01))), QByteArray("?")); // Thai
     EXPECT_EQ(ToGBK(QString(QChar(0x20AC))), QByteArray("\x80"));
     EXPECT_EQ(FromGBK(QByteArray("\x80")), QString(QChar(0x20AC)));
@@ -48,13 +50,13 @@ TEST(Cp936Test, Utf8Validity)
     } cases[] = {
         {"", true},
         {"plain ascii", true},
-        {"\xE4\xB8\xAD\xE6\x96\x87", true},     // 中文
-        {"\xF0\x9F\x98\x80", true},             // U+1F600
-        {"\xD6\xD0\xCE\xC4", false},            // 中文 in GBK
-        {"\xE4\xB8", false},                    // cut off
-        {"\xC0\xAF", false},                    // overlong '/'
-        {"\xED\xA0\x80", false},                // surrogate
-        {"\xF4\x90\x80\x80", false},            // past U+10FFFF
+        {"\xE4\xB8\xAD\xE6\x96\x87", true}, // 中文
+        {"\xF0\x9F\x98\x80", true},         // U+1F600
+        {"\xD6\xD0\xCE\xC4", false},        // 中文 in GBK
+        {"\xE4\xB8", false},                // cut off
+        {"\xC0\xAF", false},                // overlong '/'
+        {"\xED\xA0\x80", false},            // surrogate
+        {"\xF4\x90\x80\x80", false},        // past U+10FFFF
         {"\x80", false},
     };
     for (const auto& c : cases)

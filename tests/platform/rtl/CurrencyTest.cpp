@@ -9,7 +9,10 @@ using rtl::Decimal;
 
 namespace {
 
-Currency C(const char* text) { return Currency::Parse(QString::fromLatin1(text)); }
+Currency C(const char* text)
+{
+    return Currency::Parse(QString::fromLatin1(text));
+}
 
 } // namespace
 
@@ -21,11 +24,17 @@ TEST(Currency, SumsAndProductsAreExact)
     EXPECT_EQ(sum, Currency(1));
     EXPECT_EQ(C("0.1") + C("0.2"), C("0.3"));
 
-    struct Case { const char* a; const char* b; const char* product; const char* quotient; };
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        const char* product;
+        const char* quotient;
+    };
     const Case cases[] = {
-        {"1.2345", "1.0001", "1.2346", "1.2344"},      // 1.23462345 / 1.23437656...
-        {"0.0001", "0.5", "0", "0.0002"},              // 0.00005: half to even gives 0
-        {"0.0003", "0.5", "0.0002", "0.0006"},         // 0.00015: half to even gives 0.0002
+        {"1.2345", "1.0001", "1.2346", "1.2344"}, // 1.23462345 / 1.23437656...
+        {"0.0001", "0.5", "0", "0.0002"},         // 0.00005: half to even gives 0
+        {"0.0003", "0.5", "0.0002", "0.0006"},    // 0.00015: half to even gives 0.0002
         {"-0.0003", "0.5", "-0.0002", "-0.0006"},
         {"1", "3", "3", "0.3333"},
         {"2", "3", "6", "0.6667"},
@@ -49,16 +58,19 @@ TEST(Currency, SumsAndProductsAreExact)
 
 TEST(Currency, Rounding)
 {
-    struct Case { const char* value; std::int64_t round; const char* away2; const char* even2; const char* away0; };
+    struct Case
+    {
+        const char* value;
+        std::int64_t round;
+        const char* away2;
+        const char* even2;
+        const char* away0;
+    };
     const Case cases[] = {
-        {"2.5", 2, "2.5", "2.5", "3"},
-        {"3.5", 4, "3.5", "3.5", "4"},
-        {"-2.5", -2, "-2.5", "-2.5", "-3"},
-        {"2.5001", 3, "2.5", "2.5", "3"},
-        {"1.005", 1, "1.01", "1", "1"},
-        {"1.015", 1, "1.02", "1.02", "1"},
-        {"-1.005", -1, "-1.01", "-1", "-1"},
-        {"1.0049", 1, "1", "1", "1"},
+        {"2.5", 2, "2.5", "2.5", "3"},       {"3.5", 4, "3.5", "3.5", "4"},
+        {"-2.5", -2, "-2.5", "-2.5", "-3"},  {"2.5001", 3, "2.5", "2.5", "3"},
+        {"1.005", 1, "1.01", "1", "1"},      {"1.015", 1, "1.02", "1.02", "1"},
+        {"-1.005", -1, "-1.01", "-1", "-1"}, {"1.0049", 1, "1", "1", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -76,12 +88,19 @@ TEST(Currency, FromDoubleRoundsAtTheFourthDecimal)
     EXPECT_EQ(Currency::FromDouble(0.00015).Raw(), 1); // the double lies just below the half
     EXPECT_EQ(Currency::FromDouble(0.00005).Raw(), 1); // and this one just above
     ExpectRaises<rtl::EOverflow>([] { return Currency::FromDouble(1e15); });
-    ExpectRaises<rtl::EInvalidOp>([] { return Currency::FromDouble(std::numeric_limits<double>::quiet_NaN()); });
+    ExpectRaises<rtl::EInvalidOp>(
+        [] { return Currency::FromDouble(std::numeric_limits<double>::quiet_NaN()); });
 }
 
 TEST(Currency, TextInAndOut)
 {
-    struct Out { std::int64_t raw; const char* text; const char* fixed2; const char* grouped2; };
+    struct Out
+    {
+        std::int64_t raw;
+        const char* text;
+        const char* fixed2;
+        const char* grouped2;
+    };
     const Out outs[] = {
         {12345000, "1234.5", "1234.50", "1,234.50"},
         {-100, "-0.01", "-0.01", "-0.01"},
@@ -101,17 +120,25 @@ TEST(Currency, TextInAndOut)
     EXPECT_EQ(Currency::FromRaw(std::numeric_limits<std::int64_t>::min()).ToString(),
               QStringLiteral("-922337203685477.5808"));
 
-    struct In { const char* text; std::int64_t raw; };
-    const In ins[] = {{"1,234.5", 12345000}, {" -0.0100 ", -100}, {"1.23450", 12345}, {"+.5", 5000},
-                      {"7.", 70000}, {"-922337203685477.5808", std::numeric_limits<std::int64_t>::min()}};
+    struct In
+    {
+        const char* text;
+        std::int64_t raw;
+    };
+    const In ins[] = {
+        {"1,234.5", 12345000}, {" -0.0100 ", -100},
+        {"1.23450", 12345},    {"+.5", 5000},
+        {"7.", 70000},         {"-922337203685477.5808", std::numeric_limits<std::int64_t>::min()}};
     for (const In& i : ins)
         EXPECT_EQ(C(i.text).Raw(), i.raw) << i.text;
 
-    for (const char* bad : {"", "abc", "1.23456", "1..2", "1e3", ",1", "1,,000", "922337203685477.5808", "-"}) {
+    for (const char* bad :
+         {"", "abc", "1.23456", "1..2", "1e3", ",1", "1,,000", "922337203685477.5808", "-"}) {
         Currency c;
         EXPECT_FALSE(Currency::TryParse(QString::fromLatin1(bad), c)) << bad;
     }
-    ExpectRaises<rtl::EConvertError>([] { return C("abc"); }, QStringLiteral("'abc' is not a valid floating point value"));
+    ExpectRaises<rtl::EConvertError>([] { return C("abc"); },
+                                     QStringLiteral("'abc' is not a valid floating point value"));
     EXPECT_EQ(rtl::StrToCurrDef(QStringLiteral("x"), Currency(7)), Currency(7));
 }
 
@@ -140,13 +167,12 @@ TEST(Decimal, ExactValuesAndScale)
     EXPECT_EQ(Decimal::Parse(QStringLiteral("-7.9")).Trunc(), -7);
     EXPECT_EQ(Decimal::FromDouble(0.1, 3).ToString(), QStringLiteral("0.100"));
 
-    for (const char* bad : {"", "1.2.3", "abc", "1e5", "123456789012345678901234567890123456789",
-                            "0.1234567890123456789"}) {
+    for (const char* bad :
+         {"", "1.2.3", "abc", "1e5", "123456789012345678901234567890123456789", "0.1234567890123456789"}) {
         Decimal d;
         EXPECT_FALSE(Decimal::TryParse(QString::fromLatin1(bad), d)) << bad;
     }
-    ExpectRaises<rtl::EOverflow>([] {
-        return Decimal::Parse(QStringLiteral("99999999999999999999999999999999999999")) + Decimal(1);
-    });
+    ExpectRaises<rtl::EOverflow>(
+        [] { return Decimal::Parse(QStringLiteral("99999999999999999999999999999999999999")) + Decimal(1); });
     ExpectRaises<rtl::EOverflow>([] { return Decimal::Parse(u'1' + QString(30, u'0')).ToCurrency(); });
 }

@@ -40,8 +40,9 @@ TEST(DateTime, SerialTable)
 
 TEST(DateTime, SerialRoundTripKeepsMilliseconds)
 {
-    for (const QDateTime& dt : {At(2024, 2, 29, 23, 59, 59, 999), At(1899, 12, 29, 0, 0, 0, 1), At(1753, 1, 1, 13, 14, 15, 16),
-                                At(2099, 12, 31, 0, 0, 0, 999), At(1970, 1, 1, 8, 0, 0, 500)}) {
+    for (const QDateTime& dt :
+         {At(2024, 2, 29, 23, 59, 59, 999), At(1899, 12, 29, 0, 0, 0, 1), At(1753, 1, 1, 13, 14, 15, 16),
+          At(2099, 12, 31, 0, 0, 0, 999), At(1970, 1, 1, 8, 0, 0, 500)}) {
         EXPECT_EQ(SerialToDateTime(DateTimeToSerial(dt)), dt) << dt.toString(Qt::ISODateWithMs).toStdString();
     }
 }
@@ -52,7 +53,7 @@ TEST(DateTime, FormatTable)
     const std::pair<const char*, const char*> cases[] = {
         {"yyyy-mm-dd hh:nn:ss.zzz", "2024-03-05 13:04:05.007"},
         {"yy/m/d h:n:s z", "24/3/5 13:4:5 7"},
-        {"hh:mm", "13:04"},  // mm after an hour is minutes
+        {"hh:mm", "13:04"}, // mm after an hour is minutes
         {"mm/dd", "03/05"},
         {"yyyy'年'm'月'd'日'", "2024年3月5日"},
         {"\"at\" hh", "at 13"},
@@ -66,7 +67,8 @@ TEST(DateTime, FormatTable)
     };
     for (const auto& [format, text] : cases)
         EXPECT_EQ(FormatDateTime(QString::fromUtf8(format), t), QString::fromUtf8(text)) << format;
-    EXPECT_EQ(FormatDateTime(QStringLiteral("h:nn am/pm"), At(2024, 3, 5, 0, 30)), QStringLiteral("12:30 am"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("h:nn am/pm"), At(2024, 3, 5, 0, 30)),
+              QStringLiteral("12:30 am"));
 
     EXPECT_EQ(DateTimeToStr(At(2024, 3, 5)), QStringLiteral("2024-03-05"));
     EXPECT_EQ(DateTimeToStr(At(2024, 3, 5, 0, 0, 1)), QStringLiteral("2024-03-05 00:00:01"));
@@ -87,7 +89,8 @@ TEST(DateTime, ParseTable)
     for (const auto& [text, dt] : good)
         EXPECT_EQ(StrToDateTime(QString::fromLatin1(text)), dt) << text;
 
-    for (const char* bad : {"", "abc", "2024-02-30", "05/03/2024", "2024-03-05 25:00", "2024-03-05T08:00", "2024-03"}) {
+    for (const char* bad :
+         {"", "abc", "2024-02-30", "05/03/2024", "2024-03-05 25:00", "2024-03-05T08:00", "2024-03"}) {
         QDateTime dt;
         EXPECT_FALSE(TryStrToDateTime(QString::fromLatin1(bad), dt)) << bad;
     }

@@ -8,13 +8,21 @@ using namespace rtl;
 
 namespace {
 
-Variant Cur(const char* text) { return VarFromCurrency(Currency::Parse(QString::fromLatin1(text))); }
+Variant Cur(const char* text)
+{
+    return VarFromCurrency(Currency::Parse(QString::fromLatin1(text)));
+}
 
 } // namespace
 
 TEST(Format, Table)
 {
-    struct Case { const char* format; VariantArray args; const char* text; };
+    struct Case
+    {
+        const char* format;
+        VariantArray args;
+        const char* text;
+    };
     const Case cases[] = {
         {"%s-%d", {QStringLiteral("a"), 5}, "a-5"},
         {"%5d|%-5d|", {42, 42}, "   42|42   |"},
@@ -32,7 +40,8 @@ TEST(Format, Table)
         {"%.0f", {2.5}, "3"},
         {"%.2f", {-0.001}, "0.00"},
         {"%.4f", {Cur("-922337203685477.5808")}, "-922337203685477.5808"},
-        {"%.1f", {VarFromDecimal(Decimal::Parse(QStringLiteral("12345678901234567890.25")))},
+        {"%.1f",
+         {VarFromDecimal(Decimal::Parse(QStringLiteral("12345678901234567890.25")))},
          "12345678901234567890.3"},
         {"%8.2f|", {3.14159}, "    3.14|"},
         {"%n", {1234567.891}, "1,234,567.89"},
@@ -73,8 +82,9 @@ TEST(Format, InvalidOrIncompatible)
     for (const auto& [format, args] : bad) {
         SCOPED_TRACE(format);
         const QString f = QString::fromUtf8(format);
-        ExpectRaises<EConvertError>([&] { return Format(f, args); },
-                                    QStringLiteral("Format '%1' invalid or incompatible with argument").arg(f));
+        ExpectRaises<EConvertError>(
+            [&] { return Format(f, args); },
+            QStringLiteral("Format '%1' invalid or incompatible with argument").arg(f));
     }
 }
 
@@ -103,7 +113,11 @@ TEST(Format, FloatToStrTable)
 TEST(Format, FormatFloatPictures)
 {
     // Each picture against 1234, -1234, 0.5 and 0.
-    struct Case { const char* picture; const char* texts[4]; };
+    struct Case
+    {
+        const char* picture;
+        const char* texts[4];
+    };
     const Case cases[] = {
         {"", {"1234", "-1234", "0.5", "0"}},
         {"0", {"1234", "-1234", "1", "0"}},
@@ -130,7 +144,8 @@ TEST(Format, FormatFloatPictures)
     EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), -0.001), QStringLiteral("0.00"));
     EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), 0.125), QStringLiteral("0.13"));
     EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), 999.999), QStringLiteral("1000.00"));
-    EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), std::numeric_limits<double>::quiet_NaN()), QStringLiteral("NAN"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), std::numeric_limits<double>::quiet_NaN()),
+              QStringLiteral("NAN"));
 }
 
 TEST(Format, FormatCurrIsExact)

@@ -1,5 +1,5 @@
-#include "platform/rtl/Cp936.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Cp936.h"
 
 #include <gtest/gtest.h>
 
@@ -106,11 +106,12 @@ TEST_F(TIniFileTest, WritesKeepTheRestOfTheFile)
 {
     WriteAll(Path(), "; settings\r\n[A]\r\nx=1\r\n; keep me\r\nfree text\r\n\r\n[B]\r\ny=2\r\n");
     TIniFile ini(Path());
-    ini.WriteString("a", "X", "10");   // existing key keeps its spelling
-    ini.WriteString("A", "z", "new");  // new key after the section's last line
-    ini.WriteString("C", "k", "v");    // new section at the end
-    EXPECT_EQ(ReadAll(Path()), QByteArray("; settings\r\n[A]\r\nx=10\r\n; keep me\r\nfree text\r\nz=new\r\n\r\n"
-                                          "[B]\r\ny=2\r\n[C]\r\nk=v\r\n"));
+    ini.WriteString("a", "X", "10");  // existing key keeps its spelling
+    ini.WriteString("A", "z", "new"); // new key after the section's last line
+    ini.WriteString("C", "k", "v");   // new section at the end
+    EXPECT_EQ(ReadAll(Path()),
+              QByteArray("; settings\r\n[A]\r\nx=10\r\n; keep me\r\nfree text\r\nz=new\r\n\r\n"
+                         "[B]\r\ny=2\r\n[C]\r\nk=v\r\n"));
     ini.DeleteKey("a", "x");
     ini.EraseSection("b");
     EXPECT_EQ(ReadAll(Path()), QByteArray("; settings\r\n[A]\r\n; keep me\r\nfree text\r\nz=new\r\n\r\n"
@@ -129,14 +130,16 @@ TEST_F(TIniFileTest, ChineseKeysAndValuesAreWrittenAsUtf8)
     EXPECT_TRUE(IsValidUtf8(bytes));
     EXPECT_TRUE(bytes.contains(QStringLiteral("名称=内科 一病区").toUtf8()));
     TIniFile ini(Path());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("科室"), QStringLiteral("名称"), ""), QStringLiteral("内科 一病区"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("科室"), QStringLiteral("名称"), ""),
+              QStringLiteral("内科 一病区"));
 }
 
 TEST_F(TIniFileTest, ReadsCodePage936AndRewritesAsUtf8)
 {
     WriteAll(Path(), ToGBK(QStringLiteral("[系统]\r\n医院名称=人民医院\r\n")));
     TIniFile ini(Path());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("系统"), QStringLiteral("医院名称"), ""), QStringLiteral("人民医院"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("系统"), QStringLiteral("医院名称"), ""),
+              QStringLiteral("人民医院"));
     ini.WriteString(QStringLiteral("系统"), "Port", "211");
     const QByteArray bytes = ReadAll(Path());
     EXPECT_TRUE(IsValidUtf8(bytes));

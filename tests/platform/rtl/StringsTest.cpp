@@ -1,6 +1,6 @@
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/Cp936.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +47,11 @@ TEST(TStringsTest, CommaTextRoundTrips)
 TEST(TStringsTest, CommaTextReadingRules)
 {
     const DelimitedCase cases[] = {
-        {{"a", "b", "c"}, "a b c"},              // blanks separate unquoted items
-        {{"a", "b"}, "  a ,  b  "},              // and are skipped around them
+        {{"a", "b", "c"}, "a b c"}, // blanks separate unquoted items
+        {{"a", "b"}, "  a ,  b  "}, // and are skipped around them
         {{"a b", "c"}, "\"a b\"  c"},
-        {{"ab", "cd", "e"}, "\"ab\"cd,e"},       // text after a closing quote is a new item
-        {{"open, end"}, "\"open, end"},          // an unclosed quote runs to the end
+        {{"ab", "cd", "e"}, "\"ab\"cd,e"}, // text after a closing quote is a new item
+        {{"open, end"}, "\"open, end"},    // an unclosed quote runs to the end
         {{"x\"y"}, "\"x\"\"y\""},
         {{"a", "", "b"}, "a,,b"},
         {{"a", "b", ""}, "a,b,"},

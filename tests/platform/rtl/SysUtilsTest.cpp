@@ -8,13 +8,22 @@ using namespace rtl;
 TEST(SysUtils, StrToIntTable)
 {
     const std::pair<const char*, qint64> good[] = {
-        {"123", 123}, {" -42 ", -42}, {"+7", 7}, {"$FF", 255}, {"0x1f", 31}, {"-$10", -16},
-        {"$FFFFFFFF", -1}, {"2147483647", 2147483647}, {"-2147483648", -2147483648LL}, {"007", 7},
+        {"123", 123},
+        {" -42 ", -42},
+        {"+7", 7},
+        {"$FF", 255},
+        {"0x1f", 31},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483648LL},
+        {"007", 7},
     };
     for (const auto& [text, value] : good)
         EXPECT_EQ(StrToInt(QString::fromLatin1(text)), value) << text;
 
-    for (const char* bad : {"", " ", "12a", "2147483648", "-2147483649", "1.0", "$", "- 1", "$1FFFFFFFF", "1 2", "١٢"}) {
+    for (const char* bad :
+         {"", " ", "12a", "2147483648", "-2147483649", "1.0", "$", "- 1", "$1FFFFFFFF", "1 2", "١٢"}) {
         int v = 0;
         EXPECT_FALSE(TryStrToInt(QString::fromUtf8(bad), v)) << bad;
     }
@@ -31,7 +40,8 @@ TEST(SysUtils, StrToIntTable)
 
 TEST(SysUtils, StrToFloatAndBool)
 {
-    const std::pair<const char*, double> floats[] = {{"1.5", 1.5}, {" -2.5e3 ", -2500}, {".5", 0.5}, {"1.", 1.0}, {"+1E-2", 0.01}};
+    const std::pair<const char*, double> floats[] = {
+        {"1.5", 1.5}, {" -2.5e3 ", -2500}, {".5", 0.5}, {"1.", 1.0}, {"+1E-2", 0.01}};
     for (const auto& [text, value] : floats)
         EXPECT_DOUBLE_EQ(StrToFloat(QString::fromLatin1(text)), value) << text;
     for (const char* bad : {"", "abc", "1e", "1,5", ".", "1e400", "nan", "1.5x"}) {
@@ -55,7 +65,8 @@ TEST(SysUtils, StrToFloatAndBool)
 
 TEST(SysUtils, Rounding)
 {
-    const std::pair<double, qint64> rounds[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {2.4999, 2}, {0.5, 0}, {1.5, 2}};
+    const std::pair<double, qint64> rounds[] = {{2.5, 2},    {3.5, 4}, {-2.5, -2}, {-3.5, -4},
+                                                {2.4999, 2}, {0.5, 0}, {1.5, 2}};
     for (const auto& [v, r] : rounds)
         EXPECT_EQ(Round(v), r) << v;
     EXPECT_EQ(Trunc(-2.7), -2);
@@ -63,9 +74,14 @@ TEST(SysUtils, Rounding)
     ExpectRaises<ERangeError>([] { return Round(1e19); });
     ExpectRaises<ERangeError>([] { return Trunc(-1e19); });
 
-    struct Case { double v; int digits; double r; };
-    const Case cases[] = {{1.005, -2, 1.01}, {2.675, -2, 2.68}, {-1.005, -2, -1.01}, {1.004, -2, 1.0},
-                          {1234.5, 0, 1235}, {1250, 2, 1300},  {0.12345, -4, 0.1235}};
+    struct Case
+    {
+        double v;
+        int digits;
+        double r;
+    };
+    const Case cases[] = {{1.005, -2, 1.01}, {2.675, -2, 2.68}, {-1.005, -2, -1.01},  {1.004, -2, 1.0},
+                          {1234.5, 0, 1235}, {1250, 2, 1300},   {0.12345, -4, 0.1235}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(SimpleRoundTo(c.v, c.digits), c.r) << c.v << " at " << c.digits;
     EXPECT_EQ(IntToHex(255, 4), QStringLiteral("00FF"));
@@ -92,7 +108,14 @@ TEST(SysUtils, TextRoutines)
     EXPECT_GT(CompareText(QStringLiteral("abc"), QStringLiteral("AB")), 0);
     EXPECT_EQ(CompareText(QStringLiteral("X"), QStringLiteral("x")), 0);
 
-    struct Case { const char* s; const char* from; const char* to; int flags; const char* out; };
+    struct Case
+    {
+        const char* s;
+        const char* from;
+        const char* to;
+        int flags;
+        const char* out;
+    };
     const Case cases[] = {
         {"aXbxcx", "x", "-", rfReplaceAll, "aXb-c-"},
         {"aXbxc", "x", "-", rfReplaceAll | rfIgnoreCase, "a-b-c"},
@@ -101,7 +124,8 @@ TEST(SysUtils, TextRoutines)
         {"abc", "", "-", rfReplaceAll, "abc"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StringReplace(QString::fromLatin1(c.s), QString::fromLatin1(c.from), QString::fromLatin1(c.to), c.flags),
+        EXPECT_EQ(StringReplace(QString::fromLatin1(c.s), QString::fromLatin1(c.from),
+                                QString::fromLatin1(c.to), c.flags),
                   QString::fromLatin1(c.out))
             << c.s;
 }
@@ -114,7 +138,8 @@ TEST(SysUtils, PathRoutines)
     EXPECT_EQ(ExtractFileExt(f), QStringLiteral(".ini"));
     EXPECT_EQ(ExtractFileExt(QStringLiteral("/opt/app.d/conf")), QString());
     EXPECT_EQ(ChangeFileExt(f, QStringLiteral(".bak")), QStringLiteral("/opt/app.d/conf/client.bak"));
-    EXPECT_EQ(ChangeFileExt(QStringLiteral("/opt/app.d/run"), QStringLiteral(".log")), QStringLiteral("/opt/app.d/run.log"));
+    EXPECT_EQ(ChangeFileExt(QStringLiteral("/opt/app.d/run"), QStringLiteral(".log")),
+              QStringLiteral("/opt/app.d/run.log"));
     EXPECT_EQ(ExtractFilePath(QStringLiteral("name")), QString());
     EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/a")), QStringLiteral("/a/"));
     EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/a/")), QStringLiteral("/a/"));

@@ -10,7 +10,10 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QDateTime& dt, std::ostream* os)
 {
     *os << dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toStdString();
@@ -27,6 +30,7 @@ template <typename E, typename F> void ExpectRaises(F&& f, const QString& messag
             EXPECT_EQ(e.Message(), message);
         }
     } catch (const rtl::Exception& e) {
-        ADD_FAILURE() << "wrong exception " << e.ClassName().toStdString() << ": " << e.Message().toStdString();
+        ADD_FAILURE() << "wrong exception " << e.ClassName().toStdString() << ": "
+                      << e.Message().toStdString();
     }
 }

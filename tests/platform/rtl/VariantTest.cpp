@@ -1,5 +1,5 @@
-#include "tests/platform/rtl/ValuesFixture.h"
 #include "platform/rtl/Variant.h"
+#include "tests/platform/rtl/ValuesFixture.h"
 
 #include <QObject>
 
@@ -10,9 +10,18 @@ using namespace rtl;
 
 namespace {
 
-Variant Cur(const char* text) { return VarFromCurrency(Currency::Parse(QString::fromLatin1(text))); }
-Variant Dec(const char* text) { return VarFromDecimal(Decimal::Parse(QString::fromLatin1(text))); }
-Variant Str(const char* text) { return Variant(QString::fromUtf8(text)); }
+Variant Cur(const char* text)
+{
+    return VarFromCurrency(Currency::Parse(QString::fromLatin1(text)));
+}
+Variant Dec(const char* text)
+{
+    return VarFromDecimal(Decimal::Parse(QString::fromLatin1(text)));
+}
+Variant Str(const char* text)
+{
+    return Variant(QString::fromUtf8(text));
+}
 Variant At(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0)
 {
     return Variant(QDateTime(QDate(y, m, d), QTime(h, n, s, ms)));
@@ -37,7 +46,12 @@ TEST(Variant, EmptyAndNullAreDistinct)
     EXPECT_EQ(VarType(Unassigned()), varEmpty);
     EXPECT_EQ(VarType(Null()), varNull);
 
-    struct Kind { Variant v; TVarType type; bool numeric, ordinal, str, date; };
+    struct Kind
+    {
+        Variant v;
+        TVarType type;
+        bool numeric, ordinal, str, date;
+    };
     const Kind kinds[] = {
         {Variant(true), varBoolean, true, true, false, false},
         {Variant(5), varInteger, true, true, false, false},
@@ -93,20 +107,20 @@ TEST(Variant, ToStrTable)
 
 TEST(Variant, NumberConversionTable)
 {
-    struct Case { Variant v; qint64 asInt; double asFloat; std::int64_t currRaw; };
+    struct Case
+    {
+        Variant v;
+        qint64 asInt;
+        double asFloat;
+        std::int64_t currRaw;
+    };
     const Case cases[] = {
-        {Unassigned(), 0, 0.0, 0},
-        {Variant(true), -1, -1.0, -10000},
-        {Variant(2.5), 2, 2.5, 25000},
-        {Variant(3.5), 4, 3.5, 35000},
-        {Variant(-2.5), -2, -2.5, -25000},
-        {Str(" 12 "), 12, 12.0, 120000},
-        {Str("1.5"), 2, 1.5, 15000},
-        {Str("12.345678"), 12, 12.345678, 123457},
-        {Cur("2.5"), 2, 2.5, 25000},
-        {Cur("2.5001"), 3, 2.5001, 25001},
-        {Dec("1.23455"), 1, 1.23455, 12346},
-        {Variant(qlonglong(7)), 7, 7.0, 70000},
+        {Unassigned(), 0, 0.0, 0},           {Variant(true), -1, -1.0, -10000},
+        {Variant(2.5), 2, 2.5, 25000},       {Variant(3.5), 4, 3.5, 35000},
+        {Variant(-2.5), -2, -2.5, -25000},   {Str(" 12 "), 12, 12.0, 120000},
+        {Str("1.5"), 2, 1.5, 15000},         {Str("12.345678"), 12, 12.345678, 123457},
+        {Cur("2.5"), 2, 2.5, 25000},         {Cur("2.5001"), 3, 2.5001, 25001},
+        {Dec("1.23455"), 1, 1.23455, 12346}, {Variant(qlonglong(7)), 7, 7.0, 70000},
         {At(1900, 1, 1, 12), 2, 2.5, 25000},
     };
     for (const Case& c : cases) {
@@ -133,9 +147,9 @@ TEST(Variant, NumberConversionTable)
 
 TEST(Variant, BoolDateAndOtherConversions)
 {
-    const std::pair<Variant, bool> bools[] = {{Unassigned(), false}, {Str("true"), true},  {Str("FALSE"), false},
-                                              {Str("0"), false},     {Str("2"), true},     {Variant(0.0), false},
-                                              {Variant(-3), true},   {Cur("0.0001"), true}};
+    const std::pair<Variant, bool> bools[] = {
+        {Unassigned(), false}, {Str("true"), true},   {Str("FALSE"), false}, {Str("0"), false},
+        {Str("2"), true},      {Variant(0.0), false}, {Variant(-3), true},   {Cur("0.0001"), true}};
     for (const auto& [v, b] : bools)
         EXPECT_EQ(VarToBool(v), b) << VarToStr(v).toStdString();
     ExpectRaises<EVariantTypeCastError>([] { return VarToBool(Str("yes")); });
@@ -157,16 +171,20 @@ TEST(Variant, BoolDateAndOtherConversions)
 TEST(Variant, CompareTable)
 {
     using R = VarCompareResult;
-    struct Case { Variant a, b; R r; };
+    struct Case
+    {
+        Variant a, b;
+        R r;
+    };
     const Case cases[] = {
         {Variant(1), Variant(1.0), R::Equal},
         {Cur("0.1"), Dec("0.1000"), R::Equal},
         {Cur("0.1"), Variant(0), R::GreaterThan},
         {Cur("0.1"), Variant(0.1), R::Equal},
         {Variant(qlonglong(9007199254740993)), Variant(qlonglong(9007199254740992)), R::GreaterThan},
-        {Str("10"), Variant(9), R::GreaterThan},   // the text takes the number's type
-        {Str("10"), Str("9"), R::LessThan},        // two texts compare as texts
-        {Str("a"), Str("B"), R::GreaterThan},      // case-sensitive
+        {Str("10"), Variant(9), R::GreaterThan}, // the text takes the number's type
+        {Str("10"), Str("9"), R::LessThan},      // two texts compare as texts
+        {Str("a"), Str("B"), R::GreaterThan},    // case-sensitive
         {Str("abc"), Str("abd"), R::LessThan},
         {Null(), Variant(0), R::LessThan},
         {Unassigned(), Null(), R::LessThan},

@@ -3,8 +3,8 @@
 #include "tests/server/support/ServerFixture.h"
 
 #include "core/Accounts.h"
-#include "platform/remoting/Errors.h"
 #include "core/LoginServices.h"
+#include "platform/remoting/Errors.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -19,15 +19,22 @@ protected:
     void AddNurse()
     {
         auto& db = m_server->GetDatabase();
-        db.Exec(QStringLiteral("INSERT INTO Sys_Office (OfficeID, OfficeName, OfficeUse, UnitID) VALUES ('0203', '内科病区', '200', '0001')"));
-        db.Exec(QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('20', '住院', '')"));
-        db.Exec(QStringLiteral("INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('05', '护士')"));
-        db.Exec(QStringLiteral("INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('07', '查询')"));
+        db.Exec(QStringLiteral("INSERT INTO Sys_Office (OfficeID, OfficeName, OfficeUse, UnitID) VALUES "
+                               "('0203', '内科病区', '200', '0001')"));
+        db.Exec(
+            QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('20', '住院', '')"));
+        db.Exec(
+            QStringLiteral("INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('05', '护士')"));
+        db.Exec(
+            QStringLiteral("INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('07', '查询')"));
         db.Exec(QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('05', '20')"));
-        db.Exec(QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('05', '1010')"));
-        db.Exec(QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('07', '1010')"));
-        m_server->GetAccounts().AddOperator({QStringLiteral("N001"), QStringLiteral("李护士"), QStringLiteral("0203"), false, 1},
-                                            QStringLiteral("护士密码"));
+        db.Exec(
+            QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('05', '1010')"));
+        db.Exec(
+            QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('07', '1010')"));
+        m_server->GetAccounts().AddOperator(
+            {QStringLiteral("N001"), QStringLiteral("李护士"), QStringLiteral("0203"), false, 1},
+            QStringLiteral("护士密码"));
         m_server->GetAccounts().AddToWorkGroup(QStringLiteral("N001"), QStringLiteral("07"));
         m_server->GetAccounts().AddToWorkGroup(QStringLiteral("N001"), QStringLiteral("05"));
     }
@@ -38,12 +45,21 @@ TEST_P(LoginTest, DemoAdministratorGetsEveryReplyLine)
     const QStringList lines = m_client->Login(DemoUser, DemoPassword);
     EXPECT_EQ(lines.first(), QStringLiteral("OK"));
     const QList<std::pair<const char*, QString>> expected = {
-        {"UserID", DemoUser},      {"UserName", QStringLiteral("系统管理员")}, {"UnitID", QStringLiteral("0001")},
-        {"UnitName", QStringLiteral("演示医院")}, {"IsAdmin", QStringLiteral("True")},
-        {"OfficeID", QStringLiteral("01")}, {"OfficeName", QStringLiteral("信息科")}, {"RoleID", QStringLiteral("01")},
-        {"RoleName", QStringLiteral("系统管理员")}, {"Accesses", QStringLiteral("10")},
-        {"ServerName", TestServerName}, {"ServerDate", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
-        {"Msg", QString()}, {"RecSign", QStringLiteral("0")}, {"OfficeUse", QString()}};
+        {"UserID", DemoUser},
+        {"UserName", QStringLiteral("系统管理员")},
+        {"UnitID", QStringLiteral("0001")},
+        {"UnitName", QStringLiteral("演示医院")},
+        {"IsAdmin", QStringLiteral("True")},
+        {"OfficeID", QStringLiteral("01")},
+        {"OfficeName", QStringLiteral("信息科")},
+        {"RoleID", QStringLiteral("01")},
+        {"RoleName", QStringLiteral("系统管理员")},
+        {"Accesses", QStringLiteral("10")},
+        {"ServerName", TestServerName},
+        {"ServerDate", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+        {"Msg", QString()},
+        {"RecSign", QStringLiteral("0")},
+        {"OfficeUse", QString()}};
     for (const auto& [key, value] : expected) {
         const auto got = LineValue(lines, QLatin1String(key));
         ASSERT_TRUE(got.has_value()) << key;
@@ -69,7 +85,12 @@ TEST_P(LoginTest, AccessesJoinAllWorkGroupsAndRoleIsTheFirst)
 
 TEST_P(LoginTest, RefusedLoginsAnswerWithoutOkAndLeaveNoSession)
 {
-    struct Case { const char* what; QString user; QString password; };
+    struct Case
+    {
+        const char* what;
+        QString user;
+        QString password;
+    };
     const QList<Case> cases = {
         {"wrong password", DemoUser, QStringLiteral("wrong")},
         {"empty password", DemoUser, QString()},
@@ -95,7 +116,8 @@ TEST_P(LoginTest, MalformedLoginTextIsRefused)
                                 QString(QStringLiteral("Password=") + DemoPassword)}) {
         const Reply reply = m_client->Call(QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
                                            {Param{QStringLiteral("LoginText"), rtString, fIn, text, {}}});
-        EXPECT_FALSE(HasOkLine(ServerClient::Result(reply).toString().split(QStringLiteral("\r\n")))) << text.toStdString();
+        EXPECT_FALSE(HasOkLine(ServerClient::Result(reply).toString().split(QStringLiteral("\r\n"))))
+            << text.toStdString();
     }
     // A login text of the wrong type is refused by the dispatcher, not taken apart.
     EXPECT_THROW(m_client->Call(QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
@@ -124,4 +146,5 @@ TEST_P(LoginTest, NeitherLoginTextNorPasswordIsLogged)
     EXPECT_FALSE(all.contains(QStringLiteral("Password=")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, LoginTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Db, LoginTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
+                         BackendName);

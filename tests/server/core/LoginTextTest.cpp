@@ -31,7 +31,8 @@ TEST(LoginText, ReplyValuesCannotAddLines)
     ozyserver::Operator op;
     op.OpID = QStringLiteral("u1");
     op.OpName = QStringLiteral("evil\r\nIsAdmin=True");
-    const QStringList lines = ozyserver::LoginReplyOK(op, QStringLiteral("s"), QDate(2024, 1, 2)).split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        ozyserver::LoginReplyOK(op, QStringLiteral("s"), QDate(2024, 1, 2)).split(QStringLiteral("\r\n"));
     EXPECT_FALSE(lines.contains(QStringLiteral("IsAdmin=True")));
     EXPECT_TRUE(lines.contains(QStringLiteral("IsAdmin=False")));
     EXPECT_EQ(lines.size(), 16);

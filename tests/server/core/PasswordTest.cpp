@@ -3,8 +3,8 @@
 #include "tests/server/support/ServerFixture.h"
 
 #include "core/Accounts.h"
-#include "platform/remoting/Errors.h"
 #include "core/PasswordHash.h"
+#include "platform/remoting/Errors.h"
 
 using namespace testsupport;
 using ozyserver::DatabaseKind;
@@ -30,8 +30,9 @@ TEST_P(PasswordTest, ChangedPasswordIsTheOnlyOneThatLogsIn)
 
 TEST_P(PasswordTest, OperatorCannotChangeAnotherOperatorsPassword)
 {
-    m_server->GetAccounts().AddOperator({QStringLiteral("D002"), QStringLiteral("王医生"), QStringLiteral("01"), false, 0},
-                                        QStringLiteral("doctor-pw"));
+    m_server->GetAccounts().AddOperator(
+        {QStringLiteral("D002"), QStringLiteral("王医生"), QStringLiteral("01"), false, 0},
+        QStringLiteral("doctor-pw"));
     ASSERT_TRUE(HasOkLine(m_client->Login(QStringLiteral("D002"), QStringLiteral("doctor-pw"))));
     // Even knowing the other's password, a session changes only its own.
     EXPECT_FALSE(m_client->ChangePassword(DemoUser, DemoPassword, QStringLiteral("taken-over")));
@@ -54,7 +55,8 @@ TEST_P(PasswordTest, HashesAreSaltedAndNeverThePassword)
     EXPECT_TRUE(accounts.Authenticate(QStringLiteral("U2"), same).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, PasswordTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Db, PasswordTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
+                         BackendName);
 
 TEST(PasswordHash, VerifiesOnlyTheRightPasswordAndRejectsMalformedHashes)
 {

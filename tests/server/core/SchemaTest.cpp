@@ -46,20 +46,26 @@ TEST_P(SchemaTest, TransactionRollsBackOnFailure)
 {
     auto& db = m_server->GetDatabase();
     EXPECT_THROW(db.InTransaction([&](QSqlDatabase&) {
-        db.Exec(QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('30', '门诊', '')"));
-        db.Exec(QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('30', '重复', '')"));
-    }), rtl::EDatabaseError);
-    QSqlQuery q = db.Exec(QStringLiteral("SELECT COUNT(*) FROM Sys_Power WHERE PowerID = ?"), {QStringLiteral("30")});
+        db.Exec(
+            QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('30', '门诊', '')"));
+        db.Exec(
+            QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('30', '重复', '')"));
+    }),
+                 rtl::EDatabaseError);
+    QSqlQuery q =
+        db.Exec(QStringLiteral("SELECT COUNT(*) FROM Sys_Power WHERE PowerID = ?"), {QStringLiteral("30")});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, SchemaTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Db, SchemaTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
+                         BackendName);
 
 TEST(SqlScript, SplitsAtLineEndSemicolonsAndDropsComments)
 {
-    const QStringList s = ozyserver::SplitSqlStatements(
-        QStringLiteral("-- heading\nCREATE TABLE a (\n  x VARCHAR(3) DEFAULT ';'\n);\n\nINSERT INTO a VALUES ('1');\n-- end\n"));
+    const QStringList s =
+        ozyserver::SplitSqlStatements(QStringLiteral("-- heading\nCREATE TABLE a (\n  x VARCHAR(3) DEFAULT "
+                                                     "';'\n);\n\nINSERT INTO a VALUES ('1');\n-- end\n"));
     ASSERT_EQ(s.size(), 2);
     EXPECT_EQ(s[0], QStringLiteral("CREATE TABLE a (\nx VARCHAR(3) DEFAULT ';'\n)"));
     EXPECT_EQ(s[1], QStringLiteral("INSERT INTO a VALUES ('1')"));

@@ -14,17 +14,20 @@ class SessionTest : public ServerFixture
 TEST_P(SessionTest, ChangePasswordNeedsALiveSession)
 {
     // Never logged in.
-    EXPECT_THROW(m_client->ChangePassword(DemoUser, DemoPassword, QStringLiteral("x")), remoting::EROSessionNotFound);
+    EXPECT_THROW(m_client->ChangePassword(DemoUser, DemoPassword, QStringLiteral("x")),
+                 remoting::EROSessionNotFound);
 
     // Logged out.
     ASSERT_TRUE(HasOkLine(m_client->Login(DemoUser, DemoPassword)));
     m_client->Logout();
     EXPECT_TRUE(m_client->Message().SessionId().isEmpty());
-    EXPECT_THROW(m_client->ChangePassword(DemoUser, DemoPassword, QStringLiteral("x")), remoting::EROSessionNotFound);
+    EXPECT_THROW(m_client->ChangePassword(DemoUser, DemoPassword, QStringLiteral("x")),
+                 remoting::EROSessionNotFound);
 
     // A session id the server never handed out.
     m_client->Message().SetSessionId(QByteArray(remoting::SessionIdSize, '\x5a'));
-    EXPECT_THROW(m_client->ChangePassword(DemoUser, DemoPassword, QStringLiteral("x")), remoting::EROSessionNotFound);
+    EXPECT_THROW(m_client->ChangePassword(DemoUser, DemoPassword, QStringLiteral("x")),
+                 remoting::EROSessionNotFound);
 
     // None of these attempts changed anything.
     EXPECT_TRUE(HasOkLine(m_client->Login(DemoUser, DemoPassword)));
@@ -36,7 +39,8 @@ TEST_P(SessionTest, RestartDropsEverySession)
     const QByteArray before = m_client->Message().SessionId();
     StartServer(m_settings);
     ASSERT_EQ(m_client->Message().SessionId(), before);
-    EXPECT_THROW(m_client->ChangePassword(DemoUser, DemoPassword, QStringLiteral("x")), remoting::EROSessionNotFound);
+    EXPECT_THROW(m_client->ChangePassword(DemoUser, DemoPassword, QStringLiteral("x")),
+                 remoting::EROSessionNotFound);
     // A new login gives a new session that works.
     ASSERT_TRUE(HasOkLine(m_client->Login(DemoUser, DemoPassword)));
     EXPECT_NE(m_client->Message().SessionId(), before);
@@ -64,4 +68,5 @@ TEST_P(SessionTest, LogoutWithoutSessionIsHarmless)
     EXPECT_TRUE(m_client->Message().SessionId().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, SessionTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Db, SessionTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
+                         BackendName);

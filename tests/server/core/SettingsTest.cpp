@@ -1,7 +1,7 @@
 // Reading the server's settings file.
 
-#include "tests/support/TestSupport.h"
 #include "core/ServerSettings.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +42,11 @@ TEST(ServerSettings, MissingFileGivesTheDefaults)
 TEST(ServerSettings, ReadsEveryKeyAndResolvesPathsBesideTheFile)
 {
     QTemporaryDir dir;
-    const QString file = WriteIni(dir, "[Server]\nAddress=0.0.0.0\nPort=9911\nPath=/api\nCertFile=tls/s.crt\n"
-                                       "KeyFile=/etc/k.pem\nName=主服务器\nSessionIdleMinutes=5\n"
-                                       "[Database]\nKind=PostgreSQL\nHost=db1\nPort=5433\nName=his\nUser=u\nPassword=p\n"
-                                       "[Demo]\nUser=demo\nPassword=pw\n");
+    const QString file =
+        WriteIni(dir, "[Server]\nAddress=0.0.0.0\nPort=9911\nPath=/api\nCertFile=tls/s.crt\n"
+                      "KeyFile=/etc/k.pem\nName=主服务器\nSessionIdleMinutes=5\n"
+                      "[Database]\nKind=PostgreSQL\nHost=db1\nPort=5433\nName=his\nUser=u\nPassword=p\n"
+                      "[Demo]\nUser=demo\nPassword=pw\n");
     const ServerSettings s = ServerSettings::Load(file);
     EXPECT_EQ(s.ListenAddress, QStringLiteral("0.0.0.0"));
     EXPECT_EQ(s.Port, 9911);
@@ -66,7 +67,8 @@ TEST(ServerSettings, ReadsEveryKeyAndResolvesPathsBesideTheFile)
 
 TEST(ServerSettings, ShippedDemoFileListensOnLoopback)
 {
-    const ServerSettings s = ServerSettings::Load(testsupport::SourceDir() + QStringLiteral("/server/ozy-server.ini"));
+    const ServerSettings s =
+        ServerSettings::Load(testsupport::SourceDir() + QStringLiteral("/server/ozy-server.ini"));
     EXPECT_EQ(s.ListenAddress, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(s.Port, 9900);
     EXPECT_EQ(s.Path, QStringLiteral("/bin"));

@@ -3,9 +3,9 @@
 
 #include "tests/server/support/ServerClient.h"
 
+#include "core/OzyServer.h"
 #include "platform/remoting/Codec.h"
 #include "platform/remoting/Errors.h"
-#include "core/OzyServer.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,8 @@ TEST_F(TransportTest, TcpAndHttpReachTheSameSessions)
     client.SetChannel(*http);
     EXPECT_TRUE(client.ChangePassword(User, Password, QStringLiteral("changed-1")));
     client.Logout();
-    EXPECT_THROW(client.ChangePassword(User, QStringLiteral("changed-1"), Password), remoting::EROSessionNotFound);
+    EXPECT_THROW(client.ChangePassword(User, QStringLiteral("changed-1"), Password),
+                 remoting::EROSessionNotFound);
     client.SetChannel(*tcp);
     EXPECT_TRUE(HasOkLine(client.Login(User, QStringLiteral("changed-1"))));
 }
@@ -95,13 +96,19 @@ TEST_F(TransportTest, BadClientsGetAnErrorOrAreDroppedAndOthersAreServed)
     silent.connectToHost(QHostAddress::LocalHost, m_server->Port());
     ASSERT_TRUE(silent.waitForConnected(5000));
 
-    struct Case { const char* what; QByteArray bytes; bool expectReply; };
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        bool expectReply;
+    };
     const QList<Case> cases = {
         {"garbage", QByteArray("\x01\x02garbage\r\n\r\n", 13), true},
         {"oversized length prefix", Frame(0xFFFFFFF0u, "x"), false},
         {"undecodable frame", Frame(5, QByteArray("\xff\xfe\x00\x01\x02", 5)), true},
         {"http to another path", "POST /other HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", true},
-        {"http garbage body", QByteArray("POST /bin HTTP/1.1\r\nContent-Length: 4\r\n\r\n\x00\x01\x02\x03", 45), true},
+        {"http garbage body",
+         QByteArray("POST /bin HTTP/1.1\r\nContent-Length: 4\r\n\r\n\x00\x01\x02\x03", 45), true},
         {"http without length", "POST /bin HTTP/1.1\r\n\r\n", true},
     };
     for (const Case& c : cases) {
@@ -121,7 +128,8 @@ TEST_F(TransportTest, BadClientsGetAnErrorOrAreDroppedAndOthersAreServed)
                 EXPECT_EQ(r.Kind, remoting::ReplyKind::Exception) << c.what;
             } else if (c.bytes.startsWith("POST")) {
                 EXPECT_TRUE(reply.startsWith("HTTP/1.1 4") || reply.startsWith("HTTP/1.1 5") ||
-                            reply.contains("HTTP/1.1 200")) << c.what << reply.left(40).toStdString();
+                            reply.contains("HTTP/1.1 200"))
+                    << c.what << reply.left(40).toStdString();
             }
         } else {
             EXPECT_EQ(bad.state(), QAbstractSocket::UnconnectedState) << c.what;
@@ -159,7 +167,8 @@ TEST_F(TransportTest, ManyClientsLogInAndChangePasswordsAtOnce)
                 ServerClient client(*channel);
                 if (!HasOkLine(client.Login(id, QStringLiteral("old-%1").arg(i))))
                     return;
-                if (!client.ChangePassword(id, QStringLiteral("old-%1").arg(i), QStringLiteral("new-%1").arg(i)))
+                if (!client.ChangePassword(id, QStringLiteral("old-%1").arg(i),
+                                           QStringLiteral("new-%1").arg(i)))
                     return;
                 client.Logout();
                 if (HasOkLine(client.Login(id, QStringLiteral("new-%1").arg(i))))
@@ -178,10 +187,12 @@ TEST_F(TransportTest, TlsFromTheSettings)
     const QString key = m_dir.filePath(QStringLiteral("server.key"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
                    QStringLiteral("-out"), cert});
     if (!openssl.waitForStarted(10000))
         GTEST_SKIP() << "openssl is not installed";

@@ -26,7 +26,8 @@ void GiveToPostgres(const QString& path)
     const passwd* pw = ::getpwnam("postgres");
     if (!pw)
         throw std::runtime_error("tests run as root but there is no postgres account");
-    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("postgres:postgres"), path});
+    QProcess::execute(QStringLiteral("chown"),
+                      {QStringLiteral("-R"), QStringLiteral("postgres:postgres"), path});
 }
 
 int FreePort()
@@ -47,8 +48,8 @@ QString PgCluster::FindBinaries()
     for (const QString& v : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString bin = root.filePath(v) + QStringLiteral("/bin");
         const QVersionNumber n = QVersionNumber::fromString(v);
-        if (QFile::exists(bin + QStringLiteral("/initdb")) && QFile::exists(bin + QStringLiteral("/pg_ctl")) &&
-            n > bestVersion) {
+        if (QFile::exists(bin + QStringLiteral("/initdb")) &&
+            QFile::exists(bin + QStringLiteral("/pg_ctl")) && n > bestVersion) {
             best = bin;
             bestVersion = n;
         }
@@ -66,12 +67,15 @@ void PgCluster::Run(const QString& tool, const QStringList& args)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     if (RunAsPostgres())
-        p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
-                                                       QStringLiteral("--"), m_bin + QLatin1Char('/') + tool} + args);
+        p.start(QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                            m_bin + QLatin1Char('/') + tool} +
+                    args);
     else
         p.start(m_bin + QLatin1Char('/') + tool, args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(QString(tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAll())).toStdString());
+        throw std::runtime_error(
+            QString(tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAll())).toStdString());
 }
 
 void PgCluster::Start()
@@ -87,16 +91,17 @@ void PgCluster::Start()
     const QString data = m_dir->filePath(QStringLiteral("data"));
     if (RunAsPostgres())
         GiveToPostgres(m_dir->path());
-    Run(QStringLiteral("initdb"), {QStringLiteral("-D"), data, QStringLiteral("-U"), User(), QStringLiteral("-A"),
-                                   QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                                   QStringLiteral("--locale=C"), QStringLiteral("--no-sync")});
+    Run(QStringLiteral("initdb"),
+        {QStringLiteral("-D"), data, QStringLiteral("-U"), User(), QStringLiteral("-A"),
+         QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+         QStringLiteral("--no-sync")});
     m_port = FreePort();
     const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
                                 .arg(m_port)
                                 .arg(m_dir->path());
-    Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
-                                   m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
-                                   QStringLiteral("start")});
+    Run(QStringLiteral("pg_ctl"),
+        {QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
+         m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("start")});
     m_running = true;
 }
 
@@ -106,9 +111,9 @@ void PgCluster::Stop()
         return;
     m_running = false;
     try {
-        Run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_dir->filePath(QStringLiteral("data")),
-                                       QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"),
-                                       QStringLiteral("stop")});
+        Run(QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), m_dir->filePath(QStringLiteral("data")), QStringLiteral("-m"),
+             QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
     } catch (const std::exception&) {
         // The folder goes anyway; a cluster that would not stop dies with its files.
     }

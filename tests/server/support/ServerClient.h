@@ -13,7 +13,8 @@ namespace testsupport {
 
 inline QString LoginText(const QString& user, const QString& password)
 {
-    return QStringLiteral("UserID=%1\r\nPassword=%2\r\nAppID=OZY\r\nAppVer=2023.02.07\r\nResVer=1").arg(user, password);
+    return QStringLiteral("UserID=%1\r\nPassword=%2\r\nAppID=OZY\r\nAppVer=2023.02.07\r\nResVer=1")
+        .arg(user, password);
 }
 
 class ServerClient
@@ -44,9 +45,10 @@ public:
     QStringList Login(const QString& user, const QString& password)
     {
         using namespace remoting;
-        const Reply reply = Call(QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
-                                 {Param{QStringLiteral("LoginText"), rtString, fIn, LoginText(user, password), {}},
-                                  Param{QStringLiteral("Result"), rtString, fResult, QString(), {}}});
+        const Reply reply =
+            Call(QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
+                 {Param{QStringLiteral("LoginText"), rtString, fIn, LoginText(user, password), {}},
+                  Param{QStringLiteral("Result"), rtString, fResult, QString(), {}}});
         return Result(reply).toString().split(QStringLiteral("\r\n"));
     }
 

@@ -37,7 +37,8 @@ int main(int argc, char** argv)
         program.run();
     } catch (const rtl::Exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "Exception %s: %s\n", e.ClassName().toUtf8().constData(), e.Message().toUtf8().constData());
+        std::fprintf(stderr, "Exception %s: %s\n", e.ClassName().toUtf8().constData(),
+                     e.Message().toUtf8().constData());
         return 2;
     } catch (const std::exception& e) {
         std::fflush(stdout);

@@ -1,15 +1,13 @@
 #include "platform/rtl/ui/Application.h"
 
-#include "platform/rtl/ui/ModalSeam.h"
 #include "platform/rtl/PostCall.h"
+#include "platform/rtl/ui/ModalSeam.h"
 
 #include <QEvent>
 
 namespace rtl {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
-{
-}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 TApplication::~TApplication() = default;
 

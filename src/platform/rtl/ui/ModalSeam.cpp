@@ -140,8 +140,8 @@ bool ModalSeam::InputQuery(const QString& caption, const QString& prompt, QStrin
     if (refused)
         return false;
     bool ok = false;
-    const QString text = QInputDialog::getText(ParentWindow(), caption, prompt,
-                                               password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+    const QString text = QInputDialog::getText(
+        ParentWindow(), caption, prompt, password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
     if (ok)
         value = text;
     return ok;
@@ -222,12 +222,12 @@ QString ConvertFilter(const QString& vclFilter)
             continue;
         const QString joined = patterns.join(QLatin1Char(' '));
         // Descriptions often show their patterns already: "Text (*.txt)|*.txt".
-        if (desc.endsWith(QLatin1Char('(') + joined + QLatin1Char(')'))
-            || desc.endsWith(QLatin1Char('(') + patterns.join(QLatin1Char(';')) + QLatin1Char(')')))
+        if (desc.endsWith(QLatin1Char('(') + joined + QLatin1Char(')')) ||
+            desc.endsWith(QLatin1Char('(') + patterns.join(QLatin1Char(';')) + QLatin1Char(')')))
             out.append(desc.endsWith(QLatin1Char('(') + joined + QLatin1Char(')'))
                            ? desc
-                           : desc.left(desc.lastIndexOf(QLatin1Char('('))) + QLatin1Char('(') + joined
-                               + QLatin1Char(')'));
+                           : desc.left(desc.lastIndexOf(QLatin1Char('('))) + QLatin1Char('(') + joined +
+                                 QLatin1Char(')'));
         else
             out.append(desc.isEmpty() ? joined : desc + QLatin1String(" (") + joined + QLatin1Char(')'));
     }

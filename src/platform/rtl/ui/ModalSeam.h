@@ -20,18 +20,18 @@ struct ModalRequest
 {
     ModalKind kind = ModalKind::Message;
     QString caption;
-    QString text;                      // message text, input prompt
+    QString text; // message text, input prompt
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString value;                     // input default, file name or folder
-    QString filter;                    // file dialogs: Qt filter string
-    QDialog* dialog = nullptr;         // Dialog: the dialog, for an answer to fill in
+    QString value;             // input default, file name or folder
+    QString filter;            // file dialogs: Qt filter string
+    QDialog* dialog = nullptr; // Dialog: the dialog, for an answer to fill in
 };
 
 struct ModalAnswer
 {
-    int result = QDialog::Accepted;    // a QMessageBox::StandardButton or a QDialog::DialogCode
-    QString value;                     // input text or file name
+    int result = QDialog::Accepted; // a QMessageBox::StandardButton or a QDialog::DialogCode
+    QString value;                  // input text or file name
 };
 
 class ModalSeam
@@ -53,12 +53,13 @@ public:
     static const QList<ModalRequest>& History();
     static void ClearHistory();
 
-    static QMessageBox::StandardButton MessageBox(const QString& text, const QString& caption,
-                                                  QMessageBox::Icon icon,
-                                                  QMessageBox::StandardButtons buttons,
-                                                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    MessageBox(const QString& text, const QString& caption, QMessageBox::Icon icon,
+               QMessageBox::StandardButtons buttons,
+               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // True when accepted; value holds the default on entry and the answer on exit.
-    static bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool password = false);
+    static bool InputQuery(const QString& caption, const QString& prompt, QString& value,
+                           bool password = false);
     // Runs dlg.exec(), or hands the dialog to a queued answer (which may fill it).
     static int ExecDialog(QDialog& dlg);
     // Empty text when cancelled. filter is a Qt filter string ("Text (*.txt);;All (*)").

@@ -31,8 +31,9 @@ TEST_F(ModalSeamTest, QueuedAnswersAreTakenInOrder)
         return ModalAnswer{QMessageBox::No, {}};
     });
     EXPECT_EQ(ModalSeam::Pending(), 2);
-    EXPECT_EQ(ModalSeam::MessageBox("first", "Cap", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No),
-              QMessageBox::Yes);
+    EXPECT_EQ(
+        ModalSeam::MessageBox("first", "Cap", QMessageBox::Question, QMessageBox::Yes | QMessageBox::No),
+        QMessageBox::Yes);
     EXPECT_EQ(ModalSeam::MessageBox(QStringLiteral("保存修改吗?"), "Cap", QMessageBox::Question,
                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel),
               QMessageBox::No);
