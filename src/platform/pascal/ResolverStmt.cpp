@@ -227,8 +227,6 @@ void Resolver::stmtCase(Stmt& s)
         error(s.a.get(), QStringLiteral("Ordinal type required"));
         t = m_err;
     }
-    if (t->kind == TK::Char)
-        ; // chars compare as ordinals
     for (auto& b : s.branches) {
         for (auto& l : b.labels) {
             if (l->kind == EK::Range) {

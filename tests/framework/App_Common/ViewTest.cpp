@@ -204,9 +204,12 @@ TEST_F(CoreFixture, PluginManagerCollectsMatchingVisibleOperations)
     rec.calls.clear();
 
     // Only control plug-ins hear of the host's end, with the host as parameter 0.
-    QObject* cashierPtr = cashier.get();
+    // The host's address is kept as a number: the pointer itself is dangling once it is freed.
+    const quintptr cashierAddress = reinterpret_cast<quintptr>(cashier.get());
     cashier.reset();
-    EXPECT_EQ(rec.calls, (QList<QPair<int, QObject*>>{{iOperationCommand_PluginClose, cashierPtr}}));
+    ASSERT_EQ(rec.calls.size(), 1);
+    EXPECT_EQ(rec.calls.first().first, iOperationCommand_PluginClose);
+    EXPECT_EQ(reinterpret_cast<quintptr>(rec.calls.first().second), cashierAddress);
     EXPECT_EQ(attrs.Objects(attrs.IndexOf("PluginContainer")), nullptr); // weak: the host is gone
 }
 

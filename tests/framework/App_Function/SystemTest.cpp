@@ -125,8 +125,9 @@ TEST(Workstation, NameAddressAndCardAddressHaveTheirForms)
         EXPECT_EQ(a.protocol(), QAbstractSocket::IPv4Protocol);
     }
     const QString mac = GetNetBIOSAddress();
-    if (!mac.isEmpty())
+    if (!mac.isEmpty()) {
         EXPECT_TRUE(
             QRegularExpression(QStringLiteral("^([0-9A-F]{2}-){5}[0-9A-F]{2}$")).match(mac).hasMatch())
             << mac.toStdString();
+    }
 }

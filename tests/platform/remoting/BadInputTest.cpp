@@ -30,8 +30,9 @@ int connectTo(quint16 port)
 QByteArray exchange(quint16 port, const QByteArray& bytes, bool halfClose = false)
 {
     const int fd = connectTo(port);
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty()) {
         EXPECT_EQ(::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL), bytes.size());
+    }
     if (halfClose)
         ::shutdown(fd, SHUT_WR);
     QByteArray got;
@@ -77,7 +78,11 @@ TEST(RemotingServerInput, BadBytesCloseOnlyTheirOwnConnection)
     };
     const QList<Case> cases = {
         {"garbage", QByteArray("\x00\x13garbage\xff", 10), false, ""},
-        {"bad magic", QByteArray("OZXX\x04\x00\x00\x00abcd", 12), false, ""},
+        {"bad magic",
+         QByteArray("OZXX\x04\x00\x00\x00"
+                    "abcd",
+                    12),
+         false, ""},
         {"oversized length prefix", frame({}, 0xfffffff0u), false, ""},
         {"truncated frame", frame("abc", 100), true, ""},
         {"silent client", QByteArray(), false, ""},

@@ -58,7 +58,7 @@ struct SilentListener
 TEST(RemotingChannels, EverySchemeCarriesACall)
 {
     TestServer server;
-    for (const QString scheme :
+    for (const QString& scheme :
          {QStringLiteral("supertcp"), QStringLiteral("http"), QStringLiteral("superhttp")}) {
         SCOPED_TRACE(scheme.toStdString());
         Client client(server.url(scheme));
@@ -100,7 +100,7 @@ TEST(RemotingChannels, AServerThatNeverAnswersTimesOutNamingTheTarget)
     SilentListener silent;
     ChannelOptions options;
     options.CallTimeoutMs = 150;
-    for (const QString scheme : {QStringLiteral("supertcp"), QStringLiteral("http")}) {
+    for (const QString& scheme : {QStringLiteral("supertcp"), QStringLiteral("http")}) {
         const QString url = QStringLiteral("%1://127.0.0.1:%2/bin").arg(scheme).arg(silent.port);
         Client client(url, options);
         try {

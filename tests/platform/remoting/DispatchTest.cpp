@@ -135,8 +135,9 @@ TEST_F(DispatchTest, UnknownServiceOrMethodAndHandlerErrorsTravelWithClassAndMes
             ADD_FAILURE() << "no exception for " << c.method.toStdString();
         } catch (const EROServerException& e) {
             EXPECT_EQ(e.ClassName(), c.cls);
-            if (c.cls == QLatin1String("EDatabaseError"))
+            if (c.cls == QLatin1String("EDatabaseError")) {
                 EXPECT_EQ(e.Message(), QStringLiteral("违反唯一约束"));
+            }
         }
     }
 }

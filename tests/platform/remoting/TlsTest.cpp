@@ -50,7 +50,7 @@ TEST(RemotingTls, HttpsVerifiesTheServerAgainstTheConfiguredCa)
 
     ChannelOptions trusted;
     trusted.CaFile = options.TlsCertificateFile;
-    for (const QString scheme : {QStringLiteral("https"), QStringLiteral("superhttps")}) {
+    for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("superhttps")}) {
         Client client(server.url(scheme, QStringLiteral("localhost")), trusted);
         EXPECT_EQ(client.echo({{QStringLiteral("口令"), rtString, fIn, QStringLiteral("秘密"), {}}})
                       .Params.value(0)
@@ -79,7 +79,7 @@ TEST(RemotingTls, OtherHostsAreOnlyServedThroughTls)
     trusted.CaFile = options.TlsCertificateFile;
 
     // supertcp and http to a host that is not local go through TLS by themselves.
-    for (const QString scheme : {QStringLiteral("supertcp"), QStringLiteral("http")}) {
+    for (const QString& scheme : {QStringLiteral("supertcp"), QStringLiteral("http")}) {
         SCOPED_TRACE(scheme.toStdString());
         Client client(server.url(scheme, ip), trusted);
         EXPECT_EQ(
