@@ -42,11 +42,6 @@ constexpr qint64 MsPerDay = 86400000;
     throw EROProtocolError(why);
 }
 
-bool isNullVariant(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<std::nullptr_t>();
-}
-
 // ---------------------------------------------------------------- writer
 
 class Writer
@@ -109,7 +104,7 @@ void Writer::value(const QVariant& v, TRODataType type, const QString& typeName,
         u8(tEmpty);
         return;
     }
-    if (isNullVariant(v)) {
+    if (rtl::VarIsNull(v)) {
         u8(tNull);
         return;
     }
@@ -183,7 +178,7 @@ void Writer::natural(const QVariant& v, int depth)
         return;
     }
     const QMetaType mt = v.metaType();
-    if (isNullVariant(v)) {
+    if (rtl::VarIsNull(v)) {
         u8(tNull);
         return;
     }
