@@ -84,13 +84,34 @@ QString ValueText(const TDAField& f, const Variant& v, bool& base64)
         return v.value<rtl::Currency>().ToFixed(4);
     case TDADataType::datDecimal:
         return v.value<rtl::Decimal>().ToString();
-    case TDADataType::datDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    case TDADataType::datDateTime: {
+        // The wall clock as given (rtl/DateTime.h), without a zone.
+        const QDateTime dt = v.toDateTime();
+        if (!rtl::IsWallClock(dt))
+            return QString();
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
+               dt.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+    }
     case TDADataType::datBlob:
         return QString::fromLatin1(v.toByteArray().toBase64());
     default:
         return v.toString();
     }
+}
+
+// A date-time in the form ValueText writes is a wall clock: it is built through the rtl, so
+// a time in a daylight-saving gap survives. Other forms (a date alone, a zone, 24:00) take
+// the field's own text conversion.
+Variant DateTimeFromText(const TDAField& f, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() > 11 && t[10] == QLatin1Char('T') && !t.mid(11).startsWith(QLatin1String("24"))) {
+        const QDate date = QDate::fromString(t.left(10), Qt::ISODate);
+        const QTime time = QTime::fromString(t.mid(11), Qt::ISODateWithMs);
+        if (date.isValid() && time.isValid())
+            return Variant(rtl::WallClockDateTime(date, time));
+    }
+    return f.FromText(text);
 }
 
 bool IsNullV(const Variant& v)
@@ -210,6 +231,8 @@ void ReadRecordXml(TDADataTable& table, const QByteArray& document)
                                 QStringLiteral("'%1' is not valid base64 text for field '%2'")
                                     .arg(text, f->Name()));
                         row[f->Index()] = f->FromText(QString::fromUtf8(*bytes));
+                    } else if (f->DataType() == TDADataType::datDateTime) {
+                        row[f->Index()] = DateTimeFromText(*f, text);
                     } else {
                         row[f->Index()] = f->FromText(text);
                     }

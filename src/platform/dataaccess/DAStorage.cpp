@@ -6,17 +6,16 @@
 
 namespace da {
 
-// Date-times are kept as local wall-clock milliseconds from the Julian day count's origin,
-// so storing and comparing them needs no time-zone conversion.
+// Date-times are kept as wall-clock milliseconds (rtl/DateTime.h), so storing and comparing
+// them needs no time-zone conversion and a time in a daylight-saving gap survives.
 std::int64_t DateTimeToWallClock(const QDateTime& dt)
 {
-    return dt.date().toJulianDay() * std::int64_t(86400000) + dt.time().msecsSinceStartOfDay();
+    return rtl::DateTimeToWallClockMs(dt);
 }
 
 QDateTime WallClockToDateTime(std::int64_t v)
 {
-    const std::int64_t day = v >= 0 ? v / 86400000 : -((-v + 86399999) / 86400000);
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(v - day * 86400000)));
+    return rtl::WallClockMsToDateTime(v);
 }
 
 int CurrencyTypeId()
@@ -256,7 +255,7 @@ bool TDAColumn::SetExact(std::size_t row, const Variant& value)
         if (id != QMetaType::QDateTime)
             return false;
         const QDateTime& dt = *static_cast<const QDateTime*>(raw);
-        if (!dt.isValid())
+        if (!rtl::IsWallClock(dt))
             return false;
         m_int[row] = DateTimeToWallClock(dt);
         break;

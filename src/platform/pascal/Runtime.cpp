@@ -178,8 +178,7 @@ void installRuntime(Registry& reg)
     // dates
     reg.routine("function Now: TDateTime;", fn([]() { return rtl::Now(); }));
     reg.routine("function Date: TDateTime;", fn([]() { return rtl::Date(); }));
-    reg.routine("function Time: TDateTime;",
-                fn([]() { return QTime::currentTime().msecsSinceStartOfDay() / 86400000.0; }));
+    reg.routine("function Time: TDateTime;", fn([]() { return rtl::TimeToSerial(rtl::Time()); }));
     reg.routine("function FormatDateTime(const Format: string; DateTime: TDateTime): string;",
                 fn([](QString f, QDateTime d) { return rtl::FormatDateTime(f, d); }));
     reg.routine("function DateToStr(const DateTime: TDateTime): string;",
@@ -189,7 +188,7 @@ void installRuntime(Registry& reg)
     reg.routine("function DateTimeToStr(const DateTime: TDateTime): string;",
                 fn([](QDateTime d) { return rtl::DateTimeToStr(d); }));
     reg.routine("function StrToDate(const S: string): TDateTime;",
-                fn([](QString s) { return QDateTime(rtl::StrToDate(s), QTime(0, 0)); }));
+                fn([](QString s) { return rtl::WallClockDateTime(rtl::StrToDate(s), QTime(0, 0)); }));
     reg.routine("function StrToDateTime(const S: string): TDateTime;",
                 fn([](QString s) { return rtl::StrToDateTime(s); }));
     reg.routine("function StrToTime(const S: string): TDateTime;", fn([](QString s) {
@@ -204,14 +203,14 @@ void installRuntime(Registry& reg)
                     QDate date(y, m, d);
                     if (!date.isValid())
                         throw rtl::EConvertError(QStringLiteral("Invalid argument to date encode"));
-                    return QDateTime(date, QTime(0, 0));
+                    return rtl::WallClockDateTime(date, QTime(0, 0));
                 }));
     reg.routine("function EncodeTime(Hour, Min, Sec, MSec: Word): TDateTime;",
                 fn([](int h, int m, int s, int ms) {
                     QTime t(h, m, s, ms);
                     if (!t.isValid())
                         throw rtl::EConvertError(QStringLiteral("Invalid argument to time encode"));
-                    return (t.msecsSinceStartOfDay()) / 86400000.0;
+                    return rtl::TimeToSerial(t);
                 }));
     reg.routine("procedure DecodeDate(const DateTime: TDateTime; var Year, Month, Day: Word);",
                 fn([](HostCall& hc) {

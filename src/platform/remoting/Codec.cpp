@@ -35,16 +35,9 @@ enum Tag : quint8 {
 
 enum Kind : quint8 { kRequest = 1, kResult = 2, kException = 3, kLoginNeeded = 4 };
 
-constexpr qint64 MsPerDay = 86400000;
-
 [[noreturn]] void fail(const QString& why)
 {
     throw EROProtocolError(why);
-}
-
-bool isNullVariant(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<std::nullptr_t>();
 }
 
 // ---------------------------------------------------------------- writer
@@ -74,12 +67,12 @@ public:
     void natural(const QVariant& v, int depth);
     void dateTime(const QDateTime& dt)
     {
-        if (!dt.isValid()) {
+        if (!rtl::IsWallClock(dt)) {
             u8(tNull);
             return;
         }
         u8(tDateTime);
-        fixed<qint64>(dt.date().toJulianDay() * MsPerDay + dt.time().msecsSinceStartOfDay());
+        fixed<qint64>(rtl::DateTimeToWallClockMs(dt));
     }
     void decimal(const rtl::Decimal& d)
     {
@@ -109,7 +102,7 @@ void Writer::value(const QVariant& v, TRODataType type, const QString& typeName,
         u8(tEmpty);
         return;
     }
-    if (isNullVariant(v)) {
+    if (rtl::VarIsNull(v)) {
         u8(tNull);
         return;
     }
@@ -143,7 +136,7 @@ void Writer::value(const QVariant& v, TRODataType type, const QString& typeName,
         return;
     case rtDateTime:
         dateTime(mt.id() == QMetaType::QDateTime ? v.toDateTime()
-                 : mt.id() == QMetaType::QDate   ? v.toDate().startOfDay()
+                 : mt.id() == QMetaType::QDate   ? rtl::WallClockDateTime(v.toDate(), QTime(0, 0))
                                                  : rtl::VarToDateTime(v));
         return;
     case rtBoolean:
@@ -183,7 +176,7 @@ void Writer::natural(const QVariant& v, int depth)
         return;
     }
     const QMetaType mt = v.metaType();
-    if (isNullVariant(v)) {
+    if (rtl::VarIsNull(v)) {
         u8(tNull);
         return;
     }
@@ -476,12 +469,10 @@ QVariant Reader::tagged(quint8 tag, int depth)
         }
     }
     case tDateTime: {
-        const qint64 ms = fixed<qint64>();
-        const qint64 day = ms >= 0 ? ms / MsPerDay : -((-ms + MsPerDay - 1) / MsPerDay);
-        const QDate date = QDate::fromJulianDay(day);
-        if (!date.isValid() || date.year() < -9999 || date.year() > 9999)
+        const QDateTime dt = rtl::WallClockMsToDateTime(fixed<qint64>()); // null outside -9999..9999
+        if (!dt.isValid())
             fail(QStringLiteral("invalid date-time"));
-        return QVariant(QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms - day * MsPerDay))));
+        return QVariant(dt);
     }
     case tString:
         return QVariant(str());

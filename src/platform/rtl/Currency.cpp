@@ -1,6 +1,7 @@
 #include "platform/rtl/Currency.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QDebug>
 
@@ -155,22 +156,6 @@ Currency Currency::RoundTo(int decimals, bool bankers) const
     return FromRaw(Narrow(q * unit));
 }
 
-namespace {
-
-QString Group(const QString& digits)
-{
-    QString out;
-    const int n = digits.size();
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += u',';
-        out += digits[i];
-    }
-    return out;
-}
-
-} // namespace
-
 QString Currency::ToString() const
 {
     const bool negative = m_value < 0;
@@ -194,7 +179,7 @@ QString Currency::ToFixed(int decimals, bool thousands) const
     const unsigned __int128 mag = negative ? -i128(r.m_value) : i128(r.m_value);
     QString whole = QString::number(std::uint64_t(mag / Scale));
     if (thousands)
-        whole = Group(whole);
+        whole = GroupThousands(whole);
     if (decimals > 0) {
         const std::uint64_t frac = std::uint64_t(mag % Scale) / Pow10(4 - decimals);
         whole += u'.' + QStringLiteral("%1").arg(frac, decimals, 10, QLatin1Char('0'));

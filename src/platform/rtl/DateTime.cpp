@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace rtl {
@@ -15,6 +16,22 @@ constexpr qint64 MsPerDay = 86400000;
 QDate Epoch()
 {
     return QDate(1899, 12, 30);
+}
+
+int LocalOffsetAt(qint64 msecsSinceEpoch)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime).offsetFromUtc();
+}
+
+// The local zone's offset from UTC just before the gap that holds this wall-clock time.
+// Read with either offset of the gap, the wall clock lands on the far side of the jump,
+// where the other offset holds; clocks jump forward into a gap, so the smaller one is "before".
+int OffsetBeforeGap(const QDate& date, const QTime& time)
+{
+    const qint64 asUtc = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+    const int one = LocalOffsetAt(asUtc - qint64(LocalOffsetAt(asUtc)) * 1000);
+    const int other = LocalOffsetAt(asUtc - qint64(one) * 1000);
+    return std::min(one, other);
 }
 
 // The client's locale: short date, long date, short and long time, names.
@@ -165,9 +182,52 @@ private:
 
 } // namespace
 
+QDateTime WallClockDateTime(const QDate& date, const QTime& time)
+{
+    if (!date.isValid())
+        return {};
+    const QTime t = time.isValid() ? time : QTime(0, 0);
+    QDateTime local(date, t);
+    if (local.isValid())
+        return local;
+    return QDateTime(date, t, Qt::OffsetFromUTC, OffsetBeforeGap(date, t));
+}
+
+qint64 DateTimeToWallClockMs(const QDateTime& dt)
+{
+    if (!IsWallClock(dt))
+        return 0;
+    return dt.date().toJulianDay() * MsPerDay + dt.time().msecsSinceStartOfDay();
+}
+
+QDateTime WallClockMsToDateTime(qint64 ms)
+{
+    // Floor division: before Julian day 0 the day counts back while the time still runs forward.
+    qint64 day = ms / MsPerDay;
+    qint64 msOfDay = ms % MsPerDay;
+    if (msOfDay < 0) {
+        --day;
+        msOfDay += MsPerDay;
+    }
+    const QDate date = QDate::fromJulianDay(day);
+    if (!date.isValid() || date.year() < -9999 || date.year() > 9999)
+        return {};
+    return WallClockDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msOfDay)));
+}
+
+double DateToSerial(const QDate& d)
+{
+    return d.isValid() ? double(Epoch().daysTo(d)) : 0.0;
+}
+
+double TimeToSerial(const QTime& t)
+{
+    return t.isValid() ? double(t.msecsSinceStartOfDay()) / double(MsPerDay) : 0.0;
+}
+
 double DateTimeToSerial(const QDateTime& dt)
 {
-    if (!dt.isValid())
+    if (!IsWallClock(dt))
         return 0.0;
     const qint64 days = Epoch().daysTo(dt.date());
     const double fraction = double(dt.time().msecsSinceStartOfDay()) / double(MsPerDay);
@@ -186,7 +246,7 @@ QDateTime SerialToDateTime(double serial)
         ms -= MsPerDay;
         ++days;
     }
-    return QDateTime(Epoch().addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return WallClockDateTime(Epoch().addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 QDateTime Now()
@@ -213,7 +273,7 @@ QString FormatDateTime(const QString& format, const QDateTime& dt)
 
 QString DateToStr(const QDate& d)
 {
-    return FormatDateTime(ShortDateFormat, QDateTime(d, QTime(0, 0)));
+    return FormatDateTime(ShortDateFormat, WallClockDateTime(d, QTime(0, 0)));
 }
 
 QString DateTimeToStr(const QDateTime& dt)
@@ -223,7 +283,7 @@ QString DateTimeToStr(const QDateTime& dt)
 
 QString TimeToStr(const QTime& t)
 {
-    return FormatDateTime(LongTimeFormat, QDateTime(Epoch(), t));
+    return FormatDateTime(LongTimeFormat, WallClockDateTime(Epoch(), t));
 }
 
 bool TryStrToDateTime(const QString& text, QDateTime& out)
@@ -247,7 +307,7 @@ bool TryStrToDateTime(const QString& text, QDateTime& out)
     }
     if (!date.isValid() || !time.isValid())
         return false;
-    out = QDateTime(date, time);
+    out = WallClockDateTime(date, time);
     return true;
 }
 
@@ -269,22 +329,22 @@ QDate StrToDate(const QString& text)
 
 QDateTime IncDay(const QDateTime& dt, int days)
 {
-    return QDateTime(dt.date().addDays(days), dt.time());
+    return WallClockDateTime(dt.date().addDays(days), dt.time());
 }
 
 QDateTime IncMonth(const QDateTime& dt, int months)
 {
-    return QDateTime(dt.date().addMonths(months), dt.time());
+    return WallClockDateTime(dt.date().addMonths(months), dt.time());
 }
 
 QDateTime StartOfTheDay(const QDateTime& dt)
 {
-    return QDateTime(dt.date(), QTime(0, 0));
+    return WallClockDateTime(dt.date(), QTime(0, 0));
 }
 
 QDateTime EndOfTheDay(const QDateTime& dt)
 {
-    return QDateTime(dt.date(), QTime(23, 59, 59, 999));
+    return WallClockDateTime(dt.date(), QTime(23, 59, 59, 999));
 }
 
 QDate StartOfTheMonth(const QDate& d)

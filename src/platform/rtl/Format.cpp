@@ -104,18 +104,6 @@ struct DecNum
     }
 };
 
-QString Grouped(const QString& digits)
-{
-    QString out;
-    const int n = digits.size();
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += u',';
-        out += digits[i];
-    }
-    return out;
-}
-
 // Fixed text of the magnitude with `decimals` decimals (the number must already be rounded).
 QString FixedText(const DecNum& n, int decimals, bool thousands)
 {
@@ -125,7 +113,7 @@ QString FixedText(const DecNum& n, int decimals, bool thousands)
     if (whole.isEmpty())
         whole = QStringLiteral("0");
     if (thousands)
-        whole = Grouped(whole);
+        whole = GroupThousands(whole);
     if (decimals > 0) {
         whole += u'.';
         for (int j = 1; j <= decimals; ++j)

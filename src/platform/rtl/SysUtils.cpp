@@ -206,6 +206,19 @@ QString IntToHex(qint64 v, int digits)
     return QStringLiteral("%1").arg(quint64(v), digits, 16, QLatin1Char('0')).toUpper();
 }
 
+QString GroupThousands(const QString& digits)
+{
+    QString out;
+    const qsizetype n = digits.size();
+    out.reserve(n + n / 3);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += u',';
+        out += digits[i];
+    }
+    return out;
+}
+
 qint64 Round(double v)
 {
     if (std::isnan(v))

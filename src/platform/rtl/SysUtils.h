@@ -34,6 +34,9 @@ inline QString IntToStr(qint64 v)
 QString IntToHex(qint64 v, int digits);
 // FloatToStr: shortest round-trip text up to 15 significant digits, '.' separator, no trailing zeros.
 QString FloatToStr(double v);
+// "1234567" -> "1,234,567": the thousands separator ',' every three digits from the right
+// of a run of whole-number digits (FormatFloat "#,##0", %n, FormatCurr).
+QString GroupThousands(const QString& digits);
 
 // Delphi Round: half to even; Trunc towards zero. ERangeError outside Int64.
 qint64 Round(double v);

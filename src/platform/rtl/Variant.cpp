@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace rtl {
 
@@ -115,9 +116,9 @@ bool IsIntegerType(TVarType t)
 QDateTime AsDateTime(const Variant& v)
 {
     if (Is(v, QMetaType::fromType<QDate>()))
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return WallClockDateTime(v.toDate(), QTime(0, 0));
     if (Is(v, QMetaType::fromType<QTime>()))
-        return QDateTime(QDate(1899, 12, 30), v.toTime());
+        return WallClockDateTime(QDate(1899, 12, 30), v.toTime());
     return v.toDateTime();
 }
 
@@ -158,6 +159,14 @@ template <typename T> VarCompareResult Order(const T& a, const T& b)
     if (b < a)
         return VarCompareResult::GreaterThan;
     return VarCompareResult::Equal;
+}
+
+// Date-times compare as wall clocks (DateTime.h), as the table engine sorts them; a value
+// without a wall clock comes first.
+VarCompareResult OrderWallClock(const QDateTime& a, const QDateTime& b)
+{
+    return Order(std::pair(IsWallClock(a), DateTimeToWallClockMs(a)),
+                 std::pair(IsWallClock(b), DateTimeToWallClockMs(b)));
 }
 
 } // namespace
@@ -588,11 +597,10 @@ VarCompareResult VarCompareValue(const Variant& a, const Variant& b)
     }
     if (ta == varDate || tb == varDate) {
         if (ta == varDate && tb == varDate)
-            return Order(AsDateTime(a), AsDateTime(b));
+            return OrderWallClock(AsDateTime(a), AsDateTime(b));
         const Variant& other = ta == varDate ? b : a;
         if (VarType(other) == varUString) {
-            const QDateTime x = VarToDateTime(a), y = VarToDateTime(b);
-            return Order(x, y);
+            return OrderWallClock(VarToDateTime(a), VarToDateTime(b));
         }
         return Order(VarToFloat(a), VarToFloat(b));
     }

@@ -88,6 +88,23 @@ TEST(SysUtils, Rounding)
     EXPECT_EQ(IntToHex(0xABCDE, 2), QStringLiteral("ABCDE"));
 }
 
+TEST(SysUtils, GroupThousandsCountsFromTheRight)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"0", "0"},
+        {"12", "12"},
+        {"123", "123"},
+        {"1234", "1,234"},
+        {"12345", "12,345"},
+        {"123456", "123,456"},
+        {"1234567", "1,234,567"},
+        {"9223372036854775807", "9,223,372,036,854,775,807"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(GroupThousands(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
 TEST(SysUtils, TextRoutines)
 {
     EXPECT_EQ(QuotedStr(QStringLiteral("it's")), QStringLiteral("'it''s'"));
