@@ -5,11 +5,6 @@
 namespace da {
 
 namespace {
-bool IsNullV(const Variant& v)
-{
-    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
-
 // Restores the table's read context after a callback that reads another record.
 struct TContextGuard
 {
@@ -256,7 +251,7 @@ Variant TDADataTable::LookupCell(const TDAField* f, const std::function<Variant(
         if (k == f)
             return rtl::Null();
         const Variant v = read(k->Index());
-        if (IsNullV(v))
+        if (rtl::VarIsEmptyOrNull(v))
             return rtl::Null();
         keys.append(v);
         cacheKey += v.toString() + QChar(0x1F);

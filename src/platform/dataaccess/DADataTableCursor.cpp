@@ -4,10 +4,6 @@
 namespace da {
 
 namespace {
-bool IsNullV(const Variant& v)
-{
-    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
 constexpr std::int64_t kRankGap = std::int64_t(1) << 20;
 } // namespace
 
@@ -22,7 +18,7 @@ public:
         const TDAColumn& c = m_t.m_columns[std::size_t(field)];
         if (c.Kind() != TStoreKind::Text) {
             const Variant v = m_t.Cell(field, m_row);
-            if (IsNullV(v))
+            if (rtl::VarIsEmptyOrNull(v))
                 return false;
             m_tmp = v.toString();
             out = m_tmp;
@@ -478,7 +474,7 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
     for (std::size_t i = 0; i < fields.size(); ++i) {
         TKey k{fields[i]->Index(), IsTextType(fields[i]->DataType()), false, {}, {}, fields[i]->DataType()};
         const Variant& raw = rawValues[int(i)];
-        k.null = IsNullV(raw);
+        k.null = rtl::VarIsEmptyOrNull(raw);
         if (!k.null) {
             if (k.text)
                 k.s = raw.toString();
@@ -506,8 +502,8 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
                 }
             } else {
                 const Variant v = Cell(k.field, row);
-                if (k.null || IsNullV(v))
-                    ok = k.null && IsNullV(v);
+                if (k.null || rtl::VarIsEmptyOrNull(v))
+                    ok = k.null && rtl::VarIsEmptyOrNull(v);
                 else if (k.text)
                     ok = partial
                              ? v.toString().startsWith(k.s, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)

@@ -6,10 +6,6 @@
 namespace da {
 
 namespace {
-bool IsNullV(const Variant& v)
-{
-    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
 constexpr std::int64_t kRankGap = std::int64_t(1) << 20;
 
 bool Same(TDADataType t, const Variant& a, const Variant& b)
@@ -163,7 +159,7 @@ void TDADataTable::CheckRequired() const
         if (f->FieldKind() != TFieldKind::fkData || !f->Required() || IsAutoIncType(f->DataType()))
             continue;
         const Variant v = BufferValue(i);
-        if (IsNullV(v) || (IsTextType(f->DataType()) && v.toString().isEmpty()))
+        if (rtl::VarIsEmptyOrNull(v) || (IsTextType(f->DataType()) && v.toString().isEmpty()))
             DatabaseErrorFmt("Field '%1' must have a value", f->DisplayLabel());
     }
 }

@@ -229,16 +229,11 @@ QString TextOf(const Variant& v)
     return v.toString();
 }
 
-bool IsNullLike(const Variant& v)
-{
-    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
-
 } // namespace
 
 Variant TDAField::Coerce(const Variant& v) const
 {
-    if (IsNullLike(v))
+    if (rtl::VarIsEmptyOrNull(v))
         return rtl::Null();
     const int id = v.metaType().id();
     const bool text = IsTextType(m_type);
