@@ -31,6 +31,7 @@ namespace da {
 
 class TDADataTable : public QObject
 {
+    Q_OBJECT
 public:
     explicit TDADataTable(QObject* owner = nullptr);
     ~TDADataTable() override;
