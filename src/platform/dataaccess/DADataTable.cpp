@@ -176,6 +176,7 @@ void TDADataTable::Close()
     m_dead.clear();
     m_rows = 0;
     m_view.clear();
+    m_viewIndexed = false;
     m_cur = -1;
     m_bof = m_eof = true;
     m_log = TDAChangeLog();
@@ -434,7 +435,8 @@ TBookmark TDADataTable::ViewBookmark(int position) const
 
 std::size_t TDADataTable::MemoryBytes() const
 {
-    std::size_t n = m_rank.capacity() * 8 + m_dead.capacity() + m_view.capacity() * 4 + m_rank.capacity();
+    std::size_t n = m_rank.capacity() * 8 + m_dead.capacity() + m_view.capacity() * 4 + m_rank.capacity() +
+                    m_viewPos.capacity() * 4;
     for (const auto& c : m_columns)
         n += c.MemoryBytes();
     return n;

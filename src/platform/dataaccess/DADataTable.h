@@ -203,7 +203,15 @@ private:
     QVector<Variant> RowValues(std::uint32_t row) const;
     void WriteRow(std::uint32_t row, const QVector<Variant>& values);
     int CompareField(int field, std::uint32_t a, std::uint32_t b) const;
-    int CompareRows(std::uint32_t a, std::uint32_t b) const;
+    // A text sort key's cheap part: Null first, then the first characters.
+    struct TTextKey
+    {
+        std::uint32_t notNull;
+        std::uint64_t prefix;
+        auto operator<=>(const TTextKey&) const = default;
+    };
+    struct TSortPrefixes;
+    int CompareRows(std::uint32_t a, std::uint32_t b, const TSortPrefixes* prefixes = nullptr) const;
     void SortView();
     bool Accepts(std::uint32_t row) const;
     int SortedPosition(std::uint32_t row) const;
@@ -236,7 +244,15 @@ private:
     void LogEdit(std::uint32_t row, const QVector<Variant>& before, const QVector<Variant>& after);
     std::int64_t RankAfter(int position) const;
     bool Logged(int fieldIndex) const;
+    // The view's position of a row (-1: not visible). Once a bookmark was looked up the view
+    // keeps an index of positions by row, updated as records come and go, so visiting
+    // records by bookmark costs no scan; a rebuilt view drops it until the next look-up.
     int FindInView(std::uint32_t row) const;
+    int PositionOfBookmark(const TBookmark& b) const;
+    void IndexView() const;
+    void RenumberView(std::size_t from);
+    void ViewInsert(int position, std::uint32_t row);
+    void ViewErase(int position);
     std::vector<std::uint32_t> MatchRows(const std::vector<TDAField*>& fields, const QVector<Variant>& values,
                                          TLocateOptions options, bool firstOnly) const;
 
@@ -246,9 +262,11 @@ private:
     std::vector<TDAColumn> m_columns;
     std::vector<std::int64_t> m_rank; // natural order of each row
     std::int64_t m_maxRank = 0;
-    std::vector<std::uint8_t> m_dead;  // 1: the row is not a record (deleted or never posted)
-    std::uint32_t m_rows = 0;          // rows allocated
-    std::vector<std::uint32_t> m_view; // visible rows in order
+    std::vector<std::uint8_t> m_dead;            // 1: the row is not a record (deleted or never posted)
+    std::uint32_t m_rows = 0;                    // rows allocated
+    std::vector<std::uint32_t> m_view;           // visible rows in order
+    mutable std::vector<std::int32_t> m_viewPos; // position of each row in m_view, -1 when absent
+    mutable bool m_viewIndexed = false;
     int m_cur = -1;
     bool m_bof = true, m_eof = true;
     TDatasetState m_state = TDatasetState::dsInactive;

@@ -71,7 +71,7 @@ void TDADataTable::StartInsert(bool append)
     m_rank[row] = rank;
     m_maxRank = std::max(m_maxRank, rank);
     Notify(TDataEvent::deBeforeInsertRow, pos);
-    m_view.insert(m_view.begin() + pos, row);
+    ViewInsert(pos, row);
     m_cur = pos;
     m_bof = m_eof = false;
     Notify(TDataEvent::deAfterInsertRow, pos);
@@ -114,7 +114,7 @@ void TDADataTable::DropPendingInsert()
 {
     const int pos = m_cur;
     Notify(TDataEvent::deBeforeRemoveRow, pos);
-    m_view.erase(m_view.begin() + pos);
+    ViewErase(pos);
     Notify(TDataEvent::deAfterRemoveRow, pos);
     const std::uint32_t row = m_editRow;
     for (auto& c : m_columns)
@@ -235,12 +235,12 @@ void TDADataTable::Post()
     }
     if (!inPlace) {
         Notify(TDataEvent::deBeforeRemoveRow, pos);
-        m_view.erase(m_view.begin() + pos);
+        ViewErase(pos);
         Notify(TDataEvent::deAfterRemoveRow, pos);
         if (accepted) {
             const int np = SortedPosition(row);
             Notify(TDataEvent::deBeforeInsertRow, np);
-            m_view.insert(m_view.begin() + np, row);
+            ViewInsert(np, row);
             Notify(TDataEvent::deAfterInsertRow, np);
             m_cur = np;
         } else {
@@ -301,7 +301,7 @@ void TDADataTable::Delete()
     m_dead[row] = 1;
     ++m_version;
     Notify(TDataEvent::deBeforeRemoveRow, pos);
-    m_view.erase(m_view.begin() + pos);
+    ViewErase(pos);
     Notify(TDataEvent::deAfterRemoveRow, pos);
     SetState(TDatasetState::dsBrowse);
     ScrollTo(m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1), m_view.empty(), m_view.empty());
