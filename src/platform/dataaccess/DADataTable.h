@@ -185,23 +185,15 @@ private:
     std::uint32_t NewRow();
     void Reserve(std::size_t rows);
     Variant Cell(int field, std::uint32_t row) const;
-    Variant CellFromBuffer(int field) const;
-    // The edited record's cell: an inserted record is built right in its row of the
-    // column storage (it is no record until posted); an edited one in m_buffer.
-    Variant BufferValue(int field) const
-    {
-        return m_insertInPlace ? m_columns[std::size_t(field)].Get(m_editRow) : m_buffer.value(field);
-    }
-    void SetBufferValue(int field, const Variant& value)
-    {
-        if (m_insertInPlace)
-            m_columns[std::size_t(field)].Set(m_editRow, value);
-        else
-            m_buffer[field] = value;
-    }
+    // The record being edited or inserted is built in a row of the column storage: an
+    // inserted record in its own new row (it is no record until posted), an edited one in a
+    // scratch copy of its row that a post writes back. Reading, writing, calculating and
+    // checking the edited record is thus reading and writing that row.
+    std::uint32_t CopyOfRow(std::uint32_t row);
+    void WriteBack(std::uint32_t row, std::uint32_t edited, bool logging);
+    void FreeRow(std::uint32_t row);
     Variant LookupCell(const TDAField* f, const std::function<Variant(int)>& read) const;
     QVector<Variant> RowValues(std::uint32_t row) const;
-    void WriteRow(std::uint32_t row, const QVector<Variant>& values);
     int CompareField(int field, std::uint32_t a, std::uint32_t b) const;
     // A text sort key's cheap part: Null first, then the first characters.
     struct TTextKey
@@ -218,7 +210,6 @@ private:
     void RebuildView();
     void ResetView(bool keepCurrent);
     void CalcRow(std::uint32_t row);
-    void CalcBuffer();
     void ApplyDefaults();
     void CheckRequired() const;
     void CheckCanModify() const;
@@ -241,7 +232,7 @@ private:
     void DropPendingInsert();
     void StartInsert(bool append);
     void RenumberFields();
-    void LogEdit(std::uint32_t row, const QVector<Variant>& before, const QVector<Variant>& after);
+    void LogEdit(std::uint32_t row, std::uint32_t edited, bool logging);
     std::int64_t RankAfter(int position) const;
     bool Logged(int fieldIndex) const;
     // The view's position of a row (-1: not visible). Once a bookmark was looked up the view
@@ -270,14 +261,12 @@ private:
     int m_cur = -1;
     bool m_bof = true, m_eof = true;
     TDatasetState m_state = TDatasetState::dsInactive;
-    QVector<Variant> m_buffer; // the record being edited
-    std::uint32_t m_editRow = 0;
-    bool m_insertInPlace = false; // inserting: the record's cells are its row's
+    std::uint32_t m_editRow = 0;   // the record being edited or inserted
+    std::uint32_t m_bufferRow = 0; // the row holding its cells while editing
     TBookmark m_beforeInsert;
     bool m_modified = false;
     bool m_inCalc = false;
     std::uint32_t m_contextRow = 0; // the row that dsCalcFields reads
-    bool m_contextIsBuffer = false;
     bool m_readOnly = false;
     int m_maxRecords = -1;
     TDARemoteUpdateOptions m_remoteUpdateOptions;

@@ -168,22 +168,18 @@ bool TDADataTable::Accepts(std::uint32_t row) const
     if (OnFilterRecord) {
         auto* self = const_cast<TDADataTable*>(this);
         const TDatasetState saved = self->m_state;
-        const bool savedBuffer = self->m_contextIsBuffer;
         const std::uint32_t savedRow = self->m_contextRow;
         self->m_state = TDatasetState::dsFilter;
-        self->m_contextIsBuffer = false;
         self->m_contextRow = row;
         bool accept = true;
         try {
             OnFilterRecord(self, accept);
         } catch (...) {
             self->m_state = saved;
-            self->m_contextIsBuffer = savedBuffer;
             self->m_contextRow = savedRow;
             throw;
         }
         self->m_state = saved;
-        self->m_contextIsBuffer = savedBuffer;
         self->m_contextRow = savedRow;
         return accept;
     }
@@ -525,8 +521,8 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
     }
     std::vector<std::uint32_t> out;
     for (std::uint32_t row : m_view) {
-        if (m_insertInPlace && row == m_editRow)
-            continue;
+        if (m_dead[row])
+            continue; // the record being inserted
         bool ok = true;
         for (const TKey& k : keys) {
             const TDAColumn& c = m_columns[std::size_t(k.field)];
