@@ -1,6 +1,7 @@
 // The in-memory table against an in-memory SQLite table doing the same work on
 // 100,000 records of 20 columns: append, sort by two fields, a like filter on two text
-// fields, locate by a text field, and memory per record.
+// fields, locate by a text field, and memory per record. Then the table alone: one field
+// set in every record by visiting the records by bookmark, over a growing number of rows.
 #include "platform/dataaccess/DADataTable.h"
 
 #include <QCoreApplication>
@@ -273,6 +274,40 @@ void BM_LocateText_SQLite(benchmark::State& state)
     }
 }
 
+// Every record visited by its bookmark and one field written, as a caller does when a post
+// may move the record in the sort order or out of the filter. Time per record should not
+// grow with the number of records.
+void BM_UpdateByBookmark_Table(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    QStringList names;
+    for (const auto& c : kColumns)
+        names << QString::fromLatin1(c.name);
+    const std::vector<QVector<Variant>> records(Data().begin(), Data().begin() + rows);
+    auto t = EmptyTable();
+    t->LoadRecords(names, records);
+    TDAField* qty = t->FieldByName(QStringLiteral("Qty"));
+    int value = 0;
+    for (auto _ : state) {
+        ++value;
+        std::vector<TBookmark> marks;
+        marks.reserve(std::size_t(t->ViewCount()));
+        for (int p = 0; p < t->ViewCount(); ++p)
+            marks.push_back(t->ViewBookmark(p));
+        t->DisableControls();
+        for (const TBookmark& b : marks) {
+            if (!t->BookmarkValid(b))
+                continue;
+            t->GotoBookmark(b);
+            t->Edit();
+            qty->SetValue(value);
+            t->Post();
+        }
+        t->EnableControls();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 // Resident set size in bytes.
 double Rss()
 {
@@ -316,6 +351,12 @@ BENCHMARK(BM_LikeFilter_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LocateText_Table)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LocateText_SQLite)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MemoryPerRow)->Iterations(1);
+BENCHMARK(BM_UpdateByBookmark_Table)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(kRows)
+    ->Iterations(2);
 
 int main(int argc, char** argv)
 {

@@ -14,6 +14,7 @@ namespace da {
 
 class TDADataSource : public QObject, public TDADataLink
 {
+    Q_OBJECT
 public:
     explicit TDADataSource(QObject* owner = nullptr, TDADataTable* table = nullptr);
     ~TDADataSource() override;

@@ -5,11 +5,6 @@
 namespace da {
 
 namespace {
-bool IsNullV(const Variant& v)
-{
-    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
-
 // Restores the table's read context after a callback that reads another record.
 struct TContextGuard
 {
@@ -172,8 +167,6 @@ void TDADataTable::Close()
     FireIf(BeforeClose);
     Notify(TDataEvent::deBeforeReset);
     m_state = TDatasetState::dsInactive;
-    m_buffer.clear();
-    m_insertInPlace = false;
     m_modified = false;
     m_columns.clear();
     m_rank.clear();
@@ -181,6 +174,7 @@ void TDADataTable::Close()
     m_dead.clear();
     m_rows = 0;
     m_view.clear();
+    m_viewIndexed = false;
     m_cur = -1;
     m_bof = m_eof = true;
     m_log = TDAChangeLog();
@@ -235,14 +229,6 @@ Variant TDADataTable::Cell(int field, std::uint32_t row) const
     return m_columns[std::size_t(field)].Get(row);
 }
 
-Variant TDADataTable::CellFromBuffer(int field) const
-{
-    const TDAField* f = m_fields[std::size_t(field)].get();
-    if (f->Lookup())
-        return LookupCell(f, [&](int k) { return BufferValue(k); });
-    return BufferValue(field);
-}
-
 Variant TDADataTable::LookupCell(const TDAField* f, const std::function<Variant(int)>& read) const
 {
     TDADataSource* source = f->LookupSource();
@@ -256,7 +242,7 @@ Variant TDADataTable::LookupCell(const TDAField* f, const std::function<Variant(
         if (k == f)
             return rtl::Null();
         const Variant v = read(k->Index());
-        if (IsNullV(v))
+        if (rtl::VarIsEmptyOrNull(v))
             return rtl::Null();
         keys.append(v);
         cacheKey += v.toString() + QChar(0x1F);
@@ -286,15 +272,6 @@ QVector<Variant> TDADataTable::RowValues(std::uint32_t row) const
     return values;
 }
 
-void TDADataTable::WriteRow(std::uint32_t row, const QVector<Variant>& values)
-{
-    static const Variant null = rtl::Null();
-    const int n = FieldCount();
-    for (int i = 0; i < n; ++i)
-        if (!m_fields[std::size_t(i)]->Lookup())
-            m_columns[std::size_t(i)].Set(row, i < values.size() ? values.at(i) : null);
-}
-
 Variant TDADataTable::FieldValue(const TDAField* field) const
 {
     const int i = IndexOfField(field);
@@ -303,10 +280,10 @@ Variant TDADataTable::FieldValue(const TDAField* field) const
         return rtl::Null();
     case TDatasetState::dsEdit:
     case TDatasetState::dsInsert:
-        return CellFromBuffer(i);
+        return Cell(i, m_bufferRow);
     case TDatasetState::dsCalcFields:
     case TDatasetState::dsFilter:
-        return m_contextIsBuffer ? CellFromBuffer(i) : Cell(i, m_contextRow);
+        return Cell(i, m_contextRow);
     case TDatasetState::dsBrowse:
         break;
     }
@@ -319,23 +296,20 @@ void TDADataTable::SetFieldValue(const TDAField* field, const Variant& value)
     if (m_state == TDatasetState::dsCalcFields) {
         if (!field->Calculated())
             DatabaseErrorFmt("Field '%1' cannot be modified", field->Name());
-        const Variant v = field->Coerce(value);
-        if (m_contextIsBuffer)
-            SetBufferValue(i, v);
-        else
-            m_columns[std::size_t(i)].Set(m_contextRow, v);
+        m_columns[std::size_t(i)].Set(m_contextRow, field->Coerce(value));
         return;
     }
     if (m_state != TDatasetState::dsEdit && m_state != TDatasetState::dsInsert)
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     if (field->Lookup())
         DatabaseErrorFmt("Field '%1' cannot be modified", field->Name());
-    // Most values come in the field's own type: they go straight into the inserted row.
-    if (!m_insertInPlace || !m_columns[std::size_t(i)].SetExact(m_editRow, value))
-        SetBufferValue(i, field->Coerce(value));
+    // Most values come in the field's own type: they go straight into the row.
+    TDAColumn& c = m_columns[std::size_t(i)];
+    if (!c.SetExact(m_bufferRow, value))
+        c.Set(m_bufferRow, field->Coerce(value));
     m_modified = true;
     if (!field->Calculated())
-        CalcBuffer();
+        CalcRow(m_bufferRow);
     Notify(TDataEvent::deRecordChanged, m_cur);
 }
 
@@ -354,18 +328,6 @@ Variant TDADataTable::FieldOldValue(const TDAField* field) const
     return Cell(i, row);
 }
 
-void TDADataTable::CalcBuffer()
-{
-    if (!OnCalcFields || m_inCalc)
-        return;
-    for (int i = 0; i < FieldCount(); ++i)
-        if (m_fields[std::size_t(i)]->Calculated())
-            SetBufferValue(i, rtl::Null());
-    TContextGuard g(m_state, TDatasetState::dsCalcFields, m_inCalc);
-    m_contextIsBuffer = true;
-    OnCalcFields(this);
-}
-
 void TDADataTable::CalcRow(std::uint32_t row)
 {
     if (!OnCalcFields || m_inCalc)
@@ -374,7 +336,6 @@ void TDADataTable::CalcRow(std::uint32_t row)
         if (m_fields[std::size_t(i)]->Calculated())
             m_columns[std::size_t(i)].Set(row, rtl::Null());
     TContextGuard g(m_state, TDatasetState::dsCalcFields, m_inCalc);
-    m_contextIsBuffer = false;
     m_contextRow = row;
     OnCalcFields(this);
 }
@@ -426,7 +387,7 @@ Variant TDADataTable::ViewValue(int position, int fieldIndex) const
     if (position < 0 || position >= ViewCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
         return rtl::Null();
     if (position == m_cur && (m_state == TDatasetState::dsEdit || m_state == TDatasetState::dsInsert))
-        return CellFromBuffer(fieldIndex);
+        return Cell(fieldIndex, m_bufferRow);
     return Cell(fieldIndex, m_view[std::size_t(position)]);
 }
 
@@ -439,7 +400,8 @@ TBookmark TDADataTable::ViewBookmark(int position) const
 
 std::size_t TDADataTable::MemoryBytes() const
 {
-    std::size_t n = m_rank.capacity() * 8 + m_dead.capacity() + m_view.capacity() * 4 + m_rank.capacity();
+    std::size_t n = m_rank.capacity() * 8 + m_dead.capacity() + m_view.capacity() * 4 + m_rank.capacity() +
+                    m_viewPos.capacity() * 4;
     for (const auto& c : m_columns)
         n += c.MemoryBytes();
     return n;

@@ -31,6 +31,7 @@ namespace da {
 
 class TDADataTable : public QObject
 {
+    Q_OBJECT
 public:
     explicit TDADataTable(QObject* owner = nullptr);
     ~TDADataTable() override;
@@ -184,32 +185,31 @@ private:
     std::uint32_t NewRow();
     void Reserve(std::size_t rows);
     Variant Cell(int field, std::uint32_t row) const;
-    Variant CellFromBuffer(int field) const;
-    // The edited record's cell: an inserted record is built right in its row of the
-    // column storage (it is no record until posted); an edited one in m_buffer.
-    Variant BufferValue(int field) const
-    {
-        return m_insertInPlace ? m_columns[std::size_t(field)].Get(m_editRow) : m_buffer.value(field);
-    }
-    void SetBufferValue(int field, const Variant& value)
-    {
-        if (m_insertInPlace)
-            m_columns[std::size_t(field)].Set(m_editRow, value);
-        else
-            m_buffer[field] = value;
-    }
+    // The record being edited or inserted is built in a row of the column storage: an
+    // inserted record in its own new row (it is no record until posted), an edited one in a
+    // scratch copy of its row that a post writes back. Reading, writing, calculating and
+    // checking the edited record is thus reading and writing that row.
+    std::uint32_t CopyOfRow(std::uint32_t row);
+    void WriteBack(std::uint32_t row, std::uint32_t edited, bool logging);
+    void FreeRow(std::uint32_t row);
     Variant LookupCell(const TDAField* f, const std::function<Variant(int)>& read) const;
     QVector<Variant> RowValues(std::uint32_t row) const;
-    void WriteRow(std::uint32_t row, const QVector<Variant>& values);
     int CompareField(int field, std::uint32_t a, std::uint32_t b) const;
-    int CompareRows(std::uint32_t a, std::uint32_t b) const;
+    // A text sort key's cheap part: Null first, then the first characters.
+    struct TTextKey
+    {
+        std::uint32_t notNull;
+        std::uint64_t prefix;
+        auto operator<=>(const TTextKey&) const = default;
+    };
+    struct TSortPrefixes;
+    int CompareRows(std::uint32_t a, std::uint32_t b, const TSortPrefixes* prefixes = nullptr) const;
     void SortView();
     bool Accepts(std::uint32_t row) const;
     int SortedPosition(std::uint32_t row) const;
     void RebuildView();
     void ResetView(bool keepCurrent);
     void CalcRow(std::uint32_t row);
-    void CalcBuffer();
     void ApplyDefaults();
     void CheckRequired() const;
     void CheckCanModify() const;
@@ -232,10 +232,18 @@ private:
     void DropPendingInsert();
     void StartInsert(bool append);
     void RenumberFields();
-    void LogEdit(std::uint32_t row, const QVector<Variant>& before, const QVector<Variant>& after);
+    void LogEdit(std::uint32_t row, std::uint32_t edited, bool logging);
     std::int64_t RankAfter(int position) const;
     bool Logged(int fieldIndex) const;
+    // The view's position of a row (-1: not visible). Once a bookmark was looked up the view
+    // keeps an index of positions by row, updated as records come and go, so visiting
+    // records by bookmark costs no scan; a rebuilt view drops it until the next look-up.
     int FindInView(std::uint32_t row) const;
+    int PositionOfBookmark(const TBookmark& b) const;
+    void IndexView() const;
+    void RenumberView(std::size_t from);
+    void ViewInsert(int position, std::uint32_t row);
+    void ViewErase(int position);
     std::vector<std::uint32_t> MatchRows(const std::vector<TDAField*>& fields, const QVector<Variant>& values,
                                          TLocateOptions options, bool firstOnly) const;
 
@@ -245,20 +253,20 @@ private:
     std::vector<TDAColumn> m_columns;
     std::vector<std::int64_t> m_rank; // natural order of each row
     std::int64_t m_maxRank = 0;
-    std::vector<std::uint8_t> m_dead;  // 1: the row is not a record (deleted or never posted)
-    std::uint32_t m_rows = 0;          // rows allocated
-    std::vector<std::uint32_t> m_view; // visible rows in order
+    std::vector<std::uint8_t> m_dead;            // 1: the row is not a record (deleted or never posted)
+    std::uint32_t m_rows = 0;                    // rows allocated
+    std::vector<std::uint32_t> m_view;           // visible rows in order
+    mutable std::vector<std::int32_t> m_viewPos; // position of each row in m_view, -1 when absent
+    mutable bool m_viewIndexed = false;
     int m_cur = -1;
     bool m_bof = true, m_eof = true;
     TDatasetState m_state = TDatasetState::dsInactive;
-    QVector<Variant> m_buffer; // the record being edited
-    std::uint32_t m_editRow = 0;
-    bool m_insertInPlace = false; // inserting: the record's cells are its row's
+    std::uint32_t m_editRow = 0;   // the record being edited or inserted
+    std::uint32_t m_bufferRow = 0; // the row holding its cells while editing
     TBookmark m_beforeInsert;
     bool m_modified = false;
     bool m_inCalc = false;
     std::uint32_t m_contextRow = 0; // the row that dsCalcFields reads
-    bool m_contextIsBuffer = false;
     bool m_readOnly = false;
     int m_maxRecords = -1;
     TDARemoteUpdateOptions m_remoteUpdateOptions;

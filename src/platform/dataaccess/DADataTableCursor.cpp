@@ -4,10 +4,6 @@
 namespace da {
 
 namespace {
-bool IsNullV(const Variant& v)
-{
-    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
 constexpr std::int64_t kRankGap = std::int64_t(1) << 20;
 } // namespace
 
@@ -22,7 +18,7 @@ public:
         const TDAColumn& c = m_t.m_columns[std::size_t(field)];
         if (c.Kind() != TStoreKind::Text) {
             const Variant v = m_t.Cell(field, m_row);
-            if (IsNullV(v))
+            if (rtl::VarIsEmptyOrNull(v))
                 return false;
             m_tmp = v.toString();
             out = m_tmp;
@@ -73,14 +69,6 @@ int TDADataTable::CompareField(int f, std::uint32_t a, std::uint32_t b) const
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int TDADataTable::CompareRows(std::uint32_t a, std::uint32_t b) const
-{
-    for (int f : m_sortFields)
-        if (const int r = CompareField(f, a, b))
-            return r;
-    return m_rank[a] < m_rank[b] ? -1 : (m_rank[a] > m_rank[b] ? 1 : 0);
-}
-
 namespace {
 // The first four UTF-16 units, zero-padded: keys that differ order the texts as a full
 // comparison would; equal keys need the full comparison.
@@ -93,71 +81,79 @@ std::uint64_t TextPrefix(QStringView s)
 }
 } // namespace
 
+// Text sort keys keep a prefix of each row's text in one array while a whole view is
+// sorted, so most comparisons touch neither the offsets nor the characters of the texts.
+struct TDADataTable::TSortPrefixes
+{
+    std::vector<std::vector<std::uint64_t>> ofKey; // per sort key; empty when it is no text
+
+    TTextKey Key(const TDAColumn& c, std::size_t k, std::uint32_t row) const
+    {
+        const bool notNull = !c.IsNull(row);
+        return {notNull ? 1u : 0u, notNull ? ofKey[k][row] : 0};
+    }
+};
+
+// The one order of the view: the index fields in turn (Null first), then the natural order.
+// With prefixes a text key is decided by them where they differ or hold both texts whole;
+// otherwise the field comparison decides, so both ways give the same order.
+int TDADataTable::CompareRows(std::uint32_t a, std::uint32_t b, const TSortPrefixes* prefixes) const
+{
+    for (std::size_t k = 0; k < m_sortFields.size(); ++k) {
+        const int f = m_sortFields[k];
+        if (prefixes && !prefixes->ofKey[k].empty()) {
+            const TDAColumn& c = m_columns[std::size_t(f)];
+            const TTextKey ka = prefixes->Key(c, k, a), kb = prefixes->Key(c, k, b);
+            if (ka != kb)
+                return ka < kb ? -1 : 1;
+            if (!ka.notNull)
+                continue;
+            const std::uint32_t la = c.TextLength(a), lb = c.TextLength(b);
+            if (la <= 4 && lb <= 4) {
+                // The prefixes hold both texts whole (up to the zero padding).
+                if (la != lb)
+                    return la < lb ? -1 : 1;
+                continue;
+            }
+        }
+        if (const int r = CompareField(f, a, b))
+            return r;
+    }
+    return m_rank[a] < m_rank[b] ? -1 : (m_rank[a] > m_rank[b] ? 1 : 0);
+}
+
 void TDADataTable::SortView()
 {
-    // The same order as CompareRows, with text keys first compared by a prefix kept in one
-    // array, so most comparisons touch neither the offsets nor the characters of the texts.
-    std::vector<std::vector<std::uint64_t>> prefix(m_sortFields.size());
+    TSortPrefixes prefixes;
+    prefixes.ofKey.resize(m_sortFields.size());
     for (std::size_t k = 0; k < m_sortFields.size(); ++k) {
         const TDAColumn& c = m_columns[std::size_t(m_sortFields[k])];
         if (c.Kind() != TStoreKind::Text)
             continue;
-        prefix[k].assign(m_rows, 0);
+        prefixes.ofKey[k].assign(m_rows, 0);
         for (std::uint32_t row : m_view)
             if (!c.IsNull(row))
-                prefix[k][row] = TextPrefix(c.Text(row));
+                prefixes.ofKey[k][row] = TextPrefix(c.Text(row));
     }
-    const auto less = [&](std::uint32_t a, std::uint32_t b) {
-        for (std::size_t k = 0; k < m_sortFields.size(); ++k) {
-            const int f = m_sortFields[k];
-            if (!prefix[k].empty()) {
-                const TDAColumn& c = m_columns[std::size_t(f)];
-                const bool na = c.IsNull(a), nb = c.IsNull(b);
-                if (na || nb) {
-                    if (na != nb)
-                        return na;
-                    continue;
-                }
-                const std::uint64_t pa = prefix[k][a], pb = prefix[k][b];
-                if (pa != pb)
-                    return pa < pb;
-                const std::uint32_t la = c.TextLength(a), lb = c.TextLength(b);
-                if (la <= 4 && lb <= 4) {
-                    // The prefixes hold both texts whole (up to the zero padding).
-                    if (la != lb)
-                        return la < lb;
-                    continue;
-                }
-            }
-            if (const int r = CompareField(f, a, b))
-                return r < 0;
-        }
-        return m_rank[a] < m_rank[b];
-    };
-    if (prefix.empty() || prefix[0].empty()) {
+    const auto less = [&](std::uint32_t a, std::uint32_t b) { return CompareRows(a, b, &prefixes) < 0; };
+    if (prefixes.ofKey.empty() || prefixes.ofKey[0].empty()) {
         std::sort(m_view.begin(), m_view.end(), less);
         return;
     }
-    // The first key travels with the row, so most comparisons read no other memory.
+    // The first key travels with the row, so most comparisons read no other memory. It is
+    // the key CompareRows starts with: where two differ, CompareRows orders them the same way.
     struct TItem
     {
-        std::uint32_t notNull;
+        TTextKey key;
         std::uint32_t row;
-        std::uint64_t key;
     };
     const TDAColumn& first = m_columns[std::size_t(m_sortFields[0])];
     std::vector<TItem> items;
     items.reserve(m_view.size());
-    for (std::uint32_t row : m_view) {
-        const bool notNull = !first.IsNull(row);
-        items.push_back({notNull ? 1u : 0u, row, notNull ? prefix[0][row] : 0});
-    }
+    for (std::uint32_t row : m_view)
+        items.push_back({prefixes.Key(first, 0, row), row});
     std::sort(items.begin(), items.end(), [&](const TItem& x, const TItem& y) {
-        if (x.notNull != y.notNull)
-            return x.notNull < y.notNull;
-        if (x.key != y.key)
-            return x.key < y.key;
-        return less(x.row, y.row);
+        return x.key != y.key ? x.key < y.key : less(x.row, y.row);
     });
     for (std::size_t i = 0; i < items.size(); ++i)
         m_view[i] = items[i].row;
@@ -172,22 +168,18 @@ bool TDADataTable::Accepts(std::uint32_t row) const
     if (OnFilterRecord) {
         auto* self = const_cast<TDADataTable*>(this);
         const TDatasetState saved = self->m_state;
-        const bool savedBuffer = self->m_contextIsBuffer;
         const std::uint32_t savedRow = self->m_contextRow;
         self->m_state = TDatasetState::dsFilter;
-        self->m_contextIsBuffer = false;
         self->m_contextRow = row;
         bool accept = true;
         try {
             OnFilterRecord(self, accept);
         } catch (...) {
             self->m_state = saved;
-            self->m_contextIsBuffer = savedBuffer;
             self->m_contextRow = savedRow;
             throw;
         }
         self->m_state = saved;
-        self->m_contextIsBuffer = savedBuffer;
         self->m_contextRow = savedRow;
         return accept;
     }
@@ -196,25 +188,22 @@ bool TDADataTable::Accepts(std::uint32_t row) const
 
 int TDADataTable::SortedPosition(std::uint32_t row) const
 {
-    auto it = std::lower_bound(m_view.begin(), m_view.end(), row, [&](std::uint32_t x, std::uint32_t r) {
-        return m_sortFields.empty() ? m_rank[x] < m_rank[r] : CompareRows(x, r) < 0;
-    });
+    auto it = std::lower_bound(m_view.begin(), m_view.end(), row,
+                               [&](std::uint32_t x, std::uint32_t r) { return CompareRows(x, r) < 0; });
     return int(it - m_view.begin());
 }
 
 void TDADataTable::RebuildView()
 {
+    m_viewIndexed = false;
     m_view.clear();
     for (std::uint32_t r = 0; r < m_rows; ++r)
         if (!m_dead[r] && Accepts(r))
             m_view.push_back(r);
-    if (m_sortFields.empty()) {
-        if (!std::is_sorted(m_view.begin(), m_view.end(),
-                            [&](auto a, auto b) { return m_rank[a] < m_rank[b]; }))
-            std::sort(m_view.begin(), m_view.end(), [&](auto a, auto b) { return m_rank[a] < m_rank[b]; });
-    } else {
+    // Rows are mostly allocated in their natural order already.
+    if (!m_sortFields.empty() ||
+        !std::is_sorted(m_view.begin(), m_view.end(), [&](auto a, auto b) { return m_rank[a] < m_rank[b]; }))
         SortView();
-    }
 }
 
 void TDADataTable::ResetView(bool keepCurrent)
@@ -244,10 +233,53 @@ void TDADataTable::ResetView(bool keepCurrent)
 
 int TDADataTable::FindInView(std::uint32_t row) const
 {
+    if (m_viewIndexed)
+        return row < m_viewPos.size() ? m_viewPos[row] : -1;
+    const auto it = std::find(m_view.begin(), m_view.end(), row);
+    return it == m_view.end() ? -1 : int(it - m_view.begin());
+}
+
+int TDADataTable::PositionOfBookmark(const TBookmark& b) const
+{
+    if (!b.IsValid() || b.id > m_rows)
+        return -1;
+    if (!m_viewIndexed)
+        IndexView();
+    return FindInView(b.id - 1);
+}
+
+void TDADataTable::IndexView() const
+{
+    m_viewPos.assign(std::max<std::size_t>(m_rank.size(), m_rows), -1);
     for (std::size_t i = 0; i < m_view.size(); ++i)
-        if (m_view[i] == row)
-            return int(i);
-    return -1;
+        m_viewPos[m_view[i]] = std::int32_t(i);
+    m_viewIndexed = true;
+}
+
+void TDADataTable::RenumberView(std::size_t from)
+{
+    for (std::size_t i = from; i < m_view.size(); ++i)
+        m_viewPos[m_view[i]] = std::int32_t(i);
+}
+
+void TDADataTable::ViewInsert(int position, std::uint32_t row)
+{
+    m_view.insert(m_view.begin() + position, row);
+    if (!m_viewIndexed)
+        return;
+    if (row >= m_viewPos.size())
+        m_viewPos.resize(std::max<std::size_t>(m_rank.size(), row + 1), -1);
+    RenumberView(std::size_t(position));
+}
+
+void TDADataTable::ViewErase(int position)
+{
+    const std::uint32_t row = m_view[std::size_t(position)];
+    m_view.erase(m_view.begin() + position);
+    if (!m_viewIndexed)
+        return;
+    m_viewPos[row] = -1;
+    RenumberView(std::size_t(position));
 }
 
 void TDADataTable::SetIndexFieldNames(const QString& names)
@@ -412,14 +444,14 @@ TBookmark TDADataTable::GetBookmark() const
 
 bool TDADataTable::BookmarkValid(const TBookmark& b) const
 {
-    return b.IsValid() && b.id <= m_rows && FindInView(b.id - 1) >= 0;
+    return PositionOfBookmark(b) >= 0;
 }
 
 void TDADataTable::GotoBookmark(const TBookmark& b)
 {
     CheckActive();
     CheckBrowseMode();
-    const int pos = b.IsValid() && b.id <= m_rows ? FindInView(b.id - 1) : -1;
+    const int pos = PositionOfBookmark(b);
     if (pos < 0)
         DatabaseError(QStringLiteral("Record not found"));
     FireIf(BeforeScroll);
@@ -478,7 +510,7 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
     for (std::size_t i = 0; i < fields.size(); ++i) {
         TKey k{fields[i]->Index(), IsTextType(fields[i]->DataType()), false, {}, {}, fields[i]->DataType()};
         const Variant& raw = rawValues[int(i)];
-        k.null = IsNullV(raw);
+        k.null = rtl::VarIsEmptyOrNull(raw);
         if (!k.null) {
             if (k.text)
                 k.s = raw.toString();
@@ -489,8 +521,8 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
     }
     std::vector<std::uint32_t> out;
     for (std::uint32_t row : m_view) {
-        if (m_insertInPlace && row == m_editRow)
-            continue;
+        if (m_dead[row])
+            continue; // the record being inserted
         bool ok = true;
         for (const TKey& k : keys) {
             const TDAColumn& c = m_columns[std::size_t(k.field)];
@@ -506,8 +538,8 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
                 }
             } else {
                 const Variant v = Cell(k.field, row);
-                if (k.null || IsNullV(v))
-                    ok = k.null && IsNullV(v);
+                if (k.null || rtl::VarIsEmptyOrNull(v))
+                    ok = k.null && rtl::VarIsEmptyOrNull(v);
                 else if (k.text)
                     ok = partial
                              ? v.toString().startsWith(k.s, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)

@@ -6,10 +6,6 @@
 namespace da {
 
 namespace {
-bool IsNullV(const Variant& v)
-{
-    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
 constexpr std::int64_t kRankGap = std::int64_t(1) << 20;
 
 bool Same(TDADataType t, const Variant& a, const Variant& b)
@@ -75,18 +71,16 @@ void TDADataTable::StartInsert(bool append)
     m_rank[row] = rank;
     m_maxRank = std::max(m_maxRank, rank);
     Notify(TDataEvent::deBeforeInsertRow, pos);
-    m_view.insert(m_view.begin() + pos, row);
+    ViewInsert(pos, row);
     m_cur = pos;
     m_bof = m_eof = false;
     Notify(TDataEvent::deAfterInsertRow, pos);
-    m_editRow = row;
+    m_editRow = m_bufferRow = row;
     // A new row is empty; the record is written straight into it.
     static const Variant null = rtl::Null();
     for (auto& c : m_columns)
         if (!c.IsNull(row))
             c.Set(row, null);
-    m_buffer.clear();
-    m_insertInPlace = true;
     SetState(TDatasetState::dsInsert);
     try {
         ApplyDefaults();
@@ -98,7 +92,7 @@ void TDADataTable::StartInsert(bool append)
         throw;
     }
     m_modified = false;
-    CalcBuffer();
+    CalcRow(m_bufferRow);
     Notify(TDataEvent::deRecordChanged, m_cur);
     Notify(TDataEvent::deScrolled, m_cur);
     FireIf(AfterInsert);
@@ -110,7 +104,7 @@ void TDADataTable::ApplyDefaults()
     for (int i = 0; i < FieldCount(); ++i) {
         const TDAField* f = m_fields[std::size_t(i)].get();
         if (f->FieldKind() == TFieldKind::fkData && !f->DefaultValue().isEmpty())
-            SetBufferValue(i, f->FromText(f->DefaultValue()));
+            m_columns[std::size_t(i)].Set(m_bufferRow, f->FromText(f->DefaultValue()));
     }
 }
 
@@ -118,16 +112,9 @@ void TDADataTable::DropPendingInsert()
 {
     const int pos = m_cur;
     Notify(TDataEvent::deBeforeRemoveRow, pos);
-    m_view.erase(m_view.begin() + pos);
+    ViewErase(pos);
     Notify(TDataEvent::deAfterRemoveRow, pos);
-    const std::uint32_t row = m_editRow;
-    for (auto& c : m_columns)
-        c.Set(row, rtl::Null());
-    m_dead[row] = 1;
-    if (row + 1 == m_rows)
-        --m_rows;
-    m_buffer.clear();
-    m_insertInPlace = false;
+    FreeRow(m_editRow);
     int back = m_beforeInsert.IsValid() ? FindInView(m_beforeInsert.id - 1) : -1;
     if (back < 0)
         back = m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1);
@@ -148,11 +135,10 @@ void TDADataTable::Edit()
     CheckCanModify();
     FireIf(BeforeEdit);
     m_editRow = m_view[std::size_t(m_cur)];
-    m_insertInPlace = false;
-    m_buffer = RowValues(m_editRow);
+    m_bufferRow = CopyOfRow(m_editRow);
     SetState(TDatasetState::dsEdit);
     m_modified = false;
-    CalcBuffer();
+    CalcRow(m_bufferRow);
     FireIf(AfterEdit);
 }
 
@@ -162,39 +148,70 @@ void TDADataTable::CheckRequired() const
         const TDAField* f = m_fields[std::size_t(i)].get();
         if (f->FieldKind() != TFieldKind::fkData || !f->Required() || IsAutoIncType(f->DataType()))
             continue;
-        const Variant v = BufferValue(i);
-        if (IsNullV(v) || (IsTextType(f->DataType()) && v.toString().isEmpty()))
+        const TDAColumn& c = m_columns[std::size_t(i)];
+        if (c.IsNull(m_bufferRow) || (c.Kind() == TStoreKind::Text && c.TextLength(m_bufferRow) == 0))
             DatabaseErrorFmt("Field '%1' must have a value", f->DisplayLabel());
     }
 }
 
-void TDADataTable::LogEdit(std::uint32_t row, const QVector<Variant>& before, const QVector<Variant>& after)
+std::uint32_t TDADataTable::CopyOfRow(std::uint32_t row)
 {
-    bool loggedChange = false;
-    for (int i = 0; i < FieldCount() && !loggedChange; ++i)
-        if (Logged(i) && !Same(m_fields[std::size_t(i)]->DataType(), before[i], after[i]))
-            loggedChange = true;
+    const std::uint32_t copy = NewRow();
+    for (int i = 0; i < FieldCount(); ++i)
+        if (!m_fields[std::size_t(i)]->Lookup())
+            m_columns[std::size_t(i)].CopyCell(row, copy);
+    return copy;
+}
+
+void TDADataTable::FreeRow(std::uint32_t row)
+{
+    static const Variant null = rtl::Null();
+    for (auto& c : m_columns)
+        if (!c.IsNull(row))
+            c.Set(row, null);
+    m_dead[row] = 1;
+    if (row + 1 == m_rows)
+        --m_rows;
+}
+
+void TDADataTable::WriteBack(std::uint32_t row, std::uint32_t edited, bool logging)
+{
+    LogEdit(row, edited, logging);
+    for (int i = 0; i < FieldCount(); ++i) {
+        TDAColumn& c = m_columns[std::size_t(i)];
+        if (!m_fields[std::size_t(i)]->Lookup() && !c.SameCell(row, edited))
+            c.CopyCell(edited, row);
+    }
+}
+
+// Called before the edited cells are written back: the row still holds the values before.
+void TDADataTable::LogEdit(std::uint32_t row, std::uint32_t edited, bool logging)
+{
     const TUpdateStatus status = m_log.Status(row);
-    if (m_logChanges) {
-        if (status == TUpdateStatus::usUnmodified && loggedChange) {
-            m_log.SetOriginal(row, before);
-            m_log.SetStatus(row, TUpdateStatus::usModified);
-        }
+    if (logging) {
+        if (status != TUpdateStatus::usUnmodified)
+            return;
+        for (int i = 0; i < FieldCount(); ++i)
+            if (Logged(i) && CompareField(i, row, edited) != 0) {
+                m_log.SetOriginal(row, RowValues(row));
+                m_log.SetStatus(row, TUpdateStatus::usModified);
+                return;
+            }
         return;
     }
     if (status != TUpdateStatus::usModified)
         return;
     // Not logged: the values become part of the original record, so they are no change.
     const QVector<Variant>* orig = m_log.Original(row);
-    QVector<Variant> merged = orig ? *orig : before;
+    QVector<Variant> merged = orig ? *orig : RowValues(row);
     bool stillChanged = false;
     for (int i = 0; i < FieldCount(); ++i) {
         if (m_fields[std::size_t(i)]->FieldKind() != TFieldKind::fkData)
             continue;
-        const TDADataType t = m_fields[std::size_t(i)]->DataType();
-        if (!Same(t, before[i], after[i]))
-            merged[i] = after[i];
-        if (Logged(i) && !Same(t, merged[i], after[i]))
+        const Variant after = m_columns[std::size_t(i)].Get(edited);
+        if (CompareField(i, row, edited) != 0)
+            merged[i] = after;
+        if (Logged(i) && !Same(m_fields[std::size_t(i)]->DataType(), merged[i], after))
             stillChanged = true;
     }
     if (stillChanged)
@@ -210,20 +227,16 @@ void TDADataTable::Post()
         return;
     FireIf(BeforePost);
     CheckRequired();
-    CalcBuffer();
-    const bool inserting = m_state == TDatasetState::dsInsert;
+    CalcRow(m_bufferRow);
     const std::uint32_t row = m_editRow;
-    if (inserting) {
+    if (m_state == TDatasetState::dsInsert) {
         // The record was built in its row already.
-        m_insertInPlace = false;
         m_dead[row] = 0;
         if (m_logChanges)
             m_log.SetStatus(row, TUpdateStatus::usInserted);
     } else {
-        const QVector<Variant> before = RowValues(row);
-        WriteRow(row, m_buffer);
-        LogEdit(row, before, m_buffer);
-        m_buffer.clear();
+        WriteBack(row, m_bufferRow, m_logChanges);
+        FreeRow(m_bufferRow);
     }
     ++m_version;
     m_modified = false;
@@ -239,12 +252,12 @@ void TDADataTable::Post()
     }
     if (!inPlace) {
         Notify(TDataEvent::deBeforeRemoveRow, pos);
-        m_view.erase(m_view.begin() + pos);
+        ViewErase(pos);
         Notify(TDataEvent::deAfterRemoveRow, pos);
         if (accepted) {
             const int np = SortedPosition(row);
             Notify(TDataEvent::deBeforeInsertRow, np);
-            m_view.insert(m_view.begin() + np, row);
+            ViewInsert(np, row);
             Notify(TDataEvent::deAfterInsertRow, np);
             m_cur = np;
         } else {
@@ -264,11 +277,10 @@ void TDADataTable::Cancel()
     if (m_state != TDatasetState::dsEdit && m_state != TDatasetState::dsInsert)
         return;
     FireIf(BeforeCancel);
-    if (m_state == TDatasetState::dsInsert) {
+    if (m_state == TDatasetState::dsInsert)
         DropPendingInsert();
-    }
-    m_buffer.clear();
-    m_insertInPlace = false;
+    else
+        FreeRow(m_bufferRow);
     m_modified = false;
     SetState(TDatasetState::dsBrowse);
     if (m_cur >= 0)
@@ -290,7 +302,8 @@ void TDADataTable::Delete()
     CheckCanModify();
     FireIf(BeforeDelete);
     FireIf(BeforeScroll);
-    m_buffer.clear();
+    if (m_state == TDatasetState::dsEdit)
+        FreeRow(m_bufferRow); // the edit is dropped with the record
     m_modified = false;
     const int pos = m_cur;
     const std::uint32_t row = m_view[std::size_t(pos)];
@@ -305,7 +318,7 @@ void TDADataTable::Delete()
     m_dead[row] = 1;
     ++m_version;
     Notify(TDataEvent::deBeforeRemoveRow, pos);
-    m_view.erase(m_view.begin() + pos);
+    ViewErase(pos);
     Notify(TDataEvent::deAfterRemoveRow, pos);
     SetState(TDatasetState::dsBrowse);
     ScrollTo(m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1), m_view.empty(), m_view.empty());
@@ -395,20 +408,20 @@ void TDADataTable::MergeValues(const TBookmark& record, const QStringList& field
         DatabaseError(QStringLiteral("Record not found"));
     if ((m_state == TDatasetState::dsEdit || m_state == TDatasetState::dsInsert) && row == m_editRow)
         DatabaseError(QStringLiteral("Cannot merge values into the record being edited"));
-    QVector<Variant> after = RowValues(row);
+    std::vector<std::pair<int, Variant>> merged;
     bool sortTouched = false;
     for (int k = 0; k < fieldNames.size(); ++k) {
         const TDAField* f = FieldByName(fieldNames[k]);
-        after[f->Index()] = f->Coerce(values[k]);
+        if (!f->Lookup())
+            merged.emplace_back(f->Index(), f->Coerce(values[k]));
         sortTouched = sortTouched ||
                       std::find(m_sortFields.begin(), m_sortFields.end(), f->Index()) != m_sortFields.end();
     }
-    const QVector<Variant> before = RowValues(row);
-    WriteRow(row, after);
-    const bool saved = m_logChanges;
-    m_logChanges = false;
-    LogEdit(row, before, after);
-    m_logChanges = saved;
+    const std::uint32_t edited = CopyOfRow(row);
+    for (const auto& [field, value] : merged)
+        m_columns[std::size_t(field)].Set(edited, value);
+    WriteBack(row, edited, false);
+    FreeRow(edited);
     ++m_version;
     if (sortTouched) {
         ResetView(true);
@@ -436,7 +449,7 @@ void TDADataTable::LoadRecords(const QStringList& fieldNames, const std::vector<
     const std::size_t width = idx.size();
     const std::uint32_t first = m_rows;
     const std::int64_t maxRank = m_maxRank;
-    Reserve(m_rows + rows.size());
+    Reserve(m_rows + rows.size() + 1); // and the scratch row of a later edit
     std::int64_t rank = RankAfter(int(m_view.size()));
     try {
         for (const auto& in : rows) {

@@ -3,6 +3,7 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAStorage.h"
+#include "platform/rtl/Format.h"
 
 #include <QUuid>
 
@@ -128,29 +129,47 @@ void TDAField::SetAsBoolean(bool v)
 
 QString TDAField::DisplayText() const
 {
-    const Variant v = Value();
+    return DisplayTextOf(Value());
+}
+
+QString TDAField::DisplayTextOf(const Variant& v, const QString& displayFormat) const
+{
     if (rtl::VarIsEmptyOrNull(v))
         return QString();
+    if (!displayFormat.isEmpty()) {
+        if (IsIntegerType(m_type) || m_type == TDADataType::datFloat || m_type == TDADataType::datSingleFloat)
+            return rtl::FormatFloat(displayFormat, rtl::VarToFloat(v));
+        switch (m_type) {
+        case TDADataType::datCurrency:
+            return rtl::FormatCurr(displayFormat, rtl::VarToCurr(v));
+        case TDADataType::datDecimal:
+            return rtl::FormatFloat(displayFormat, rtl::VarToDecimal(v).ToDouble());
+        case TDADataType::datDateTime:
+            return rtl::FormatDateTime(displayFormat, rtl::VarToDateTime(v));
+        default:
+            break;
+        }
+    }
     switch (m_type) {
     case TDADataType::datCurrency:
-        return v.value<rtl::Currency>().ToFixed(m_scale > 0 && m_scale <= 4 ? m_scale : 2);
+        return rtl::VarToCurr(v).ToFixed(m_scale > 0 && m_scale <= 4 ? m_scale : 2);
     case TDADataType::datDecimal:
-        return v.value<rtl::Decimal>().ToString();
+        return rtl::VarToDecimal(v).ToString();
     case TDADataType::datFloat:
     case TDADataType::datSingleFloat:
-        return m_scale > 0 ? QString::number(v.toDouble(), 'f', m_scale)
-                           : QString::number(v.toDouble(), 'g', 15);
+        return m_scale > 0 ? QString::number(rtl::VarToFloat(v), 'f', m_scale)
+                           : QString::number(rtl::VarToFloat(v), 'g', 15);
     case TDADataType::datDateTime: {
-        const QDateTime dt = v.toDateTime();
+        const QDateTime dt = rtl::VarToDateTime(v);
         return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
                                         : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     case TDADataType::datBoolean:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return rtl::VarToBool(v) ? QStringLiteral("True") : QStringLiteral("False");
     case TDADataType::datBlob:
         return QStringLiteral("(BLOB)");
     default:
-        return AsString();
+        return rtl::VarToStr(v);
     }
 }
 
@@ -229,16 +248,11 @@ QString TextOf(const Variant& v)
     return v.toString();
 }
 
-bool IsNullLike(const Variant& v)
-{
-    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
-
 } // namespace
 
 Variant TDAField::Coerce(const Variant& v) const
 {
-    if (IsNullLike(v))
+    if (rtl::VarIsEmptyOrNull(v))
         return rtl::Null();
     const int id = v.metaType().id();
     const bool text = IsTextType(m_type);

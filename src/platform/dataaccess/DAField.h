@@ -104,8 +104,15 @@ public:
     void Clear() { SetValue(rtl::Null()); }
     // The value before the current edit (the stored record); Null for a new record.
     Variant OldValue() const;
-    // Text for display: like AsString, but currency and decimal with the field's scale.
+    // The active record's value as every view shows it: DisplayTextOf(Value()).
     QString DisplayText() const;
+    // The one text of a value of this field for grids, editors, exports and reports: empty
+    // for Null, Booleans as True and False, currency with the field's scale (two decimals when
+    // it has none), floats with the scale's decimals when there is one, date-times without
+    // the time at midnight, blobs as (BLOB). A column's or editor's own display format
+    // overrides the rules: a picture for numbers (FormatFloat, FormatCurr) and date-times
+    // (FormatDateTime); other types ignore it.
+    QString DisplayTextOf(const Variant& value, const QString& displayFormat = QString()) const;
 
     // Converts a value to this field's type; EConvertError naming the field when it cannot.
     Variant Coerce(const Variant& v) const;

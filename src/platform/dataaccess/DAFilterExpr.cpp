@@ -25,11 +25,6 @@ struct TFilterNode
 
 namespace {
 
-bool IsNullV(const Variant& v)
-{
-    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
-
 int Sign(qint64 x)
 {
     return x < 0 ? -1 : (x > 0 ? 1 : 0);
@@ -306,7 +301,7 @@ bool TextOf(const TFilterNode& n, const TFilterRecord& r, QStringView& out, QStr
     if (n.kind == TNodeKind::Field && IsTextType(n.type))
         return r.Text(n.field, out);
     const Variant v = ValueOf(n, r);
-    if (IsNullV(v))
+    if (rtl::VarIsEmptyOrNull(v))
         return false;
     tmp = v.toString();
     out = tmp;
@@ -323,7 +318,7 @@ bool Eval(const TFilterNode& n, const TFilterRecord& r, bool ci)
     case TNodeKind::Not:
         return !Eval(*n.a, r, ci);
     case TNodeKind::IsNull:
-        return IsNullV(ValueOf(*n.a, r)) != n.negate;
+        return rtl::VarIsEmptyOrNull(ValueOf(*n.a, r)) != n.negate;
     case TNodeKind::Like: {
         QStringView text, pattern;
         QString t1, t2;
@@ -341,7 +336,7 @@ bool Eval(const TFilterNode& n, const TFilterRecord& r, bool ci)
             c = x.compare(y, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
         } else {
             const Variant x = ValueOf(*n.a, r), y = ValueOf(*n.b, r);
-            if (IsNullV(x) || IsNullV(y))
+            if (rtl::VarIsEmptyOrNull(x) || rtl::VarIsEmptyOrNull(y))
                 return false;
             c = n.a->type == n.b->type ? CompareValues(n.a->type, x, y) : int(rtl::VarCompareValue(x, y));
         }
@@ -400,7 +395,7 @@ bool LikeMatch(QStringView text, QStringView pattern, bool ci)
 
 int CompareValues(TDADataType type, const Variant& a, const Variant& b)
 {
-    const bool na = IsNullV(a), nb = IsNullV(b);
+    const bool na = rtl::VarIsEmptyOrNull(a), nb = rtl::VarIsEmptyOrNull(b);
     if (na || nb)
         return na == nb ? 0 : (na ? -1 : 1);
     if (IsTextType(type))

@@ -114,11 +114,6 @@ Variant DateTimeFromText(const TDAField& f, const QString& text)
     return f.FromText(text);
 }
 
-bool IsNullV(const Variant& v)
-{
-    return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
-
 [[noreturn]] void ReadError(const QXmlStreamReader& r, const QString& what)
 {
     throw rtl::EReadError(QStringLiteral("XML record text, line %1, column %2: %3")
@@ -167,7 +162,7 @@ QByteArray WriteRecordXml(const TDADataTable& table, int from, int maxRecords)
         for (const TDAField* f : fields) {
             const Variant v = table.ViewValue(pos, f->Index());
             out += QLatin1Char('<') + f->Name();
-            if (IsNullV(v)) {
+            if (rtl::VarIsEmptyOrNull(v)) {
                 out += QLatin1String(" null=\"true\"/>");
                 continue;
             }

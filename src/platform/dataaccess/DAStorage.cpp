@@ -278,6 +278,53 @@ bool TDAColumn::SetExact(std::size_t row, const Variant& value)
     return true;
 }
 
+void TDAColumn::CopyCell(std::size_t from, std::size_t to)
+{
+    const bool null = IsNull(from);
+    SetNull(to, null);
+    switch (m_kind) {
+    case TStoreKind::Int:
+        m_int[to] = m_int[from];
+        break;
+    case TStoreKind::Float:
+        m_float[to] = m_float[from];
+        break;
+    case TStoreKind::Decimal:
+        m_dec[to] = m_dec[from];
+        break;
+    case TStoreKind::Text:
+        m_text.Set(to, m_text.Data(from), null ? 0 : m_text.Length(from));
+        break;
+    case TStoreKind::Bytes:
+        m_bytes.Set(to, m_bytes.Data(from), null ? 0 : m_bytes.Length(from));
+        break;
+    case TStoreKind::None:
+        break;
+    }
+}
+
+bool TDAColumn::SameCell(std::size_t a, std::size_t b) const
+{
+    if (IsNull(a) || IsNull(b))
+        return IsNull(a) == IsNull(b);
+    switch (m_kind) {
+    case TStoreKind::Int:
+        return m_int[a] == m_int[b];
+    case TStoreKind::Float:
+        return std::memcmp(&m_float[a], &m_float[b], sizeof(double)) == 0;
+    case TStoreKind::Decimal:
+        return m_dec[a].Scale() == m_dec[b].Scale() && m_dec[a].Mantissa() == m_dec[b].Mantissa();
+    case TStoreKind::Text:
+        return Text(a) == Text(b);
+    case TStoreKind::Bytes:
+        return m_bytes.Length(a) == m_bytes.Length(b) &&
+               std::memcmp(m_bytes.Data(a), m_bytes.Data(b), m_bytes.Length(a)) == 0;
+    case TStoreKind::None:
+        break;
+    }
+    return true;
+}
+
 std::size_t TDAColumn::MemoryBytes() const
 {
     return m_null.capacity() * 8 + m_int.capacity() * 8 + m_float.capacity() * 8 +

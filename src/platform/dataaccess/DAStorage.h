@@ -61,6 +61,9 @@ public:
     // Writes a cell when the value already has the column's own type and needs no check
     // or conversion (false, nothing written, otherwise).
     bool SetExact(std::size_t row, const Variant& value);
+    // Copies a cell as stored, and tells whether two cells are stored alike.
+    void CopyCell(std::size_t from, std::size_t to);
+    bool SameCell(std::size_t a, std::size_t b) const;
 
     std::int64_t Int(std::size_t row) const { return m_int[row]; }
     double Float(std::size_t row) const { return m_float[row]; }

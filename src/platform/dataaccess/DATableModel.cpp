@@ -27,13 +27,16 @@ TDADataTable* TDATableModel::Table() const
 void TDATableModel::Relayout()
 {
     m_columns.clear();
+    m_columnFormats.clear();
     m_rows = 0;
     TDADataTable* t = Table();
     if (!t)
         return;
     for (int i = 0; i < t->FieldCount(); ++i)
-        if (t->Fields(i)->Visible())
+        if (t->Fields(i)->Visible()) {
             m_columns.push_back(i);
+            m_columnFormats.push_back(m_displayFormats.value(t->Fields(i)->Name().toLower()));
+        }
     m_rows = t->Active() ? t->ViewCount() : 0;
 }
 
@@ -45,6 +48,30 @@ int TDATableModel::rowCount(const QModelIndex& parent) const
 int TDATableModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+void TDATableModel::SetDisplayFormat(const QString& fieldName, const QString& displayFormat)
+{
+    const QString key = fieldName.trimmed().toLower();
+    if (m_displayFormats.value(key) == displayFormat)
+        return;
+    if (displayFormat.isEmpty())
+        m_displayFormats.remove(key);
+    else
+        m_displayFormats.insert(key, displayFormat);
+    TDADataTable* t = Table();
+    const TDAField* f = t ? t->FindField(fieldName) : nullptr;
+    const int column = f ? ColumnOfField(f) : -1;
+    if (column < 0)
+        return;
+    m_columnFormats[std::size_t(column)] = displayFormat;
+    if (m_rows > 0)
+        Q_EMIT dataChanged(index(0, column), index(m_rows - 1, column), {Qt::DisplayRole});
+}
+
+QString TDATableModel::DisplayFormat(const QString& fieldName) const
+{
+    return m_displayFormats.value(fieldName.trimmed().toLower());
 }
 
 TDAField* TDATableModel::FieldOfColumn(int column) const
@@ -77,27 +104,9 @@ QVariant TDATableModel::data(const QModelIndex& index, int role) const
     if (!t || !f || !index.isValid() || index.row() >= m_rows || index.row() >= t->ViewCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole: {
-        const Variant v = t->ViewValue(index.row(), f->Index());
-        if (rtl::VarIsEmptyOrNull(v))
-            return QString();
-        switch (f->DataType()) {
-        case TDADataType::datCurrency:
-            return v.value<rtl::Currency>().ToFixed(
-                f->DecimalScale() > 0 && f->DecimalScale() <= 4 ? f->DecimalScale() : 2);
-        case TDADataType::datDecimal:
-            return v.value<rtl::Decimal>().ToString();
-        case TDADataType::datDateTime: {
-            const QDateTime dt = v.toDateTime();
-            return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd"))
-                                            : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        }
-        case TDADataType::datBlob:
-            return QStringLiteral("(BLOB)");
-        default:
-            return v.toString();
-        }
-    }
+    case Qt::DisplayRole:
+        return f->DisplayTextOf(t->ViewValue(index.row(), f->Index()),
+                                m_columnFormats[std::size_t(index.column())]);
     case Qt::EditRole:
         return rtl::VariantToQt(t->ViewValue(index.row(), f->Index()));
     case Qt::TextAlignmentRole:

@@ -6,6 +6,7 @@
 #include "platform/dataaccess/DADataLink.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 #include <vector>
@@ -32,6 +33,11 @@ public:
     // writes the value; false when the table cannot edit or the value is refused.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // A column's own display format (the editor's, as a grid column has it): overrides the
+    // field's display rules for that field's cells; empty gives the field's rules back.
+    void SetDisplayFormat(const QString& fieldName, const QString& displayFormat);
+    QString DisplayFormat(const QString& fieldName) const;
+
     TDAField* FieldOfColumn(int column) const;
     int ColumnOfField(const TDAField* field) const;
     int CurrentRow() const; // the cursor's row; -1 when there is none
@@ -48,7 +54,9 @@ private:
 
     QPointer<TDADataSource> m_source;
     int m_rows = 0;
-    std::vector<int> m_columns; // field index of each column
+    std::vector<int> m_columns;               // field index of each column
+    std::vector<QString> m_columnFormats;     // display format of each column
+    QHash<QString, QString> m_displayFormats; // by field name in lower case
     bool m_resetting = false;
     QString m_lastError;
 };

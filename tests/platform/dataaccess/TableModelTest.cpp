@@ -139,3 +139,84 @@ TEST_F(ModelFixture, EditingThroughTheModelHonoursAutoEdit)
     table.FieldByName(QStringLiteral("Name"))->SetReadOnly(true);
     EXPECT_FALSE(model->flags(cell) & Qt::ItemIsEditable);
 }
+
+namespace {
+
+struct DisplayCase
+{
+    const char* what;
+    TDADataType type;
+    int scale;
+    Variant value;
+    const char* displayFormat; // the column's own; nullptr: the field's rules
+    const char* expected;
+};
+
+} // namespace
+
+// A grid cell, the field's DisplayText and DisplayTextOf give one text for a value.
+TEST(ModelDisplayText, CellsShowTheFieldsDisplayText)
+{
+    const QDateTime noon(QDate(2024, 2, 29), QTime(8, 5, 9));
+    const QDateTime midnight(QDate(2024, 2, 29), QTime(0, 0));
+    const auto money = [](const char* s) {
+        return Variant::fromValue(rtl::Currency::Parse(QLatin1String(s)));
+    };
+    const std::vector<DisplayCase> cases = {
+        {"Boolean true", TDADataType::datBoolean, 0, true, nullptr, "True"},
+        {"Boolean false", TDADataType::datBoolean, 0, false, nullptr, "False"},
+        {"float with scale", TDADataType::datFloat, 2, 3.14159, nullptr, "3.14"},
+        {"float with scale pads", TDADataType::datFloat, 3, 2.5, nullptr, "2.500"},
+        {"float without scale", TDADataType::datFloat, 0, 1.0 / 8, nullptr, "0.125"},
+        {"currency, two decimals by default", TDADataType::datCurrency, 0, money("12.5"), nullptr, "12.50"},
+        {"currency with scale", TDADataType::datCurrency, 4, money("1.2345"), nullptr, "1.2345"},
+        {"date (midnight)", TDADataType::datDateTime, 0, midnight, nullptr, "2024-02-29"},
+        {"date-time", TDADataType::datDateTime, 0, noon, nullptr, "2024-02-29 08:05:09"},
+        {"null", TDADataType::datInteger, 0, rtl::Null(), nullptr, ""},
+        {"null Boolean", TDADataType::datBoolean, 0, rtl::Null(), nullptr, ""},
+        {"text", TDADataType::datWideString, 0, QStringLiteral("张三"), nullptr, "张三"},
+        {"integer", TDADataType::datInteger, 0, 42, nullptr, "42"},
+        {"column format on a float", TDADataType::datFloat, 2, 1234.5, "#,##0.000", "1,234.500"},
+        {"column format on currency", TDADataType::datCurrency, 0, money("12.5"), "0.0", "12.5"},
+        {"column format on a date", TDADataType::datDateTime, 0, noon, "yyyy/mm/dd", "2024/02/29"},
+        {"column format on null", TDADataType::datFloat, 0, rtl::Null(), "0.00", ""},
+        {"column format ignored by text", TDADataType::datWideString, 0, QStringLiteral("a"), "0.00", "a"},
+    };
+
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+    TDADataTable table;
+    TDADataSource source(nullptr, &table);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        table.AddField(QStringLiteral("F%1").arg(i), cases[i].type, 20)->SetDecimalScale(cases[i].scale);
+    TDATableModel model(&source);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    table.Open();
+    table.Append();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        table.Fields(int(i))->SetValue(cases[i].value);
+    table.Post();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        if (cases[i].displayFormat)
+            model.SetDisplayFormat(table.Fields(int(i))->Name(), QLatin1String(cases[i].displayFormat));
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const DisplayCase& c = cases[i];
+        const TDAField* f = table.Fields(int(i));
+        const QString expected = QString::fromUtf8(c.expected);
+        const QString format = c.displayFormat ? QLatin1String(c.displayFormat) : QString();
+        EXPECT_EQ(model.data(model.index(0, model.ColumnOfField(f))).toString(), expected) << c.what;
+        EXPECT_EQ(f->DisplayTextOf(f->Value(), format), expected) << c.what;
+        if (!c.displayFormat) {
+            EXPECT_EQ(f->DisplayText(), expected) << c.what;
+        }
+    }
+
+    // Taking the column's format away gives the field's rules back.
+    QSignalSpy changed(&model, &TDATableModel::dataChanged);
+    model.SetDisplayFormat(QStringLiteral("F13"), QString());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.data(model.index(0, 13)).toString(), QStringLiteral("1234.50"));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+}
