@@ -16,10 +16,10 @@ class HookCore : public TAppCore
 {
 public:
     using TAppCore::TAppCore;
-    rtl::TExceptionEvent slot;
+    TAppExceptionEvent slot;
 
 protected:
-    rtl::TExceptionEvent* ApplicationExceptionEvent() override { return &slot; }
+    TAppExceptionSlot ApplicationExceptionSlot() override { return {&slot, nullptr}; }
 };
 
 } // namespace

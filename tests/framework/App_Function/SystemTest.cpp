@@ -1,5 +1,5 @@
 #include "framework/App_Function/DataSetEnum.h"
-#include "framework/App_Function/FunctionDialogs.h"
+#include "framework/App_Function/SingleInstance.h"
 #include "framework/App_Function/Workstation.h"
 
 #include "platform/rtl/Exceptions.h"
