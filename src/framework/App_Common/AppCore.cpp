@@ -80,31 +80,26 @@ void TAppCore::Initialize(const QString& exePath)
 
 TAppCore::~TAppCore()
 {
-    try {
-        m_operations.reset();
-        m_functions.reset();
-        m_toolBarImage = nullptr;
-        m_smallImage.reset();
-        m_largeImage.reset();
-        m_imageCenter.reset();
-        m_stateSubject.reset();
-    } catch (...) {
-    }
-    try {
-        if (m_logger) {
-            m_logger->Write(QStringLiteral("程序结束"), mtInfo, 0);
-            m_logger->SaveLog(m_logFileName);
+    m_operations.reset();
+    m_functions.reset();
+    m_toolBarImage = nullptr;
+    m_smallImage.reset();
+    m_largeImage.reset();
+    m_imageCenter.reset();
+    m_stateSubject.reset();
+    if (m_logger) {
+        m_logger->Write(QStringLiteral("程序结束"), mtInfo, 0);
+        m_logger->SaveLog(m_logFileName);
+        try {
             m_logger->SaveState(m_iniFile.get());
+        } catch (const rtl::EIniFileException&) {
+            // The settings file cannot be written at exit; raising here would terminate the program.
         }
-    } catch (...) {
     }
-    try {
-        m_logger.reset();
-        m_iniFile.reset();
-        m_config.reset();
-        m_userIni.reset();
-    } catch (...) {
-    }
+    m_logger.reset();
+    m_iniFile.reset();
+    m_config.reset();
+    m_userIni.reset();
     // Hand the application its earlier handler back: ours would outlive the core.
     if (m_hookedSlot && (!m_hookedHolderTracked || m_hookedHolder))
         *m_hookedSlot = m_savedOnException;

@@ -166,6 +166,17 @@ TEST_F(CoreFixture, EndOfProgramIsLoggedAndFlushed)
     EXPECT_TRUE(text.contains(QStringLiteral(" 消息 0 程序结束"))) << text.toStdString();
 }
 
+// A settings file that cannot be written at exit must not end the program from the destructor.
+TEST_F(CoreFixture, EndOfProgramSurvivesAnUnwritableSettingsFile)
+{
+    TAppCore* core = MakeCore();
+    ASSERT_TRUE(QDir().mkpath(core->IniFile()->FileName())); // a folder where the file should be
+    m_core.reset();
+    QFile f(m_root + "log/x0.log");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral(" 消息 0 程序结束")));
+}
+
 TEST(AppCommonUnit, InitializeAndFinalizeCreateAndFreeTheCore)
 {
     ASSERT_EQ(AppCore, nullptr);
