@@ -1,8 +1,8 @@
 #include "app/LogWindowShell.h"
 
 #include "framework/App_Common/AppCore.h"
-#include "framework/App_Common/LogView.h"
-#include "framework/App_Common/ViewOperation.h"
+#include "framework/App_Common/views/LogView.h"
+#include "framework/App_Common/views/ViewOperation.h"
 
 #include "platform/rtl/ui/Application.h"
 

@@ -4,8 +4,8 @@
 // application states a main window would: asBeginning before it is made, asRunning once it
 // shows, asAskQuit when it closes and asEnding when it is freed.
 
-#include "framework/App_Common/BaseView.h"
-#include "framework/App_Common/ViewOperation.h"
+#include "framework/App_Common/views/BaseView.h"
+#include "framework/App_Common/views/ViewOperation.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "app/UnitStartup.h"
 
 #include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/views/AppCoreViews.h"
 #include "framework/App_LoggerImpl/LoggerImpl.h"
 
 namespace {
@@ -9,6 +10,7 @@ namespace {
 // each gets its functions when its library exists.
 const TUnitStartup kUnits[] = {
     {"App_Common", InitializeApp_Common, FinalizeApp_Common},
+    {"App_Common_Views", InitializeApp_Common_Views, FinalizeApp_Common_Views}, // the core's widget hooks
     {"App_DAModel", nullptr, nullptr},           // not built yet: DataContainer
     {"App_DevExpress", nullptr, nullptr},        // not built yet: the view builder
     {"App_Class", nullptr, nullptr},             // not built yet: business printers

@@ -4,7 +4,7 @@
 #include "app/LogWindowShell.h"
 #include "app/UnitStartup.h"
 
-#include "framework/App_Common/BaseView.h"
+#include "framework/App_Common/views/BaseView.h"
 #include "platform/rtl/PostCall.h"
 #include "platform/rtl/ui/Application.h"
 

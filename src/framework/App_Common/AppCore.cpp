@@ -5,7 +5,6 @@
 #include "framework/App_Common/FunctionContainer.h"
 #include "framework/App_Common/ImageCenter.h"
 #include "framework/App_Common/Logger.h"
-#include "framework/App_Common/MainView.h"
 #include "framework/App_Common/Operations.h"
 
 #include "platform/rtl/Exceptions.h"
@@ -14,6 +13,21 @@
 #include <QFileInfo>
 
 TAppCore* AppCore = nullptr;
+
+namespace {
+
+TAppExceptionSlotFinder& SlotFinder()
+{
+    static TAppExceptionSlotFinder finder;
+    return finder;
+}
+
+} // namespace
+
+void SetAppExceptionSlotFinder(TAppExceptionSlotFinder AFinder)
+{
+    SlotFinder() = std::move(AFinder);
+}
 
 TAppCore::TAppCore() : TAppCore(QCoreApplication::applicationFilePath()) {}
 
@@ -66,33 +80,28 @@ void TAppCore::Initialize(const QString& exePath)
 
 TAppCore::~TAppCore()
 {
-    try {
-        m_operations.reset();
-        m_functions.reset();
-        m_toolBarImage = nullptr;
-        m_smallImage.reset();
-        m_largeImage.reset();
-        m_imageCenter.reset();
-        m_stateSubject.reset();
-    } catch (...) {
-    }
-    try {
-        if (m_logger) {
-            m_logger->Write(QStringLiteral("程序结束"), mtInfo, 0);
-            m_logger->SaveLog(m_logFileName);
+    m_operations.reset();
+    m_functions.reset();
+    m_toolBarImage = nullptr;
+    m_smallImage.reset();
+    m_largeImage.reset();
+    m_imageCenter.reset();
+    m_stateSubject.reset();
+    if (m_logger) {
+        m_logger->Write(QStringLiteral("程序结束"), mtInfo, 0);
+        m_logger->SaveLog(m_logFileName);
+        try {
             m_logger->SaveState(m_iniFile.get());
+        } catch (const rtl::EIniFileException&) {
+            // The settings file cannot be written at exit; raising here would terminate the program.
         }
-    } catch (...) {
     }
-    try {
-        m_logger.reset();
-        m_iniFile.reset();
-        m_config.reset();
-        m_userIni.reset();
-    } catch (...) {
-    }
+    m_logger.reset();
+    m_iniFile.reset();
+    m_config.reset();
+    m_userIni.reset();
     // Hand the application its earlier handler back: ours would outlive the core.
-    if (m_exceptionHooked && m_hookedSlot && (!m_hookedFromApp || m_hookedApp))
+    if (m_hookedSlot && (!m_hookedHolderTracked || m_hookedHolder))
         *m_hookedSlot = m_savedOnException;
     if (AppCore == this)
         AppCore = nullptr;
@@ -119,25 +128,24 @@ void TAppCore::SetState(TAppState AState)
     }
 }
 
-rtl::TExceptionEvent* TAppCore::ApplicationExceptionEvent()
+TAppExceptionSlot TAppCore::ApplicationExceptionSlot()
 {
-    rtl::TApplication* app = rtl::Application();
-    return app ? &app->OnException : nullptr;
+    const TAppExceptionSlotFinder& finder = SlotFinder();
+    return finder ? finder() : TAppExceptionSlot();
 }
 
 void TAppCore::DoBeginning()
 {
     if (m_config->ReadBool(QStringLiteral("Application"), QStringLiteral("LoadOperations"), false))
         m_operations->LoadOperation(m_config.get());
-    if (!m_exceptionHooked) {
-        if (rtl::TExceptionEvent* slot = ApplicationExceptionEvent()) {
-            m_savedOnException = *slot;
-            *slot = [this](QObject* sender, const std::exception& e) { HandleException(sender, e); };
-            m_exceptionHooked = true;
-            m_hookedSlot = slot;
-            rtl::TApplication* app = rtl::Application();
-            m_hookedFromApp = app && slot == &app->OnException;
-            m_hookedApp = m_hookedFromApp ? app : nullptr;
+    if (!m_hookedSlot) {
+        const TAppExceptionSlot slot = ApplicationExceptionSlot();
+        if (slot.Event) {
+            m_savedOnException = *slot.Event;
+            *slot.Event = [this](QObject* sender, const std::exception& e) { HandleException(sender, e); };
+            m_hookedSlot = slot.Event;
+            m_hookedHolder = slot.Holder;
+            m_hookedHolderTracked = slot.Holder != nullptr;
         }
     }
     m_operations->SortByOrder();
@@ -150,16 +158,6 @@ void TAppCore::HandleException(QObject* Sender, const std::exception& E)
                        {rtl::ExceptionClassName(E), rtl::ExceptionMessage(E)}, mtError, 0);
     if (m_savedOnException)
         m_savedOnException(Sender, E);
-}
-
-TMainView* TAppCore::MainView() const
-{
-    return static_cast<TMainView*>(m_mainView.data());
-}
-
-void TAppCore::SetMainView(TMainView* v)
-{
-    m_mainView = v;
 }
 
 TBaseUser* TAppCore::User() const

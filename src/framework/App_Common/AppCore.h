@@ -7,13 +7,14 @@
 #include "framework/App_Common/Subject.h"
 
 #include "platform/rtl/IniFile.h"
-#include "platform/rtl/ui/Application.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
 
 class TBaseUser;
@@ -25,6 +26,21 @@ class TMainView;
 class TOperations;
 
 enum TAppState { asNone = 0, asBeginning = 1, asRunning = 2, asAskQuit = 3, asEnding = 4 };
+
+// An application's handler of exceptions that escape event handlers (rtl::TExceptionEvent).
+using TAppExceptionEvent = std::function<void(QObject* Sender, const std::exception& E)>;
+
+// Where the application keeps that handler. The core does not know the widget application:
+// the views side installs the finder (InitializeApp_Common_Views); without one there is
+// nothing to hook.
+struct TAppExceptionSlot
+{
+    TAppExceptionEvent* Event = nullptr; // nullptr: no application object
+    QObject* Holder = nullptr;           // the object holding Event; nullptr when it outlives any core
+};
+using TAppExceptionSlotFinder = std::function<TAppExceptionSlot()>;
+// Replaces the finder; an empty one removes it.
+void SetAppExceptionSlotFinder(TAppExceptionSlotFinder AFinder);
 
 class TAppCore : public QObject
 {
@@ -71,6 +87,7 @@ public:
     void SetToolBarImage(TFileImageList* v) { m_toolBarImage = v; }
     TImageCenter* ImageCenter() const { return m_imageCenter.get(); }
     TSubject* StateSubject() const { return m_stateSubject.get(); }
+    // Defined with the views (App_Common_Views): only widget code reaches the main view.
     TMainView* MainView() const;
     void SetMainView(TMainView* v);
     TBaseUser* User() const;
@@ -80,8 +97,8 @@ protected:
     virtual void Initialize(const QString& exePath);
     virtual void DoBeginning();
     virtual void DoEnding() {}
-    // Where the application keeps its exception handler; nullptr without an application object.
-    virtual rtl::TExceptionEvent* ApplicationExceptionEvent();
+    // Where the application keeps its exception handler: what the installed finder gives.
+    virtual TAppExceptionSlot ApplicationExceptionSlot();
 
 private:
     std::atomic<int> m_state{asNone}; // read by log writers on other threads
@@ -97,11 +114,10 @@ private:
     std::unique_ptr<TFunctionContainer> m_functions;
     QPointer<QObject> m_mainView;
     QPointer<QObject> m_user;
-    rtl::TExceptionEvent m_savedOnException;
-    bool m_exceptionHooked = false;
-    rtl::TExceptionEvent* m_hookedSlot = nullptr;
-    QPointer<QObject> m_hookedApp; // the application whose handler was replaced, if any
-    bool m_hookedFromApp = false;
+    TAppExceptionEvent m_savedOnException;
+    TAppExceptionEvent* m_hookedSlot = nullptr; // set once the core's handler is installed
+    QPointer<QObject> m_hookedHolder;           // the object holding that slot, if it can go first
+    bool m_hookedHolderTracked = false;
 };
 
 extern TAppCore* AppCore;

@@ -1,7 +1,6 @@
 #include "framework/App_Common/BaseOperation.h"
 
 #include "framework/App_Common/AppCore.h"
-#include "framework/App_Common/BaseView.h"
 #include "framework/App_Common/FileImageList.h"
 #include "framework/App_Common/OperationAction.h"
 #include "framework/App_Common/Operations.h"
@@ -208,29 +207,6 @@ TOperationAction* TBaseOperation::BuildAction(const QString& ACaption, const QSt
     action->OnExecute = std::move(AOnExecute);
     action->SetTag(ATag);
     list->Add(action);
-    return action;
-}
-
-TOperationAction* TBaseOperation::GetOperationAction(TBaseView* AOwner)
-{
-    auto* action = new TOperationAction(AOwner);
-    action->SetOperation(this);
-    action->setText(m_caption);
-    action->setToolTip(m_hint);
-    action->setStatusTip(m_hint);
-    action->setShortcut(m_shortKey);
-    if (AppCore && AppCore->ToolBarImage())
-        action->SetImageIndex(AppCore->ToolBarImage()->IndexOf(m_imageName), AppCore->ToolBarImage());
-    action->SetTag(1);
-    action->SetNotifySender(AOwner);
-    action->OnExecute = [action](QObject*) {
-        if (TBaseOperation* op = action->Operation())
-            op->Execute(iOperationCommand_Notify, {rtl::VarFromObject(action->NotifySender())});
-    };
-    if (AOwner) {
-        AOwner->ViewActions()->Add(action);
-        AOwner->addAction(action);
-    }
     return action;
 }
 

@@ -46,7 +46,8 @@ public:
     TOperationAction* BuildAction(const QString& ACaption, const QString& AImageName, TNotifyEvent AOnUpdate,
                                   TNotifyEvent AOnExecute, int ATag);
     // A new action owned by the view and placed in its ViewActions; running it sends
-    // iOperationCommand_Notify with the view as parameter 0.
+    // iOperationCommand_Notify with the view as parameter 0. Defined with the views
+    // (App_Common_Views).
     TOperationAction* GetOperationAction(TBaseView* AOwner);
 
     TOperations* Owner() const { return m_owner; }

@@ -25,10 +25,12 @@ QString ValueText(const rtl::Variant& value)
     try {
         return rtl::VarToStr(value);
     } catch (...) {
+        // no text form: the type name below
     }
     try {
         return rtl::VarTypeAsText(value);
     } catch (...) {
+        // an unknown type: Qt's own name for it
     }
     return QString::fromLatin1(value.typeName());
 }
@@ -87,11 +89,8 @@ TLogger::TLogger()
 {
     // The log folder exists from the start: the daily trace files share it and do not
     // wait for the first flush of this log.
-    try {
-        if (AppCore && !AppCore->LogFileName().isEmpty())
-            MakeFolderOf(AppCore->LogFileName());
-    } catch (...) {
-    }
+    if (AppCore && !AppCore->LogFileName().isEmpty())
+        MakeFolderOf(AppCore->LogFileName());
 }
 
 TLogger::~TLogger() = default;
@@ -138,6 +137,7 @@ void TLogger::Write(const rtl::Variant& value, TLogType type, int code)
             info->ReleaseRef();
         }
     } catch (...) {
+        // A log call never fails its caller; the entry is lost at worst.
     }
 }
 
@@ -179,6 +179,7 @@ void TLogger::SaveLog(const QString& fileName)
         if (size > m_logFileMaxSize)
             Rotate(fileName, 0);
     } catch (...) {
+        // Saving is best effort: lines not written wait for the next flush.
     }
 }
 

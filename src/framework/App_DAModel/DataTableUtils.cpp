@@ -36,31 +36,12 @@ bool Matches(const TDAField* f, const rtl::Variant& value)
 
 } // namespace
 
-TDataTableCursorKeeper::TDataTableCursorKeeper(TDADataTable* table) : m_table(table)
-{
-    m_table->DisableControls();
-    m_bookmark = m_table->GetBookmark();
-}
-
-TDataTableCursorKeeper::~TDataTableCursorKeeper()
-{
-    try {
-        if (m_table->Active() && m_table->BookmarkValid(m_bookmark) && m_table->GetBookmark() != m_bookmark)
-            m_table->GotoBookmark(m_bookmark);
-    } catch (...) {
-        // Returning to the record must not hide the error that is already on its way.
-    }
-    m_table->EnableControls();
-}
-
 void EnumDataTable(TDADataTable* ADataTable, const TDataTableEnumProc& AEnumProc, const rtl::Variant& AParam)
 {
     Require(ADataTable != nullptr, "EnumDataTable: no table");
     Require(bool(AEnumProc), "EnumDataTable: no procedure");
     Require(ADataTable->Active(), "EnumDataTable: the table is closed");
-    TDataTableCursorKeeper keep(ADataTable);
-    for (ADataTable->First(); !ADataTable->Eof(); ADataTable->Next())
-        AEnumProc(ADataTable, AParam);
+    da::WalkRecords(ADataTable, [&](TDADataTable* table) { AEnumProc(table, AParam); });
 }
 
 void EnumDataTableField(TDADataTable* ADataTable, const TTableFieldEnumProc& AEnumProc,

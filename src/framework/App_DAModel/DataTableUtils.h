@@ -8,6 +8,7 @@
 // must offer Table(), Save(), Insert() and Cancel().
 
 #include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DATableWalk.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
 
@@ -47,18 +48,7 @@ enum class TXmlPendingEdit {
 
 // Disables the table's controls and returns to the current record when it goes out of
 // scope (also on failure); the controls are enabled again.
-class TDataTableCursorKeeper
-{
-public:
-    explicit TDataTableCursorKeeper(da::TDADataTable* table);
-    ~TDataTableCursorKeeper();
-    TDataTableCursorKeeper(const TDataTableCursorKeeper&) = delete;
-    TDataTableCursorKeeper& operator=(const TDataTableCursorKeeper&) = delete;
-
-private:
-    da::TDADataTable* m_table;
-    da::TBookmark m_bookmark;
-};
+using TDataTableCursorKeeper = da::TDACursorKeeper;
 
 void EnumDataTable(da::TDADataTable* ADataTable, const TDataTableEnumProc& AEnumProc,
                    const rtl::Variant& AParam);

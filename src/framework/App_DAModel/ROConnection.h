@@ -20,6 +20,7 @@ using remoting::TRODLParamFlag;
 
 class TROConnection : public QObject
 {
+    Q_OBJECT
 public:
     TROConnection(QObject* AOwner, const QString& ATargetUrl);
     ~TROConnection() override;

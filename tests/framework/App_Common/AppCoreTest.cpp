@@ -16,10 +16,10 @@ class HookCore : public TAppCore
 {
 public:
     using TAppCore::TAppCore;
-    rtl::TExceptionEvent slot;
+    TAppExceptionEvent slot;
 
 protected:
-    rtl::TExceptionEvent* ApplicationExceptionEvent() override { return &slot; }
+    TAppExceptionSlot ApplicationExceptionSlot() override { return {&slot, nullptr}; }
 };
 
 } // namespace
@@ -164,6 +164,17 @@ TEST_F(CoreFixture, EndOfProgramIsLoggedAndFlushed)
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(" 消息 0 程序启动"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" 消息 0 程序结束"))) << text.toStdString();
+}
+
+// A settings file that cannot be written at exit must not end the program from the destructor.
+TEST_F(CoreFixture, EndOfProgramSurvivesAnUnwritableSettingsFile)
+{
+    TAppCore* core = MakeCore();
+    ASSERT_TRUE(QDir().mkpath(core->IniFile()->FileName())); // a folder where the file should be
+    m_core.reset();
+    QFile f(m_root + "log/x0.log");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral(" 消息 0 程序结束")));
 }
 
 TEST(AppCommonUnit, InitializeAndFinalizeCreateAndFreeTheCore)

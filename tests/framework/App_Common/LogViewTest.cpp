@@ -1,7 +1,7 @@
 #include "tests/framework/App_Common/CoreFixture.h"
 
-#include "framework/App_Common/LogView.h"
 #include "framework/App_Common/Logger.h"
+#include "framework/App_Common/views/LogView.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>

@@ -1,12 +1,12 @@
 #include "tests/framework/App_Common/CoreFixture.h"
 
-#include "framework/App_Common/BaseView.h"
-#include "framework/App_Common/BaseViewPluginManager.h"
-#include "framework/App_Common/MainView.h"
 #include "framework/App_Common/OperationAction.h"
 #include "framework/App_Common/Operations.h"
 #include "framework/App_Common/ProcOperation.h"
-#include "framework/App_Common/ViewOperation.h"
+#include "framework/App_Common/views/BaseView.h"
+#include "framework/App_Common/views/BaseViewPluginManager.h"
+#include "framework/App_Common/views/MainView.h"
+#include "framework/App_Common/views/ViewOperation.h"
 
 #include "platform/rtl/Exceptions.h"
 

@@ -56,6 +56,17 @@ QString who(TROConnection& c)
 
 } // namespace
 
+// The script registry finds classes by their meta-object's name and casts with qobject_cast.
+TEST(ROConnection, IsKnownToTheMetaObjectSystem)
+{
+    TROConnection connection(nullptr, QString());
+    QObject* object = &connection;
+    EXPECT_STREQ(object->metaObject()->className(), "TROConnection");
+    EXPECT_EQ(qobject_cast<TROConnection*>(object), &connection);
+    QObject plain;
+    EXPECT_EQ(qobject_cast<TROConnection*>(&plain), nullptr);
+}
+
 TEST(ROConnection, TargetIndexIsClampedToTheList)
 {
     TROConnection c(nullptr, QStringLiteral("supertcp://127.0.0.1:9900/bin"));

@@ -82,6 +82,13 @@ TEST(TableRoutines, EnumDataTableVisitsAllAndReturnsEvenOnFailure)
     EXPECT_EQ(t->RecNo(), 3);
     EXPECT_FALSE(t->ControlsDisabled());
 
+    // The walk ends past the last record: standing on it before, the cursor is back on it, not at Eof.
+    t->SetRecNo(4);
+    EnumDataTable(
+        t.get(), [](TDADataTable*, const Variant&) {}, Variant());
+    EXPECT_EQ(t->RecNo(), 4);
+    EXPECT_FALSE(t->Eof());
+
     EXPECT_THROW(EnumDataTable(
                      nullptr, [](TDADataTable*, const Variant&) {}, Variant()),
                  rtl::EAssertionFailed);

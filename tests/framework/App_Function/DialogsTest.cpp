@@ -1,4 +1,4 @@
-#include "framework/App_Function/FunctionDialogs.h"
+#include "framework/App_Function/views/FunctionDialogs.h"
 
 #include "platform/rtl/ui/ModalSeam.h"
 

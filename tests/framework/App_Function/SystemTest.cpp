@@ -1,5 +1,5 @@
 #include "framework/App_Function/DataSetEnum.h"
-#include "framework/App_Function/FunctionDialogs.h"
+#include "framework/App_Function/SingleInstance.h"
 #include "framework/App_Function/Workstation.h"
 
 #include "platform/rtl/Exceptions.h"
@@ -55,6 +55,12 @@ TEST(EnumDataSet, VisitsEveryRecordAndReturnsToTheCurrentOne)
     EXPECT_EQ(seen, (QList<int>{11, 21, 31, 41}));
     EXPECT_EQ(t->RecNo(), 3);
     EXPECT_FALSE(t->ControlsDisabled());
+
+    // The walk ends past the last record: standing on it before, the cursor is back on it, not at Eof.
+    t->SetRecNo(4);
+    EnumDataSet(t.get(), [](TDADataTable*, const QVariant&) {}, {});
+    EXPECT_EQ(t->RecNo(), 4);
+    EXPECT_FALSE(t->Eof());
 }
 
 TEST(EnumDataSet, RestoresOnErrorsAndChecksItsArguments)

@@ -1,8 +1,8 @@
-#include "framework/App_Common/BaseViewPluginManager.h"
+#include "framework/App_Common/views/BaseViewPluginManager.h"
 
 #include "framework/App_Common/AppCore.h"
-#include "framework/App_Common/BaseView.h"
 #include "framework/App_Common/Operations.h"
+#include "framework/App_Common/views/BaseView.h"
 
 #include "platform/rtl/SysUtils.h"
 

@@ -8,8 +8,8 @@
 
 #include "framework/App_Common/Action.h"
 #include "framework/App_Common/BaseOperation.h"
-#include "framework/App_Common/BaseViewClass.h"
-#include "framework/App_Common/BaseViewPluginManager.h"
+#include "framework/App_Common/views/BaseViewClass.h"
+#include "framework/App_Common/views/BaseViewPluginManager.h"
 
 #include "platform/rtl/Variant.h"
 

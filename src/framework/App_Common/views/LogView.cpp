@@ -1,4 +1,4 @@
-#include "framework/App_Common/LogView.h"
+#include "framework/App_Common/views/LogView.h"
 
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/Logger.h"

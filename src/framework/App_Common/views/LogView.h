@@ -2,7 +2,7 @@
 // The log window: shows the application log while the client runs. Entries arrive on the
 // writer's thread and are handed to the GUI thread before the memo is touched.
 
-#include "framework/App_Common/BaseView.h"
+#include "framework/App_Common/views/BaseView.h"
 
 #include <memory>
 

@@ -1,11 +1,12 @@
-#include "framework/App_Common/BaseView.h"
+#include "framework/App_Common/views/BaseView.h"
 
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/BaseOperation.h"
-#include "framework/App_Common/BaseViewPluginManager.h"
 #include "framework/App_Common/FileImageList.h"
-#include "framework/App_Common/MainView.h"
-#include "framework/App_Common/ViewOperation.h"
+#include "framework/App_Common/OperationAction.h"
+#include "framework/App_Common/views/BaseViewPluginManager.h"
+#include "framework/App_Common/views/MainView.h"
+#include "framework/App_Common/views/ViewOperation.h"
 
 #include "platform/rtl/ui/Application.h"
 
@@ -14,6 +15,7 @@
 // Frees a view when the non-widget object owning it goes; freed with the view otherwise.
 class TBaseViewOwnerLink : public QObject
 {
+    Q_OBJECT
 public:
     TBaseViewOwnerLink(QObject* owner, TBaseView* owned) : QObject(owner), m_owned(owned) {}
     ~TBaseViewOwnerLink() override
@@ -192,3 +194,29 @@ void TBaseView::SaveDialogSize()
     ini->WriteInteger(ClassName(), QStringLiteral("DialogHeight"), height());
     ini->EndUpdate();
 }
+
+// The core declares it; it lives here because it needs the view's widget side.
+TOperationAction* TBaseOperation::GetOperationAction(TBaseView* AOwner)
+{
+    auto* action = new TOperationAction(AOwner);
+    action->SetOperation(this);
+    action->setText(Caption());
+    action->setToolTip(Hint());
+    action->setStatusTip(Hint());
+    action->setShortcut(ShortKey());
+    if (AppCore && AppCore->ToolBarImage())
+        action->SetImageIndex(AppCore->ToolBarImage()->IndexOf(ImageName()), AppCore->ToolBarImage());
+    action->SetTag(1);
+    action->SetNotifySender(AOwner);
+    action->OnExecute = [action](QObject*) {
+        if (TBaseOperation* op = action->Operation())
+            op->Execute(iOperationCommand_Notify, {rtl::VarFromObject(action->NotifySender())});
+    };
+    if (AOwner) {
+        AOwner->ViewActions()->Add(action);
+        AOwner->addAction(action);
+    }
+    return action;
+}
+
+#include "BaseView.moc"

@@ -1,6 +1,6 @@
 #pragma once
-// The standard message boxes (fixed captions), the file dialogs and the single-instance
-// test. Every window goes through rtl::ModalSeam.
+// The standard message boxes (fixed captions) and the file dialogs. Every window goes
+// through rtl::ModalSeam. (The single-instance test is in SingleInstance.h.)
 
 #include <QString>
 
@@ -27,9 +27,3 @@ bool ShowSave(const QString& ATitle, const QString& AFilter, QString& AFileName,
 bool ShowOpen(const QString& ATitle, const QString& AFilter, QString& AFileName);
 // Open dialog whose file must exist.
 bool SelectFile(const QString& AFilter, QString& AFileName);
-
-// Single instance by the application title: false for the first copy (which keeps a lock
-// until AllowProgramTwiceOpen or the end of the process), true when another copy holds it.
-// A lock left by a program that crashed is recognised as stale and taken over.
-bool AlreadyRunning();
-void AllowProgramTwiceOpen();

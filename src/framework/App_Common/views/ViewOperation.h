@@ -2,8 +2,8 @@
 // An operation that opens a view class, creating the view on first use.
 
 #include "framework/App_Common/BaseOperation.h"
-#include "framework/App_Common/BaseView.h"
-#include "framework/App_Common/BaseViewClass.h"
+#include "framework/App_Common/views/BaseView.h"
+#include "framework/App_Common/views/BaseViewClass.h"
 
 #include <QPointer>
 

@@ -1,15 +1,8 @@
-#include "framework/App_Function/FunctionDialogs.h"
+#include "framework/App_Function/views/FunctionDialogs.h"
 
-#include "platform/rtl/ui/Application.h"
 #include "platform/rtl/ui/ModalSeam.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QUrl>
-
-#include <memory>
 
 namespace {
 
@@ -91,44 +84,4 @@ bool SelectFile(const QString& AFilter, QString& AFileName)
         return false;
     AFileName = chosen;
     return true;
-}
-
-// ----- single instance -----
-
-namespace {
-
-std::unique_ptr<QLockFile>& KeptLock()
-{
-    static std::unique_ptr<QLockFile> lock;
-    return lock;
-}
-
-QString LockFileName()
-{
-    QString title;
-    if (rtl::TApplication* app = rtl::Application())
-        title = app->Title();
-    if (title.isEmpty())
-        title = QCoreApplication::applicationName();
-    // The title may hold any character; percent-encoding keeps it one safe file name.
-    const QString name = QString::fromLatin1(QUrl::toPercentEncoding(title, {}, "/\\:*?\"<>|~."));
-    return QDir::temp().filePath(QStringLiteral("ozy-instance-%1.lock").arg(name));
-}
-
-} // namespace
-
-bool AlreadyRunning()
-{
-    auto lock = std::make_unique<QLockFile>(LockFileName());
-    // No age limit: only a lock whose process is gone counts as stale.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return true;
-    KeptLock() = std::move(lock);
-    return false;
-}
-
-void AllowProgramTwiceOpen()
-{
-    KeptLock().reset();
 }

@@ -1,4 +1,4 @@
-#include "framework/App_Function/FunctionControls.h"
+#include "framework/App_Function/views/FunctionControls.h"
 
 #include "platform/rtl/ui/Application.h"
 

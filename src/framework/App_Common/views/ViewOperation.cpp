@@ -1,7 +1,7 @@
-#include "framework/App_Common/ViewOperation.h"
+#include "framework/App_Common/views/ViewOperation.h"
 
 #include "framework/App_Common/AppCore.h"
-#include "framework/App_Common/BaseView.h"
+#include "framework/App_Common/views/BaseView.h"
 
 TViewOperation::TViewOperation(const QString& AID, const TBaseViewClass& AViewClass, TOperations* AOwner)
     : TBaseOperation(AID, AOwner), m_viewClass(AViewClass)
