@@ -110,16 +110,12 @@ private:
     friend struct InterpCalls;
     Value evalCall(Expr* e);
     Value runScript(const Routine* r, Value* base);
-    Value callHost(const Routine* r, Value self, Expr* e, ClassInfo* cls);
     Value evalArgsAndRun(const Routine* r, Value self, Expr* e);
     Value runCall(const Routine* r, Value self, Expr* e, bool destroying);
     ObjBox* checkedObj(const Value& v);
-    Value evalArith(Expr* e);
-    Value evalConv(Expr* e, Value v);
     Value evalSetCtor(Expr* e);
     Value evalIndex(Expr* e);
     Value evalBuiltin(Expr* e);
-    void pushArgs(Expr* e, const Routine* r, int first, Value* into);
     Flow execFor(Stmt* s);
     Flow execForIn(Stmt* s);
     Flow execCase(Stmt* s);
@@ -127,7 +123,6 @@ private:
     Flow execTryFinally(Stmt* s);
     [[noreturn]] void raiseStmt(Stmt* s);
     Value* frameSlot(Expr* e);
-    Value objectOf(Expr* e);
     void tick()
     {
         if (--m_countdown <= 0)

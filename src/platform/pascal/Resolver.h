@@ -70,7 +70,6 @@ private:
     void declareRoutine(Decl& d, bool global);
     void defineRoutineBody(Decl& d, Routine* r);
     void declareClassMembers(ClassInfo* cls, TypeExpr& t);
-    void finishClasses();
     Routine* findMethodImpl(ClassInfo* cls, RoutineHeader& h);
     bool sameSignature(const Signature& a, const Signature& b) const;
     Value constValue(ExprP& e, Type* expected, Type** outType = nullptr);
@@ -82,7 +81,6 @@ private:
                      bool pendingIndex = false);
     Type* procCall(ExprP& call, Type* procType);
     Type* index(ExprP& e);
-    Type* call(ExprP& e, Type* expected);
     Type* binary(ExprP& e);
     Type* binaryOp(ExprP& e);
     Type* unary(ExprP& e);
