@@ -70,10 +70,10 @@ struct HostCall
     Program* program = nullptr;
     const Routine* routine = nullptr;
 
-    Value& arg(int i) { return args[i].t == VT::Ref ? *args[i].ref : args[i]; }
-    std::int64_t i(int k) { return arg(k).i; }
+    Value& arg(int i) { return args[i].kind == ValueKind::Ref ? *args[i].ref : args[i]; }
+    std::int64_t i(int k) { return arg(k).intValue; }
     double f(int k);
-    bool b(int k) { return arg(k).i != 0; }
+    bool b(int k) { return arg(k).intValue != 0; }
     QString s(int k);
     void set(int k, Value v) { arg(k) = std::move(v); } // var/out parameters
 };

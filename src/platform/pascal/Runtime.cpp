@@ -157,7 +157,7 @@ void installRuntime(Registry& reg)
         fn([](HostCall& hc) {
             const Value& f = hc.arg(3);
             int flags = 0;
-            if (f.t == VT::Set && f.h) {
+            if (f.kind == ValueKind::Set && f.box) {
                 if (f.set()->bits.test(0))
                     flags |= rtl::rfReplaceAll;
                 if (f.set()->bits.test(1))
@@ -266,11 +266,11 @@ void installRuntime(Registry& reg)
     reg.routine("function Null: Variant;", fn([](HostCall&) { return Value::null(); }));
     reg.routine("function Unassigned: Variant;", fn([](HostCall&) { return Value(); }));
     reg.routine("function VarIsNull(const V: Variant): Boolean;",
-                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).t == VT::Null); }));
+                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).kind == ValueKind::Null); }));
     reg.routine("function VarIsEmpty(const V: Variant): Boolean;",
-                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).t == VT::Empty); }));
+                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).kind == ValueKind::Empty); }));
     reg.routine("function VarIsClear(const V: Variant): Boolean;",
-                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).t == VT::Empty); }));
+                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).kind == ValueKind::Empty); }));
     reg.routine("function VarToStr(const V: Variant): string;",
                 fn([](QVariant v) { return rtl::VarToStr(v); }));
     reg.routine("function VarToStrDef(const V: Variant; const ADefault: string): string;",
@@ -278,12 +278,13 @@ void installRuntime(Registry& reg)
     reg.routine("function VarType(const V: Variant): Integer;",
                 fn([](QVariant v) { return int(rtl::VarType(v)); }));
     reg.routine("function VarIsArray(const V: Variant): Boolean;",
-                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).t == VT::List); }));
+                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).kind == ValueKind::List); }));
     reg.routine("function VarArrayOf(const Values: array of Variant): Variant;",
                 fn([](HostCall& hc) { return hc.arg(0); }));
     reg.routine("function VarArrayHighBound(const A: Variant; Dim: Integer): Integer;", fn([](HostCall& hc) {
                     const Value& v = hc.arg(0);
-                    return Value::integer(v.t == VT::List && v.h ? std::int64_t(v.list()->v.size()) - 1 : -1);
+                    return Value::integer(
+                        v.kind == ValueKind::List && v.box ? std::int64_t(v.list()->items.size()) - 1 : -1);
                 }));
     reg.routine("procedure Abort;", fn([]() { rtl::Abort(); }));
     reg.routine("procedure Assert(Condition: Boolean; const Msg: string = '');", fn([](bool c, QString m) {

@@ -109,7 +109,7 @@ protected:
                 "property OnChange: TNotifyEvent read TFakeBase_GetOnChange write TFakeBase_PutOnChange")
             .method("procedure Fire;", fn([](HostCall& hc) {
                         auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
-                        if (b->onChange.h)
+                        if (b->onChange.box)
                             b->program->invoke(b->onChange, {hc.self});
                         return Value();
                     }))
@@ -127,7 +127,7 @@ protected:
         reg.classReference(QStringLiteral("TFakeBaseClass"), QStringLiteral("TFakeBase"));
         reg.variable(
             "FakeCounter: Integer;", [] { return Value::integer(g_counter); },
-            [](const Value& v) { g_counter = int(v.i); });
+            [](const Value& v) { g_counter = int(v.intValue); });
         reg.variable(
             "FakeExporter: IFakeExporter;", [] { return g_exporter; },
             [](const Value& v) { g_exporter = v; });
