@@ -46,7 +46,7 @@ void registerConsole(Registry& reg, std::function<void(const QString&)> out)
     auto write = [out](bool newline) {
         return [out, newline](HostCall& hc) {
             if (hc.argc > 0)
-                out(writeText(hc.arg(0)));
+                out(writeText(hc.Arg(0)));
             else if (newline)
                 out(QStringLiteral("\n"));
             return Value();

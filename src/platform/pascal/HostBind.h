@@ -181,11 +181,11 @@ Value invoke(F& f, HostCall& hc, int first, std::index_sequence<I...>)
     Registry& reg = hc.program->registry();
     using R = typename Traits<F>::Ret;
     if constexpr (std::is_void_v<R>) {
-        f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.arg(int(I) - first), reg)...);
+        f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.Arg(int(I) - first), reg)...);
         return Value();
     } else {
         return HostConv<Bare<R>>::to(
-            f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.arg(int(I) - first), reg)...), reg);
+            f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.Arg(int(I) - first), reg)...), reg);
     }
 }
 } // namespace detail
@@ -209,11 +209,11 @@ Value callRest(F& f, Self self, HostCall& hc, std::index_sequence<I...>)
     Registry& reg = hc.program->registry();
     using R = typename detail::Traits<F>::Ret;
     if constexpr (std::is_void_v<R>) {
-        f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.arg(int(I)), reg)...);
+        f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.Arg(int(I)), reg)...);
         return Value();
     } else {
         return HostConv<detail::Bare<R>>::to(
-            f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.arg(int(I)), reg)...),
+            f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.Arg(int(I)), reg)...),
             reg);
     }
 }

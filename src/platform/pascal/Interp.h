@@ -70,12 +70,13 @@ struct HostCall
     Program* program = nullptr;
     const Routine* routine = nullptr;
 
-    Value& arg(int i) { return args[i].kind == ValueKind::Ref ? *args[i].ref : args[i]; }
-    std::int64_t i(int k) { return arg(k).intValue; }
-    double f(int k);
-    bool b(int k) { return arg(k).intValue != 0; }
-    QString s(int k);
-    void set(int k, Value v) { arg(k) = std::move(v); } // var/out parameters
+    // The argument at index, through the reference of a var parameter.
+    Value& Arg(int index) { return args[index].kind == ValueKind::Ref ? *args[index].ref : args[index]; }
+    std::int64_t IntArg(int index) { return Arg(index).intValue; }
+    double FloatArg(int index);
+    bool BoolArg(int index) { return Arg(index).intValue != 0; }
+    QString StringArg(int index);
+    void SetArg(int index, Value v) { Arg(index) = std::move(v); } // var/out parameters
 };
 
 class Interp

@@ -12,17 +12,17 @@ namespace pascal {
 
 Value convert(const Value& v, const Type* to);
 
-double HostCall::f(int k)
+double HostCall::FloatArg(int index)
 {
-    const Value& v = arg(k);
+    const Value& v = Arg(index);
     return v.kind == ValueKind::Float ? v.floatValue
            : v.kind == ValueKind::Cur ? double(v.intValue) / 10000.0
                                       : double(v.intValue);
 }
 
-QString HostCall::s(int k)
+QString HostCall::StringArg(int index)
 {
-    const Value& v = arg(k);
+    const Value& v = Arg(index);
     if (v.kind == ValueKind::Char)
         return QString(QChar(char16_t(v.intValue)));
     if (v.kind == ValueKind::Str)

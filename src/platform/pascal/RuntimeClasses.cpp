@@ -53,7 +53,7 @@ void Registry::installObjectClasses()
                [](HostCall& hc) { return Value::classRef(runtimeClassOf(hc.self)); });
     obj.method(QStringLiteral("function InheritsFrom(AClass: TClass): Boolean;"), [](HostCall& hc) {
         ClassInfo* c = runtimeClassOf(hc.self);
-        auto* other = static_cast<ClassInfo*>(hc.arg(0).address);
+        auto* other = static_cast<ClassInfo*>(hc.Arg(0).address);
         return Value::boolean(c && other && c->inheritsFrom(other));
     });
     for (Routine* r : m_tobject->methods.value(QStringLiteral("classname")))
@@ -97,14 +97,14 @@ void Registry::installObjectClasses()
     ClassBinder ex(*this, m_exception);
     ex.method(QStringLiteral("constructor Create(const Msg: string);"), [](HostCall& hc) {
         if (hc.self.kind == ValueKind::Obj && hc.self.box)
-            hc.self.obj()->fields[0] = Value::string(hc.s(0));
+            hc.self.obj()->fields[0] = Value::string(hc.StringArg(0));
         return Value();
     });
     ex.method(QStringLiteral("constructor CreateFmt(const Msg: string; const Args: array of const);"),
               [](HostCall& hc) {
                   if (hc.self.kind == ValueKind::Obj && hc.self.box)
                       hc.self.obj()->fields[0] =
-                          Value::string(rtl::Format(hc.s(0), toVariant(hc.arg(1)).toList()));
+                          Value::string(rtl::Format(hc.StringArg(0), toVariant(hc.Arg(1)).toList()));
                   return Value();
               });
     m_props.push_back(std::make_unique<PropertyInfo>());
