@@ -1,16 +1,31 @@
 // Script engine against Lua 5.4 on the same work, in the same run: recursive fib(27), a
 // 10-million-iteration integer loop and a string-building loop; plus the compile time of a
-// 5,000-line script. Lua runs as `lua5.4 -e` and reports its own CPU time for the work only,
-// so process start-up is not counted on either side.
+// 5,000-line script. Both sides are timed by process CPU time, so a loaded machine does not favour
+// either: our engine by the CPU clock of this process around each call, Lua (`lua5.4 -e`, a child
+// process) by the CPU time the kernel reports for the child, less the CPU time of a child that only
+// starts and loads the same functions. The ratio (ours / Lua) is printed at the end.
 #include "platform/pascal/Console.h"
 #include "platform/pascal/Program.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -62,67 +77,138 @@ pascal::Program& program()
     return *p;
 }
 
-void runPascal(benchmark::State& state, const char* fn, int arg, int expected)
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Mean CPU seconds per run of each piece of work, by side; filled as the benchmarks run.
+struct Mean
+{
+    double total = 0;
+    int runs = 0;
+    void add(double seconds)
+    {
+        total += seconds;
+        ++runs;
+    }
+    double value() const { return runs ? total / runs : 0; }
+};
+std::map<std::string, Mean> g_pascal, g_lua;
+
+void runPascal(benchmark::State& state, const char* work, const char* fn, int arg, int expected)
 {
     pascal::Program& p = program();
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
+        const double start = processCpuSeconds();
         const int r = p.call(QString::fromLatin1(fn), {arg}).toInt();
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        const double seconds = processCpuSeconds() - start;
+        state.SetIterationTime(seconds);
+        g_pascal[work].add(seconds);
         if (r != expected)
             state.SkipWithError("wrong result");
     }
 }
 
-void runLua(benchmark::State& state, const char* call, const char* expected)
+struct LuaRun
 {
-    const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
-    if (lua.isEmpty()) {
+    QByteArray output;
+    double cpuSeconds = -1; // user + system time of the child; negative when it did not run
+};
+
+// Runs `lua5.4 -e chunk` and waits for it, reading the child's CPU time from wait4.
+LuaRun runLuaChunk(const std::string& lua, const QByteArray& chunk)
+{
+    LuaRun result;
+    int out[2];
+    if (pipe(out) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv{const_cast<char*>(lua.c_str()), const_cast<char*>("-e"),
+                            const_cast<char*>(chunk.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, lua.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return result;
+    }
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, n);
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return result;
+    result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return result;
+}
+
+// The CPU time of starting Lua and loading the functions, without the work: the least of a few runs.
+double luaStartupSeconds(const std::string& lua)
+{
+    static double startup = -1;
+    if (startup < 0) {
+        startup = 1e9;
+        for (int k = 0; k < 5; ++k)
+            startup = std::min(startup, runLuaChunk(lua, kLuaPrelude).cpuSeconds);
+    }
+    return startup;
+}
+
+void runLua(benchmark::State& state, const char* work, const char* call, const char* expected)
+{
+    const std::string lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4")).toStdString();
+    if (lua.empty()) {
         state.SkipWithError("lua5.4 is not installed");
         return;
     }
-    const QString script = QString::fromLatin1(kLuaPrelude) +
-                           QStringLiteral("local t = os.clock() local r = %1 local e = os.clock() - t "
-                                          "print(r) print(string.format('%.9f', e))")
-                               .arg(QString::fromLatin1(call));
+    const double startup = luaStartupSeconds(lua);
+    const QByteArray chunk = QByteArray(kLuaPrelude) + "print(" + call + ")";
     for (auto _ : state) {
-        QProcess p;
-        p.start(lua, {QStringLiteral("-e"), script});
-        p.waitForFinished(600000);
-        const QStringList lines =
-            QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (lines.size() != 2 || lines[0] != QLatin1String(expected)) {
+        const LuaRun run = runLuaChunk(lua, chunk);
+        if (run.cpuSeconds < 0 || run.output != QByteArray(expected) + "\n") {
             state.SkipWithError("lua failed");
             return;
         }
-        state.SetIterationTime(lines[1].toDouble());
+        const double seconds = std::max(run.cpuSeconds - startup, 1e-6);
+        state.SetIterationTime(seconds);
+        g_lua[work].add(seconds);
     }
 }
 
 void BM_Pascal_Fib27(benchmark::State& s)
 {
-    runPascal(s, "Fib", 27, 196418);
+    runPascal(s, "fib(27)", "Fib", 27, 196418);
 }
 void BM_Lua_Fib27(benchmark::State& s)
 {
-    runLua(s, "fib(27)", "196418");
+    runLua(s, "fib(27)", "fib(27)", "196418");
 }
 void BM_Pascal_Loop10M(benchmark::State& s)
 {
-    runPascal(s, "Loop", 10000000, 435);
+    runPascal(s, "loop 10M", "Loop", 10000000, 435);
 }
 void BM_Lua_Loop10M(benchmark::State& s)
 {
-    runLua(s, "loop(10000000)", "435");
+    runLua(s, "loop 10M", "loop(10000000)", "435");
 }
 void BM_Pascal_StringBuild(benchmark::State& s)
 {
-    runPascal(s, "Build", kStringN, kStringN);
+    runPascal(s, "string build", "Build", kStringN, kStringN);
 }
 void BM_Lua_StringBuild(benchmark::State& s)
 {
-    runLua(s, "build(20000)", "20000");
+    runLua(s, "string build", "build(20000)", "20000");
 }
 
 QString fiveThousandLines()
@@ -177,6 +263,14 @@ int main(int argc, char** argv)
     pascal::registerConsole(pascal::Registry::global(), [](const QString&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%-14s %12s %12s %12s\n", "CPU time", "ours (ms)", "Lua (ms)", "ours / Lua");
+    for (const auto& [work, ours] : g_pascal) {
+        const auto lua = g_lua.find(work);
+        if (lua == g_lua.end() || lua->second.runs == 0)
+            continue;
+        std::printf("%-14s %12.2f %12.2f %12.2f\n", work.c_str(), ours.value() * 1e3,
+                    lua->second.value() * 1e3, ours.value() / lua->second.value());
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -13,33 +13,34 @@ namespace {
 
 bool isStrLike(const Value& v)
 {
-    return v.t == VT::Str || v.t == VT::Char;
+    return v.kind == ValueKind::Str || v.kind == ValueKind::Char;
 }
 QString asStr(const Value& v)
 {
-    return v.t == VT::Char ? QString(QChar(char16_t(v.i))) : v.str();
+    return v.kind == ValueKind::Char ? QString(QChar(char16_t(v.intValue))) : v.str();
 }
 bool isNum(const Value& v)
 {
-    return v.t == VT::Int || v.t == VT::Float || v.t == VT::Cur || v.t == VT::Bool;
+    return v.kind == ValueKind::Int || v.kind == ValueKind::Float || v.kind == ValueKind::Cur ||
+           v.kind == ValueKind::Bool;
 }
 bool isRefLike(const Value& v)
 {
-    return v.t == VT::Obj || v.t == VT::Host || v.t == VT::Ptr || v.t == VT::ClassRef || v.t == VT::Proc ||
-           v.t == VT::Method;
+    return v.kind == ValueKind::Obj || v.kind == ValueKind::Host || v.kind == ValueKind::Ptr ||
+           v.kind == ValueKind::ClassRef || v.kind == ValueKind::Proc || v.kind == ValueKind::Method;
 }
 
 double toF(const Value& v)
 {
-    switch (v.t) {
-    case VT::Int:
-    case VT::Bool:
-        return double(v.i);
-    case VT::Float:
-        return v.f;
-    case VT::Cur:
-        return double(v.i) / 10000.0;
-    case VT::Empty:
+    switch (v.kind) {
+    case ValueKind::Int:
+    case ValueKind::Bool:
+        return double(v.intValue);
+    case ValueKind::Float:
+        return v.floatValue;
+    case ValueKind::Cur:
+        return double(v.intValue) / 10000.0;
+    case ValueKind::Empty:
         return 0;
     default:
         return rtl::VarToFloat(toVariant(v));
@@ -48,15 +49,15 @@ double toF(const Value& v)
 
 rtl::Currency toC(const Value& v)
 {
-    switch (v.t) {
-    case VT::Int:
-    case VT::Bool:
-        return rtl::Currency(std::int64_t(v.i));
-    case VT::Float:
-        return rtl::Currency::FromDouble(v.f);
-    case VT::Cur:
-        return rtl::Currency::FromRaw(v.i);
-    case VT::Empty:
+    switch (v.kind) {
+    case ValueKind::Int:
+    case ValueKind::Bool:
+        return rtl::Currency(std::int64_t(v.intValue));
+    case ValueKind::Float:
+        return rtl::Currency::FromDouble(v.floatValue);
+    case ValueKind::Cur:
+        return rtl::Currency::FromRaw(v.intValue);
+    case ValueKind::Empty:
         return rtl::Currency();
     default:
         return rtl::VarToCurr(toVariant(v));
@@ -65,42 +66,42 @@ rtl::Currency toC(const Value& v)
 
 std::int64_t toI(const Value& v)
 {
-    switch (v.t) {
-    case VT::Int:
-    case VT::Bool:
-    case VT::Char:
-        return v.i;
-    case VT::Empty:
+    switch (v.kind) {
+    case ValueKind::Int:
+    case ValueKind::Bool:
+    case ValueKind::Char:
+        return v.intValue;
+    case ValueKind::Empty:
         return 0;
     default:
         return rtl::VarToInt64(toVariant(v));
     }
 }
 
-Value compareResult(Tok op, int c)
+Value compareResult(TokenKind op, int c)
 {
     switch (op) {
-    case Tok::Eq:
+    case TokenKind::Eq:
         return Value::boolean(c == 0);
-    case Tok::NotEq:
+    case TokenKind::NotEq:
         return Value::boolean(c != 0);
-    case Tok::Less:
+    case TokenKind::Less:
         return Value::boolean(c < 0);
-    case Tok::LessEq:
+    case TokenKind::LessEq:
         return Value::boolean(c <= 0);
-    case Tok::Greater:
+    case TokenKind::Greater:
         return Value::boolean(c > 0);
-    case Tok::GreaterEq:
+    case TokenKind::GreaterEq:
         return Value::boolean(c >= 0);
     default:
         return Value::boolean(false);
     }
 }
 
-bool isCmp(Tok op)
+bool isCmp(TokenKind op)
 {
-    return op == Tok::Eq || op == Tok::NotEq || op == Tok::Less || op == Tok::LessEq || op == Tok::Greater ||
-           op == Tok::GreaterEq;
+    return op == TokenKind::Eq || op == TokenKind::NotEq || op == TokenKind::Less ||
+           op == TokenKind::LessEq || op == TokenKind::Greater || op == TokenKind::GreaterEq;
 }
 
 [[noreturn]] void badOp(const Value& a, const Value& b)
@@ -112,102 +113,104 @@ bool isCmp(Tok op)
 
 } // namespace
 
-Value arith(Tok op, const Value& a, const Value& b)
+Value arith(TokenKind op, const Value& a, const Value& b)
 {
     // Null propagates through arithmetic; comparisons follow the class library.
-    if (a.t == VT::Null || b.t == VT::Null) {
+    if (a.kind == ValueKind::Null || b.kind == ValueKind::Null) {
         if (isCmp(op)) {
-            const bool both = a.t == VT::Null && b.t == VT::Null;
-            if (op == Tok::Eq)
+            const bool both = a.kind == ValueKind::Null && b.kind == ValueKind::Null;
+            if (op == TokenKind::Eq)
                 return Value::boolean(both);
-            if (op == Tok::NotEq)
+            if (op == TokenKind::NotEq)
                 return Value::boolean(!both);
             return Value::boolean(false);
         }
         return Value::null();
     }
-    if (op == Tok::KwNot) {
-        if (a.t == VT::Bool)
-            return Value::boolean(!a.i);
+    if (op == TokenKind::KwNot) {
+        if (a.kind == ValueKind::Bool)
+            return Value::boolean(!a.intValue);
         return Value::integer(~toI(a));
     }
-    if (a.t == VT::Set || b.t == VT::Set) {
-        std::bitset<256> x = a.t == VT::Set && a.h ? a.set()->bits : std::bitset<256>();
-        std::bitset<256> y = b.t == VT::Set && b.h ? b.set()->bits : std::bitset<256>();
+    if (a.kind == ValueKind::Set || b.kind == ValueKind::Set) {
+        std::bitset<256> x = a.kind == ValueKind::Set && a.box ? a.set()->bits : std::bitset<256>();
+        std::bitset<256> y = b.kind == ValueKind::Set && b.box ? b.set()->bits : std::bitset<256>();
         switch (op) {
-        case Tok::Plus:
-        case Tok::Minus:
-        case Tok::Star: {
+        case TokenKind::Plus:
+        case TokenKind::Minus:
+        case TokenKind::Star: {
             auto* s = new SetBox;
-            s->bits = op == Tok::Plus ? (x | y) : op == Tok::Minus ? (x & ~y) : (x & y);
-            return Value::heap(VT::Set, s);
+            s->bits = op == TokenKind::Plus ? (x | y) : op == TokenKind::Minus ? (x & ~y) : (x & y);
+            return Value::heap(ValueKind::Set, s);
         }
-        case Tok::Eq:
+        case TokenKind::Eq:
             return Value::boolean(x == y);
-        case Tok::NotEq:
+        case TokenKind::NotEq:
             return Value::boolean(x != y);
-        case Tok::LessEq:
+        case TokenKind::LessEq:
             return Value::boolean((x & ~y).none());
-        case Tok::GreaterEq:
+        case TokenKind::GreaterEq:
             return Value::boolean((y & ~x).none());
         default:
             badOp(a, b);
         }
     }
-    if (isRefLike(a) || isRefLike(b) || a.t == VT::List || b.t == VT::List) {
+    if (isRefLike(a) || isRefLike(b) || a.kind == ValueKind::List || b.kind == ValueKind::List) {
         auto ptr = [](const Value& v) -> const void* {
-            if (v.t == VT::Host)
-                return v.h ? v.host()->ptr : nullptr;
-            if (v.t == VT::Method)
-                return v.h ? static_cast<const void*>(v.method()->routine) : nullptr;
-            if (v.t == VT::Empty)
+            if (v.kind == ValueKind::Host)
+                return v.box ? v.host()->ptr : nullptr;
+            if (v.kind == ValueKind::Method)
+                return v.box ? static_cast<const void*>(v.method()->routine) : nullptr;
+            if (v.kind == ValueKind::Empty)
                 return nullptr;
-            return v.p;
+            return v.address;
         };
-        if (op == Tok::Eq)
+        if (op == TokenKind::Eq)
             return Value::boolean(ptr(a) == ptr(b));
-        if (op == Tok::NotEq)
+        if (op == TokenKind::NotEq)
             return Value::boolean(ptr(a) != ptr(b));
         badOp(a, b);
     }
-    const bool sa = isStrLike(a) || (a.t == VT::Empty && isStrLike(b));
-    const bool sb = isStrLike(b) || (b.t == VT::Empty && isStrLike(a));
+    const bool sa = isStrLike(a) || (a.kind == ValueKind::Empty && isStrLike(b));
+    const bool sb = isStrLike(b) || (b.kind == ValueKind::Empty && isStrLike(a));
     if (sa && sb) {
-        if (op == Tok::Plus)
+        if (op == TokenKind::Plus)
             return Value::string(asStr(a) + asStr(b));
         if (isCmp(op))
             return compareResult(op, asStr(a).compare(asStr(b)));
         badOp(a, b);
     }
-    if (a.t == VT::Bool && b.t == VT::Bool) {
+    if (a.kind == ValueKind::Bool && b.kind == ValueKind::Bool) {
         switch (op) {
-        case Tok::KwAnd:
-            return Value::boolean(a.i && b.i);
-        case Tok::KwOr:
-            return Value::boolean(a.i || b.i);
-        case Tok::KwXor:
-            return Value::boolean(bool(a.i) != bool(b.i));
+        case TokenKind::KwAnd:
+            return Value::boolean(a.intValue && b.intValue);
+        case TokenKind::KwOr:
+            return Value::boolean(a.intValue || b.intValue);
+        case TokenKind::KwXor:
+            return Value::boolean(bool(a.intValue) != bool(b.intValue));
         default:
             if (isCmp(op))
-                return compareResult(op, int(a.i) - int(b.i));
+                return compareResult(op, int(a.intValue) - int(b.intValue));
         }
     }
-    if (a.t == VT::Char && b.t == VT::Char && isCmp(op))
-        return compareResult(op, a.i < b.i ? -1 : a.i > b.i ? 1 : 0);
+    if (a.kind == ValueKind::Char && b.kind == ValueKind::Char && isCmp(op))
+        return compareResult(op, a.intValue < b.intValue ? -1 : a.intValue > b.intValue ? 1 : 0);
     // numbers (a string in a Variant converts to a number here)
-    const bool fa = a.t == VT::Float || (isStrLike(a) && !isNum(b)), fb = b.t == VT::Float;
-    if (op == Tok::Slash || fa || fb ||
-        ((isStrLike(a) || isStrLike(b)) && (a.t == VT::Float || b.t == VT::Float))) {
-        if (!(a.t == VT::Cur && b.t != VT::Float) && !(b.t == VT::Cur && a.t != VT::Float)) {
+    const bool fa = a.kind == ValueKind::Float || (isStrLike(a) && !isNum(b)),
+               fb = b.kind == ValueKind::Float;
+    if (op == TokenKind::Slash || fa || fb ||
+        ((isStrLike(a) || isStrLike(b)) && (a.kind == ValueKind::Float || b.kind == ValueKind::Float))) {
+        if (!(a.kind == ValueKind::Cur && b.kind != ValueKind::Float) &&
+            !(b.kind == ValueKind::Cur && a.kind != ValueKind::Float)) {
             const double x = toF(a), y = toF(b);
             switch (op) {
-            case Tok::Plus:
+            case TokenKind::Plus:
                 return Value::real(x + y);
-            case Tok::Minus:
+            case TokenKind::Minus:
                 return Value::real(x - y);
-            case Tok::Star:
+            case TokenKind::Star:
                 return Value::real(x * y);
-            case Tok::Slash:
+            case TokenKind::Slash:
                 if (y == 0) {
                     if (x == 0)
                         throw rtl::EInvalidOp(QStringLiteral("Invalid floating point operation"));
@@ -220,20 +223,20 @@ Value arith(Tok op, const Value& a, const Value& b)
             }
         }
     }
-    if (a.t == VT::Cur || b.t == VT::Cur) {
+    if (a.kind == ValueKind::Cur || b.kind == ValueKind::Cur) {
         const rtl::Currency x = toC(a);
         switch (op) {
-        case Tok::Plus:
+        case TokenKind::Plus:
             return Value::currency((x + toC(b)).Raw());
-        case Tok::Minus:
+        case TokenKind::Minus:
             return Value::currency((x - toC(b)).Raw());
-        case Tok::Star:
-            if (b.t == VT::Int)
-                return Value::currency((x * std::int64_t(b.i)).Raw());
-            if (a.t == VT::Int)
-                return Value::currency((toC(b) * std::int64_t(a.i)).Raw());
+        case TokenKind::Star:
+            if (b.kind == ValueKind::Int)
+                return Value::currency((x * std::int64_t(b.intValue)).Raw());
+            if (a.kind == ValueKind::Int)
+                return Value::currency((toC(b) * std::int64_t(a.intValue)).Raw());
             return Value::currency((x * toC(b)).Raw());
-        case Tok::Slash: {
+        case TokenKind::Slash: {
             const rtl::Currency y = toC(b);
             if (y.Raw() == 0)
                 throw rtl::EZeroDivide(QStringLiteral("Floating point division by zero"));
@@ -249,26 +252,26 @@ Value arith(Tok op, const Value& a, const Value& b)
     }
     const std::int64_t x = toI(a), y = toI(b);
     switch (op) {
-    case Tok::Plus:
+    case TokenKind::Plus:
         return Value::integer(x + y);
-    case Tok::Minus:
+    case TokenKind::Minus:
         return Value::integer(x - y);
-    case Tok::Star:
+    case TokenKind::Star:
         return Value::integer(x * y);
-    case Tok::KwDiv:
-    case Tok::KwMod:
+    case TokenKind::KwDiv:
+    case TokenKind::KwMod:
         if (y == 0)
             throw rtl::EDivByZero(QStringLiteral("Division by zero"));
-        return Value::integer(op == Tok::KwDiv ? x / y : x % y);
-    case Tok::KwAnd:
+        return Value::integer(op == TokenKind::KwDiv ? x / y : x % y);
+    case TokenKind::KwAnd:
         return Value::integer(x & y);
-    case Tok::KwOr:
+    case TokenKind::KwOr:
         return Value::integer(x | y);
-    case Tok::KwXor:
+    case TokenKind::KwXor:
         return Value::integer(x ^ y);
-    case Tok::KwShl:
+    case TokenKind::KwShl:
         return Value::integer(y >= 64 ? 0 : std::int64_t(std::uint64_t(x) << y));
-    case Tok::KwShr:
+    case TokenKind::KwShr:
         return Value::integer(y >= 64 ? 0 : std::int64_t(std::uint64_t(x) >> y));
     default:
         if (isCmp(op))
@@ -281,43 +284,43 @@ Value arith(Tok op, const Value& a, const Value& b)
 Value convert(const Value& v, const Type* to)
 {
     switch (to->kind) {
-    case TK::Integer:
-    case TK::Enum:
-        switch (v.t) {
-        case VT::Int:
-        case VT::Bool:
-        case VT::Char:
-            return Value::integer(v.i);
-        case VT::Float:
-            return Value::integer(rtl::Round(v.f));
-        case VT::Cur:
-            return Value::integer(rtl::Currency::FromRaw(v.i).Round());
-        case VT::Empty:
+    case TypeKind::Integer:
+    case TypeKind::Enum:
+        switch (v.kind) {
+        case ValueKind::Int:
+        case ValueKind::Bool:
+        case ValueKind::Char:
+            return Value::integer(v.intValue);
+        case ValueKind::Float:
+            return Value::integer(rtl::Round(v.floatValue));
+        case ValueKind::Cur:
+            return Value::integer(rtl::Currency::FromRaw(v.intValue).Round());
+        case ValueKind::Empty:
             return Value::integer(0);
         default:
             return Value::integer(rtl::VarToInt64(toVariant(v)));
         }
-    case TK::Float:
+    case TypeKind::Float:
         return Value::real(toF(v));
-    case TK::Currency:
+    case TypeKind::Currency:
         return Value::currency(toC(v).Raw());
-    case TK::String:
-        switch (v.t) {
-        case VT::Str:
+    case TypeKind::String:
+        switch (v.kind) {
+        case ValueKind::Str:
             return v;
-        case VT::Char:
-            return Value::string(QString(QChar(char16_t(v.i))));
-        case VT::Empty:
+        case ValueKind::Char:
+            return Value::string(QString(QChar(char16_t(v.intValue))));
+        case ValueKind::Empty:
             return Value::string(QString());
         default:
             return Value::string(rtl::VarToStr(toVariant(v)));
         }
-    case TK::Char:
-        switch (v.t) {
-        case VT::Int:
-        case VT::Char:
-            return Value::chr(char16_t(v.i));
-        case VT::Str:
+    case TypeKind::Char:
+        switch (v.kind) {
+        case ValueKind::Int:
+        case ValueKind::Char:
+            return Value::chr(char16_t(v.intValue));
+        case ValueKind::Str:
             if (v.str().size() == 1)
                 return Value::chr(v.str().at(0).unicode());
             throw rtl::EVariantTypeCastError(
@@ -325,23 +328,23 @@ Value convert(const Value& v, const Type* to)
         default:
             return Value::chr(char16_t(toI(v)));
         }
-    case TK::Boolean:
-        switch (v.t) {
-        case VT::Bool:
+    case TypeKind::Boolean:
+        switch (v.kind) {
+        case ValueKind::Bool:
             return v;
-        case VT::Int:
-            return Value::boolean(v.i != 0);
+        case ValueKind::Int:
+            return Value::boolean(v.intValue != 0);
         default:
             return Value::boolean(rtl::VarToBool(toVariant(v)));
         }
-    case TK::Class:
-    case TK::Interface:
-        if (v.t == VT::Empty || v.t == VT::Null)
+    case TypeKind::Class:
+    case TypeKind::Interface:
+        if (v.kind == ValueKind::Empty || v.kind == ValueKind::Null)
             return Value::nil();
         return v;
-    case TK::Variant:
-        if (v.t == VT::Char)
-            return Value::string(QString(QChar(char16_t(v.i))));
+    case TypeKind::Variant:
+        if (v.kind == ValueKind::Char)
+            return Value::string(QString(QChar(char16_t(v.intValue))));
         return v;
     default:
         return v;

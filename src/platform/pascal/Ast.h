@@ -17,7 +17,7 @@ using StmtP = std::unique_ptr<Stmt>;
 using TypeExprP = std::unique_ptr<TypeExpr>;
 using DeclP = std::unique_ptr<Decl>;
 
-enum class EK : std::uint8_t {
+enum class ExprKind : std::uint8_t {
     IntLit,
     FloatLit,
     StrLit,
@@ -85,7 +85,7 @@ enum class Op : std::uint8_t {
     InterfaceCast,
     HostVar,
     CallDynamic,
-    // integer operations with a constant right operand (in cval)
+    // integer operations with a constant right operand (in constValue)
     IntAddK,
     IntSubK,
     IntMulK,
@@ -101,14 +101,14 @@ enum class Op : std::uint8_t {
 
 struct Expr
 {
-    EK kind;
+    ExprKind kind;
     int line = 0, col = 0;
     Op op = Op::None;
     Type* type = nullptr;
-    Tok optok = Tok::Eof;
+    TokenKind operatorToken = TokenKind::Eof;
     QString name;
-    Value cval;
-    ExprP a, b;
+    Value constValue;
+    ExprP left, right; // operands; the object of a member, the base of an index
     std::vector<ExprP> args;
     bool hasArgs = false; // a call with parentheses
     // resolved
@@ -122,10 +122,10 @@ struct Expr
     bool inheritedCall = false; // non-virtual call of the ancestor's method
     bool wrap32 = false;        // integer result wraps at 32 bits
     bool resolved = false;
-    Expr(EK k, int l, int c) : kind(k), line(l), col(c) {}
+    Expr(ExprKind k, int l, int c) : kind(k), line(l), col(c) {}
 };
 
-enum class SK : std::uint8_t {
+enum class StmtKind : std::uint8_t {
     Compound,
     Assign,
     Call,
@@ -164,10 +164,14 @@ struct ExceptHandler
 
 struct Stmt
 {
-    SK kind;
+    StmtKind kind;
     int line = 0, col = 0;
-    ExprP a, b, c;           // assign: a := b; for: var a, from b, to c; if/while: a cond
-    StmtP s1, s2;            // then/else, body, try/finally blocks
+    ExprP expr;     // assign and for: the variable; if, while, repeat, case: the condition or selector;
+                    // call, raise, exit: the expression
+    ExprP value;    // assign: the value; for: the first value; for-in: the collection
+    ExprP limit;    // for: the last value
+    StmtP body;     // then branch, loop body, try block
+    StmtP elseBody; // else branch, the except block's else, the finally block
     std::vector<StmtP> list; // compound, repeat body
     std::vector<CaseBranch> branches;
     std::vector<ExceptHandler> handlers;
@@ -177,10 +181,10 @@ struct Stmt
     bool hasElse = false;
     int slot = 0; // for ... in: index temporary; with: first slot
     int op = 0;   // resolved form
-    Stmt(SK k, int l, int c) : kind(k), line(l), col(c) {}
+    Stmt(StmtKind k, int l, int c) : kind(k), line(l), col(c) {}
 };
 
-enum class TEK : std::uint8_t {
+enum class TypeExprKind : std::uint8_t {
     Named,
     Enum,
     Set,
@@ -218,13 +222,13 @@ struct FieldDecl
 
 struct TypeExpr
 {
-    TEK kind;
+    TypeExprKind kind;
     int line = 0, col = 0;
     QString name;           // named; class parent
     QStringList members;    // enum
     QStringList interfaces; // class interfaces
     QString guid;
-    TypeExprP elem;                              // set/array element, class-of target, pointer target
+    TypeExprP elementType;                       // set/array element, class-of target, pointer target
     std::vector<std::pair<ExprP, ExprP>> ranges; // static array ranges; subrange
     std::vector<TypeExprP> rangeTypes;           // array [TEnum] form
     std::vector<FieldDecl> fields;
@@ -233,7 +237,7 @@ struct TypeExpr
     std::unique_ptr<RoutineHeader> procSig;
     bool ofObject = false;
     bool forward = false; // "TFoo = class;"
-    TypeExpr(TEK k, int l, int c) : kind(k), line(l), col(c) {}
+    TypeExpr(TypeExprKind k, int l, int c) : kind(k), line(l), col(c) {}
 };
 
 struct ParamDecl
@@ -259,11 +263,11 @@ struct RoutineHeader
     int line = 0, col = 0;
 };
 
-enum class DK : std::uint8_t { Const, Type, Var, Routine };
+enum class DeclKind : std::uint8_t { Const, Type, Var, Routine };
 
 struct Decl
 {
-    DK kind;
+    DeclKind kind;
     int line = 0, col = 0;
     QStringList names;
     TypeExprP type;
@@ -271,7 +275,7 @@ struct Decl
     std::unique_ptr<RoutineHeader> header;
     std::vector<DeclP> locals; // routine: nested declarations
     StmtP body;                // routine body; nullptr for forward/external
-    Decl(DK k, int l, int c) : kind(k), line(l), col(c) {}
+    Decl(DeclKind k, int l, int c) : kind(k), line(l), col(c) {}
 };
 
 struct Module

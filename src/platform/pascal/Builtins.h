@@ -2,7 +2,7 @@
 // Routines the checker treats specially because their parameters are generic.
 namespace pascal {
 
-enum class BI : int {
+enum class Intrinsic : int {
     Inc,
     Dec,
     Length,

@@ -1,3 +1,4 @@
+// Write/WriteLn for runners and tests: the text of a value as Pascal prints it.
 #include "platform/pascal/Console.h"
 
 #include "platform/pascal/Interp.h"
@@ -7,19 +8,19 @@ namespace pascal {
 
 QString writeText(const Value& v)
 {
-    switch (v.t) {
-    case VT::Int:
-        return QString::number(v.i);
-    case VT::Bool:
-        return v.i ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case VT::Char:
-        return QString(QChar(char16_t(v.i)));
-    case VT::Str:
+    switch (v.kind) {
+    case ValueKind::Int:
+        return QString::number(v.intValue);
+    case ValueKind::Bool:
+        return v.intValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case ValueKind::Char:
+        return QString(QChar(char16_t(v.intValue)));
+    case ValueKind::Str:
         return v.str();
-    case VT::Float:
-    case VT::Cur: {
+    case ValueKind::Float:
+    case ValueKind::Cur: {
         // " d.ddddddddddddddE+dddd", as Write prints a real without a width
-        const double d = v.t == VT::Float ? v.f : double(v.i) / 10000.0;
+        const double d = v.kind == ValueKind::Float ? v.floatValue : double(v.intValue) / 10000.0;
         QString s = QString::number(d, 'E', 14);
         int e = s.indexOf(QLatin1Char('E'));
         QString mant = s.left(e);
@@ -29,9 +30,9 @@ QString writeText(const Value& v)
                  exp < 0 ? QStringLiteral("-") : QStringLiteral("+"))
             .arg(std::abs(exp), 4, 10, QLatin1Char('0'));
     }
-    case VT::Empty:
+    case ValueKind::Empty:
         return QString();
-    case VT::Null:
+    case ValueKind::Null:
         return QString();
     default:
         return rtl::VarToStr(toVariant(v));
@@ -45,7 +46,7 @@ void registerConsole(Registry& reg, std::function<void(const QString&)> out)
     auto write = [out](bool newline) {
         return [out, newline](HostCall& hc) {
             if (hc.argc > 0)
-                out(writeText(hc.arg(0)));
+                out(writeText(hc.Arg(0)));
             else if (newline)
                 out(QStringLiteral("\n"));
             return Value();

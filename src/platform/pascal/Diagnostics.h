@@ -1,4 +1,5 @@
 #pragma once
+// Compile and syntax errors: where and what.
 #include <QString>
 #include <vector>
 

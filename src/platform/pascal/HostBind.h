@@ -24,19 +24,24 @@ template <class T, class = void> struct HostConv;
 
 template <class T> struct HostConv<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
 {
-    static T from(Value& v, Registry&) { return T(v.t == VT::Float ? std::int64_t(v.f) : v.i); }
+    static T from(Value& v, Registry&)
+    {
+        return T(v.kind == ValueKind::Float ? std::int64_t(v.floatValue) : v.intValue);
+    }
     static Value to(T x, Registry&) { return Value::integer(std::int64_t(x)); }
 };
 template <> struct HostConv<bool>
 {
-    static bool from(Value& v, Registry&) { return v.i != 0; }
+    static bool from(Value& v, Registry&) { return v.intValue != 0; }
     static Value to(bool x, Registry&) { return Value::boolean(x); }
 };
 template <> struct HostConv<double>
 {
     static double from(Value& v, Registry&)
     {
-        return v.t == VT::Float ? v.f : v.t == VT::Cur ? double(v.i) / 10000.0 : double(v.i);
+        return v.kind == ValueKind::Float ? v.floatValue
+               : v.kind == ValueKind::Cur ? double(v.intValue) / 10000.0
+                                          : double(v.intValue);
     }
     static Value to(double x, Registry&) { return Value::real(x); }
 };
@@ -44,7 +49,7 @@ template <> struct HostConv<QString>
 {
     static QString from(Value& v, Registry&)
     {
-        return v.t == VT::Char ? QString(QChar(char16_t(v.i))) : v.str();
+        return v.kind == ValueKind::Char ? QString(QChar(char16_t(v.intValue))) : v.str();
     }
     static Value to(const QString& x, Registry&) { return Value::string(x); }
 };
@@ -52,7 +57,8 @@ template <> struct HostConv<QChar>
 {
     static QChar from(Value& v, Registry&)
     {
-        return v.t == VT::Str ? (v.str().isEmpty() ? QChar() : v.str().at(0)) : QChar(char16_t(v.i));
+        return v.kind == ValueKind::Str ? (v.str().isEmpty() ? QChar() : v.str().at(0))
+                                        : QChar(char16_t(v.intValue));
     }
     static Value to(QChar x, Registry&) { return Value::chr(x.unicode()); }
 };
@@ -60,11 +66,11 @@ template <> struct HostConv<rtl::Currency>
 {
     static rtl::Currency from(Value& v, Registry&)
     {
-        if (v.t == VT::Cur)
-            return rtl::Currency::FromRaw(v.i);
-        if (v.t == VT::Float)
-            return rtl::Currency::FromDouble(v.f);
-        return rtl::Currency(std::int64_t(v.i));
+        if (v.kind == ValueKind::Cur)
+            return rtl::Currency::FromRaw(v.intValue);
+        if (v.kind == ValueKind::Float)
+            return rtl::Currency::FromDouble(v.floatValue);
+        return rtl::Currency(std::int64_t(v.intValue));
     }
     static Value to(rtl::Currency x, Registry&) { return Value::currency(x.Raw()); }
 };
@@ -72,7 +78,7 @@ template <> struct HostConv<QDateTime>
 {
     static QDateTime from(Value& v, Registry&)
     {
-        return rtl::SerialToDateTime(v.t == VT::Float ? v.f : double(v.i));
+        return rtl::SerialToDateTime(v.kind == ValueKind::Float ? v.floatValue : double(v.intValue));
     }
     static Value to(const QDateTime& x, Registry&) { return Value::real(rtl::DateTimeToSerial(x)); }
 };
@@ -80,7 +86,7 @@ template <> struct HostConv<QDate>
 {
     static QDate from(Value& v, Registry&)
     {
-        return rtl::SerialToDateTime(v.t == VT::Float ? v.f : double(v.i)).date();
+        return rtl::SerialToDateTime(v.kind == ValueKind::Float ? v.floatValue : double(v.intValue)).date();
     }
     static Value to(const QDate& x, Registry&) { return Value::real(rtl::DateToSerial(x)); }
 };
@@ -99,17 +105,17 @@ template <> struct HostConv<QStringList>
     static QStringList from(Value& v, Registry&)
     {
         QStringList out;
-        if (v.t == VT::List && v.h)
-            for (auto& x : v.list()->v)
-                out << (x.t == VT::Char ? QString(QChar(char16_t(x.i))) : x.str());
+        if (v.kind == ValueKind::List && v.box)
+            for (auto& x : v.list()->items)
+                out << (x.kind == ValueKind::Char ? QString(QChar(char16_t(x.intValue))) : x.str());
         return out;
     }
     static Value to(const QStringList& x, Registry&)
     {
         auto* box = new ListBox;
         for (auto& s : x)
-            box->v.push_back(Value::string(s));
-        return Value::heap(VT::List, box);
+            box->items.push_back(Value::string(s));
+        return Value::heap(ValueKind::List, box);
     }
 };
 template <> struct HostConv<Value>
@@ -123,7 +129,7 @@ template <class T> struct HostConv<T*, std::enable_if_t<std::is_class_v<T>>>
 {
     static T* from(Value& v, Registry&)
     {
-        if (v.t != VT::Host || !v.h)
+        if (v.kind != ValueKind::Host || !v.box)
             return nullptr;
         HostBox* b = v.host();
         if (!b->valid())
@@ -175,11 +181,11 @@ Value invoke(F& f, HostCall& hc, int first, std::index_sequence<I...>)
     Registry& reg = hc.program->registry();
     using R = typename Traits<F>::Ret;
     if constexpr (std::is_void_v<R>) {
-        f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.arg(int(I) - first), reg)...);
+        f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.Arg(int(I) - first), reg)...);
         return Value();
     } else {
         return HostConv<Bare<R>>::to(
-            f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.arg(int(I) - first), reg)...), reg);
+            f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.Arg(int(I) - first), reg)...), reg);
     }
 }
 } // namespace detail
@@ -203,11 +209,11 @@ Value callRest(F& f, Self self, HostCall& hc, std::index_sequence<I...>)
     Registry& reg = hc.program->registry();
     using R = typename detail::Traits<F>::Ret;
     if constexpr (std::is_void_v<R>) {
-        f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.arg(int(I)), reg)...);
+        f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.Arg(int(I)), reg)...);
         return Value();
     } else {
         return HostConv<detail::Bare<R>>::to(
-            f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.arg(int(I)), reg)...),
+            f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.Arg(int(I)), reg)...),
             reg);
     }
 }

@@ -70,12 +70,13 @@ struct HostCall
     Program* program = nullptr;
     const Routine* routine = nullptr;
 
-    Value& arg(int i) { return args[i].t == VT::Ref ? *args[i].ref : args[i]; }
-    std::int64_t i(int k) { return arg(k).i; }
-    double f(int k);
-    bool b(int k) { return arg(k).i != 0; }
-    QString s(int k);
-    void set(int k, Value v) { arg(k) = std::move(v); } // var/out parameters
+    // The argument at index, through the reference of a var parameter.
+    Value& Arg(int index) { return args[index].kind == ValueKind::Ref ? *args[index].ref : args[index]; }
+    std::int64_t IntArg(int index) { return Arg(index).intValue; }
+    double FloatArg(int index);
+    bool BoolArg(int index) { return Arg(index).intValue != 0; }
+    QString StringArg(int index);
+    void SetArg(int index, Value v) { Arg(index) = std::move(v); } // var/out parameters
 };
 
 class Interp
@@ -110,16 +111,12 @@ private:
     friend struct InterpCalls;
     Value evalCall(Expr* e);
     Value runScript(const Routine* r, Value* base);
-    Value callHost(const Routine* r, Value self, Expr* e, ClassInfo* cls);
     Value evalArgsAndRun(const Routine* r, Value self, Expr* e);
     Value runCall(const Routine* r, Value self, Expr* e, bool destroying);
     ObjBox* checkedObj(const Value& v);
-    Value evalArith(Expr* e);
-    Value evalConv(Expr* e, Value v);
     Value evalSetCtor(Expr* e);
     Value evalIndex(Expr* e);
     Value evalBuiltin(Expr* e);
-    void pushArgs(Expr* e, const Routine* r, int first, Value* into);
     Flow execFor(Stmt* s);
     Flow execForIn(Stmt* s);
     Flow execCase(Stmt* s);
@@ -127,7 +124,6 @@ private:
     Flow execTryFinally(Stmt* s);
     [[noreturn]] void raiseStmt(Stmt* s);
     Value* frameSlot(Expr* e);
-    Value objectOf(Expr* e);
     void tick()
     {
         if (--m_countdown <= 0)

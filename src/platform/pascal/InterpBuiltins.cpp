@@ -1,3 +1,5 @@
+// The interpreter side of the intrinsics (Inc, Length, SetLength, Ord, ...), whose checking
+// depends on their argument types.
 #include "platform/pascal/Builtins.h"
 #include "platform/pascal/Interp.h"
 #include "platform/pascal/Program.h"
@@ -26,119 +28,120 @@ QString copyString(const QString& s, std::int64_t index, std::int64_t count)
 Value Interp::evalBuiltin(Expr* e)
 {
     auto& args = e->args;
-    switch (BI(e->builtin)) {
-    case BI::Inc:
-    case BI::Dec: {
-        std::int64_t n = args.size() > 1 ? eval(args[1].get()).i : 1;
+    switch (Intrinsic(e->builtin)) {
+    case Intrinsic::Inc:
+    case Intrinsic::Dec: {
+        std::int64_t n = args.size() > 1 ? eval(args[1].get()).intValue : 1;
         Value* v = ref(args[0].get());
-        v->i = wrapTo(BI(e->builtin) == BI::Inc ? v->i + n : v->i - n, args[0]->type);
+        v->intValue = wrapTo(Intrinsic(e->builtin) == Intrinsic::Inc ? v->intValue + n : v->intValue - n,
+                             args[0]->type);
         return Value();
     }
-    case BI::Length:
-    case BI::High:
-    case BI::Low: {
+    case Intrinsic::Length:
+    case Intrinsic::High:
+    case Intrinsic::Low: {
         Value v = eval(args[0].get());
         std::int64_t len = 0;
-        const bool str = args[0]->type->kind == TK::String || args[0]->type->kind == TK::Char;
-        if (v.t == VT::Str)
+        const bool str = args[0]->type->kind == TypeKind::String || args[0]->type->kind == TypeKind::Char;
+        if (v.kind == ValueKind::Str)
             len = v.str().size();
-        else if (v.t == VT::Char)
+        else if (v.kind == ValueKind::Char)
             len = 1;
-        else if (v.t == VT::List)
-            len = v.h ? std::int64_t(v.list()->v.size()) : 0;
-        if (BI(e->builtin) == BI::Length)
+        else if (v.kind == ValueKind::List)
+            len = v.box ? std::int64_t(v.list()->items.size()) : 0;
+        if (Intrinsic(e->builtin) == Intrinsic::Length)
             return Value::integer(len);
-        if (BI(e->builtin) == BI::Low)
+        if (Intrinsic(e->builtin) == Intrinsic::Low)
             return Value::integer(str ? 1 : 0);
         return Value::integer(str ? len : len - 1);
     }
-    case BI::SetLength: {
-        std::int64_t n = eval(args[1].get()).i;
+    case Intrinsic::SetLength: {
+        std::int64_t n = eval(args[1].get()).intValue;
         if (n < 0)
             n = 0;
         if (n > 100000000)
             throw rtl::EOutOfMemory(QStringLiteral("Out of memory"));
         Value* v = ref(args[0].get());
-        if (args[0]->type->kind == TK::String) {
+        if (args[0]->type->kind == TypeKind::String) {
             QString& s = uniqueStr(*v);
             const qsizetype old = s.size();
             s.resize(qsizetype(n));
             for (qsizetype k = old; k < s.size(); ++k)
                 s[k] = QChar(u' ');
         } else {
-            Value def = m_prog.defaultValue(args[0]->type->elem);
+            Value def = m_prog.defaultValue(args[0]->type->elementType);
             auto* box = new ListBox;
-            if (v->t == VT::List && v->h)
-                box->v = v->list()->v;
-            box->v.resize(size_t(n), def);
-            *v = Value::heap(VT::List, box);
+            if (v->kind == ValueKind::List && v->box)
+                box->items = v->list()->items;
+            box->items.resize(size_t(n), def);
+            *v = Value::heap(ValueKind::List, box);
         }
         return Value();
     }
-    case BI::Ord: {
+    case Intrinsic::Ord: {
         Value v = eval(args[0].get());
-        if (v.t == VT::Int || v.t == VT::Bool || v.t == VT::Char)
-            return Value::integer(v.i);
+        if (v.kind == ValueKind::Int || v.kind == ValueKind::Bool || v.kind == ValueKind::Char)
+            return Value::integer(v.intValue);
         return convert(v, m_prog.registry().int64Type());
     }
-    case BI::Chr:
-        return Value::chr(char16_t(eval(args[0].get()).i));
-    case BI::Succ:
-    case BI::Pred: {
+    case Intrinsic::Chr:
+        return Value::chr(char16_t(eval(args[0].get()).intValue));
+    case Intrinsic::Succ:
+    case Intrinsic::Pred: {
         Value v = eval(args[0].get());
-        v.i += BI(e->builtin) == BI::Succ ? 1 : -1;
+        v.intValue += Intrinsic(e->builtin) == Intrinsic::Succ ? 1 : -1;
         return v;
     }
-    case BI::Assigned: {
+    case Intrinsic::Assigned: {
         Value v = eval(args[0].get());
-        switch (v.t) {
-        case VT::Obj:
-        case VT::Host:
-        case VT::Method:
-        case VT::List:
-            return Value::boolean(v.h != nullptr);
-        case VT::Proc:
-        case VT::ClassRef:
-        case VT::Ptr:
-            return Value::boolean(v.p != nullptr);
-        case VT::Empty:
-        case VT::Null:
+        switch (v.kind) {
+        case ValueKind::Obj:
+        case ValueKind::Host:
+        case ValueKind::Method:
+        case ValueKind::List:
+            return Value::boolean(v.box != nullptr);
+        case ValueKind::Proc:
+        case ValueKind::ClassRef:
+        case ValueKind::Ptr:
+            return Value::boolean(v.address != nullptr);
+        case ValueKind::Empty:
+        case ValueKind::Null:
             return Value::boolean(false);
         default:
             return Value::boolean(true);
         }
     }
-    case BI::Include:
-    case BI::Exclude: {
-        std::int64_t k = eval(args[1].get()).i;
+    case Intrinsic::Include:
+    case Intrinsic::Exclude: {
+        std::int64_t k = eval(args[1].get()).intValue;
         Value* v = ref(args[0].get());
         SetBox* s = uniqueSet(*v);
         if (k >= 0 && k < 256)
-            s->bits.set(size_t(k), BI(e->builtin) == BI::Include);
+            s->bits.set(size_t(k), Intrinsic(e->builtin) == Intrinsic::Include);
         return Value();
     }
-    case BI::FreeAndNil: {
+    case Intrinsic::FreeAndNil: {
         Value* v = ref(args[0].get());
         Value old = *v;
         *v = Value::nil();
         destroyObject(old);
         return Value();
     }
-    case BI::CopyArray: {
+    case Intrinsic::CopyArray: {
         Value v = eval(args[0].get());
-        std::int64_t index = args.size() > 1 ? eval(args[1].get()).i : 0;
-        std::int64_t count = args.size() > 2 ? eval(args[2].get()).i : INT32_MAX;
-        if (e->type->kind == TK::String)
-            return Value::string(
-                copyString(v.t == VT::Char ? QString(QChar(char16_t(v.i))) : v.str(), index, count));
+        std::int64_t index = args.size() > 1 ? eval(args[1].get()).intValue : 0;
+        std::int64_t count = args.size() > 2 ? eval(args[2].get()).intValue : INT32_MAX;
+        if (e->type->kind == TypeKind::String)
+            return Value::string(copyString(
+                v.kind == ValueKind::Char ? QString(QChar(char16_t(v.intValue))) : v.str(), index, count));
         auto* box = new ListBox;
-        Value r = Value::heap(VT::List, box);
-        if (v.t == VT::List && v.h) {
-            const auto& src = v.list()->v;
+        Value r = Value::heap(ValueKind::List, box);
+        if (v.kind == ValueKind::List && v.box) {
+            const auto& src = v.list()->items;
             if (index < 0)
                 index = 0;
             for (std::int64_t k = index; k < std::int64_t(src.size()) && k - index < count; ++k)
-                box->v.push_back(src[size_t(k)]);
+                box->items.push_back(src[size_t(k)]);
         }
         return r;
     }

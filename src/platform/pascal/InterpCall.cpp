@@ -1,3 +1,5 @@
+// Calls: script routines on the frame stack, host routines, virtual dispatch, construction and
+// destruction of objects, and the step and time budget.
 #include "platform/pascal/Interp.h"
 
 #include "platform/pascal/Builtins.h"
@@ -10,18 +12,20 @@ namespace pascal {
 
 Value convert(const Value& v, const Type* to);
 
-double HostCall::f(int k)
+double HostCall::FloatArg(int index)
 {
-    const Value& v = arg(k);
-    return v.t == VT::Float ? v.f : v.t == VT::Cur ? double(v.i) / 10000.0 : double(v.i);
+    const Value& v = Arg(index);
+    return v.kind == ValueKind::Float ? v.floatValue
+           : v.kind == ValueKind::Cur ? double(v.intValue) / 10000.0
+                                      : double(v.intValue);
 }
 
-QString HostCall::s(int k)
+QString HostCall::StringArg(int index)
 {
-    const Value& v = arg(k);
-    if (v.t == VT::Char)
-        return QString(QChar(char16_t(v.i)));
-    if (v.t == VT::Str)
+    const Value& v = Arg(index);
+    if (v.kind == ValueKind::Char)
+        return QString(QChar(char16_t(v.intValue)));
+    if (v.kind == ValueKind::Str)
         return v.str();
     return toVariant(v).toString();
 }
@@ -29,7 +33,7 @@ QString HostCall::s(int k)
 Interp::Interp(Program& p) : m_prog(p)
 {
     constexpr size_t slots = 1 << 18;
-    static_assert(int(VT::Empty) == 0, "zeroed memory must read as Empty values");
+    static_assert(int(ValueKind::Empty) == 0, "zeroed memory must read as Empty values");
     m_stack = static_cast<Value*>(std::calloc(slots, sizeof(Value)));
     if (!m_stack)
         throw std::bad_alloc();
@@ -118,7 +122,7 @@ Value Interp::runScript(const Routine* r, Value* base)
     exec(r->body);
     if (r->resultSlot >= 0) {
         Value& res = base[r->resultSlot];
-        return res.t == VT::Ref ? *res.ref : std::move(res);
+        return res.kind == ValueKind::Ref ? *res.ref : std::move(res);
     }
     return Value();
 }
@@ -131,7 +135,7 @@ Value Interp::runCall(const Routine* r, Value self, Expr* e, bool destroying)
     Value result = evalArgsAndRun(r, std::move(self), e);
     if (destroying) {
         keep.obj()->freed = true;
-        keep.obj()->f.clear();
+        keep.obj()->fields.clear();
     }
     return result;
 }
@@ -166,7 +170,8 @@ Value Interp::evalArgsAndRun(const Routine* r, Value self, Expr* e)
         FrameScope scope{m_sp, base, base + n};
         for (int k = 0; k < n; ++k) {
             Expr* a = e->args[size_t(k)].get();
-            if (!r->variadic && size_t(k) < r->sig.params.size() && r->sig.params[size_t(k)].byRef())
+            if (!r->variadic && size_t(k) < r->signature.params.size() &&
+                r->signature.params[size_t(k)].byRef())
                 base[k] = Value::reference(ref(a));
             else
                 base[k] = eval(a);
@@ -177,8 +182,8 @@ Value Interp::evalArgsAndRun(const Routine* r, Value self, Expr* e)
         hc.argc = n;
         hc.program = &m_prog;
         hc.routine = r;
-        if (hc.self.t == VT::ClassRef)
-            hc.cls = static_cast<ClassInfo*>(hc.self.p);
+        if (hc.self.kind == ValueKind::ClassRef)
+            hc.cls = static_cast<ClassInfo*>(hc.self.address);
         return r->host(hc);
     }
     const int size = r->frameSize;
@@ -194,16 +199,16 @@ Value Interp::evalArgsAndRun(const Routine* r, Value self, Expr* e)
     int slot = 0;
     if (r->selfSlot >= 0)
         base[slot++] = std::move(self);
-    const Param* params = r->sig.params.data();
+    const Param* params = r->signature.params.data();
     for (int k = 0; k < n; ++k, ++slot) {
         Expr* a = e->args[size_t(k)].get();
         const Param& p = params[k];
         if (p.byRef()) {
             base[slot] = Value::reference(ref(a));
-        } else if (p.type && p.type->kind == TK::Integer) {
+        } else if (p.type && p.type->kind == TypeKind::Integer) {
             const std::int64_t v = evalI(a); // the slot is Empty: no release needed
-            base[slot].t = VT::Int;
-            base[slot].i = v;
+            base[slot].kind = ValueKind::Int;
+            base[slot].intValue = v;
         } else {
             base[slot] = eval(a);
         }
@@ -234,27 +239,28 @@ Value Interp::call(const Routine* r, Value self, Value* args, int argc, ClassInf
     int slot = 0;
     if (r->selfSlot >= 0)
         base[slot++] = std::move(self);
-    for (int k = 0; k < argc && size_t(k) < r->sig.params.size(); ++k, ++slot) {
-        const Param& p = r->sig.params[size_t(k)];
+    for (int k = 0; k < argc && size_t(k) < r->signature.params.size(); ++k, ++slot) {
+        const Param& p = r->signature.params[size_t(k)];
         if (p.byRef())
-            base[slot] = args[k].t == VT::Ref ? args[k] : Value::reference(&args[k]);
+            base[slot] = args[k].kind == ValueKind::Ref ? args[k] : Value::reference(&args[k]);
         else
-            base[slot] = p.type ? convert(args[k].t == VT::Ref ? *args[k].ref : args[k], p.type) : args[k];
+            base[slot] =
+                p.type ? convert(args[k].kind == ValueKind::Ref ? *args[k].ref : args[k], p.type) : args[k];
     }
-    for (size_t k = size_t(argc); k < r->sig.params.size(); ++k, ++slot)
-        base[slot] = r->sig.params[k].defaultValue;
+    for (size_t k = size_t(argc); k < r->signature.params.size(); ++k, ++slot)
+        base[slot] = r->signature.params[k].defaultValue;
     return runScript(r, base);
 }
 
 Value Interp::callValue(const Value& pv, Value* args, int argc)
 {
-    if (pv.t == VT::Proc && pv.p)
-        return call(static_cast<const Routine*>(pv.p), Value(), args, argc);
-    if (pv.t == VT::Method && pv.h) {
+    if (pv.kind == ValueKind::Proc && pv.address)
+        return call(static_cast<const Routine*>(pv.address), Value(), args, argc);
+    if (pv.kind == ValueKind::Method && pv.box) {
         MethodBox* m = pv.method();
         const Routine* r = m->routine;
-        if (r->vslot >= 0 && m->self.t == VT::Obj && m->self.h)
-            r = checkedObj(m->self)->cls->vtable[size_t(r->vslot)];
+        if (r->vtableSlot >= 0 && m->self.kind == ValueKind::Obj && m->self.box)
+            r = checkedObj(m->self)->cls->vtable[size_t(r->vtableSlot)];
         return call(r, m->self, args, argc);
     }
     throw rtl::EAccessViolation(QStringLiteral("Access violation: the procedure variable is nil"));
@@ -267,27 +273,28 @@ Value Interp::evalCall(Expr* e)
     case Op::CallHost: {
         const Routine* r = e->routine;
         Value self;
-        if (e->a)
-            self = eval(e->a.get());
-        const bool destroying =
-            r->kind == RoutineKind::Destructor && !e->inheritedCall && self.t == VT::Obj && self.h;
+        if (e->left)
+            self = eval(e->left.get());
+        const bool destroying = r->kind == RoutineKind::Destructor && !e->inheritedCall &&
+                                self.kind == ValueKind::Obj && self.box;
         return runCall(r, std::move(self), e, destroying);
     }
     case Op::CallVirtual: {
-        Value self = eval(e->a.get());
+        Value self = eval(e->left.get());
         const Routine* r = e->routine;
-        if (self.t == VT::Obj)
-            r = checkedObj(self)->cls->vtable[size_t(r->vslot)];
-        else if (self.t == VT::ClassRef && self.p)
-            r = static_cast<ClassInfo*>(self.p)->vtable[size_t(r->vslot)];
-        return runCall(r, std::move(self), e, r->kind == RoutineKind::Destructor && self.t == VT::Obj);
+        if (self.kind == ValueKind::Obj)
+            r = checkedObj(self)->cls->vtable[size_t(r->vtableSlot)];
+        else if (self.kind == ValueKind::ClassRef && self.address)
+            r = static_cast<ClassInfo*>(self.address)->vtable[size_t(r->vtableSlot)];
+        return runCall(r, std::move(self), e,
+                       r->kind == RoutineKind::Destructor && self.kind == ValueKind::Obj);
     }
     case Op::CallDynamic: {
-        Value self = eval(e->a.get());
+        Value self = eval(e->left.get());
         ClassInfo* cls = nullptr;
-        if (self.t == VT::Obj)
+        if (self.kind == ValueKind::Obj)
             cls = checkedObj(self)->cls;
-        else if (self.t == VT::Host && self.h)
+        else if (self.kind == ValueKind::Host && self.box)
             cls = self.host()->cls;
         else
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the interface is nil"));
@@ -295,20 +302,20 @@ Value Interp::evalCall(Expr* e)
         const Routine* r = nullptr;
         if (ms)
             for (Routine* m : *ms)
-                if (m->sig.params.size() == e->routine->sig.params.size())
+                if (m->signature.params.size() == e->routine->signature.params.size())
                     r = m;
         if (!r && e->routine->host)
             r = e->routine;
         if (!r)
             throw rtl::Exception(QStringLiteral("The object does not implement '%1'").arg(e->routine->name));
-        if (r->vslot >= 0 && self.t == VT::Obj)
-            r = checkedObj(self)->cls->vtable[size_t(r->vslot)];
+        if (r->vtableSlot >= 0 && self.kind == ValueKind::Obj)
+            r = checkedObj(self)->cls->vtable[size_t(r->vtableSlot)];
         return evalArgsAndRun(r, std::move(self), e);
     }
     case Op::CallProcVar: {
-        Value pv = eval(e->a.get());
+        Value pv = eval(e->left.get());
         const int n = int(e->args.size());
-        const Signature* sig = e->a->type->sig.get();
+        const Signature* sig = e->left->type->signature.get();
         Value* base = m_sp;
         if (base + n + 1 >= m_stackEnd)
             throw EStackOverflow(QStringLiteral("Stack overflow"));
@@ -321,20 +328,20 @@ Value Interp::evalCall(Expr* e)
         return callValue(pv, base, n);
     }
     case Op::Construct: {
-        Value cref = eval(e->a.get());
-        auto* cls = static_cast<ClassInfo*>(cref.p);
+        Value cref = eval(e->left.get());
+        auto* cls = static_cast<ClassInfo*>(cref.address);
         if (!cls)
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the class reference is nil"));
         const Routine* ctor = e->routine;
-        if (ctor->vslot >= 0 && !cls->isHost && size_t(ctor->vslot) < cls->vtable.size())
-            ctor = cls->vtable[size_t(ctor->vslot)];
+        if (ctor->vtableSlot >= 0 && !cls->isHost && size_t(ctor->vtableSlot) < cls->vtable.size())
+            ctor = cls->vtable[size_t(ctor->vtableSlot)];
         if (ctor->host && (cls->isHost || ctor->owner->isHost)) {
             return evalArgsAndRun(ctor, cref, e);
         }
         auto* box = new ObjBox;
-        Value obj = Value::heap(VT::Obj, box);
+        Value obj = Value::heap(ValueKind::Obj, box);
         box->cls = cls;
-        box->f = cls->fieldInit;
+        box->fields = cls->fieldInit;
         evalArgsAndRun(ctor, obj, e);
         return obj;
     }
@@ -351,9 +358,9 @@ Value Interp::construct(ClassInfo* cls, const Routine* ctor, Value* args, int ar
     if (ctor->host && (cls->isHost || ctor->owner->isHost))
         return call(ctor, Value::classRef(cls), args, argc, cls);
     auto* box = new ObjBox;
-    Value obj = Value::heap(VT::Obj, box);
+    Value obj = Value::heap(ValueKind::Obj, box);
     box->cls = cls;
-    box->f = cls->fieldInit;
+    box->fields = cls->fieldInit;
     call(ctor, obj, args, argc);
     return obj;
 }
@@ -363,11 +370,11 @@ Value Interp::makeException(std::exception_ptr ep)
     Registry& reg = m_prog.registry();
     auto make = [&](ClassInfo* cls, const QString& msg) {
         auto* box = new ObjBox;
-        Value v = Value::heap(VT::Obj, box);
+        Value v = Value::heap(ValueKind::Obj, box);
         box->cls = cls;
-        box->f = cls->fieldInit;
-        if (!box->f.empty())
-            box->f[0] = Value::string(msg);
+        box->fields = cls->fieldInit;
+        if (!box->fields.empty())
+            box->fields[0] = Value::string(msg);
         box->hostException = ep;
         return v;
     };
@@ -389,15 +396,15 @@ Value Interp::makeException(std::exception_ptr ep)
 
 void Interp::destroyObject(const Value& obj)
 {
-    if (obj.t == VT::Obj && obj.h) {
+    if (obj.kind == ValueKind::Obj && obj.box) {
         ObjBox* o = checkedObj(obj);
         // the virtual destructor of TObject is slot 0
         const Routine* d = o->cls->vtable.empty() ? nullptr : o->cls->vtable[0];
         if (d && !d->host)
             call(d, obj, nullptr, 0);
         o->freed = true;
-        o->f.clear();
-    } else if (obj.t == VT::Host && obj.h) {
+        o->fields.clear();
+    } else if (obj.kind == ValueKind::Host && obj.box) {
         HostBox* hb = obj.host();
         if (!hb->valid())
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object was freed"));

@@ -1,3 +1,4 @@
+// Expression evaluation: one case per operation the checker chose.
 #include "platform/pascal/Interp.h"
 
 #include "platform/pascal/Program.h"
@@ -8,13 +9,13 @@
 
 namespace pascal {
 
-Value arith(Tok op, const Value& a, const Value& b);
+Value arith(TokenKind op, const Value& a, const Value& b);
 Value convert(const Value& v, const Type* to);
 
 namespace {
 inline Value& deref(Value& v)
 {
-    return v.t == VT::Ref ? *v.ref : v;
+    return v.kind == ValueKind::Ref ? *v.ref : v;
 }
 [[noreturn]] void rangeError()
 {
@@ -32,7 +33,7 @@ inline std::int64_t wrapIf(std::int64_t v, const Expr* e)
 
 ObjBox* Interp::checkedObj(const Value& v)
 {
-    if (v.t != VT::Obj || !v.h)
+    if (v.kind != ValueKind::Obj || !v.box)
         throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
     ObjBox* o = v.obj();
     if (o->freed)
@@ -60,91 +61,92 @@ std::int64_t Interp::evalI(Expr* e)
 {
     if (e->op == Op::Local) { // the most frequent leaf first
         const Value& v = m_frame->base[e->slot];
-        return v.t == VT::Ref ? v.ref->i : v.i;
+        return v.kind == ValueKind::Ref ? v.ref->intValue : v.intValue;
     }
     switch (e->op) {
     case Op::Const:
-        return e->cval.i;
+        return e->constValue.intValue;
     case Op::Local: {
         const Value& v = m_frame->base[e->slot];
-        return v.t == VT::Ref ? v.ref->i : v.i;
+        return v.kind == ValueKind::Ref ? v.ref->intValue : v.intValue;
     }
     case Op::Global: {
         const Value& v = globals[size_t(e->slot)];
-        return v.t == VT::Ref ? v.ref->i : v.i;
+        return v.kind == ValueKind::Ref ? v.ref->intValue : v.intValue;
     }
     case Op::IntAdd: {
-        std::int64_t a = evalI(e->a.get());
-        return wrapIf(a + evalI(e->b.get()), e);
+        std::int64_t a = evalI(e->left.get());
+        return wrapIf(a + evalI(e->right.get()), e);
     }
     case Op::IntSub: {
-        std::int64_t a = evalI(e->a.get());
-        return wrapIf(a - evalI(e->b.get()), e);
+        std::int64_t a = evalI(e->left.get());
+        return wrapIf(a - evalI(e->right.get()), e);
     }
     case Op::IntMul: {
-        std::int64_t a = evalI(e->a.get());
-        return wrapIf(std::int64_t(std::uint64_t(a) * std::uint64_t(evalI(e->b.get()))), e);
+        std::int64_t a = evalI(e->left.get());
+        return wrapIf(std::int64_t(std::uint64_t(a) * std::uint64_t(evalI(e->right.get()))), e);
     }
     case Op::IntAddK:
-        return wrapIf(evalI(e->a.get()) + e->cval.i, e);
+        return wrapIf(evalI(e->left.get()) + e->constValue.intValue, e);
     case Op::IntSubK:
-        return wrapIf(evalI(e->a.get()) - e->cval.i, e);
+        return wrapIf(evalI(e->left.get()) - e->constValue.intValue, e);
     case Op::IntMulK:
-        return wrapIf(std::int64_t(std::uint64_t(evalI(e->a.get())) * std::uint64_t(e->cval.i)), e);
+        return wrapIf(
+            std::int64_t(std::uint64_t(evalI(e->left.get())) * std::uint64_t(e->constValue.intValue)), e);
     case Op::IntLtK:
-        return evalI(e->a.get()) < e->cval.i;
+        return evalI(e->left.get()) < e->constValue.intValue;
     case Op::IntLeK:
-        return evalI(e->a.get()) <= e->cval.i;
+        return evalI(e->left.get()) <= e->constValue.intValue;
     case Op::IntGtK:
-        return evalI(e->a.get()) > e->cval.i;
+        return evalI(e->left.get()) > e->constValue.intValue;
     case Op::IntGeK:
-        return evalI(e->a.get()) >= e->cval.i;
+        return evalI(e->left.get()) >= e->constValue.intValue;
     case Op::IntEqK:
-        return evalI(e->a.get()) == e->cval.i;
+        return evalI(e->left.get()) == e->constValue.intValue;
     case Op::IntNeK:
-        return evalI(e->a.get()) != e->cval.i;
+        return evalI(e->left.get()) != e->constValue.intValue;
     case Op::CallScript:
-        if (!e->a) // a plain routine: no object, no destructor bookkeeping
-            return evalArgsAndRun(e->routine, Value(), e).i;
-        return evalCall(e).i;
+        if (!e->left) // a plain routine: no object, no destructor bookkeeping
+            return evalArgsAndRun(e->routine, Value(), e).intValue;
+        return evalCall(e).intValue;
     case Op::IntDivK:
-        return evalI(e->a.get()) / e->cval.i;
+        return evalI(e->left.get()) / e->constValue.intValue;
     case Op::IntModK:
-        return evalI(e->a.get()) % e->cval.i;
+        return evalI(e->left.get()) % e->constValue.intValue;
     case Op::IntLt: {
-        std::int64_t a = evalI(e->a.get());
-        return a < evalI(e->b.get());
+        std::int64_t a = evalI(e->left.get());
+        return a < evalI(e->right.get());
     }
     case Op::IntLe: {
-        std::int64_t a = evalI(e->a.get());
-        return a <= evalI(e->b.get());
+        std::int64_t a = evalI(e->left.get());
+        return a <= evalI(e->right.get());
     }
     case Op::IntGt: {
-        std::int64_t a = evalI(e->a.get());
-        return a > evalI(e->b.get());
+        std::int64_t a = evalI(e->left.get());
+        return a > evalI(e->right.get());
     }
     case Op::IntGe: {
-        std::int64_t a = evalI(e->a.get());
-        return a >= evalI(e->b.get());
+        std::int64_t a = evalI(e->left.get());
+        return a >= evalI(e->right.get());
     }
     case Op::AndThen:
-        return evalI(e->a.get()) && evalI(e->b.get());
+        return evalI(e->left.get()) && evalI(e->right.get());
     case Op::OrElse:
-        return evalI(e->a.get()) || evalI(e->b.get());
+        return evalI(e->left.get()) || evalI(e->right.get());
     case Op::IntDiv:
     case Op::IntMod:
-        if (e->a->type->kind == TK::Integer && e->b->type->kind == TK::Integer) {
-            std::int64_t a = evalI(e->a.get());
-            std::int64_t b = evalI(e->b.get());
+        if (e->left->type->kind == TypeKind::Integer && e->right->type->kind == TypeKind::Integer) {
+            std::int64_t a = evalI(e->left.get());
+            std::int64_t b = evalI(e->right.get());
             if (b == 0)
                 throw rtl::EDivByZero(QStringLiteral("Division by zero"));
             if (b == -1)
                 return e->op == Op::IntDiv ? wrap(-a, e->type) : 0;
             return e->op == Op::IntDiv ? a / b : a % b;
         }
-        return eval(e).i;
+        return eval(e).intValue;
     default:
-        return eval(e).i;
+        return eval(e).intValue;
     }
 }
 
@@ -152,7 +154,7 @@ Value Interp::eval(Expr* e)
 {
     switch (e->op) {
     case Op::Const:
-        return e->cval;
+        return e->constValue;
     case Op::Local:
         return deref(m_frame->base[e->slot]);
     case Op::Global:
@@ -160,12 +162,12 @@ Value Interp::eval(Expr* e)
     case Op::Outer:
         return *frameSlot(e);
     case Op::Field: {
-        Value o = eval(e->a.get());
-        return checkedObj(o)->f[size_t(e->slot)];
+        Value o = eval(e->left.get());
+        return checkedObj(o)->fields[size_t(e->slot)];
     }
     case Op::RecField: {
-        Value r = eval(e->a.get());
-        return r.list()->v[size_t(e->slot)];
+        Value r = eval(e->left.get());
+        return r.list()->items[size_t(e->slot)];
     }
     case Op::ListIndex:
     case Op::DynIndex:
@@ -174,14 +176,14 @@ Value Interp::eval(Expr* e)
         return evalIndex(e);
     case Op::PropGet: {
         PropertyInfo* p = e->prop;
-        Value o = eval(e->a.get());
+        Value o = eval(e->left.get());
         if (p->readField >= 0)
-            return checkedObj(o)->f[size_t(p->readField)];
+            return checkedObj(o)->fields[size_t(p->readField)];
         if (!p->getter)
             throw rtl::EInvalidOperation(QStringLiteral("Property '%1' is write-only").arg(p->name));
         const Routine* g = p->getter;
-        if (g->vslot >= 0 && o.t == VT::Obj && o.h)
-            g = checkedObj(o)->cls->vtable[size_t(g->vslot)];
+        if (g->vtableSlot >= 0 && o.kind == ValueKind::Obj && o.box)
+            g = checkedObj(o)->cls->vtable[size_t(g->vtableSlot)];
         return evalArgsAndRun(g, std::move(o), e);
     }
     case Op::CallScript:
@@ -210,15 +212,15 @@ Value Interp::eval(Expr* e)
         return Value::boolean(evalI(e) != 0);
     case Op::IntDiv:
     case Op::IntMod: {
-        Value a = eval(e->a.get());
-        Value b = eval(e->b.get());
-        if (a.t != VT::Int || b.t != VT::Int)
-            return arith(e->op == Op::IntDiv ? Tok::KwDiv : Tok::KwMod, a, b);
-        if (b.i == 0)
+        Value a = eval(e->left.get());
+        Value b = eval(e->right.get());
+        if (a.kind != ValueKind::Int || b.kind != ValueKind::Int)
+            return arith(e->op == Op::IntDiv ? TokenKind::KwDiv : TokenKind::KwMod, a, b);
+        if (b.intValue == 0)
             throw rtl::EDivByZero(QStringLiteral("Division by zero"));
-        if (b.i == -1)
-            return Value::integer(e->op == Op::IntDiv ? wrap(-a.i, e->type) : 0);
-        return Value::integer(e->op == Op::IntDiv ? a.i / b.i : a.i % b.i);
+        if (b.intValue == -1)
+            return Value::integer(e->op == Op::IntDiv ? wrap(-a.intValue, e->type) : 0);
+        return Value::integer(e->op == Op::IntDiv ? a.intValue / b.intValue : a.intValue % b.intValue);
     }
     case Op::IntLt:
     case Op::IntLe:
@@ -226,67 +228,67 @@ Value Interp::eval(Expr* e)
     case Op::IntGe:
         return Value::boolean(evalI(e) != 0);
     case Op::IntEq: {
-        Value a = eval(e->a.get());
-        Value b = eval(e->b.get());
-        if (a.t == VT::Str || b.t == VT::Str)
-            return arith(Tok::Eq, a, b);
-        return Value::boolean(a.i == b.i);
+        Value a = eval(e->left.get());
+        Value b = eval(e->right.get());
+        if (a.kind == ValueKind::Str || b.kind == ValueKind::Str)
+            return arith(TokenKind::Eq, a, b);
+        return Value::boolean(a.intValue == b.intValue);
     }
     case Op::IntNe: {
-        Value a = eval(e->a.get());
-        Value b = eval(e->b.get());
-        if (a.t == VT::Str || b.t == VT::Str)
-            return arith(Tok::NotEq, a, b);
-        return Value::boolean(a.i != b.i);
+        Value a = eval(e->left.get());
+        Value b = eval(e->right.get());
+        if (a.kind == ValueKind::Str || b.kind == ValueKind::Str)
+            return arith(TokenKind::NotEq, a, b);
+        return Value::boolean(a.intValue != b.intValue);
     }
     case Op::Arith: {
-        Value a = eval(e->a.get());
-        Value b = eval(e->b.get());
-        Value r = arith(e->optok, a, b);
-        if (r.t == VT::Int && e->type->kind == TK::Integer)
-            r.i = wrap(r.i, e->type);
+        Value a = eval(e->left.get());
+        Value b = eval(e->right.get());
+        Value r = arith(e->operatorToken, a, b);
+        if (r.kind == ValueKind::Int && e->type->kind == TypeKind::Integer)
+            r.intValue = wrap(r.intValue, e->type);
         return r;
     }
     case Op::AndThen:
     case Op::OrElse:
         return Value::boolean(evalI(e) != 0);
     case Op::Not: {
-        Value a = eval(e->a.get());
-        if (a.t == VT::Bool)
-            return Value::boolean(!a.i);
-        if (a.t == VT::Int)
-            return Value::integer(wrap(~a.i, e->type));
-        return arith(Tok::KwNot, a, Value());
+        Value a = eval(e->left.get());
+        if (a.kind == ValueKind::Bool)
+            return Value::boolean(!a.intValue);
+        if (a.kind == ValueKind::Int)
+            return Value::integer(wrap(~a.intValue, e->type));
+        return arith(TokenKind::KwNot, a, Value());
     }
     case Op::Neg: {
-        Value a = eval(e->a.get());
-        switch (a.t) {
-        case VT::Int:
-            return Value::integer(-a.i);
-        case VT::Float:
-            return Value::real(-a.f);
-        case VT::Cur:
-            return Value::currency(-a.i);
+        Value a = eval(e->left.get());
+        switch (a.kind) {
+        case ValueKind::Int:
+            return Value::integer(-a.intValue);
+        case ValueKind::Float:
+            return Value::real(-a.floatValue);
+        case ValueKind::Cur:
+            return Value::currency(-a.intValue);
         default:
-            return arith(Tok::Minus, Value::integer(0), a);
+            return arith(TokenKind::Minus, Value::integer(0), a);
         }
     }
     case Op::In: {
-        Value x = eval(e->a.get());
-        Value s = eval(e->b.get());
-        if (s.t != VT::Set || !s.h)
+        Value x = eval(e->left.get());
+        Value s = eval(e->right.get());
+        if (s.kind != ValueKind::Set || !s.box)
             return Value::boolean(false);
-        return Value::boolean(x.i >= 0 && x.i < 256 && s.set()->bits.test(size_t(x.i)));
+        return Value::boolean(x.intValue >= 0 && x.intValue < 256 && s.set()->bits.test(size_t(x.intValue)));
     }
     case Op::Is:
     case Op::As: {
-        Value o = eval(e->a.get());
-        if (o.isNilObject() || o.t == VT::Empty || o.t == VT::Null)
+        Value o = eval(e->left.get());
+        if (o.isNilObject() || o.kind == ValueKind::Empty || o.kind == ValueKind::Null)
             return e->op == Op::Is ? Value::boolean(false) : Value::nil();
         ClassInfo* c = nullptr;
-        if (o.t == VT::Obj)
+        if (o.kind == ValueKind::Obj)
             c = checkedObj(o)->cls;
-        else if (o.t == VT::Host)
+        else if (o.kind == ValueKind::Host)
             c = o.host()->cls;
         bool ok = false;
         for (auto* k = c; k && !ok; k = k->parent) {
@@ -295,7 +297,7 @@ Value Interp::eval(Expr* e)
             for (auto* i : k->interfaces)
                 ok = ok || i->inheritsFrom(e->cls);
         }
-        if (o.t == VT::Host && e->cls->isInterface)
+        if (o.kind == ValueKind::Host && e->cls->isInterface)
             ok = true;
         if (e->op == Op::Is)
             return Value::boolean(ok);
@@ -304,26 +306,26 @@ Value Interp::eval(Expr* e)
         return o;
     }
     case Op::Conv:
-        return convert(eval(e->a.get()), e->type);
+        return convert(eval(e->left.get()), e->type);
     case Op::SetCtor:
         return evalSetCtor(e);
     case Op::ArrayCtor: {
         auto* box = new ListBox;
-        Value r = Value::heap(VT::List, box);
-        box->v.reserve(e->args.size());
+        Value r = Value::heap(ValueKind::List, box);
+        box->items.reserve(e->args.size());
         for (auto& x : e->args)
-            box->v.push_back(eval(x.get()));
+            box->items.push_back(eval(x.get()));
         return r;
     }
     case Op::MethodPtr: {
         auto* m = new MethodBox;
-        Value r = Value::heap(VT::Method, m);
-        m->self = eval(e->a.get());
+        Value r = Value::heap(ValueKind::Method, m);
+        m->self = eval(e->left.get());
         m->routine = e->routine;
         return r;
     }
     case Op::HostVar: {
-        auto* hv = static_cast<HostVariable*>(e->cval.p);
+        auto* hv = static_cast<HostVariable*>(e->constValue.address);
         return hv->get();
     }
     case Op::Self:
@@ -336,14 +338,14 @@ Value Interp::eval(Expr* e)
 Value Interp::evalSetCtor(Expr* e)
 {
     auto* s = new SetBox;
-    Value r = Value::heap(VT::Set, s);
+    Value r = Value::heap(ValueKind::Set, s);
     for (auto& x : e->args) {
-        if (x->kind == EK::Range) {
-            std::int64_t lo = eval(x->a.get()).i, hi = eval(x->b.get()).i;
+        if (x->kind == ExprKind::Range) {
+            std::int64_t lo = eval(x->left.get()).intValue, hi = eval(x->right.get()).intValue;
             for (std::int64_t k = std::max<std::int64_t>(lo, 0); k <= std::min<std::int64_t>(hi, 255); ++k)
                 s->bits.set(size_t(k));
         } else {
-            std::int64_t k = eval(x.get()).i;
+            std::int64_t k = eval(x.get()).intValue;
             if (k < 0 || k > 255)
                 rangeError();
             s->bits.set(size_t(k));
@@ -354,27 +356,27 @@ Value Interp::evalSetCtor(Expr* e)
 
 Value Interp::evalIndex(Expr* e)
 {
-    Value a = eval(e->a.get());
-    std::int64_t i = eval(e->b.get()).i;
+    Value a = eval(e->left.get());
+    std::int64_t i = eval(e->right.get()).intValue;
     switch (e->op) {
     case Op::StrIndex: {
         const QString& s = a.str();
-        if (a.t == VT::Char && i == 1)
-            return Value::chr(char16_t(a.i));
+        if (a.kind == ValueKind::Char && i == 1)
+            return Value::chr(char16_t(a.intValue));
         if (i < 1 || i > s.size())
             rangeError();
         return Value::chr(s.at(qsizetype(i - 1)).unicode());
     }
     case Op::ListIndex: {
         i -= e->castType->lo;
-        if (i < 0 || !a.h || i >= std::int64_t(a.list()->v.size()))
+        if (i < 0 || !a.box || i >= std::int64_t(a.list()->items.size()))
             rangeError();
-        return a.list()->v[size_t(i)];
+        return a.list()->items[size_t(i)];
     }
     default: {
-        if (a.t != VT::List || !a.h || i < 0 || i >= std::int64_t(a.list()->v.size()))
+        if (a.kind != ValueKind::List || !a.box || i < 0 || i >= std::int64_t(a.list()->items.size()))
             rangeError();
-        return a.list()->v[size_t(i)];
+        return a.list()->items[size_t(i)];
     }
     }
 }
@@ -389,28 +391,28 @@ Value* Interp::ref(Expr* e)
     case Op::Outer:
         return frameSlot(e);
     case Op::Field: {
-        Value o = eval(e->a.get());
-        return &checkedObj(o)->f[size_t(e->slot)];
+        Value o = eval(e->left.get());
+        return &checkedObj(o)->fields[size_t(e->slot)];
     }
     case Op::RecField: {
-        Value* r = ref(e->a.get());
-        return &uniqueList(*r)->v[size_t(e->slot)];
+        Value* r = ref(e->left.get());
+        return &uniqueList(*r)->items[size_t(e->slot)];
     }
     case Op::ListIndex: {
-        std::int64_t i = eval(e->b.get()).i - e->castType->lo;
-        Value* a = ref(e->a.get());
+        std::int64_t i = eval(e->right.get()).intValue - e->castType->lo;
+        Value* a = ref(e->left.get());
         ListBox* l = uniqueList(*a);
-        if (i < 0 || i >= std::int64_t(l->v.size()))
+        if (i < 0 || i >= std::int64_t(l->items.size()))
             rangeError();
-        return &l->v[size_t(i)];
+        return &l->items[size_t(i)];
     }
     case Op::DynIndex:
     case Op::VariantIndex: {
-        std::int64_t i = eval(e->b.get()).i;
-        Value* a = ref(e->a.get());
-        if (a->t != VT::List || !a->h || i < 0 || i >= std::int64_t(a->list()->v.size()))
+        std::int64_t i = eval(e->right.get()).intValue;
+        Value* a = ref(e->left.get());
+        if (a->kind != ValueKind::List || !a->box || i < 0 || i >= std::int64_t(a->list()->items.size()))
             rangeError();
-        return &a->list()->v[size_t(i)];
+        return &a->list()->items[size_t(i)];
     }
     default:
         break;
@@ -425,7 +427,7 @@ void Interp::assign(Expr* target, Value v)
     switch (target->op) {
     case Op::Local: {
         Value& slot = m_frame->base[target->slot];
-        if (slot.t == VT::Ref)
+        if (slot.kind == ValueKind::Ref)
             *slot.ref = std::move(v);
         else
             slot = std::move(v);
@@ -433,14 +435,14 @@ void Interp::assign(Expr* target, Value v)
     }
     case Op::PropGet: {
         PropertyInfo* p = target->prop;
-        Value o = eval(target->a.get());
+        Value o = eval(target->left.get());
         if (p->writeField >= 0) {
-            checkedObj(o)->f[size_t(p->writeField)] = std::move(v);
+            checkedObj(o)->fields[size_t(p->writeField)] = std::move(v);
             return;
         }
         const Routine* s = p->setter;
-        if (s->vslot >= 0 && o.t == VT::Obj && o.h)
-            s = checkedObj(o)->cls->vtable[size_t(s->vslot)];
+        if (s->vtableSlot >= 0 && o.kind == ValueKind::Obj && o.box)
+            s = checkedObj(o)->cls->vtable[size_t(s->vtableSlot)];
         // setter arguments: the index values, then the new value
         const int n = int(target->args.size());
         Value* base = m_sp;
@@ -466,17 +468,17 @@ void Interp::assign(Expr* target, Value v)
         return;
     }
     case Op::HostVar: {
-        auto* hv = static_cast<HostVariable*>(target->cval.p);
+        auto* hv = static_cast<HostVariable*>(target->constValue.address);
         hv->set(v);
         return;
     }
     case Op::StrIndex: {
-        std::int64_t i = eval(target->b.get()).i;
-        Value* s = ref(target->a.get());
+        std::int64_t i = eval(target->right.get()).intValue;
+        Value* s = ref(target->left.get());
         QString& str = uniqueStr(*s);
         if (i < 1 || i > str.size())
             rangeError();
-        str[qsizetype(i - 1)] = QChar(char16_t(v.i));
+        str[qsizetype(i - 1)] = QChar(char16_t(v.intValue));
         return;
     }
     default:

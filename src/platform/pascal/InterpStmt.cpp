@@ -1,3 +1,4 @@
+// Statement execution: control flow, loops, case, exception handling and with.
 #include "platform/pascal/Interp.h"
 
 #include "platform/pascal/Program.h"
@@ -5,51 +6,51 @@
 
 namespace pascal {
 
-Value arith(Tok op, const Value& a, const Value& b);
+Value arith(TokenKind op, const Value& a, const Value& b);
 
 Flow Interp::exec(Stmt* s)
 {
     switch (s->kind) {
-    case SK::Compound:
+    case StmtKind::Compound:
         for (auto& x : s->list) {
             Flow f = exec(x.get());
             if (f != Flow::Normal)
                 return f;
         }
         return Flow::Normal;
-    case SK::Assign: {
-        Expr* t = s->a.get();
-        if ((t->op == Op::Local || t->op == Op::Global) && t->type->kind == TK::Integer) {
+    case StmtKind::Assign: {
+        Expr* t = s->expr.get();
+        if ((t->op == Op::Local || t->op == Op::Global) && t->type->kind == TypeKind::Integer) {
             Value& d = t->op == Op::Local ? m_frame->base[t->slot] : globals[size_t(t->slot)];
-            if (d.t == VT::Int) {
-                d.i = evalI(s->b.get());
+            if (d.kind == ValueKind::Int) {
+                d.intValue = evalI(s->value.get());
                 return Flow::Normal;
             }
         }
-        Value v = eval(s->b.get());
-        assign(s->a.get(), std::move(v));
+        Value v = eval(s->value.get());
+        assign(s->expr.get(), std::move(v));
         return Flow::Normal;
     }
-    case SK::Call:
-        eval(s->a.get());
+    case StmtKind::Call:
+        eval(s->expr.get());
         return Flow::Normal;
-    case SK::If:
-        if (evalI(s->a.get()))
-            return exec(s->s1.get());
-        if (s->s2)
-            return exec(s->s2.get());
+    case StmtKind::If:
+        if (evalI(s->expr.get()))
+            return exec(s->body.get());
+        if (s->elseBody)
+            return exec(s->elseBody.get());
         return Flow::Normal;
-    case SK::While:
-        while (evalI(s->a.get())) {
+    case StmtKind::While:
+        while (evalI(s->expr.get())) {
             tick();
-            Flow f = exec(s->s1.get());
+            Flow f = exec(s->body.get());
             if (f == Flow::Break)
                 break;
             if (f == Flow::Exit)
                 return f;
         }
         return Flow::Normal;
-    case SK::Repeat:
+    case StmtKind::Repeat:
         for (;;) {
             tick();
             Flow f = Flow::Normal;
@@ -62,42 +63,42 @@ Flow Interp::exec(Stmt* s)
                 break;
             if (f == Flow::Exit)
                 return f;
-            if (evalI(s->a.get()))
+            if (evalI(s->expr.get()))
                 break;
         }
         return Flow::Normal;
-    case SK::For:
+    case StmtKind::For:
         return execFor(s);
-    case SK::ForIn:
+    case StmtKind::ForIn:
         return execForIn(s);
-    case SK::Case:
+    case StmtKind::Case:
         return execCase(s);
-    case SK::TryExcept:
+    case StmtKind::TryExcept:
         return execTry(s);
-    case SK::TryFinally:
+    case StmtKind::TryFinally:
         return execTryFinally(s);
-    case SK::Raise:
+    case StmtKind::Raise:
         raiseStmt(s);
-    case SK::With: {
+    case StmtKind::With: {
         for (size_t k = 0; k < s->withObjects.size(); ++k) {
             Expr* o = s->withObjects[k].get();
             Value& slot = s->hasElse ? globals[size_t(s->withSlots[k])] : m_frame->base[s->withSlots[k]];
-            if (o->type->kind == TK::Record)
+            if (o->type->kind == TypeKind::Record)
                 slot = Value::reference(ref(o));
             else
                 slot = eval(o);
         }
-        return exec(s->s1.get());
+        return exec(s->body.get());
     }
-    case SK::Break:
+    case StmtKind::Break:
         return Flow::Break;
-    case SK::Continue:
+    case StmtKind::Continue:
         return Flow::Continue;
-    case SK::Exit:
-        if (s->a)
-            m_frame->base[s->slot] = eval(s->a.get());
+    case StmtKind::Exit:
+        if (s->expr)
+            m_frame->base[s->slot] = eval(s->expr.get());
         return Flow::Exit;
-    case SK::Empty:
+    case StmtKind::Empty:
         return Flow::Normal;
     }
     return Flow::Normal;
@@ -105,30 +106,31 @@ Flow Interp::exec(Stmt* s)
 
 Flow Interp::execFor(Stmt* s)
 {
-    Value first = eval(s->b.get());
-    const std::int64_t last = eval(s->c.get()).i;
-    Value* var = ref(s->a.get());
+    Value first = eval(s->value.get());
+    const std::int64_t last = eval(s->limit.get()).intValue;
+    Value* var = ref(s->expr.get());
     *var = first;
-    std::int64_t i = first.i;
+    std::int64_t i = first.intValue;
     if (s->downto ? i < last : i > last)
         return Flow::Normal;
     // a local or global control variable stays where it is for the whole loop
-    const bool fixed = s->a->op == Op::Local || s->a->op == Op::Global;
-    Stmt* body = s->s1.get();
+    const bool fixed = s->expr->op == Op::Local || s->expr->op == Op::Global;
+    Stmt* body = s->body.get();
     // the common body `local := integer expression` runs without the statement dispatch
     Value* quick = nullptr;
-    if (body->kind == SK::Assign && body->a->op == Op::Local && body->a->type->kind == TK::Integer) {
-        Value& d = m_frame->base[body->a->slot];
-        if (d.t == VT::Int)
+    if (body->kind == StmtKind::Assign && body->expr->op == Op::Local &&
+        body->expr->type->kind == TypeKind::Integer) {
+        Value& d = m_frame->base[body->expr->slot];
+        if (d.kind == ValueKind::Int)
             quick = &d;
     }
     for (;;) {
         tick();
         if (!fixed)
-            var = ref(s->a.get());
-        var->i = i;
+            var = ref(s->expr.get());
+        var->intValue = i;
         if (quick) {
-            quick->i = evalI(body->b.get());
+            quick->intValue = evalI(body->value.get());
             if (i == last)
                 break;
             s->downto ? --i : ++i;
@@ -150,13 +152,13 @@ Flow Interp::execForIn(Stmt* s)
 {
     const bool global = s->withSlots[2] != 0;
     Value& coll = global ? globals[size_t(s->withSlots[0])] : m_frame->base[s->withSlots[0]];
-    coll = eval(s->b.get());
+    coll = eval(s->value.get());
     const Value c = coll;
-    const TK kind = TK(s->op);
+    const TypeKind kind = TypeKind(s->op);
     auto body = [&](Value v) -> int {
         tick();
-        assign(s->a.get(), std::move(v));
-        Flow f = exec(s->s1.get());
+        assign(s->expr.get(), std::move(v));
+        Flow f = exec(s->body.get());
         if (f == Flow::Break)
             return 1;
         if (f == Flow::Exit)
@@ -164,59 +166,60 @@ Flow Interp::execForIn(Stmt* s)
         return 0;
     };
     int r = 0;
-    if (kind == TK::String) {
-        const QString str = c.t == VT::Char ? QString(QChar(char16_t(c.i))) : c.str();
+    if (kind == TypeKind::String) {
+        const QString str = c.kind == ValueKind::Char ? QString(QChar(char16_t(c.intValue))) : c.str();
         for (qsizetype k = 0; k < str.size() && !r; ++k)
             r = body(Value::chr(str.at(k).unicode()));
-    } else if (kind == TK::Set) {
+    } else if (kind == TypeKind::Set) {
         for (size_t k = 0; k < 256 && !r; ++k)
-            if (c.h && c.set()->bits.test(k)) {
-                Value v = s->a->type->kind == TK::Char      ? Value::chr(char16_t(k))
-                          : s->a->type->kind == TK::Boolean ? Value::boolean(k)
-                                                            : Value::integer(std::int64_t(k));
+            if (c.box && c.set()->bits.test(k)) {
+                Value v = s->expr->type->kind == TypeKind::Char      ? Value::chr(char16_t(k))
+                          : s->expr->type->kind == TypeKind::Boolean ? Value::boolean(k)
+                                                                     : Value::integer(std::int64_t(k));
                 r = body(v);
             }
-    } else if (c.t == VT::List && c.h) {
-        for (size_t k = 0; k < c.list()->v.size() && !r; ++k)
-            r = body(c.list()->v[k]);
+    } else if (c.kind == ValueKind::List && c.box) {
+        for (size_t k = 0; k < c.list()->items.size() && !r; ++k)
+            r = body(c.list()->items[k]);
     }
     return r == 2 ? Flow::Exit : Flow::Normal;
 }
 
 Flow Interp::execCase(Stmt* s)
 {
-    Value v = eval(s->a.get());
-    const bool str = v.t == VT::Str;
+    Value v = eval(s->expr.get());
+    const bool str = v.kind == ValueKind::Str;
     for (auto& b : s->branches) {
         for (auto& l : b.labels) {
             bool hit;
-            if (l->kind == EK::Range) {
+            if (l->kind == ExprKind::Range) {
                 if (str)
-                    hit = v.str() >= l->a->cval.str() && v.str() <= l->b->cval.str();
+                    hit = v.str() >= l->left->constValue.str() && v.str() <= l->right->constValue.str();
                 else
-                    hit = v.i >= l->a->cval.i && v.i <= l->b->cval.i;
-            } else if (str || l->cval.t == VT::Str) {
-                hit = arith(Tok::Eq, v, l->cval).i != 0;
+                    hit = v.intValue >= l->left->constValue.intValue &&
+                          v.intValue <= l->right->constValue.intValue;
+            } else if (str || l->constValue.kind == ValueKind::Str) {
+                hit = arith(TokenKind::Eq, v, l->constValue).intValue != 0;
             } else {
-                hit = v.i == l->cval.i;
+                hit = v.intValue == l->constValue.intValue;
             }
             if (hit)
                 return exec(b.body.get());
         }
     }
-    if (s->s2)
-        return exec(s->s2.get());
+    if (s->elseBody)
+        return exec(s->elseBody.get());
     return Flow::Normal;
 }
 
 void Interp::raiseStmt(Stmt* s)
 {
-    if (!s->a) {
+    if (!s->expr) {
         if (m_currentException.empty())
             throw rtl::Exception(QStringLiteral("No exception to re-raise"));
         throw ScriptRaise{m_currentException.back()};
     }
-    Value obj = eval(s->a.get());
+    Value obj = eval(s->expr.get());
     checkedObj(obj);
     throw ScriptRaise{obj};
 }
@@ -228,7 +231,7 @@ Flow Interp::execTry(Stmt* s)
     int depth = m_depth;
     Value ex;
     try {
-        return exec(s->s1.get());
+        return exec(s->body.get());
     } catch (const EScriptStopped&) {
         throw;
     } catch (const EStackOverflow&) {
@@ -249,7 +252,7 @@ Flow Interp::execTry(Stmt* s)
         ~Current() { v.pop_back(); }
     } current(m_currentException, ex);
     if (s->handlers.empty())
-        return s->s2 ? exec(s->s2.get()) : Flow::Normal;
+        return s->elseBody ? exec(s->elseBody.get()) : Flow::Normal;
     ClassInfo* cls = ex.obj()->cls;
     for (auto& h : s->handlers) {
         if (!cls->inheritsFrom(h.cls))
@@ -258,8 +261,8 @@ Flow Interp::execTry(Stmt* s)
         slot = ex;
         return exec(h.body.get());
     }
-    if (s->s2)
-        return exec(s->s2.get());
+    if (s->elseBody)
+        return exec(s->elseBody.get());
     throw ScriptRaise{ex};
 }
 
@@ -270,15 +273,15 @@ Flow Interp::execTryFinally(Stmt* s)
     int depth = m_depth;
     Flow f;
     try {
-        f = exec(s->s1.get());
+        f = exec(s->body.get());
     } catch (...) {
         m_frame = frame;
         m_sp = sp;
         m_depth = depth;
-        exec(s->s2.get());
+        exec(s->elseBody.get());
         throw;
     }
-    Flow g = exec(s->s2.get());
+    Flow g = exec(s->elseBody.get());
     return g != Flow::Normal ? g : f;
 }
 

@@ -1,3 +1,4 @@
+// Splits a script or a declaration text into tokens.
 #include "platform/pascal/Lexer.h"
 
 #include <QHash>
@@ -5,68 +6,68 @@
 namespace pascal {
 
 namespace {
-const QHash<QString, Tok>& keywords()
+const QHash<QString, TokenKind>& keywords()
 {
-    static const QHash<QString, Tok> k = {
-        {"and", Tok::KwAnd},
-        {"array", Tok::KwArray},
-        {"as", Tok::KwAs},
-        {"begin", Tok::KwBegin},
-        {"case", Tok::KwCase},
-        {"class", Tok::KwClass},
-        {"const", Tok::KwConst},
-        {"constructor", Tok::KwConstructor},
-        {"destructor", Tok::KwDestructor},
-        {"div", Tok::KwDiv},
-        {"do", Tok::KwDo},
-        {"downto", Tok::KwDownto},
-        {"else", Tok::KwElse},
-        {"end", Tok::KwEnd},
-        {"except", Tok::KwExcept},
-        {"finally", Tok::KwFinally},
-        {"for", Tok::KwFor},
-        {"function", Tok::KwFunction},
-        {"if", Tok::KwIf},
-        {"implementation", Tok::KwImplementation},
-        {"in", Tok::KwIn},
-        {"inherited", Tok::KwInherited},
-        {"interface", Tok::KwInterface},
-        {"is", Tok::KwIs},
-        {"mod", Tok::KwMod},
-        {"nil", Tok::KwNil},
-        {"not", Tok::KwNot},
-        {"of", Tok::KwOf},
-        {"or", Tok::KwOr},
-        {"out", Tok::KwOut},
-        {"procedure", Tok::KwProcedure},
-        {"program", Tok::KwProgram},
-        {"property", Tok::KwProperty},
-        {"raise", Tok::KwRaise},
-        {"record", Tok::KwRecord},
-        {"repeat", Tok::KwRepeat},
-        {"set", Tok::KwSet},
-        {"shl", Tok::KwShl},
-        {"shr", Tok::KwShr},
-        {"then", Tok::KwThen},
-        {"to", Tok::KwTo},
-        {"try", Tok::KwTry},
-        {"type", Tok::KwType},
-        {"unit", Tok::KwUnit},
-        {"until", Tok::KwUntil},
-        {"uses", Tok::KwUses},
-        {"var", Tok::KwVar},
-        {"while", Tok::KwWhile},
-        {"with", Tok::KwWith},
-        {"xor", Tok::KwXor},
-        {"string", Tok::KwString},
-        {"file", Tok::KwFile},
-        {"packed", Tok::KwPacked},
-        {"label", Tok::KwLabel},
-        {"goto", Tok::KwGoto},
-        {"resourcestring", Tok::KwResourcestring},
-        {"threadvar", Tok::KwThreadvar},
-        {"initialization", Tok::KwInitialization},
-        {"finalization", Tok::KwFinalization},
+    static const QHash<QString, TokenKind> k = {
+        {"and", TokenKind::KwAnd},
+        {"array", TokenKind::KwArray},
+        {"as", TokenKind::KwAs},
+        {"begin", TokenKind::KwBegin},
+        {"case", TokenKind::KwCase},
+        {"class", TokenKind::KwClass},
+        {"const", TokenKind::KwConst},
+        {"constructor", TokenKind::KwConstructor},
+        {"destructor", TokenKind::KwDestructor},
+        {"div", TokenKind::KwDiv},
+        {"do", TokenKind::KwDo},
+        {"downto", TokenKind::KwDownto},
+        {"else", TokenKind::KwElse},
+        {"end", TokenKind::KwEnd},
+        {"except", TokenKind::KwExcept},
+        {"finally", TokenKind::KwFinally},
+        {"for", TokenKind::KwFor},
+        {"function", TokenKind::KwFunction},
+        {"if", TokenKind::KwIf},
+        {"implementation", TokenKind::KwImplementation},
+        {"in", TokenKind::KwIn},
+        {"inherited", TokenKind::KwInherited},
+        {"interface", TokenKind::KwInterface},
+        {"is", TokenKind::KwIs},
+        {"mod", TokenKind::KwMod},
+        {"nil", TokenKind::KwNil},
+        {"not", TokenKind::KwNot},
+        {"of", TokenKind::KwOf},
+        {"or", TokenKind::KwOr},
+        {"out", TokenKind::KwOut},
+        {"procedure", TokenKind::KwProcedure},
+        {"program", TokenKind::KwProgram},
+        {"property", TokenKind::KwProperty},
+        {"raise", TokenKind::KwRaise},
+        {"record", TokenKind::KwRecord},
+        {"repeat", TokenKind::KwRepeat},
+        {"set", TokenKind::KwSet},
+        {"shl", TokenKind::KwShl},
+        {"shr", TokenKind::KwShr},
+        {"then", TokenKind::KwThen},
+        {"to", TokenKind::KwTo},
+        {"try", TokenKind::KwTry},
+        {"type", TokenKind::KwType},
+        {"unit", TokenKind::KwUnit},
+        {"until", TokenKind::KwUntil},
+        {"uses", TokenKind::KwUses},
+        {"var", TokenKind::KwVar},
+        {"while", TokenKind::KwWhile},
+        {"with", TokenKind::KwWith},
+        {"xor", TokenKind::KwXor},
+        {"string", TokenKind::KwString},
+        {"file", TokenKind::KwFile},
+        {"packed", TokenKind::KwPacked},
+        {"label", TokenKind::KwLabel},
+        {"goto", TokenKind::KwGoto},
+        {"resourcestring", TokenKind::KwResourcestring},
+        {"threadvar", TokenKind::KwThreadvar},
+        {"initialization", TokenKind::KwInitialization},
+        {"finalization", TokenKind::KwFinalization},
     };
     return k;
 }
@@ -80,61 +81,61 @@ bool isIdChar(QChar c)
 }
 } // namespace
 
-QString tokenName(Tok t)
+QString tokenName(TokenKind t)
 {
     switch (t) {
-    case Tok::Eof:
+    case TokenKind::Eof:
         return QStringLiteral("end of file");
-    case Tok::Ident:
+    case TokenKind::Ident:
         return QStringLiteral("identifier");
-    case Tok::IntLit:
-    case Tok::FloatLit:
+    case TokenKind::IntLit:
+    case TokenKind::FloatLit:
         return QStringLiteral("number");
-    case Tok::StrLit:
+    case TokenKind::StrLit:
         return QStringLiteral("string");
-    case Tok::Plus:
+    case TokenKind::Plus:
         return "'+'";
-    case Tok::Minus:
+    case TokenKind::Minus:
         return "'-'";
-    case Tok::Star:
+    case TokenKind::Star:
         return "'*'";
-    case Tok::Slash:
+    case TokenKind::Slash:
         return "'/'";
-    case Tok::Eq:
+    case TokenKind::Eq:
         return "'='";
-    case Tok::NotEq:
+    case TokenKind::NotEq:
         return "'<>'";
-    case Tok::Less:
+    case TokenKind::Less:
         return "'<'";
-    case Tok::Greater:
+    case TokenKind::Greater:
         return "'>'";
-    case Tok::LessEq:
+    case TokenKind::LessEq:
         return "'<='";
-    case Tok::GreaterEq:
+    case TokenKind::GreaterEq:
         return "'>='";
-    case Tok::Assign:
+    case TokenKind::Assign:
         return "':='";
-    case Tok::LParen:
+    case TokenKind::LParen:
         return "'('";
-    case Tok::RParen:
+    case TokenKind::RParen:
         return "')'";
-    case Tok::LBracket:
+    case TokenKind::LBracket:
         return "'['";
-    case Tok::RBracket:
+    case TokenKind::RBracket:
         return "']'";
-    case Tok::Comma:
+    case TokenKind::Comma:
         return "','";
-    case Tok::Semi:
+    case TokenKind::Semi:
         return "';'";
-    case Tok::Colon:
+    case TokenKind::Colon:
         return "':'";
-    case Tok::Dot:
+    case TokenKind::Dot:
         return "'.'";
-    case Tok::DotDot:
+    case TokenKind::DotDot:
         return "'..'";
-    case Tok::Caret:
+    case TokenKind::Caret:
         return "'^'";
-    case Tok::At:
+    case TokenKind::At:
         return "'@'";
     default:
         break;
@@ -206,10 +207,10 @@ Token Lexer::number()
         while (at().isDigit() || (at().toLower() >= u'a' && at().toLower() <= u'f'))
             digits += at(), advance();
         bool ok = false;
-        t.ival = qint64(digits.toULongLong(&ok, 16));
+        t.intValue = qint64(digits.toULongLong(&ok, 16));
         if (!ok || digits.size() > 16)
             error(t.line, t.col, QStringLiteral("Invalid hexadecimal number"));
-        t.kind = Tok::IntLit;
+        t.kind = TokenKind::IntLit;
         return t;
     }
     while (at().isDigit())
@@ -233,17 +234,17 @@ Token Lexer::number()
     t.text = text;
     bool ok = false;
     if (isFloat) {
-        t.kind = Tok::FloatLit;
-        t.fval = text.toDouble(&ok);
+        t.kind = TokenKind::FloatLit;
+        t.floatValue = text.toDouble(&ok);
         if (!ok)
             error(t.line, t.col, QStringLiteral("Invalid number"));
     } else {
-        t.kind = Tok::IntLit;
-        t.ival = text.toLongLong(&ok);
+        t.kind = TokenKind::IntLit;
+        t.intValue = text.toLongLong(&ok);
         if (!ok) {
             // Integers beyond Int64 become reals, as the compiler does for constants.
-            t.kind = Tok::FloatLit;
-            t.fval = text.toDouble(&ok);
+            t.kind = TokenKind::FloatLit;
+            t.floatValue = text.toDouble(&ok);
             if (!ok || text.size() > 400)
                 error(t.line, t.col, QStringLiteral("Number too large"));
         }
@@ -254,7 +255,7 @@ Token Lexer::number()
 Token Lexer::stringLit()
 {
     Token t;
-    t.kind = Tok::StrLit;
+    t.kind = TokenKind::StrLit;
     t.line = m_line;
     t.col = m_col;
     QString s;
@@ -328,7 +329,7 @@ std::vector<Token> Lexer::tokenize()
                 advance();
             t.text = m_src.mid(start, m_pos - start);
             auto it = keywords().constFind(t.text.toLower());
-            t.kind = it == keywords().constEnd() ? Tok::Ident : it.value();
+            t.kind = it == keywords().constEnd() ? TokenKind::Ident : it.value();
             if (t.text.size() > 255)
                 error(t.line, t.col, QStringLiteral("Identifier too long"));
         } else if (c.isDigit() || (c == u'$' && at(1).isLetterOrNumber())) {
@@ -337,59 +338,63 @@ std::vector<Token> Lexer::tokenize()
             t = stringLit();
         } else {
             auto two = [&](QChar n) { return at(1) == n; };
-            Tok k = Tok::Eof;
+            TokenKind k = TokenKind::Eof;
             int len = 1;
             switch (c.unicode()) {
             case '+':
-                k = Tok::Plus;
+                k = TokenKind::Plus;
                 break;
             case '-':
-                k = Tok::Minus;
+                k = TokenKind::Minus;
                 break;
             case '*':
-                k = Tok::Star;
+                k = TokenKind::Star;
                 break;
             case '/':
-                k = Tok::Slash;
+                k = TokenKind::Slash;
                 break;
             case '=':
-                k = Tok::Eq;
+                k = TokenKind::Eq;
                 break;
             case '<':
-                k = two(u'>') ? (len = 2, Tok::NotEq) : two(u'=') ? (len = 2, Tok::LessEq) : Tok::Less;
+                k = two(u'>')   ? (len = 2, TokenKind::NotEq)
+                    : two(u'=') ? (len = 2, TokenKind::LessEq)
+                                : TokenKind::Less;
                 break;
             case '>':
-                k = two(u'=') ? (len = 2, Tok::GreaterEq) : Tok::Greater;
+                k = two(u'=') ? (len = 2, TokenKind::GreaterEq) : TokenKind::Greater;
                 break;
             case ':':
-                k = two(u'=') ? (len = 2, Tok::Assign) : Tok::Colon;
+                k = two(u'=') ? (len = 2, TokenKind::Assign) : TokenKind::Colon;
                 break;
             case '(':
-                k = Tok::LParen;
+                k = TokenKind::LParen;
                 break;
             case ')':
-                k = Tok::RParen;
+                k = TokenKind::RParen;
                 break;
             case '[':
-                k = Tok::LBracket;
+                k = TokenKind::LBracket;
                 break;
             case ']':
-                k = Tok::RBracket;
+                k = TokenKind::RBracket;
                 break;
             case ',':
-                k = Tok::Comma;
+                k = TokenKind::Comma;
                 break;
             case ';':
-                k = Tok::Semi;
+                k = TokenKind::Semi;
                 break;
             case '.':
-                k = two(u'.') ? (len = 2, Tok::DotDot) : two(u')') ? (len = 2, Tok::RBracket) : Tok::Dot;
+                k = two(u'.')   ? (len = 2, TokenKind::DotDot)
+                    : two(u')') ? (len = 2, TokenKind::RBracket)
+                                : TokenKind::Dot;
                 break;
             case '^':
-                k = Tok::Caret;
+                k = TokenKind::Caret;
                 break;
             case '@':
-                k = Tok::At;
+                k = TokenKind::At;
                 break;
             default:
                 error(t.line, t.col, QStringLiteral("Illegal character '%1'").arg(c));

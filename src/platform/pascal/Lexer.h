@@ -6,7 +6,7 @@
 
 namespace pascal {
 
-enum class Tok : unsigned char {
+enum class TokenKind : unsigned char {
     Eof,
     Ident,
     IntLit,
@@ -98,12 +98,12 @@ enum class Tok : unsigned char {
 
 struct Token
 {
-    Tok kind = Tok::Eof;
+    TokenKind kind = TokenKind::Eof;
     int line = 1;
     int col = 1;
     QString text; // identifier as written, or the decoded string literal
-    qint64 ival = 0;
-    double fval = 0;
+    qint64 intValue = 0;
+    double floatValue = 0;
 };
 
 struct LexError
@@ -134,6 +134,6 @@ private:
     std::vector<LexError> m_errors;
 };
 
-QString tokenName(Tok t);
+QString tokenName(TokenKind t);
 
 } // namespace pascal

@@ -1,3 +1,4 @@
+// Parser: declarations, types and routine headers, and the host declaration texts.
 #include "platform/pascal/Parser.h"
 
 namespace pascal {
@@ -20,18 +21,18 @@ void Parser::fail(const QString& msg)
     failAt(cur(), msg);
 }
 
-void Parser::expect(Tok t)
+void Parser::expect(TokenKind t)
 {
     if (!accept(t))
         fail(QStringLiteral("%1 expected but %2 found")
-                 .arg(tokenName(t), is(Tok::Ident) ? QStringLiteral("identifier \"%1\"").arg(cur().text)
-                                                   : tokenName(cur().kind)));
+                 .arg(tokenName(t), is(TokenKind::Ident) ? QStringLiteral("identifier \"%1\"").arg(cur().text)
+                                                         : tokenName(cur().kind)));
 }
 
 QString Parser::ident()
 {
     // A few keywords double as names where Delphi allows it (string as a type is handled separately).
-    if (!is(Tok::Ident))
+    if (!is(TokenKind::Ident))
         fail(QStringLiteral("Identifier expected but %1 found").arg(tokenName(cur().kind)));
     QString s = cur().text;
     next();
@@ -40,14 +41,14 @@ QString Parser::ident()
 
 bool Parser::isIdent(const char* word) const
 {
-    return is(Tok::Ident) && cur().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    return is(TokenKind::Ident) && cur().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
-void Parser::syncTo(std::initializer_list<Tok> stops)
+void Parser::syncTo(std::initializer_list<TokenKind> stops)
 {
     int guard = 0;
-    while (!is(Tok::Eof)) {
-        for (Tok t : stops)
+    while (!is(TokenKind::Eof)) {
+        for (TokenKind t : stops)
             if (is(t))
                 return;
         next();
@@ -60,63 +61,64 @@ Module Parser::parseModule()
 {
     Module m;
     try {
-        if (accept(Tok::KwProgram) || accept(Tok::KwUnit)) {
+        if (accept(TokenKind::KwProgram) || accept(TokenKind::KwUnit)) {
             ident();
-            while (accept(Tok::Dot))
+            while (accept(TokenKind::Dot))
                 ident();
-            expect(Tok::Semi);
+            expect(TokenKind::Semi);
         }
-        accept(Tok::KwInterface);
-        if (accept(Tok::KwUses)) {
+        accept(TokenKind::KwInterface);
+        if (accept(TokenKind::KwUses)) {
             do {
                 QString n = ident();
-                while (accept(Tok::Dot))
+                while (accept(TokenKind::Dot))
                     n += QLatin1Char('.') + ident();
-                if (accept(Tok::KwIn))
-                    expect(Tok::StrLit);
+                if (accept(TokenKind::KwIn))
+                    expect(TokenKind::StrLit);
                 m.uses << n;
-            } while (accept(Tok::Comma));
-            expect(Tok::Semi);
+            } while (accept(TokenKind::Comma));
+            expect(TokenKind::Semi);
         }
     } catch (const ParseAbort&) {
-        syncTo({Tok::Semi});
-        accept(Tok::Semi);
+        syncTo({TokenKind::Semi});
+        accept(TokenKind::Semi);
     }
     for (;;) {
-        accept(Tok::KwImplementation);
+        accept(TokenKind::KwImplementation);
         parseDeclSection(m.decls, true);
-        if (is(Tok::KwBegin) || is(Tok::KwInitialization)) {
+        if (is(TokenKind::KwBegin) || is(TokenKind::KwInitialization)) {
             try {
-                if (accept(Tok::KwInitialization)) {
-                    auto s = std::make_unique<Stmt>(SK::Compound, cur().line, cur().col);
-                    parseStatementList(s->list, Tok::KwEnd, Tok::KwFinalization);
+                if (accept(TokenKind::KwInitialization)) {
+                    auto s = std::make_unique<Stmt>(StmtKind::Compound, cur().line, cur().col);
+                    parseStatementList(s->list, TokenKind::KwEnd, TokenKind::KwFinalization);
                     m.main = std::move(s);
-                    if (accept(Tok::KwFinalization)) {
+                    if (accept(TokenKind::KwFinalization)) {
                         std::vector<StmtP> ignored;
-                        parseStatementList(ignored, Tok::KwEnd);
+                        parseStatementList(ignored, TokenKind::KwEnd);
                     }
-                    expect(Tok::KwEnd);
+                    expect(TokenKind::KwEnd);
                 } else {
                     m.main = parseCompound();
                 }
-                if (!accept(Tok::Dot))
+                if (!accept(TokenKind::Dot))
                     fail(QStringLiteral("'.' expected but %1 found").arg(tokenName(cur().kind)));
             } catch (const ParseAbort&) {
             }
             break;
         }
-        if (accept(Tok::KwEnd)) {
-            if (!accept(Tok::Dot))
+        if (accept(TokenKind::KwEnd)) {
+            if (!accept(TokenKind::Dot))
                 m_errors.push_back({cur().line, cur().col, QStringLiteral("'.' expected")});
             break;
         }
-        if (is(Tok::Eof))
+        if (is(TokenKind::Eof))
             break;
         m_errors.push_back({cur().line, cur().col,
                             QStringLiteral("Declaration expected but %1 found").arg(tokenName(cur().kind))});
         next();
-        syncTo({Tok::KwConst, Tok::KwType, Tok::KwVar, Tok::KwProcedure, Tok::KwFunction, Tok::KwConstructor,
-                Tok::KwDestructor, Tok::KwBegin, Tok::KwClass});
+        syncTo({TokenKind::KwConst, TokenKind::KwType, TokenKind::KwVar, TokenKind::KwProcedure,
+                TokenKind::KwFunction, TokenKind::KwConstructor, TokenKind::KwDestructor, TokenKind::KwBegin,
+                TokenKind::KwClass});
     }
     return m;
 }
@@ -126,32 +128,33 @@ void Parser::parseDeclSection(std::vector<DeclP>& out, bool allowRoutines)
     for (;;) {
         try {
             switch (cur().kind) {
-            case Tok::KwConst:
-            case Tok::KwResourcestring:
+            case TokenKind::KwConst:
+            case TokenKind::KwResourcestring:
                 next();
                 parseConstSection(out);
                 continue;
-            case Tok::KwType:
+            case TokenKind::KwType:
                 next();
                 parseTypeSection(out);
                 continue;
-            case Tok::KwVar:
-            case Tok::KwThreadvar:
+            case TokenKind::KwVar:
+            case TokenKind::KwThreadvar:
                 next();
                 parseVarSection(out);
                 continue;
-            case Tok::KwLabel:
+            case TokenKind::KwLabel:
                 fail(QStringLiteral("Labels are not supported"));
-            case Tok::KwProcedure:
-            case Tok::KwFunction:
-            case Tok::KwConstructor:
-            case Tok::KwDestructor:
+            case TokenKind::KwProcedure:
+            case TokenKind::KwFunction:
+            case TokenKind::KwConstructor:
+            case TokenKind::KwDestructor:
                 if (!allowRoutines)
                     return;
                 out.push_back(parseRoutine());
                 continue;
-            case Tok::KwClass:
-                if (allowRoutines && (peek().kind == Tok::KwProcedure || peek().kind == Tok::KwFunction)) {
+            case TokenKind::KwClass:
+                if (allowRoutines &&
+                    (peek().kind == TokenKind::KwProcedure || peek().kind == TokenKind::KwFunction)) {
                     out.push_back(parseRoutine());
                     continue;
                 }
@@ -160,10 +163,10 @@ void Parser::parseDeclSection(std::vector<DeclP>& out, bool allowRoutines)
                 return;
             }
         } catch (const ParseAbort&) {
-            syncTo({Tok::Semi, Tok::KwBegin});
-            if (is(Tok::Semi))
+            syncTo({TokenKind::Semi, TokenKind::KwBegin});
+            if (is(TokenKind::Semi))
                 next();
-            else if (is(Tok::KwBegin))
+            else if (is(TokenKind::KwBegin))
                 return;
         }
     }
@@ -171,97 +174,98 @@ void Parser::parseDeclSection(std::vector<DeclP>& out, bool allowRoutines)
 
 void Parser::parseConstSection(std::vector<DeclP>& out)
 {
-    while (is(Tok::Ident)) {
-        auto d = std::make_unique<Decl>(DK::Const, cur().line, cur().col);
+    while (is(TokenKind::Ident)) {
+        auto d = std::make_unique<Decl>(DeclKind::Const, cur().line, cur().col);
         d->names << ident();
-        if (accept(Tok::Colon))
+        if (accept(TokenKind::Colon))
             d->type = parseType();
-        expect(Tok::Eq);
+        expect(TokenKind::Eq);
         d->value = parseExpr();
-        expect(Tok::Semi);
+        expect(TokenKind::Semi);
         out.push_back(std::move(d));
     }
 }
 
 void Parser::parseTypeSection(std::vector<DeclP>& out)
 {
-    while (is(Tok::Ident)) {
-        auto d = std::make_unique<Decl>(DK::Type, cur().line, cur().col);
+    while (is(TokenKind::Ident)) {
+        auto d = std::make_unique<Decl>(DeclKind::Type, cur().line, cur().col);
         d->names << ident();
-        expect(Tok::Eq);
-        accept(Tok::KwType); // "type X = type Integer"
+        expect(TokenKind::Eq);
+        accept(TokenKind::KwType); // "type X = type Integer"
         d->type = parseType();
-        expect(Tok::Semi);
+        expect(TokenKind::Semi);
         out.push_back(std::move(d));
     }
 }
 
 void Parser::parseVarSection(std::vector<DeclP>& out)
 {
-    while (is(Tok::Ident)) {
-        auto d = std::make_unique<Decl>(DK::Var, cur().line, cur().col);
+    while (is(TokenKind::Ident)) {
+        auto d = std::make_unique<Decl>(DeclKind::Var, cur().line, cur().col);
         d->names << ident();
-        while (accept(Tok::Comma))
+        while (accept(TokenKind::Comma))
             d->names << ident();
-        expect(Tok::Colon);
+        expect(TokenKind::Colon);
         d->type = parseType();
-        if (accept(Tok::Eq))
+        if (accept(TokenKind::Eq))
             d->value = parseExpr();
-        expect(Tok::Semi);
+        expect(TokenKind::Semi);
         out.push_back(std::move(d));
     }
 }
 
 void Parser::parseParams(std::vector<ParamDecl>& out)
 {
-    if (!accept(Tok::LParen))
+    if (!accept(TokenKind::LParen))
         return;
-    if (accept(Tok::RParen))
+    if (accept(TokenKind::RParen))
         return;
     do {
         ParamDecl p;
         p.line = cur().line;
         p.col = cur().col;
-        if (accept(Tok::KwVar))
+        if (accept(TokenKind::KwVar))
             p.mode = ParamMode::Var;
-        else if (accept(Tok::KwConst))
+        else if (accept(TokenKind::KwConst))
             p.mode = ParamMode::Const;
-        else if (accept(Tok::KwOut))
+        else if (accept(TokenKind::KwOut))
             p.mode = ParamMode::Out;
         p.names << ident();
-        while (accept(Tok::Comma))
+        while (accept(TokenKind::Comma))
             p.names << ident();
-        if (accept(Tok::Colon)) {
-            if (is(Tok::KwArray) && peek().kind == Tok::KwOf && peek(2).kind == Tok::KwConst) {
+        if (accept(TokenKind::Colon)) {
+            if (is(TokenKind::KwArray) && peek().kind == TokenKind::KwOf &&
+                peek(2).kind == TokenKind::KwConst) {
                 next();
                 next();
                 next();
                 p.arrayOfConst = true;
-                p.type = std::make_unique<TypeExpr>(TEK::DynArray, p.line, p.col);
+                p.type = std::make_unique<TypeExpr>(TypeExprKind::DynArray, p.line, p.col);
                 p.type->name = QStringLiteral("array of const");
-            } else if (is(Tok::KwArray) && peek().kind == Tok::KwOf) {
+            } else if (is(TokenKind::KwArray) && peek().kind == TokenKind::KwOf) {
                 int l = cur().line, c = cur().col;
                 next();
                 next();
-                auto t = std::make_unique<TypeExpr>(TEK::DynArray, l, c);
+                auto t = std::make_unique<TypeExpr>(TypeExprKind::DynArray, l, c);
                 t->name = QStringLiteral("open");
-                t->elem = parseType();
+                t->elementType = parseType();
                 p.type = std::move(t);
             } else {
                 p.type = parseType();
             }
-            if (accept(Tok::Eq))
+            if (accept(TokenKind::Eq))
                 p.def = parseExpr();
         }
         out.push_back(std::move(p));
-    } while (accept(Tok::Semi) && !is(Tok::RParen));
-    expect(Tok::RParen);
+    } while (accept(TokenKind::Semi) && !is(TokenKind::RParen));
+    expect(TokenKind::RParen);
 }
 
 void Parser::parseDirectives(RoutineHeader& h, bool inClass)
 {
     for (;;) {
-        if (!is(Tok::Ident))
+        if (!is(TokenKind::Ident))
             return;
         const QString w = cur().text.toLower();
         if (w == "virtual" || w == "dynamic")
@@ -279,10 +283,10 @@ void Parser::parseDirectives(RoutineHeader& h, bool inClass)
         } else
             return;
         next();
-        if (!accept(Tok::Semi)) {
-            if (inClass || is(Tok::Eof))
+        if (!accept(TokenKind::Semi)) {
+            if (inClass || is(TokenKind::Eof))
                 return;
-            expect(Tok::Semi);
+            expect(TokenKind::Semi);
         }
     }
 }
@@ -292,19 +296,19 @@ std::unique_ptr<RoutineHeader> Parser::parseHeader(bool inClass)
     auto h = std::make_unique<RoutineHeader>();
     h->line = cur().line;
     h->col = cur().col;
-    if (accept(Tok::KwClass))
+    if (accept(TokenKind::KwClass))
         h->isClassMethod = true;
     switch (cur().kind) {
-    case Tok::KwProcedure:
+    case TokenKind::KwProcedure:
         h->kind = RoutineKind::Procedure;
         break;
-    case Tok::KwFunction:
+    case TokenKind::KwFunction:
         h->kind = RoutineKind::Function;
         break;
-    case Tok::KwConstructor:
+    case TokenKind::KwConstructor:
         h->kind = RoutineKind::Constructor;
         break;
-    case Tok::KwDestructor:
+    case TokenKind::KwDestructor:
         h->kind = RoutineKind::Destructor;
         break;
     default:
@@ -314,19 +318,19 @@ std::unique_ptr<RoutineHeader> Parser::parseHeader(bool inClass)
     h->line = cur().line;
     h->col = cur().col;
     h->name = ident();
-    if (accept(Tok::Dot)) {
+    if (accept(TokenKind::Dot)) {
         h->className = h->name;
         h->name = ident();
     }
     parseParams(h->params);
     if (h->kind == RoutineKind::Function) {
-        if (accept(Tok::Colon))
+        if (accept(TokenKind::Colon))
             h->result = parseType();
-        else if (!(!h->className.isEmpty() && is(Tok::Semi)))
+        else if (!(!h->className.isEmpty() && is(TokenKind::Semi)))
             fail(QStringLiteral("':' expected but %1 found").arg(tokenName(cur().kind)));
     }
-    if (!accept(Tok::Semi) && !is(Tok::Eof) && !inClass)
-        expect(Tok::Semi);
+    if (!accept(TokenKind::Semi) && !is(TokenKind::Eof) && !inClass)
+        expect(TokenKind::Semi);
     parseDirectives(*h, inClass);
     return h;
 }
@@ -334,17 +338,17 @@ std::unique_ptr<RoutineHeader> Parser::parseHeader(bool inClass)
 DeclP Parser::parseRoutine()
 {
     DepthGuard g(*this);
-    auto d = std::make_unique<Decl>(DK::Routine, cur().line, cur().col);
+    auto d = std::make_unique<Decl>(DeclKind::Routine, cur().line, cur().col);
     d->header = parseHeader(false);
     d->line = d->header->line;
     d->col = d->header->col;
     if (d->header->isForward)
         return d;
     parseDeclSection(d->locals, true);
-    if (!is(Tok::KwBegin))
+    if (!is(TokenKind::KwBegin))
         fail(QStringLiteral("'BEGIN' expected but %1 found").arg(tokenName(cur().kind)));
     d->body = parseCompound();
-    expect(Tok::Semi);
+    expect(TokenKind::Semi);
     return d;
 }
 
@@ -353,19 +357,19 @@ PropertyDecl Parser::parseProperty()
     PropertyDecl p;
     p.line = cur().line;
     p.col = cur().col;
-    expect(Tok::KwProperty);
+    expect(TokenKind::KwProperty);
     p.name = ident();
-    if (accept(Tok::LBracket)) {
+    if (accept(TokenKind::LBracket)) {
         do {
             ParamMode mode = ParamMode::Value;
-            if (accept(Tok::KwConst))
+            if (accept(TokenKind::KwConst))
                 mode = ParamMode::Const;
-            else if (accept(Tok::KwVar))
+            else if (accept(TokenKind::KwVar))
                 mode = ParamMode::Var;
             QStringList names{ident()};
-            while (accept(Tok::Comma))
+            while (accept(TokenKind::Comma))
                 names << ident();
-            expect(Tok::Colon);
+            expect(TokenKind::Colon);
             TypeExprP t = parseType();
             for (int i = 0; i < names.size(); ++i) {
                 Param pr;
@@ -376,10 +380,10 @@ PropertyDecl Parser::parseProperty()
                 copy->name = t->name;
                 p.indexTypes.push_back(std::move(copy));
             }
-        } while (accept(Tok::Semi));
-        expect(Tok::RBracket);
+        } while (accept(TokenKind::Semi));
+        expect(TokenKind::RBracket);
     }
-    if (accept(Tok::Colon))
+    if (accept(TokenKind::Colon))
         p.type = parseType();
     for (;;) {
         if (isIdent("read")) {
@@ -393,40 +397,41 @@ PropertyDecl Parser::parseProperty()
             parseExpr();
         } else if (isIdent("default") || isIdent("nodefault")) {
             next();
-            if (!is(Tok::Semi))
+            if (!is(TokenKind::Semi))
                 parseExpr();
         } else
             break;
     }
-    accept(Tok::Semi);
+    accept(TokenKind::Semi);
     if (isIdent("default")) {
         next();
         p.isDefault = true;
-        accept(Tok::Semi);
+        accept(TokenKind::Semi);
     }
     return p;
 }
 
 TypeExprP Parser::parseClassBody(int line, int col, bool isInterface)
 {
-    auto t = std::make_unique<TypeExpr>(isInterface ? TEK::Interface : TEK::Class, line, col);
-    if (accept(Tok::LParen)) {
+    auto t =
+        std::make_unique<TypeExpr>(isInterface ? TypeExprKind::Interface : TypeExprKind::Class, line, col);
+    if (accept(TokenKind::LParen)) {
         t->name = ident();
-        while (accept(Tok::Dot))
+        while (accept(TokenKind::Dot))
             t->name = ident();
-        while (accept(Tok::Comma))
+        while (accept(TokenKind::Comma))
             t->interfaces << ident();
-        expect(Tok::RParen);
+        expect(TokenKind::RParen);
     }
-    if (is(Tok::Semi)) { // forward declaration or "class(TParent);"
+    if (is(TokenKind::Semi)) { // forward declaration or "class(TParent);"
         t->forward = t->name.isEmpty();
         return t;
     }
-    if (accept(Tok::LBracket)) {
-        if (is(Tok::StrLit))
+    if (accept(TokenKind::LBracket)) {
+        if (is(TokenKind::StrLit))
             t->guid = cur().text;
         next();
-        expect(Tok::RBracket);
+        expect(TokenKind::RBracket);
     }
     for (;;) {
         if (isIdent("private") || isIdent("protected") || isIdent("public") || isIdent("published") ||
@@ -434,157 +439,159 @@ TypeExprP Parser::parseClassBody(int line, int col, bool isInterface)
             next();
             continue;
         }
-        if (is(Tok::KwEnd) || is(Tok::Eof))
+        if (is(TokenKind::KwEnd) || is(TokenKind::Eof))
             break;
-        if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwDestructor) ||
-            (is(Tok::KwClass) && (peek().kind == Tok::KwProcedure || peek().kind == Tok::KwFunction))) {
+        if (is(TokenKind::KwProcedure) || is(TokenKind::KwFunction) || is(TokenKind::KwConstructor) ||
+            is(TokenKind::KwDestructor) ||
+            (is(TokenKind::KwClass) &&
+             (peek().kind == TokenKind::KwProcedure || peek().kind == TokenKind::KwFunction))) {
             t->methods.push_back(parseHeader(true));
-        } else if (is(Tok::KwProperty)) {
+        } else if (is(TokenKind::KwProperty)) {
             t->properties.push_back(parseProperty());
-        } else if (is(Tok::KwVar)) {
+        } else if (is(TokenKind::KwVar)) {
             next();
-        } else if (is(Tok::Ident)) {
+        } else if (is(TokenKind::Ident)) {
             FieldDecl f;
             f.line = cur().line;
             f.col = cur().col;
             f.names << ident();
-            while (accept(Tok::Comma))
+            while (accept(TokenKind::Comma))
                 f.names << ident();
-            expect(Tok::Colon);
+            expect(TokenKind::Colon);
             f.type = parseType();
-            expect(Tok::Semi);
+            expect(TokenKind::Semi);
             t->fields.push_back(std::move(f));
         } else {
             fail(QStringLiteral("'END' expected but %1 found").arg(tokenName(cur().kind)));
         }
     }
-    expect(Tok::KwEnd);
+    expect(TokenKind::KwEnd);
     return t;
 }
 
 void Parser::parseRecordFields(TypeExpr& t)
 {
-    while (!is(Tok::KwEnd) && !is(Tok::Eof)) {
+    while (!is(TokenKind::KwEnd) && !is(TokenKind::Eof)) {
         if (isIdent("private") || isIdent("public")) {
             next();
             continue;
         }
-        if (is(Tok::KwCase))
+        if (is(TokenKind::KwCase))
             fail(QStringLiteral("Variant records are not supported"));
         FieldDecl f;
         f.line = cur().line;
         f.col = cur().col;
         f.names << ident();
-        while (accept(Tok::Comma))
+        while (accept(TokenKind::Comma))
             f.names << ident();
-        expect(Tok::Colon);
+        expect(TokenKind::Colon);
         f.type = parseType();
         t.fields.push_back(std::move(f));
-        if (!accept(Tok::Semi))
+        if (!accept(TokenKind::Semi))
             break;
     }
-    expect(Tok::KwEnd);
+    expect(TokenKind::KwEnd);
 }
 
 TypeExprP Parser::parseType()
 {
     DepthGuard g(*this);
     const int l = cur().line, c = cur().col;
-    accept(Tok::KwPacked);
+    accept(TokenKind::KwPacked);
     switch (cur().kind) {
-    case Tok::KwString: {
+    case TokenKind::KwString: {
         next();
-        auto t = std::make_unique<TypeExpr>(TEK::Named, l, c);
+        auto t = std::make_unique<TypeExpr>(TypeExprKind::Named, l, c);
         t->name = QStringLiteral("string");
-        if (accept(Tok::LBracket)) { // ShortString length: kept as a plain string
+        if (accept(TokenKind::LBracket)) { // ShortString length: kept as a plain string
             parseExpr();
-            expect(Tok::RBracket);
+            expect(TokenKind::RBracket);
         }
         return t;
     }
-    case Tok::LParen: {
+    case TokenKind::LParen: {
         next();
-        auto t = std::make_unique<TypeExpr>(TEK::Enum, l, c);
+        auto t = std::make_unique<TypeExpr>(TypeExprKind::Enum, l, c);
         do {
             t->members << ident();
-            if (accept(Tok::Eq))
+            if (accept(TokenKind::Eq))
                 fail(QStringLiteral("Enumeration values are not supported"));
-        } while (accept(Tok::Comma));
-        expect(Tok::RParen);
+        } while (accept(TokenKind::Comma));
+        expect(TokenKind::RParen);
         return t;
     }
-    case Tok::KwSet: {
+    case TokenKind::KwSet: {
         next();
-        expect(Tok::KwOf);
-        auto t = std::make_unique<TypeExpr>(TEK::Set, l, c);
-        t->elem = parseType();
+        expect(TokenKind::KwOf);
+        auto t = std::make_unique<TypeExpr>(TypeExprKind::Set, l, c);
+        t->elementType = parseType();
         return t;
     }
-    case Tok::KwArray: {
+    case TokenKind::KwArray: {
         next();
-        if (accept(Tok::LBracket)) {
-            auto t = std::make_unique<TypeExpr>(TEK::Array, l, c);
+        if (accept(TokenKind::LBracket)) {
+            auto t = std::make_unique<TypeExpr>(TypeExprKind::Array, l, c);
             do {
                 ExprP lo = parseSimple();
-                if (accept(Tok::DotDot)) {
+                if (accept(TokenKind::DotDot)) {
                     t->ranges.emplace_back(std::move(lo), parseSimple());
                 } else {
                     // array [TEnum] or array [Byte]
-                    if (lo->kind != EK::Name)
+                    if (lo->kind != ExprKind::Name)
                         fail(QStringLiteral("'..' expected"));
-                    auto nt = std::make_unique<TypeExpr>(TEK::Named, lo->line, lo->col);
+                    auto nt = std::make_unique<TypeExpr>(TypeExprKind::Named, lo->line, lo->col);
                     nt->name = lo->name;
                     t->ranges.emplace_back(nullptr, nullptr);
                     t->rangeTypes.resize(t->ranges.size());
                     t->rangeTypes.back() = std::move(nt);
                 }
-            } while (accept(Tok::Comma));
+            } while (accept(TokenKind::Comma));
             t->rangeTypes.resize(t->ranges.size());
-            expect(Tok::RBracket);
-            expect(Tok::KwOf);
-            t->elem = parseType();
+            expect(TokenKind::RBracket);
+            expect(TokenKind::KwOf);
+            t->elementType = parseType();
             return t;
         }
-        expect(Tok::KwOf);
-        auto t = std::make_unique<TypeExpr>(TEK::DynArray, l, c);
-        if (is(Tok::KwConst)) {
+        expect(TokenKind::KwOf);
+        auto t = std::make_unique<TypeExpr>(TypeExprKind::DynArray, l, c);
+        if (is(TokenKind::KwConst)) {
             next();
             t->name = QStringLiteral("array of const");
             return t;
         }
-        t->elem = parseType();
+        t->elementType = parseType();
         return t;
     }
-    case Tok::KwRecord: {
+    case TokenKind::KwRecord: {
         next();
-        auto t = std::make_unique<TypeExpr>(TEK::Record, l, c);
+        auto t = std::make_unique<TypeExpr>(TypeExprKind::Record, l, c);
         parseRecordFields(*t);
         return t;
     }
-    case Tok::KwClass: {
+    case TokenKind::KwClass: {
         next();
-        if (accept(Tok::KwOf)) {
-            auto t = std::make_unique<TypeExpr>(TEK::ClassOf, l, c);
+        if (accept(TokenKind::KwOf)) {
+            auto t = std::make_unique<TypeExpr>(TypeExprKind::ClassOf, l, c);
             t->name = ident();
             return t;
         }
         return parseClassBody(l, c, false);
     }
-    case Tok::KwInterface:
+    case TokenKind::KwInterface:
         next();
         return parseClassBody(l, c, true);
-    case Tok::KwProcedure:
-    case Tok::KwFunction: {
-        auto t = std::make_unique<TypeExpr>(TEK::Proc, l, c);
+    case TokenKind::KwProcedure:
+    case TokenKind::KwFunction: {
+        auto t = std::make_unique<TypeExpr>(TypeExprKind::Proc, l, c);
         auto h = std::make_unique<RoutineHeader>();
-        h->kind = is(Tok::KwFunction) ? RoutineKind::Function : RoutineKind::Procedure;
+        h->kind = is(TokenKind::KwFunction) ? RoutineKind::Function : RoutineKind::Procedure;
         next();
         parseParams(h->params);
         if (h->kind == RoutineKind::Function) {
-            expect(Tok::Colon);
+            expect(TokenKind::Colon);
             h->result = parseType();
         }
-        if (accept(Tok::KwOf)) {
+        if (accept(TokenKind::KwOf)) {
             if (!isIdent("object"))
                 fail(QStringLiteral("'OBJECT' expected"));
             next();
@@ -593,27 +600,27 @@ TypeExprP Parser::parseType()
         t->procSig = std::move(h);
         return t;
     }
-    case Tok::Caret: {
+    case TokenKind::Caret: {
         next();
-        auto t = std::make_unique<TypeExpr>(TEK::Pointer, l, c);
-        t->elem = parseType();
+        auto t = std::make_unique<TypeExpr>(TypeExprKind::Pointer, l, c);
+        t->elementType = parseType();
         return t;
     }
-    case Tok::KwFile:
+    case TokenKind::KwFile:
         fail(QStringLiteral("File types are not supported"));
     default:
         break;
     }
-    if (is(Tok::Ident) && !(peek().kind == Tok::DotDot)) {
-        auto t = std::make_unique<TypeExpr>(TEK::Named, l, c);
+    if (is(TokenKind::Ident) && !(peek().kind == TokenKind::DotDot)) {
+        auto t = std::make_unique<TypeExpr>(TypeExprKind::Named, l, c);
         t->name = ident();
-        while (accept(Tok::Dot))
+        while (accept(TokenKind::Dot))
             t->name = ident(); // unit-qualified type name
         return t;
     }
-    auto t = std::make_unique<TypeExpr>(TEK::Subrange, l, c);
+    auto t = std::make_unique<TypeExpr>(TypeExprKind::Subrange, l, c);
     ExprP lo = parseSimple();
-    expect(Tok::DotDot);
+    expect(TokenKind::DotDot);
     ExprP hi = parseSimple();
     t->ranges.emplace_back(std::move(lo), std::move(hi));
     return t;
@@ -625,9 +632,9 @@ std::unique_ptr<RoutineHeader> Parser::parseHeaderText()
 {
     try {
         auto h = parseHeader(true);
-        accept(Tok::Semi);
+        accept(TokenKind::Semi);
         parseDirectives(*h, true);
-        if (!is(Tok::Eof))
+        if (!is(TokenKind::Eof))
             fail(QStringLiteral("Unexpected %1 after the declaration").arg(tokenName(cur().kind)));
         return h;
     } catch (const ParseAbort&) {
@@ -639,7 +646,7 @@ PropertyDecl Parser::parsePropertyText()
 {
     try {
         PropertyDecl p = parseProperty();
-        if (!is(Tok::Eof))
+        if (!is(TokenKind::Eof))
             fail(QStringLiteral("Unexpected %1 after the property").arg(tokenName(cur().kind)));
         return p;
     } catch (const ParseAbort&) {
@@ -652,17 +659,17 @@ std::vector<std::pair<QString, TypeExprP>> Parser::parseVarText()
     std::vector<std::pair<QString, TypeExprP>> out;
     try {
         QStringList names{ident()};
-        while (accept(Tok::Comma))
+        while (accept(TokenKind::Comma))
             names << ident();
-        expect(Tok::Colon);
+        expect(TokenKind::Colon);
         // Every name gets a whole type tree of its own: parse the type text once per name.
         const size_t typeStart = m_pos;
         for (const QString& name : names) {
             m_pos = typeStart;
             out.emplace_back(name, parseType());
         }
-        accept(Tok::Semi);
-        if (!is(Tok::Eof))
+        accept(TokenKind::Semi);
+        if (!is(TokenKind::Eof))
             fail(QStringLiteral("Unexpected %1 after the variable").arg(tokenName(cur().kind)));
     } catch (const ParseAbort&) {
         out.clear();
@@ -674,7 +681,7 @@ ExprP Parser::parseExpressionText()
 {
     try {
         ExprP e = parseExpr();
-        if (!is(Tok::Eof))
+        if (!is(TokenKind::Eof))
             fail(QStringLiteral("Unexpected %1 after the expression").arg(tokenName(cur().kind)));
         return e;
     } catch (const ParseAbort&) {
@@ -686,7 +693,7 @@ TypeExprP Parser::parseTypeText()
 {
     try {
         TypeExprP t = parseType();
-        accept(Tok::Semi);
+        accept(TokenKind::Semi);
         return t;
     } catch (const ParseAbort&) {
         return nullptr;

@@ -41,7 +41,7 @@ private:
     // statements
     StmtP parseStatement();
     StmtP parseCompound();
-    void parseStatementList(std::vector<StmtP>& out, Tok end1, Tok end2 = Tok::Eof);
+    void parseStatementList(std::vector<StmtP>& out, TokenKind end1, TokenKind end2 = TokenKind::Eof);
     StmtP parseTry();
     StmtP parseCase();
     // expressions
@@ -51,12 +51,12 @@ private:
     ExprP parseFactor();
     ExprP parsePostfix(ExprP e);
     ExprP parseSetCtor();
-    void parseArgs(std::vector<ExprP>& out, Tok close);
+    void parseArgs(std::vector<ExprP>& out, TokenKind close);
 
     const Token& cur() const { return m_toks[m_pos]; }
     const Token& peek(int k = 1) const { return m_toks[std::min<size_t>(m_pos + k, m_toks.size() - 1)]; }
-    bool is(Tok t) const { return cur().kind == t; }
-    bool accept(Tok t)
+    bool is(TokenKind t) const { return cur().kind == t; }
+    bool accept(TokenKind t)
     {
         if (is(t)) {
             next();
@@ -69,12 +69,12 @@ private:
         if (m_pos + 1 < m_toks.size())
             ++m_pos;
     }
-    void expect(Tok t);
+    void expect(TokenKind t);
     QString ident();
     bool isIdent(const char* word) const;
     [[noreturn]] void fail(const QString& msg);
     [[noreturn]] void failAt(const Token& t, const QString& msg);
-    void syncTo(std::initializer_list<Tok> stops);
+    void syncTo(std::initializer_list<TokenKind> stops);
     struct DepthGuard
     {
         Parser& p;

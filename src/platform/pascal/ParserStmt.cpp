@@ -1,3 +1,4 @@
+// Parser: statements and expressions.
 #include "platform/pascal/Parser.h"
 
 namespace pascal {
@@ -5,46 +6,48 @@ namespace pascal {
 StmtP Parser::parseCompound()
 {
     DepthGuard g(*this);
-    auto s = std::make_unique<Stmt>(SK::Compound, cur().line, cur().col);
-    expect(Tok::KwBegin);
-    parseStatementList(s->list, Tok::KwEnd);
-    expect(Tok::KwEnd);
+    auto s = std::make_unique<Stmt>(StmtKind::Compound, cur().line, cur().col);
+    expect(TokenKind::KwBegin);
+    parseStatementList(s->list, TokenKind::KwEnd);
+    expect(TokenKind::KwEnd);
     return s;
 }
 
-void Parser::parseStatementList(std::vector<StmtP>& out, Tok end1, Tok end2)
+void Parser::parseStatementList(std::vector<StmtP>& out, TokenKind end1, TokenKind end2)
 {
     for (;;) {
-        if (is(end1) || (end2 != Tok::Eof && is(end2)) || is(Tok::Eof))
+        if (is(end1) || (end2 != TokenKind::Eof && is(end2)) || is(TokenKind::Eof))
             return;
         try {
             out.push_back(parseStatement());
-            if (is(end1) || (end2 != Tok::Eof && is(end2)))
+            if (is(end1) || (end2 != TokenKind::Eof && is(end2)))
                 return;
-            if (!accept(Tok::Semi))
+            if (!accept(TokenKind::Semi))
                 fail(QStringLiteral("';' expected but %1 found").arg(tokenName(cur().kind)));
         } catch (const ParseAbort&) {
             // Skip to the end of the statement and go on, so later errors are reported too.
             int depth = 0;
-            while (!is(Tok::Eof)) {
-                if (is(Tok::KwBegin) || is(Tok::KwTry) || is(Tok::KwCase) || is(Tok::KwRecord))
+            while (!is(TokenKind::Eof)) {
+                if (is(TokenKind::KwBegin) || is(TokenKind::KwTry) || is(TokenKind::KwCase) ||
+                    is(TokenKind::KwRecord))
                     ++depth;
-                else if (is(Tok::KwEnd)) {
+                else if (is(TokenKind::KwEnd)) {
                     if (depth == 0)
                         break;
                     --depth;
-                } else if (is(Tok::Semi) && depth == 0) {
+                } else if (is(TokenKind::Semi) && depth == 0) {
                     break;
-                } else if ((is(end1) || (end2 != Tok::Eof && is(end2))) && depth == 0) {
+                } else if ((is(end1) || (end2 != TokenKind::Eof && is(end2))) && depth == 0) {
                     break;
                 }
-                if ((is(Tok::KwProcedure) || is(Tok::KwFunction)) && depth == 0)
+                if ((is(TokenKind::KwProcedure) || is(TokenKind::KwFunction)) && depth == 0)
                     return;
                 next();
             }
-            if (is(Tok::Eof) || (m_depth > 0 && is(Tok::KwEnd) && end1 != Tok::KwEnd && end2 != Tok::KwEnd))
+            if (is(TokenKind::Eof) ||
+                (m_depth > 0 && is(TokenKind::KwEnd) && end1 != TokenKind::KwEnd && end2 != TokenKind::KwEnd))
                 throw;
-            accept(Tok::Semi);
+            accept(TokenKind::Semi);
         }
     }
 }
@@ -54,77 +57,77 @@ StmtP Parser::parseStatement()
     DepthGuard g(*this);
     const int l = cur().line, c = cur().col;
     switch (cur().kind) {
-    case Tok::Semi:
-    case Tok::KwEnd:
-    case Tok::KwUntil:
-    case Tok::KwExcept:
-    case Tok::KwFinally:
-    case Tok::KwElse:
-        return std::make_unique<Stmt>(SK::Empty, l, c);
-    case Tok::KwBegin:
+    case TokenKind::Semi:
+    case TokenKind::KwEnd:
+    case TokenKind::KwUntil:
+    case TokenKind::KwExcept:
+    case TokenKind::KwFinally:
+    case TokenKind::KwElse:
+        return std::make_unique<Stmt>(StmtKind::Empty, l, c);
+    case TokenKind::KwBegin:
         return parseCompound();
-    case Tok::KwIf: {
+    case TokenKind::KwIf: {
         next();
-        auto s = std::make_unique<Stmt>(SK::If, l, c);
-        s->a = parseExpr();
-        expect(Tok::KwThen);
-        s->s1 = parseStatement();
-        if (accept(Tok::KwElse))
-            s->s2 = parseStatement();
+        auto s = std::make_unique<Stmt>(StmtKind::If, l, c);
+        s->expr = parseExpr();
+        expect(TokenKind::KwThen);
+        s->body = parseStatement();
+        if (accept(TokenKind::KwElse))
+            s->elseBody = parseStatement();
         return s;
     }
-    case Tok::KwWhile: {
+    case TokenKind::KwWhile: {
         next();
-        auto s = std::make_unique<Stmt>(SK::While, l, c);
-        s->a = parseExpr();
-        expect(Tok::KwDo);
-        s->s1 = parseStatement();
+        auto s = std::make_unique<Stmt>(StmtKind::While, l, c);
+        s->expr = parseExpr();
+        expect(TokenKind::KwDo);
+        s->body = parseStatement();
         return s;
     }
-    case Tok::KwRepeat: {
+    case TokenKind::KwRepeat: {
         next();
-        auto s = std::make_unique<Stmt>(SK::Repeat, l, c);
-        parseStatementList(s->list, Tok::KwUntil);
-        expect(Tok::KwUntil);
-        s->a = parseExpr();
+        auto s = std::make_unique<Stmt>(StmtKind::Repeat, l, c);
+        parseStatementList(s->list, TokenKind::KwUntil);
+        expect(TokenKind::KwUntil);
+        s->expr = parseExpr();
         return s;
     }
-    case Tok::KwFor: {
+    case TokenKind::KwFor: {
         next();
         const Token& vt = cur();
-        auto v = std::make_unique<Expr>(EK::Name, vt.line, vt.col);
+        auto v = std::make_unique<Expr>(ExprKind::Name, vt.line, vt.col);
         v->name = ident();
-        if (accept(Tok::KwIn)) {
-            auto s = std::make_unique<Stmt>(SK::ForIn, l, c);
-            s->a = std::move(v);
-            s->b = parseExpr();
-            expect(Tok::KwDo);
-            s->s1 = parseStatement();
+        if (accept(TokenKind::KwIn)) {
+            auto s = std::make_unique<Stmt>(StmtKind::ForIn, l, c);
+            s->expr = std::move(v);
+            s->value = parseExpr();
+            expect(TokenKind::KwDo);
+            s->body = parseStatement();
             return s;
         }
-        auto s = std::make_unique<Stmt>(SK::For, l, c);
-        s->a = std::move(v);
-        expect(Tok::Assign);
-        s->b = parseExpr();
-        if (accept(Tok::KwDownto))
+        auto s = std::make_unique<Stmt>(StmtKind::For, l, c);
+        s->expr = std::move(v);
+        expect(TokenKind::Assign);
+        s->value = parseExpr();
+        if (accept(TokenKind::KwDownto))
             s->downto = true;
         else
-            expect(Tok::KwTo);
-        s->c = parseExpr();
-        expect(Tok::KwDo);
-        s->s1 = parseStatement();
+            expect(TokenKind::KwTo);
+        s->limit = parseExpr();
+        expect(TokenKind::KwDo);
+        s->body = parseStatement();
         return s;
     }
-    case Tok::KwCase:
+    case TokenKind::KwCase:
         return parseCase();
-    case Tok::KwTry:
+    case TokenKind::KwTry:
         return parseTry();
-    case Tok::KwRaise: {
+    case TokenKind::KwRaise: {
         next();
-        auto s = std::make_unique<Stmt>(SK::Raise, l, c);
-        if (!is(Tok::Semi) && !is(Tok::KwEnd) && !is(Tok::KwElse) && !is(Tok::KwExcept) &&
-            !is(Tok::KwFinally) && !is(Tok::KwUntil)) {
-            s->a = parseExpr();
+        auto s = std::make_unique<Stmt>(StmtKind::Raise, l, c);
+        if (!is(TokenKind::Semi) && !is(TokenKind::KwEnd) && !is(TokenKind::KwElse) &&
+            !is(TokenKind::KwExcept) && !is(TokenKind::KwFinally) && !is(TokenKind::KwUntil)) {
+            s->expr = parseExpr();
             if (isIdent("at")) {
                 next();
                 parseExpr();
@@ -132,124 +135,124 @@ StmtP Parser::parseStatement()
         }
         return s;
     }
-    case Tok::KwWith: {
+    case TokenKind::KwWith: {
         next();
-        auto s = std::make_unique<Stmt>(SK::With, l, c);
+        auto s = std::make_unique<Stmt>(StmtKind::With, l, c);
         do
             s->withObjects.push_back(parseExpr());
-        while (accept(Tok::Comma));
-        expect(Tok::KwDo);
-        s->s1 = parseStatement();
+        while (accept(TokenKind::Comma));
+        expect(TokenKind::KwDo);
+        s->body = parseStatement();
         return s;
     }
-    case Tok::KwGoto:
+    case TokenKind::KwGoto:
         fail(QStringLiteral("GOTO is not supported"));
     default:
         break;
     }
-    if (is(Tok::Ident) && peek().kind != Tok::Dot && peek().kind != Tok::LParen &&
-        peek().kind != Tok::Assign && peek().kind != Tok::LBracket) {
+    if (is(TokenKind::Ident) && peek().kind != TokenKind::Dot && peek().kind != TokenKind::LParen &&
+        peek().kind != TokenKind::Assign && peek().kind != TokenKind::LBracket) {
         const QString w = cur().text.toLower();
         if (w == "break" || w == "continue") {
             next();
-            return std::make_unique<Stmt>(w == "break" ? SK::Break : SK::Continue, l, c);
+            return std::make_unique<Stmt>(w == "break" ? StmtKind::Break : StmtKind::Continue, l, c);
         }
     }
     ExprP target = parseFactor();
-    if (accept(Tok::Assign)) {
-        auto s = std::make_unique<Stmt>(SK::Assign, l, c);
-        s->a = std::move(target);
-        s->b = parseExpr();
+    if (accept(TokenKind::Assign)) {
+        auto s = std::make_unique<Stmt>(StmtKind::Assign, l, c);
+        s->expr = std::move(target);
+        s->value = parseExpr();
         return s;
     }
-    auto s = std::make_unique<Stmt>(SK::Call, l, c);
-    s->a = std::move(target);
+    auto s = std::make_unique<Stmt>(StmtKind::Call, l, c);
+    s->expr = std::move(target);
     return s;
 }
 
 StmtP Parser::parseCase()
 {
-    auto s = std::make_unique<Stmt>(SK::Case, cur().line, cur().col);
-    expect(Tok::KwCase);
-    s->a = parseExpr();
-    expect(Tok::KwOf);
-    while (!is(Tok::KwElse) && !is(Tok::KwEnd) && !is(Tok::Eof)) {
+    auto s = std::make_unique<Stmt>(StmtKind::Case, cur().line, cur().col);
+    expect(TokenKind::KwCase);
+    s->expr = parseExpr();
+    expect(TokenKind::KwOf);
+    while (!is(TokenKind::KwElse) && !is(TokenKind::KwEnd) && !is(TokenKind::Eof)) {
         CaseBranch b;
         do {
             ExprP lo = parseExpr();
-            if (accept(Tok::DotDot)) {
-                auto r = std::make_unique<Expr>(EK::Range, lo->line, lo->col);
-                r->a = std::move(lo);
-                r->b = parseExpr();
+            if (accept(TokenKind::DotDot)) {
+                auto r = std::make_unique<Expr>(ExprKind::Range, lo->line, lo->col);
+                r->left = std::move(lo);
+                r->right = parseExpr();
                 b.labels.push_back(std::move(r));
             } else {
                 b.labels.push_back(std::move(lo));
             }
-        } while (accept(Tok::Comma));
-        expect(Tok::Colon);
+        } while (accept(TokenKind::Comma));
+        expect(TokenKind::Colon);
         b.body = parseStatement();
         s->branches.push_back(std::move(b));
-        if (!accept(Tok::Semi))
+        if (!accept(TokenKind::Semi))
             break;
     }
-    if (accept(Tok::KwElse)) {
-        auto e = std::make_unique<Stmt>(SK::Compound, cur().line, cur().col);
-        parseStatementList(e->list, Tok::KwEnd);
-        s->s2 = std::move(e);
+    if (accept(TokenKind::KwElse)) {
+        auto e = std::make_unique<Stmt>(StmtKind::Compound, cur().line, cur().col);
+        parseStatementList(e->list, TokenKind::KwEnd);
+        s->elseBody = std::move(e);
         s->hasElse = true;
     }
-    expect(Tok::KwEnd);
+    expect(TokenKind::KwEnd);
     return s;
 }
 
 StmtP Parser::parseTry()
 {
     const int l = cur().line, c = cur().col;
-    expect(Tok::KwTry);
-    auto body = std::make_unique<Stmt>(SK::Compound, l, c);
-    parseStatementList(body->list, Tok::KwExcept, Tok::KwFinally);
-    if (accept(Tok::KwFinally)) {
-        auto s = std::make_unique<Stmt>(SK::TryFinally, l, c);
-        s->s1 = std::move(body);
-        auto fin = std::make_unique<Stmt>(SK::Compound, cur().line, cur().col);
-        parseStatementList(fin->list, Tok::KwEnd);
-        s->s2 = std::move(fin);
-        expect(Tok::KwEnd);
+    expect(TokenKind::KwTry);
+    auto body = std::make_unique<Stmt>(StmtKind::Compound, l, c);
+    parseStatementList(body->list, TokenKind::KwExcept, TokenKind::KwFinally);
+    if (accept(TokenKind::KwFinally)) {
+        auto s = std::make_unique<Stmt>(StmtKind::TryFinally, l, c);
+        s->body = std::move(body);
+        auto fin = std::make_unique<Stmt>(StmtKind::Compound, cur().line, cur().col);
+        parseStatementList(fin->list, TokenKind::KwEnd);
+        s->elseBody = std::move(fin);
+        expect(TokenKind::KwEnd);
         return s;
     }
-    expect(Tok::KwExcept);
-    auto s = std::make_unique<Stmt>(SK::TryExcept, l, c);
-    s->s1 = std::move(body);
-    if (is(Tok::Ident) && cur().text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0) {
+    expect(TokenKind::KwExcept);
+    auto s = std::make_unique<Stmt>(StmtKind::TryExcept, l, c);
+    s->body = std::move(body);
+    if (is(TokenKind::Ident) && cur().text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0) {
         while (isIdent("on")) {
             ExceptHandler h;
             h.line = cur().line;
             h.col = cur().col;
             next();
             QString first = ident();
-            if (accept(Tok::Colon)) {
+            if (accept(TokenKind::Colon)) {
                 h.varName = first;
                 h.className = ident();
             } else {
                 h.className = first;
             }
-            expect(Tok::KwDo);
+            expect(TokenKind::KwDo);
             h.body = parseStatement();
             s->handlers.push_back(std::move(h));
-            if (!accept(Tok::Semi))
+            if (!accept(TokenKind::Semi))
                 break;
         }
-        if (accept(Tok::KwElse)) {
-            auto e = std::make_unique<Stmt>(SK::Compound, cur().line, cur().col);
-            parseStatementList(e->list, Tok::KwEnd);
-            s->s2 = std::move(e);
+        if (accept(TokenKind::KwElse)) {
+            auto e = std::make_unique<Stmt>(StmtKind::Compound, cur().line, cur().col);
+            parseStatementList(e->list, TokenKind::KwEnd);
+            s->elseBody = std::move(e);
         }
     } else {
-        auto e = std::make_unique<Stmt>(SK::Compound, cur().line, cur().col);
-        parseStatementList(e->list, Tok::KwEnd);
-        s->s2 = std::move(e);
+        auto e = std::make_unique<Stmt>(StmtKind::Compound, cur().line, cur().col);
+        parseStatementList(e->list, TokenKind::KwEnd);
+        s->elseBody = std::move(e);
     }
-    expect(Tok::KwEnd);
+    expect(TokenKind::KwEnd);
     return s;
 }
 
@@ -260,14 +263,15 @@ ExprP Parser::parseExpr()
     DepthGuard g(*this);
     ExprP left = parseSimple();
     for (;;) {
-        Tok t = cur().kind;
-        if (t == Tok::Eq || t == Tok::NotEq || t == Tok::Less || t == Tok::Greater || t == Tok::LessEq ||
-            t == Tok::GreaterEq || t == Tok::KwIn || t == Tok::KwIs) {
-            auto e = std::make_unique<Expr>(EK::Binary, cur().line, cur().col);
-            e->optok = t;
+        TokenKind t = cur().kind;
+        if (t == TokenKind::Eq || t == TokenKind::NotEq || t == TokenKind::Less || t == TokenKind::Greater ||
+            t == TokenKind::LessEq || t == TokenKind::GreaterEq || t == TokenKind::KwIn ||
+            t == TokenKind::KwIs) {
+            auto e = std::make_unique<Expr>(ExprKind::Binary, cur().line, cur().col);
+            e->operatorToken = t;
             next();
-            e->a = std::move(left);
-            e->b = parseSimple();
+            e->left = std::move(left);
+            e->right = parseSimple();
             left = std::move(e);
         } else {
             return left;
@@ -279,21 +283,21 @@ ExprP Parser::parseSimple()
 {
     DepthGuard g(*this);
     ExprP left;
-    if (is(Tok::Plus) || is(Tok::Minus)) {
-        auto e = std::make_unique<Expr>(EK::Unary, cur().line, cur().col);
-        e->optok = cur().kind;
+    if (is(TokenKind::Plus) || is(TokenKind::Minus)) {
+        auto e = std::make_unique<Expr>(ExprKind::Unary, cur().line, cur().col);
+        e->operatorToken = cur().kind;
         next();
-        e->a = parseTerm();
+        e->left = parseTerm();
         left = std::move(e);
     } else {
         left = parseTerm();
     }
-    while (is(Tok::Plus) || is(Tok::Minus) || is(Tok::KwOr) || is(Tok::KwXor)) {
-        auto e = std::make_unique<Expr>(EK::Binary, cur().line, cur().col);
-        e->optok = cur().kind;
+    while (is(TokenKind::Plus) || is(TokenKind::Minus) || is(TokenKind::KwOr) || is(TokenKind::KwXor)) {
+        auto e = std::make_unique<Expr>(ExprKind::Binary, cur().line, cur().col);
+        e->operatorToken = cur().kind;
         next();
-        e->a = std::move(left);
-        e->b = parseTerm();
+        e->left = std::move(left);
+        e->right = parseTerm();
         left = std::move(e);
     }
     return left;
@@ -302,46 +306,46 @@ ExprP Parser::parseSimple()
 ExprP Parser::parseTerm()
 {
     ExprP left = parseFactor();
-    while (is(Tok::Star) || is(Tok::Slash) || is(Tok::KwDiv) || is(Tok::KwMod) || is(Tok::KwAnd) ||
-           is(Tok::KwShl) || is(Tok::KwShr) || is(Tok::KwAs)) {
-        auto e = std::make_unique<Expr>(EK::Binary, cur().line, cur().col);
-        e->optok = cur().kind;
+    while (is(TokenKind::Star) || is(TokenKind::Slash) || is(TokenKind::KwDiv) || is(TokenKind::KwMod) ||
+           is(TokenKind::KwAnd) || is(TokenKind::KwShl) || is(TokenKind::KwShr) || is(TokenKind::KwAs)) {
+        auto e = std::make_unique<Expr>(ExprKind::Binary, cur().line, cur().col);
+        e->operatorToken = cur().kind;
         next();
-        e->a = std::move(left);
-        e->b = parseFactor();
+        e->left = std::move(left);
+        e->right = parseFactor();
         left = std::move(e);
     }
     return left;
 }
 
-void Parser::parseArgs(std::vector<ExprP>& out, Tok close)
+void Parser::parseArgs(std::vector<ExprP>& out, TokenKind close)
 {
     if (accept(close))
         return;
     do
         out.push_back(parseExpr());
-    while (accept(Tok::Comma));
+    while (accept(TokenKind::Comma));
     expect(close);
 }
 
 ExprP Parser::parseSetCtor()
 {
-    auto e = std::make_unique<Expr>(EK::SetCtor, cur().line, cur().col);
-    expect(Tok::LBracket);
-    if (accept(Tok::RBracket))
+    auto e = std::make_unique<Expr>(ExprKind::SetCtor, cur().line, cur().col);
+    expect(TokenKind::LBracket);
+    if (accept(TokenKind::RBracket))
         return e;
     do {
         ExprP lo = parseExpr();
-        if (accept(Tok::DotDot)) {
-            auto r = std::make_unique<Expr>(EK::Range, lo->line, lo->col);
-            r->a = std::move(lo);
-            r->b = parseExpr();
+        if (accept(TokenKind::DotDot)) {
+            auto r = std::make_unique<Expr>(ExprKind::Range, lo->line, lo->col);
+            r->left = std::move(lo);
+            r->right = parseExpr();
             e->args.push_back(std::move(r));
         } else {
             e->args.push_back(std::move(lo));
         }
-    } while (accept(Tok::Comma));
-    expect(Tok::RBracket);
+    } while (accept(TokenKind::Comma));
+    expect(TokenKind::RBracket);
     return e;
 }
 
@@ -352,62 +356,62 @@ ExprP Parser::parseFactor()
     const int l = t.line, c = t.col;
     ExprP e;
     switch (t.kind) {
-    case Tok::IntLit:
-        e = std::make_unique<Expr>(EK::IntLit, l, c);
-        e->cval = Value::integer(t.ival);
+    case TokenKind::IntLit:
+        e = std::make_unique<Expr>(ExprKind::IntLit, l, c);
+        e->constValue = Value::integer(t.intValue);
         next();
         return e;
-    case Tok::FloatLit:
-        e = std::make_unique<Expr>(EK::FloatLit, l, c);
-        e->cval = Value::real(t.fval);
+    case TokenKind::FloatLit:
+        e = std::make_unique<Expr>(ExprKind::FloatLit, l, c);
+        e->constValue = Value::real(t.floatValue);
         next();
         return e;
-    case Tok::StrLit:
-        e = std::make_unique<Expr>(EK::StrLit, l, c);
+    case TokenKind::StrLit:
+        e = std::make_unique<Expr>(ExprKind::StrLit, l, c);
         e->name = t.text;
         next();
         return parsePostfix(std::move(e));
-    case Tok::KwNil:
+    case TokenKind::KwNil:
         next();
-        return std::make_unique<Expr>(EK::Nil, l, c);
-    case Tok::LParen:
+        return std::make_unique<Expr>(ExprKind::Nil, l, c);
+    case TokenKind::LParen:
         next();
         e = parseExpr();
-        expect(Tok::RParen);
+        expect(TokenKind::RParen);
         return parsePostfix(std::move(e));
-    case Tok::KwNot:
-    case Tok::Minus:
-    case Tok::Plus:
-        e = std::make_unique<Expr>(EK::Unary, l, c);
-        e->optok = t.kind;
+    case TokenKind::KwNot:
+    case TokenKind::Minus:
+    case TokenKind::Plus:
+        e = std::make_unique<Expr>(ExprKind::Unary, l, c);
+        e->operatorToken = t.kind;
         next();
-        e->a = parseFactor();
+        e->left = parseFactor();
         return e;
-    case Tok::At:
+    case TokenKind::At:
         next();
-        e = std::make_unique<Expr>(EK::AddrOf, l, c);
-        e->a = parseFactor();
+        e = std::make_unique<Expr>(ExprKind::AddrOf, l, c);
+        e->left = parseFactor();
         return e;
-    case Tok::LBracket:
+    case TokenKind::LBracket:
         return parseSetCtor();
-    case Tok::KwInherited:
+    case TokenKind::KwInherited:
         next();
-        e = std::make_unique<Expr>(EK::Inherited, l, c);
-        if (is(Tok::Ident)) {
+        e = std::make_unique<Expr>(ExprKind::Inherited, l, c);
+        if (is(TokenKind::Ident)) {
             e->name = ident();
-            if (accept(Tok::LParen)) {
+            if (accept(TokenKind::LParen)) {
                 e->hasArgs = true;
-                parseArgs(e->args, Tok::RParen);
+                parseArgs(e->args, TokenKind::RParen);
             }
         }
         return parsePostfix(std::move(e));
-    case Tok::KwString: // string(x) cast
+    case TokenKind::KwString: // string(x) cast
         next();
-        e = std::make_unique<Expr>(EK::Name, l, c);
+        e = std::make_unique<Expr>(ExprKind::Name, l, c);
         e->name = QStringLiteral("string");
         return parsePostfix(std::move(e));
-    case Tok::Ident:
-        e = std::make_unique<Expr>(EK::Name, l, c);
+    case TokenKind::Ident:
+        e = std::make_unique<Expr>(ExprKind::Name, l, c);
         e->name = t.text;
         next();
         return parsePostfix(std::move(e));
@@ -420,34 +424,35 @@ ExprP Parser::parsePostfix(ExprP e)
 {
     for (;;) {
         const int l = cur().line, c = cur().col;
-        if (accept(Tok::Dot)) {
-            auto m = std::make_unique<Expr>(EK::Member, l, c);
-            m->a = std::move(e);
-            if (is(Tok::KwString) || is(Tok::KwClass) || is(Tok::KwFile)) { // keyword-named members
+        if (accept(TokenKind::Dot)) {
+            auto m = std::make_unique<Expr>(ExprKind::Member, l, c);
+            m->left = std::move(e);
+            if (is(TokenKind::KwString) || is(TokenKind::KwClass) ||
+                is(TokenKind::KwFile)) { // keyword-named members
                 m->name = cur().text;
                 next();
             } else {
                 m->name = ident();
             }
             e = std::move(m);
-        } else if (is(Tok::LParen)) {
+        } else if (is(TokenKind::LParen)) {
             next();
-            auto call = std::make_unique<Expr>(EK::Call, l, c);
-            call->a = std::move(e);
+            auto call = std::make_unique<Expr>(ExprKind::Call, l, c);
+            call->left = std::move(e);
             call->hasArgs = true;
-            parseArgs(call->args, Tok::RParen);
+            parseArgs(call->args, TokenKind::RParen);
             e = std::move(call);
-        } else if (is(Tok::LBracket)) {
+        } else if (is(TokenKind::LBracket)) {
             next();
-            auto ix = std::make_unique<Expr>(EK::Index, l, c);
-            ix->a = std::move(e);
-            parseArgs(ix->args, Tok::RBracket);
+            auto ix = std::make_unique<Expr>(ExprKind::Index, l, c);
+            ix->left = std::move(e);
+            parseArgs(ix->args, TokenKind::RBracket);
             if (ix->args.empty())
                 fail(QStringLiteral("Index expected"));
             e = std::move(ix);
-        } else if (accept(Tok::Caret)) {
-            auto d = std::make_unique<Expr>(EK::Deref, l, c);
-            d->a = std::move(e);
+        } else if (accept(TokenKind::Caret)) {
+            auto d = std::make_unique<Expr>(ExprKind::Deref, l, c);
+            d->left = std::move(e);
             e = std::move(d);
         } else {
             return e;

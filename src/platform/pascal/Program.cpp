@@ -1,3 +1,4 @@
+// A compiled script: compiling, running the main block, calling routines from the host.
 #include "platform/pascal/Program.h"
 
 #include "platform/pascal/Interp.h"
@@ -128,13 +129,13 @@ void Program::initGlobals()
 
 void Program::rethrow(const Value& obj)
 {
-    if (obj.t == VT::Obj && obj.h) {
+    if (obj.kind == ValueKind::Obj && obj.box) {
         ObjBox* o = obj.obj();
         if (o->hostException)
             std::rethrow_exception(o->hostException);
         QString msg;
-        if (o->cls->isException && !o->f.empty())
-            msg = o->f[0].str();
+        if (o->cls->isException && !o->fields.empty())
+            msg = o->fields[0].str();
         else
             msg = QStringLiteral("Exception of class %1").arg(o->cls->name);
         throw EScriptError(o->cls->name, msg);
@@ -180,7 +181,8 @@ QVariant Program::call(const QString& name, const QVariantList& args)
             throw rtl::Exception(QStringLiteral("Routine '%1' not found").arg(name));
         const Routine* r = nullptr;
         for (Routine* c : it->routines)
-            if (int(args.size()) <= int(c->sig.params.size()) && int(args.size()) >= c->sig.minArgs())
+            if (int(args.size()) <= int(c->signature.params.size()) &&
+                int(args.size()) >= c->signature.minArgs())
                 r = c;
         if (!r)
             throw rtl::Exception(QStringLiteral("Wrong number of arguments for '%1'").arg(name));
@@ -190,10 +192,10 @@ QVariant Program::call(const QString& name, const QVariantList& args)
         }
         std::vector<Value> vals;
         for (int k = 0; k < args.size(); ++k)
-            vals.push_back(fromVariant(args[k], r->sig.params[size_t(k)].type, m_reg));
+            vals.push_back(fromVariant(args[k], r->signature.params[size_t(k)].type, m_reg));
         m_interp->startBudget();
         Value result = m_interp->call(r, Value(), vals.data(), int(vals.size()));
-        return r->sig.result ? toVariant(result, r->sig.result) : QVariant();
+        return r->signature.result ? toVariant(result, r->signature.result) : QVariant();
     });
 }
 
@@ -205,7 +207,7 @@ Value Program::invoke(const Value& pv, std::vector<Value> args)
 Value Program::callMethod(const Value& object, const QString& name, std::vector<Value> args)
 {
     return guarded([&] {
-        ClassInfo* cls = object.t == VT::Obj && object.h ? object.obj()->cls : nullptr;
+        ClassInfo* cls = object.kind == ValueKind::Obj && object.box ? object.obj()->cls : nullptr;
         if (!cls)
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
         const std::vector<Routine*>* ms = cls->findMethods(name.toLower());
@@ -213,12 +215,12 @@ Value Program::callMethod(const Value& object, const QString& name, std::vector<
             throw rtl::Exception(QStringLiteral("Method '%1' not found").arg(name));
         const Routine* r = nullptr;
         for (Routine* m : *ms)
-            if (m->sig.params.size() >= args.size())
+            if (m->signature.params.size() >= args.size())
                 r = m;
         if (!r)
             throw rtl::Exception(QStringLiteral("Method '%1' not found").arg(name));
-        if (r->vslot >= 0)
-            r = cls->vtable[size_t(r->vslot)];
+        if (r->vtableSlot >= 0)
+            r = cls->vtable[size_t(r->vtableSlot)];
         return m_interp->call(r, object, args.data(), int(args.size()));
     });
 }

@@ -1,3 +1,5 @@
+// The host import table: declaration texts, bound routines, host object handles and the
+// conversions at the host boundary.
 #include "platform/pascal/Registry.h"
 
 #include "platform/pascal/Interp.h"
@@ -35,14 +37,14 @@ QString typeName(const Type* t)
     if (!t->name.isEmpty())
         return t->name;
     switch (t->kind) {
-    case TK::Void:
+    case TypeKind::Void:
         return QStringLiteral("procedure");
-    case TK::Set:
-        return QStringLiteral("set of %1").arg(typeName(t->elem));
-    case TK::DynArray:
-    case TK::OpenArray:
-        return QStringLiteral("array of %1").arg(typeName(t->elem));
-    case TK::Nil:
+    case TypeKind::Set:
+        return QStringLiteral("set of %1").arg(typeName(t->elementType));
+    case TypeKind::DynArray:
+    case TypeKind::OpenArray:
+        return QStringLiteral("array of %1").arg(typeName(t->elementType));
+    case TypeKind::Nil:
         return QStringLiteral("Pointer");
     default:
         return QStringLiteral("type");
@@ -64,7 +66,7 @@ Registry& Registry::global()
     return r;
 }
 
-Type* Registry::newType(TK kind, const QString& name)
+Type* Registry::newType(TypeKind kind, const QString& name)
 {
     m_types.push_back(std::make_unique<Type>());
     Type* t = m_types.back().get();
@@ -85,9 +87,9 @@ ClassInfo* Registry::newClass(const QString& name)
     ClassInfo* c = m_classes.back().get();
     c->name = name;
     c->declared = true;
-    c->type = newType(TK::Class, name);
+    c->type = newType(TypeKind::Class, name);
     c->type->cls = c;
-    c->refType = newType(TK::ClassRef, QStringLiteral("class of %1").arg(name));
+    c->refType = newType(TypeKind::ClassRef, QStringLiteral("class of %1").arg(name));
     c->refType->cls = c;
     return c;
 }
@@ -112,7 +114,7 @@ void Registry::error(const QString& text, const QString& message)
     m_errors.push_back({QStringLiteral("registry"), 0, 0, QStringLiteral("%1 [%2]").arg(message, text)});
 }
 
-Type* Registry::addBasic(const QString& name, TK kind)
+Type* Registry::addBasic(const QString& name, TypeKind kind)
 {
     Type* t = newType(kind, name);
     Symbol s;
@@ -134,7 +136,7 @@ void Registry::installBuiltins()
         addSymbol(name, s);
     };
     auto intType = [&](const QString& name, std::int64_t lo, std::int64_t hi, int size) {
-        Type* t = addBasic(name, TK::Integer);
+        Type* t = addBasic(name, TypeKind::Integer);
         t->lo = lo;
         t->hi = hi;
         t->size = size;
@@ -151,60 +153,60 @@ void Registry::installBuiltins()
     intType(QStringLiteral("SmallInt"), -32768, 32767, 8);
     m_int64 = intType(QStringLiteral("Int64"), INT64_MIN, INT64_MAX, 8);
     intType(QStringLiteral("UInt64"), 0, INT64_MAX, 8);
-    m_boolean = addBasic(QStringLiteral("Boolean"), TK::Boolean);
+    m_boolean = addBasic(QStringLiteral("Boolean"), TypeKind::Boolean);
     m_boolean->hi = 1;
     alias(QStringLiteral("ByteBool"), m_boolean);
     alias(QStringLiteral("WordBool"), m_boolean);
     alias(QStringLiteral("LongBool"), m_boolean);
-    m_char = addBasic(QStringLiteral("Char"), TK::Char);
+    m_char = addBasic(QStringLiteral("Char"), TypeKind::Char);
     m_char->hi = 65535;
     alias(QStringLiteral("WideChar"), m_char);
     alias(QStringLiteral("AnsiChar"), m_char);
-    m_string = addBasic(QStringLiteral("string"), TK::String);
+    m_string = addBasic(QStringLiteral("string"), TypeKind::String);
     for (const char* n :
          {"WideString", "AnsiString", "UnicodeString", "ShortString", "PWideChar", "PAnsiChar"})
         alias(QString::fromLatin1(n), m_string);
-    addBasic(QStringLiteral("PChar"), TK::String);
-    m_double = addBasic(QStringLiteral("Double"), TK::Float);
+    addBasic(QStringLiteral("PChar"), TypeKind::String);
+    m_double = addBasic(QStringLiteral("Double"), TypeKind::Float);
     alias(QStringLiteral("Extended"), m_double);
     alias(QStringLiteral("Single"), m_double);
     alias(QStringLiteral("Real"), m_double);
-    m_currency = addBasic(QStringLiteral("Currency"), TK::Currency);
-    m_dateTime = addBasic(QStringLiteral("TDateTime"), TK::Float);
+    m_currency = addBasic(QStringLiteral("Currency"), TypeKind::Currency);
+    m_dateTime = addBasic(QStringLiteral("TDateTime"), TypeKind::Float);
     m_dateTime->isDateTime = true;
     alias(QStringLiteral("TDate"), m_dateTime);
     alias(QStringLiteral("TTime"), m_dateTime);
-    m_variant = addBasic(QStringLiteral("Variant"), TK::Variant);
+    m_variant = addBasic(QStringLiteral("Variant"), TypeKind::Variant);
     alias(QStringLiteral("OleVariant"), m_variant);
-    m_pointer = addBasic(QStringLiteral("Pointer"), TK::Pointer);
-    m_nil = newType(TK::Nil, QStringLiteral("Pointer"));
-    m_void = newType(TK::Void, QStringLiteral("procedure"));
-    m_arrayOfConst = newType(TK::ArrayOfConst, QStringLiteral("array of const"));
-    m_arrayOfConst->elem = m_variant;
+    m_pointer = addBasic(QStringLiteral("Pointer"), TypeKind::Pointer);
+    m_nil = newType(TypeKind::Nil, QStringLiteral("Pointer"));
+    m_void = newType(TypeKind::Void, QStringLiteral("procedure"));
+    m_arrayOfConst = newType(TypeKind::ArrayOfConst, QStringLiteral("array of const"));
+    m_arrayOfConst->elementType = m_variant;
 
     Symbol t;
     t.kind = SymKind::Const;
     t.type = m_boolean;
-    t.cval = Value::boolean(true);
+    t.constValue = Value::boolean(true);
     addSymbol(QStringLiteral("True"), t);
-    t.cval = Value::boolean(false);
+    t.constValue = Value::boolean(false);
     addSymbol(QStringLiteral("False"), t);
     Symbol mi;
     mi.kind = SymKind::Const;
     mi.type = m_integer;
-    mi.cval = Value::integer(INT32_MAX);
+    mi.constValue = Value::integer(INT32_MAX);
     addSymbol(QStringLiteral("MaxInt"), mi);
 
-    const std::pair<const char*, BI> magic[] = {
-        {"Inc", BI::Inc},           {"Dec", BI::Dec},
-        {"Length", BI::Length},     {"High", BI::High},
-        {"Low", BI::Low},           {"SetLength", BI::SetLength},
-        {"Ord", BI::Ord},           {"Chr", BI::Chr},
-        {"Succ", BI::Succ},         {"Pred", BI::Pred},
-        {"Assigned", BI::Assigned}, {"Include", BI::Include},
-        {"Exclude", BI::Exclude},   {"FreeAndNil", BI::FreeAndNil},
-        {"Copy", BI::CopyArray},    {"Exit", BI::Exit},
-        {"SizeOf", BI::SizeOf},
+    const std::pair<const char*, Intrinsic> magic[] = {
+        {"Inc", Intrinsic::Inc},           {"Dec", Intrinsic::Dec},
+        {"Length", Intrinsic::Length},     {"High", Intrinsic::High},
+        {"Low", Intrinsic::Low},           {"SetLength", Intrinsic::SetLength},
+        {"Ord", Intrinsic::Ord},           {"Chr", Intrinsic::Chr},
+        {"Succ", Intrinsic::Succ},         {"Pred", Intrinsic::Pred},
+        {"Assigned", Intrinsic::Assigned}, {"Include", Intrinsic::Include},
+        {"Exclude", Intrinsic::Exclude},   {"FreeAndNil", Intrinsic::FreeAndNil},
+        {"Copy", Intrinsic::CopyArray},    {"Exit", Intrinsic::Exit},
+        {"SizeOf", Intrinsic::SizeOf},
     };
     for (auto& [n, id] : magic) {
         Routine* r = newRoutine();
@@ -244,38 +246,38 @@ void Registry::constant(const QString& name, const QVariant& value)
     case QMetaType::Int:
     case QMetaType::UInt:
         s.type = m_integer;
-        s.cval = Value::integer(value.toLongLong());
+        s.constValue = Value::integer(value.toLongLong());
         break;
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
         s.type = m_int64;
-        s.cval = Value::integer(value.toLongLong());
+        s.constValue = Value::integer(value.toLongLong());
         break;
     case QMetaType::Double:
         s.type = m_double;
-        s.cval = Value::real(value.toDouble());
+        s.constValue = Value::real(value.toDouble());
         break;
     case QMetaType::Bool:
         s.type = m_boolean;
-        s.cval = Value::boolean(value.toBool());
+        s.constValue = Value::boolean(value.toBool());
         break;
     default:
         s.type = m_string;
-        s.cval = Value::string(value.toString());
+        s.constValue = Value::string(value.toString());
     }
     addSymbol(name, s);
 }
 
 Type* Registry::enumeration(const QString& name, const QStringList& members)
 {
-    Type* t = addBasic(name, TK::Enum);
+    Type* t = addBasic(name, TypeKind::Enum);
     t->members = members;
     t->hi = members.size() - 1;
     for (int i = 0; i < members.size(); ++i) {
         Symbol s;
         s.kind = SymKind::Const;
         s.type = t;
-        s.cval = Value::integer(i);
+        s.constValue = Value::integer(i);
         addSymbol(members[i], s);
     }
     return t;
@@ -294,7 +296,7 @@ ClassBinder Registry::interfaceType(const QString& name, const QString& guid, co
 {
     ClassInfo* c = newClass(name);
     c->isInterface = true;
-    c->type->kind = TK::Interface;
+    c->type->kind = TypeKind::Interface;
     c->guid = guid;
     if (!parent.isEmpty() && parent.compare(name, Qt::CaseInsensitive) != 0) {
         c->parent = findClass(parent);
@@ -493,8 +495,9 @@ bool Registry::resolve()
                 error(pm.text, QStringLiteral("Invalid type"));
                 break;
             }
-            Type* t = res.resolveType(te.get(), te->kind == TEK::Named || te->kind == TEK::ClassOf ? QString()
-                                                                                                   : pm.name);
+            Type* t = res.resolveType(
+                te.get(),
+                te->kind == TypeExprKind::Named || te->kind == TypeExprKind::ClassOf ? QString() : pm.name);
             Symbol s;
             s.kind = SymKind::Type;
             s.type = t;
@@ -503,8 +506,8 @@ bool Registry::resolve()
         }
         case PendingMember::Routine:
         case PendingMember::Method:
-            res.fillSignature(pm.routine->sig, *pm.header);
-            if (pm.header->kind == RoutineKind::Function && !pm.routine->sig.result)
+            res.fillSignature(pm.routine->signature, *pm.header);
+            if (pm.header->kind == RoutineKind::Function && !pm.routine->signature.result)
                 error(pm.text, QStringLiteral("Function result type expected"));
             break;
         case PendingMember::Variable: {
@@ -536,7 +539,7 @@ bool Registry::resolve()
                     return nullptr;
                 }
                 for (Routine* r : *ms)
-                    if (r->sig.params.size() == pi->index.size() + (write ? 1 : 0))
+                    if (r->signature.params.size() == pi->index.size() + (write ? 1 : 0))
                         return r;
                 error(pm.text, QStringLiteral("Accessor '%1' has the wrong parameters").arg(n));
                 return nullptr;
@@ -562,7 +565,7 @@ ClassInfo* Registry::findClass(const QString& name) const
     auto it = m_symbols.constFind(name.toLower());
     if (it == m_symbols.constEnd() || it->kind != SymKind::Type || !it->type->cls)
         return nullptr;
-    if (it->type->kind == TK::ClassRef)
+    if (it->type->kind == TypeKind::ClassRef)
         return nullptr;
     return it->type->cls;
 }
@@ -573,24 +576,24 @@ Type* Registry::findType(const QString& name) const
     return it == m_symbols.constEnd() || it->kind != SymKind::Type ? nullptr : it->type;
 }
 
-Type* Registry::builtinType(TK kind) const
+Type* Registry::builtinType(TypeKind kind) const
 {
     switch (kind) {
-    case TK::Integer:
+    case TypeKind::Integer:
         return m_integer;
-    case TK::Boolean:
+    case TypeKind::Boolean:
         return m_boolean;
-    case TK::Char:
+    case TypeKind::Char:
         return m_char;
-    case TK::String:
+    case TypeKind::String:
         return m_string;
-    case TK::Float:
+    case TypeKind::Float:
         return m_double;
-    case TK::Currency:
+    case TypeKind::Currency:
         return m_currency;
-    case TK::Variant:
+    case TypeKind::Variant:
         return m_variant;
-    case TK::Pointer:
+    case TypeKind::Pointer:
         return m_pointer;
     default:
         return m_void;
@@ -613,7 +616,7 @@ Value Registry::wrap(void* object, ClassInfo* cls, bool isQObject)
     if (isQObject)
         box->qobject = static_cast<QObject*>(object);
     liveBoxes().insert(object, box);
-    return Value::heap(VT::Host, box);
+    return Value::heap(ValueKind::Host, box);
 }
 
 Value Registry::wrapQObject(QObject* object)
@@ -636,40 +639,40 @@ void Registry::objectDestroyed(void* object)
 
 QVariant toVariant(const Value& v, const Type* declared)
 {
-    switch (v.t) {
-    case VT::Empty:
+    switch (v.kind) {
+    case ValueKind::Empty:
         return QVariant();
-    case VT::Null:
+    case ValueKind::Null:
         return rtl::Null();
-    case VT::Int:
-        if (v.i >= INT32_MIN && v.i <= INT32_MAX)
-            return QVariant(int(v.i));
-        return QVariant(qlonglong(v.i));
-    case VT::Bool:
-        return QVariant(bool(v.i));
-    case VT::Char:
-        return QVariant(QString(QChar(char16_t(v.i))));
-    case VT::Float:
+    case ValueKind::Int:
+        if (v.intValue >= INT32_MIN && v.intValue <= INT32_MAX)
+            return QVariant(int(v.intValue));
+        return QVariant(qlonglong(v.intValue));
+    case ValueKind::Bool:
+        return QVariant(bool(v.intValue));
+    case ValueKind::Char:
+        return QVariant(QString(QChar(char16_t(v.intValue))));
+    case ValueKind::Float:
         if (declared && declared->isDateTime)
-            return QVariant(rtl::SerialToDateTime(v.f));
-        return QVariant(v.f);
-    case VT::Cur:
-        return QVariant::fromValue(rtl::Currency::FromRaw(v.i));
-    case VT::Str:
+            return QVariant(rtl::SerialToDateTime(v.floatValue));
+        return QVariant(v.floatValue);
+    case ValueKind::Cur:
+        return QVariant::fromValue(rtl::Currency::FromRaw(v.intValue));
+    case ValueKind::Str:
         return QVariant(v.str());
-    case VT::List: {
+    case ValueKind::List: {
         QVariantList l;
-        if (v.h)
-            for (auto& x : v.list()->v)
-                l << toVariant(x, declared && declared->elem ? declared->elem : nullptr);
+        if (v.box)
+            for (auto& x : v.list()->items)
+                l << toVariant(x, declared && declared->elementType ? declared->elementType : nullptr);
         return l;
     }
-    case VT::Host:
-        if (v.h && v.host()->isQObject)
+    case ValueKind::Host:
+        if (v.box && v.host()->isQObject)
             return rtl::VarFromObject(v.host()->qobject.data());
         return QVariant::fromValue(v);
-    case VT::Obj:
-        if (!v.h)
+    case ValueKind::Obj:
+        if (!v.box)
             return QVariant();
         return QVariant::fromValue(v);
     default:
@@ -724,10 +727,10 @@ Value fromVariant(const QVariant& q, const Type* target, Registry& reg)
         case QMetaType::QStringList:
         case QMetaType::QVariantList: {
             auto* box = new ListBox;
-            v = Value::heap(VT::List, box);
-            const Type* elem = target && target->elem ? target->elem : nullptr;
+            v = Value::heap(ValueKind::List, box);
+            const Type* elem = target && target->elementType ? target->elementType : nullptr;
             for (const QVariant& x : q.toList())
-                box->v.push_back(fromVariant(x, elem, reg));
+                box->items.push_back(fromVariant(x, elem, reg));
             break;
         }
         default:
@@ -741,15 +744,16 @@ Value fromVariant(const QVariant& q, const Type* target, Registry& reg)
                 v = Value::string(q.toString());
         }
     }
-    if (!target || target->kind == TK::Variant || target->kind == TK::Void)
+    if (!target || target->kind == TypeKind::Variant || target->kind == TypeKind::Void)
         return v;
-    if (target->kind == TK::OpenArray || target->kind == TK::DynArray || target->kind == TK::ArrayOfConst) {
-        if (v.t == VT::List)
+    if (target->kind == TypeKind::OpenArray || target->kind == TypeKind::DynArray ||
+        target->kind == TypeKind::ArrayOfConst) {
+        if (v.kind == ValueKind::List)
             return v;
         auto* box = new ListBox;
-        if (v.t != VT::Empty)
-            box->v.push_back(v);
-        return Value::heap(VT::List, box);
+        if (v.kind != ValueKind::Empty)
+            box->items.push_back(v);
+        return Value::heap(ValueKind::List, box);
     }
     return convert(v, target);
 }

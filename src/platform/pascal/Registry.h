@@ -88,7 +88,7 @@ public:
     const SymbolTable& symbols() const { return m_symbols; }
     ClassInfo* findClass(const QString& name) const;
     Type* findType(const QString& name) const;
-    Type* builtinType(TK kind) const;
+    Type* builtinType(TypeKind kind) const;
     Type* stringType() const { return m_string; }
     Type* integerType() const { return m_integer; }
     Type* int64Type() const { return m_int64; }
@@ -114,7 +114,7 @@ public:
     static void objectDestroyed(void* object); // makes every handle to it invalid
 
     // Ownership of types and routines made by the checker.
-    Type* newType(TK kind, const QString& name = {});
+    Type* newType(TypeKind kind, const QString& name = {});
     Routine* newRoutine();
     ClassInfo* newClass(const QString& name);
 
@@ -125,7 +125,7 @@ private:
     void error(const QString& text, const QString& message);
     void installBuiltins();
     void installObjectClasses();
-    Type* addBasic(const QString& name, TK kind);
+    Type* addBasic(const QString& name, TypeKind kind);
 
     SymbolTable m_symbols;
     QStringList m_namespaces;

@@ -1,3 +1,4 @@
+// Checker: declarations (constants, types, variables, routines) and the module as a whole.
 #include "platform/pascal/Resolver.h"
 
 #include "platform/pascal/Interp.h"
@@ -13,7 +14,7 @@ Resolver::Resolver(Registry& reg, ProgramData& data, Interp& interp, std::vector
                    QString module)
     : m_reg(reg), m_d(data), m_interp(interp), m_errors(errors), m_module(std::move(module))
 {
-    m_err = newType(TK::Void, QStringLiteral("<error>"));
+    m_err = newType(TypeKind::Void, QStringLiteral("<error>"));
 }
 
 void Resolver::error(int line, int col, const QString& msg)
@@ -26,7 +27,7 @@ void Resolver::error(int line, int col, const QString& msg)
     m_errors.push_back({m_module, line, col, msg});
 }
 
-Type* Resolver::newType(TK k, const QString& name)
+Type* Resolver::newType(TypeKind k, const QString& name)
 {
     m_d.types.push_back(std::make_unique<Type>());
     Type* t = m_d.types.back().get();
@@ -71,7 +72,7 @@ bool Resolver::lookup(const QString& n, Symbol& out, Scope** scopeOut)
             bool found = false;
             if (c)
                 found = c->findField(n) >= 0 || c->findMethods(key) || c->findProperty(key);
-            else if (s.withType->kind == TK::Record)
+            else if (s.withType->kind == TypeKind::Record)
                 found = s.withType->fieldIndex(n) >= 0;
             if (found) {
                 if (scopeOut)
@@ -106,17 +107,17 @@ Type* Resolver::typeOfName(const QString& n)
     return nullptr;
 }
 
-Type* Resolver::arrayOf(Type* elem, TK kind)
+Type* Resolver::arrayOf(Type* elem, TypeKind kind)
 {
     Type* t = newType(kind, QStringLiteral("array of %1").arg(typeName(elem)));
-    t->elem = elem;
+    t->elementType = elem;
     return t;
 }
 
 Type* Resolver::setOf(Type* elem)
 {
-    Type* t = newType(TK::Set, QStringLiteral("set of %1").arg(typeName(elem)));
-    t->elem = elem;
+    Type* t = newType(TypeKind::Set, QStringLiteral("set of %1").arg(typeName(elem)));
+    t->elementType = elem;
     return t;
 }
 
@@ -129,9 +130,9 @@ double cells(const Type* t)
 {
     if (!t)
         return 1;
-    if (t->kind == TK::Array)
-        return double(t->hi - t->lo + 1) * cells(t->elem);
-    if (t->kind == TK::Record) {
+    if (t->kind == TypeKind::Array)
+        return double(t->hi - t->lo + 1) * cells(t->elementType);
+    if (t->kind == TypeKind::Record) {
         double n = 0;
         for (auto& f : t->fields)
             n += cells(f.type);
@@ -147,7 +148,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
     if (!t)
         return m_err;
     switch (t->kind) {
-    case TEK::Named: {
+    case TypeExprKind::Named: {
         Type* r = typeOfName(t->name);
         if (!r) {
             error(t->line, t->col, QStringLiteral("Undeclared identifier: '%1'").arg(t->name));
@@ -155,10 +156,10 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
         }
         return r;
     }
-    case TEK::String:
+    case TypeExprKind::String:
         return m_reg.stringType();
-    case TEK::Enum: {
-        Type* r = newType(TK::Enum, declName);
+    case TypeExprKind::Enum: {
+        Type* r = newType(TypeKind::Enum, declName);
         r->members = t->members;
         r->lo = 0;
         r->hi = t->members.size() - 1;
@@ -166,12 +167,12 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
             Symbol s;
             s.kind = SymKind::Const;
             s.type = r;
-            s.cval = Value::integer(i);
+            s.constValue = Value::integer(i);
             addSym(t->members[i], s, t->line, t->col);
         }
         return r;
     }
-    case TEK::Subrange: {
+    case TypeExprKind::Subrange: {
         Type* lt = nullptr;
         Value lo = constValue(t->ranges[0].first, nullptr, &lt);
         Value hi = constValue(t->ranges[0].second, nullptr);
@@ -184,16 +185,16 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
         Type* r = newType(lt->kind, declName.isEmpty() ? typeName(lt) : declName);
         *r = *lt;
         r->name = declName.isEmpty() ? lt->name : declName;
-        r->lo = lo.i;
-        r->hi = hi.i;
+        r->lo = lo.intValue;
+        r->hi = hi.intValue;
         return r;
     }
-    case TEK::Set: {
-        Type* e = resolveType(t->elem.get());
+    case TypeExprKind::Set: {
+        Type* e = resolveType(t->elementType.get());
         if (e == m_err)
             return m_err;
         if (!e->isOrdinal() || e->lo < 0 ||
-            (e->hi > 255 && e->kind != TK::Char)) { // set of Char holds the first 256 codes
+            (e->hi > 255 && e->kind != TypeKind::Char)) { // set of Char holds the first 256 codes
             error(t->line, t->col, QStringLiteral("Sets may have at most 256 elements"));
             return m_err;
         }
@@ -202,10 +203,10 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
             r->name = declName;
         return r;
     }
-    case TEK::Array: {
-        Type* elem = resolveType(t->elem.get());
+    case TypeExprKind::Array: {
+        Type* elem = resolveType(t->elementType.get());
         for (int i = int(t->ranges.size()) - 1; i >= 0; --i) {
-            Type* r = newType(TK::Array);
+            Type* r = newType(TypeKind::Array);
             if (t->rangeTypes[i]) {
                 Type* it = resolveType(t->rangeTypes[i].get());
                 if (it == m_err || !it->isOrdinal()) {
@@ -218,15 +219,15 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
                 r->indexType = it;
             } else {
                 Type* lt = nullptr;
-                r->lo = constValue(t->ranges[i].first, nullptr, &lt).i;
-                r->hi = constValue(t->ranges[i].second, nullptr).i;
+                r->lo = constValue(t->ranges[i].first, nullptr, &lt).intValue;
+                r->hi = constValue(t->ranges[i].second, nullptr).intValue;
                 r->indexType = lt;
             }
             if (r->hi - r->lo + 1 > 100000000 || r->hi < r->lo - 1) {
                 error(t->line, t->col, QStringLiteral("Array bounds out of range"));
                 return m_err;
             }
-            r->elem = elem;
+            r->elementType = elem;
             if (cells(r) > MaxStaticCells) {
                 error(t->line, t->col, QStringLiteral("Data type too large"));
                 return m_err;
@@ -238,17 +239,17 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
             elem->name = declName;
         return elem;
     }
-    case TEK::DynArray: {
+    case TypeExprKind::DynArray: {
         if (t->name == QLatin1String("array of const"))
             return m_reg.arrayOfConstType();
-        Type* elem = resolveType(t->elem.get());
-        Type* r = arrayOf(elem, t->name == QLatin1String("open") ? TK::OpenArray : TK::DynArray);
+        Type* elem = resolveType(t->elementType.get());
+        Type* r = arrayOf(elem, t->name == QLatin1String("open") ? TypeKind::OpenArray : TypeKind::DynArray);
         if (!declName.isEmpty())
             r->name = declName;
         return r;
     }
-    case TEK::Record: {
-        Type* r = newType(TK::Record, declName.isEmpty() ? QStringLiteral("record") : declName);
+    case TypeExprKind::Record: {
+        Type* r = newType(TypeKind::Record, declName.isEmpty() ? QStringLiteral("record") : declName);
         for (auto& f : t->fields) {
             Type* ft = resolveType(f.type.get());
             for (auto& n : f.names) {
@@ -263,25 +264,25 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
         }
         return r;
     }
-    case TEK::Pointer:
+    case TypeExprKind::Pointer:
         return m_reg.pointerType();
-    case TEK::Proc: {
-        Type* r = newType(TK::Proc, declName.isEmpty() ? QStringLiteral("procedure") : declName);
-        r->sig = std::make_shared<Signature>();
-        fillSignature(*r->sig, *t->procSig);
-        r->sig->ofObject = t->ofObject;
+    case TypeExprKind::Proc: {
+        Type* r = newType(TypeKind::Proc, declName.isEmpty() ? QStringLiteral("procedure") : declName);
+        r->signature = std::make_shared<Signature>();
+        fillSignature(*r->signature, *t->procSig);
+        r->signature->ofObject = t->ofObject;
         return r;
     }
-    case TEK::ClassOf: {
+    case TypeExprKind::ClassOf: {
         Type* c = typeOfName(t->name);
-        if (!c || (c->kind != TK::Class)) {
+        if (!c || (c->kind != TypeKind::Class)) {
             error(t->line, t->col, QStringLiteral("Class type required: '%1'").arg(t->name));
             return m_err;
         }
         return c->cls->refType;
     }
-    case TEK::Class:
-    case TEK::Interface: {
+    case TypeExprKind::Class:
+    case TypeExprKind::Interface: {
         // Nested anonymous class types are not allowed; classes are declared in type sections.
         error(t->line, t->col, QStringLiteral("Class types must be declared in a type section"));
         return m_err;
@@ -324,63 +325,63 @@ Value Resolver::defaultValue(const Type* t)
         return it.value();
     Value v;
     switch (t->kind) {
-    case TK::Integer:
-    case TK::Enum:
+    case TypeKind::Integer:
+    case TypeKind::Enum:
         v = Value::integer(t->lo > 0 ? t->lo : 0);
         break;
-    case TK::Boolean:
+    case TypeKind::Boolean:
         v = Value::boolean(false);
         break;
-    case TK::Char:
+    case TypeKind::Char:
         v = Value::chr(0);
         break;
-    case TK::Float:
+    case TypeKind::Float:
         v = Value::real(0);
         break;
-    case TK::Currency:
+    case TypeKind::Currency:
         v = Value::currency(0);
         break;
-    case TK::String:
+    case TypeKind::String:
         v = Value::string(QString());
         break;
-    case TK::Pointer:
+    case TypeKind::Pointer:
         v = Value::pointer(nullptr);
         break;
-    case TK::Class:
-    case TK::Interface:
-    case TK::Nil:
+    case TypeKind::Class:
+    case TypeKind::Interface:
+    case TypeKind::Nil:
         v = Value::nil();
         break;
-    case TK::ClassRef:
+    case TypeKind::ClassRef:
         v = Value::classRef(nullptr);
         break;
-    case TK::Proc:
-        if (t->sig && t->sig->ofObject)
-            v = Value::heap(VT::Method, nullptr);
+    case TypeKind::Proc:
+        if (t->signature && t->signature->ofObject)
+            v = Value::heap(ValueKind::Method, nullptr);
         else
             v = Value::proc(nullptr);
         break;
-    case TK::Set:
-        v = Value::heap(VT::Set, new SetBox);
+    case TypeKind::Set:
+        v = Value::heap(ValueKind::Set, new SetBox);
         break;
-    case TK::Record: {
+    case TypeKind::Record: {
         auto* box = new ListBox;
         for (auto& f : t->fields)
-            box->v.push_back(defaultValue(f.type));
-        v = Value::heap(VT::List, box);
+            box->items.push_back(defaultValue(f.type));
+        v = Value::heap(ValueKind::List, box);
         break;
     }
-    case TK::Array: {
+    case TypeKind::Array: {
         auto* box = new ListBox;
-        Value e = defaultValue(t->elem);
-        box->v.assign(size_t(std::max<std::int64_t>(0, t->hi - t->lo + 1)), e);
-        v = Value::heap(VT::List, box);
+        Value e = defaultValue(t->elementType);
+        box->items.assign(size_t(std::max<std::int64_t>(0, t->hi - t->lo + 1)), e);
+        v = Value::heap(ValueKind::List, box);
         break;
     }
-    case TK::DynArray:
-    case TK::OpenArray:
-    case TK::ArrayOfConst:
-        v = Value::heap(VT::List, nullptr);
+    case TypeKind::DynArray:
+    case TypeKind::OpenArray:
+    case TypeKind::ArrayOfConst:
+        v = Value::heap(ValueKind::List, nullptr);
         break;
     default:
         break;
@@ -436,7 +437,7 @@ bool isConstant(const Expr* e)
     default:
         return false;
     }
-    if (!isConstant(e->a.get()) || !isConstant(e->b.get()))
+    if (!isConstant(e->left.get()) || !isConstant(e->right.get()))
         return false;
     for (auto& x : e->args)
         if (!isConstant(x.get()))
@@ -472,9 +473,9 @@ Value Resolver::constValue(ExprP& e, Type* expected, Type** outType)
 
 ExprP Resolver::makeConst(Value v, Type* t, int line, int col)
 {
-    auto c = std::make_unique<Expr>(EK::IntLit, line, col);
+    auto c = std::make_unique<Expr>(ExprKind::IntLit, line, col);
     c->op = Op::Const;
-    c->cval = std::move(v);
+    c->constValue = std::move(v);
     c->type = t;
     c->resolved = true;
     return c;
@@ -512,24 +513,24 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
     for (size_t i = 0; i < decls.size(); ++i) {
         Decl& d = *decls[i];
         switch (d.kind) {
-        case DK::Const:
+        case DeclKind::Const:
             declareConst(d, global);
             break;
-        case DK::Var:
+        case DeclKind::Var:
             declareVar(d, global);
             break;
-        case DK::Routine:
+        case DeclKind::Routine:
             declareRoutine(d, global);
             break;
-        case DK::Type: {
+        case DeclKind::Type: {
             // A run of type declarations is one section: classes may refer to each other.
             size_t j = i;
-            while (j < decls.size() && decls[j]->kind == DK::Type)
+            while (j < decls.size() && decls[j]->kind == DeclKind::Type)
                 ++j;
             std::vector<std::pair<ClassInfo*, Decl*>> classes;
             for (size_t k = i; k < j; ++k) {
                 Decl& td = *decls[k];
-                if (td.type->kind != TEK::Class && td.type->kind != TEK::Interface)
+                if (td.type->kind != TypeExprKind::Class && td.type->kind != TypeExprKind::Interface)
                     continue;
                 const QString key = lower(td.names[0]);
                 Symbol existing;
@@ -546,12 +547,12 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
                 m_d.classes.push_back(std::make_unique<ClassInfo>());
                 ClassInfo* c = m_d.classes.back().get();
                 c->name = td.names[0];
-                c->isInterface = td.type->kind == TEK::Interface;
+                c->isInterface = td.type->kind == TypeExprKind::Interface;
                 c->line = td.line;
                 c->col = td.col;
-                c->type = newType(c->isInterface ? TK::Interface : TK::Class, c->name);
+                c->type = newType(c->isInterface ? TypeKind::Interface : TypeKind::Class, c->name);
                 c->type->cls = c;
-                c->refType = newType(TK::ClassRef, QStringLiteral("class of %1").arg(c->name));
+                c->refType = newType(TypeKind::ClassRef, QStringLiteral("class of %1").arg(c->name));
                 c->refType->cls = c;
                 Symbol s;
                 s.kind = SymKind::Type;
@@ -564,7 +565,7 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
             }
             for (size_t k = i; k < j; ++k) {
                 Decl& td = *decls[k];
-                if (td.type->kind != TEK::Class && td.type->kind != TEK::Interface)
+                if (td.type->kind != TypeExprKind::Class && td.type->kind != TypeExprKind::Interface)
                     declareType(td);
             }
             // members, parents first
@@ -577,7 +578,7 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
                 if (!te.name.isEmpty()) {
                     Type* pt = typeOfName(te.name);
                     if (!pt || !pt->cls || pt->cls->isInterface != c->isInterface) {
-                        if (!c->isInterface || (pt && pt->kind != TK::Interface))
+                        if (!c->isInterface || (pt && pt->kind != TypeKind::Interface))
                             error(te.line, te.col, QStringLiteral("Class type required: '%1'").arg(te.name));
                     } else {
                         for (auto& [oc, od] : classes)
@@ -599,7 +600,7 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
                 }
                 for (auto& in : te.interfaces) {
                     Type* it = typeOfName(in);
-                    if (!it || it->kind != TK::Interface)
+                    if (!it || it->kind != TypeKind::Interface)
                         error(te.line, te.col, QStringLiteral("Interface type required: '%1'").arg(in));
                     else
                         c->interfaces.push_back(it->cls);
@@ -653,7 +654,7 @@ void Resolver::declareConst(Decl& d, bool global)
     }
     Symbol s;
     s.kind = SymKind::Const;
-    s.cval = constValue(d.value, nullptr, &t);
+    s.constValue = constValue(d.value, nullptr, &t);
     s.type = t ? t : m_err;
     addSym(d.names[0], s, d.line, d.col);
 }
@@ -661,7 +662,7 @@ void Resolver::declareConst(Decl& d, bool global)
 void Resolver::declareType(Decl& d)
 {
     Type* t = resolveType(d.type.get(), d.names[0]);
-    if (d.type->kind == TEK::Named && t != m_err) {
+    if (d.type->kind == TypeExprKind::Named && t != m_err) {
         // "TMyInt = Integer": the same type under a second name
     }
     Symbol s;
@@ -707,7 +708,7 @@ void Resolver::declareRoutine(Decl& d, bool global)
     Routine* r = nullptr;
     if (!h.className.isEmpty()) {
         Type* ct = typeOfName(h.className);
-        if (!ct || ct->kind != TK::Class || ct->cls->isHost) {
+        if (!ct || ct->kind != TypeKind::Class || ct->cls->isHost) {
             error(h.line, h.col, QStringLiteral("Undeclared identifier: '%1'").arg(h.className));
             return;
         }
@@ -736,7 +737,7 @@ void Resolver::declareRoutine(Decl& d, bool global)
             Signature sig;
             fillSignature(sig, h, false);
             for (Routine* o : it->routines)
-                if (o->isForward && !o->defined && (sameSignature(o->sig, sig) || h.params.empty()))
+                if (o->isForward && !o->defined && (sameSignature(o->signature, sig) || h.params.empty()))
                     r = o;
             if (!r && !h.isOverload) {
                 bool allOverload = true;
@@ -764,9 +765,9 @@ void Resolver::declareRoutine(Decl& d, bool global)
             r->col = h.col;
             r->level = m_ctx.level + 1;
             r->parent = m_ctx.routine;
-            fillSignature(r->sig, h);
-            if (h.kind == RoutineKind::Function && !r->sig.result)
-                r->sig.result = m_err;
+            fillSignature(r->signature, h);
+            if (h.kind == RoutineKind::Function && !r->signature.result)
+                r->signature.result = m_err;
             Symbol s;
             s.kind = SymKind::Routines;
             s.routines.push_back(r);
@@ -798,7 +799,7 @@ void Resolver::defineRoutineBody(Decl& d, Routine* r)
     }
     Scope plain;
     m_scopes.push_back(plain);
-    for (auto& p : r->sig.params) {
+    for (auto& p : r->signature.params) {
         Symbol s;
         s.kind = SymKind::Var;
         s.type = p.type ? p.type : m_reg.variantType();
@@ -807,11 +808,11 @@ void Resolver::defineRoutineBody(Decl& d, Routine* r)
         s.isRef = p.byRef();
         addSym(p.name, s, d.line, d.col);
     }
-    if (r->sig.result) {
+    if (r->signature.result) {
         Symbol s;
         s.kind = SymKind::Var;
-        s.type = r->sig.result;
-        s.slot = allocTemp(r->sig.result);
+        s.type = r->signature.result;
+        s.slot = allocTemp(r->signature.result);
         s.level = m_ctx.level;
         r->resultSlot = s.slot;
         m_scopes.back().syms.insert(QStringLiteral("result"), s);

@@ -70,7 +70,6 @@ private:
     void declareRoutine(Decl& d, bool global);
     void defineRoutineBody(Decl& d, Routine* r);
     void declareClassMembers(ClassInfo* cls, TypeExpr& t);
-    void finishClasses();
     Routine* findMethodImpl(ClassInfo* cls, RoutineHeader& h);
     bool sameSignature(const Signature& a, const Signature& b) const;
     Value constValue(ExprP& e, Type* expected, Type** outType = nullptr);
@@ -82,7 +81,6 @@ private:
                      bool pendingIndex = false);
     Type* procCall(ExprP& call, Type* procType);
     Type* index(ExprP& e);
-    Type* call(ExprP& e, Type* expected);
     Type* binary(ExprP& e);
     Type* binaryOp(ExprP& e);
     Type* unary(ExprP& e);
@@ -91,7 +89,7 @@ private:
     Type* callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP self, std::vector<ExprP>* args,
                        bool hasArgs, Type* expected, bool viaClassRef, bool addressOf,
                        bool inheritedCall = false);
-    Type* builtin(ExprP& e, BI which, std::vector<ExprP>* args);
+    Type* builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* args);
     Type* cast(ExprP& e, Type* to, std::vector<ExprP>* args);
     Type* memberOfType(ExprP& e, Type* objType, ExprP obj, const QString& name, bool hasArgs,
                        std::vector<ExprP>* args, Type* expected, bool addressOf, bool pendingIndex);
@@ -106,7 +104,7 @@ private:
     ExprP makeConst(Value v, Type* t, int line, int col);
     bool isLvalue(Expr* e) const;
     Type* typeOfName(const QString& name);
-    Type* arrayOf(Type* elem, TK kind);
+    Type* arrayOf(Type* elem, TypeKind kind);
     Type* setOf(Type* elem);
     Type* common(Type* a, Type* b);
 
@@ -124,7 +122,7 @@ private:
     void error(int line, int col, const QString& msg);
     void error(const Expr* e, const QString& msg) { error(e->line, e->col, msg); }
     Type* errType() const { return m_err; }
-    Type* newType(TK k, const QString& name = {});
+    Type* newType(TypeKind k, const QString& name = {});
 
     Registry& m_reg;
     ProgramData& m_d;

@@ -1,3 +1,4 @@
+// Checker: calls, overload choice, intrinsics and type casts.
 #include "platform/pascal/Resolver.h"
 
 namespace pascal {
@@ -21,7 +22,7 @@ std::vector<Routine*> Resolver::overloadsOf(ClassInfo* cls, const QString& key)
             // an override stands for the method it overrides
             bool hidden = false;
             for (Routine* o : out)
-                if (o->vslot >= 0 && o->vslot == r->vslot)
+                if (o->vtableSlot >= 0 && o->vtableSlot == r->vtableSlot)
                     hidden = true;
             if (!hidden)
                 out.push_back(r);
@@ -39,19 +40,19 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
     std::vector<ExprP> none;
     if (!args)
         args = &none;
-    if (e->kind == EK::Member) {
-        Expr* a = e->a.get();
-        if (a->kind == EK::Name) {
+    if (e->kind == ExprKind::Member) {
+        Expr* a = e->left.get();
+        if (a->kind == ExprKind::Name) {
             Symbol s;
             Scope* sc = nullptr;
             if (lookup(a->name, s, &sc) && !sc) {
                 if (s.kind == SymKind::Namespace) {
-                    auto n = std::make_unique<Expr>(EK::Name, e->line, e->col);
+                    auto n = std::make_unique<Expr>(ExprKind::Name, e->line, e->col);
                     n->name = e->name;
                     e = std::move(n);
                     return designator(e, args, hasArgs, expected, addressOf, pendingIndex);
                 }
-                if (s.kind == SymKind::Type && s.type->kind == TK::Enum) {
+                if (s.kind == SymKind::Type && s.type->kind == TypeKind::Enum) {
                     int idx = s.type->members.indexOf(e->name, 0);
                     for (int i = 0; i < s.type->members.size(); ++i)
                         if (s.type->members[i].compare(e->name, Qt::CaseInsensitive) == 0)
@@ -63,10 +64,11 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
                     e = makeConst(Value::integer(idx), s.type, e->line, e->col);
                     return s.type;
                 }
-                if (s.kind == SymKind::Type && (s.type->kind == TK::Class || s.type->kind == TK::Interface)) {
-                    auto cc = std::make_unique<Expr>(EK::Name, a->line, a->col);
+                if (s.kind == SymKind::Type &&
+                    (s.type->kind == TypeKind::Class || s.type->kind == TypeKind::Interface)) {
+                    auto cc = std::make_unique<Expr>(ExprKind::Name, a->line, a->col);
                     cc->op = Op::Const;
-                    cc->cval = Value::classRef(s.type->cls);
+                    cc->constValue = Value::classRef(s.type->cls);
                     cc->type = s.type->cls->refType;
                     cc->resolved = true;
                     const QString n = e->name;
@@ -75,10 +77,10 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
                 }
             }
         }
-        Type* ot = expr(e->a);
+        Type* ot = expr(e->left);
         if (ot == m_err)
             return m_err;
-        ExprP obj = std::move(e->a);
+        ExprP obj = std::move(e->left);
         const QString n = e->name;
         return memberOfType(e, ot, std::move(obj), n, hasArgs, args, expected, addressOf, pendingIndex);
     }
@@ -115,9 +117,9 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
         }
         e->resolved = true;
         if (hasArgs) {
-            if (s.type->kind == TK::Proc) {
-                auto call = std::make_unique<Expr>(EK::Call, e->line, e->col);
-                call->a = std::move(e);
+            if (s.type->kind == TypeKind::Proc) {
+                auto call = std::make_unique<Expr>(ExprKind::Call, e->line, e->col);
+                call->left = std::move(e);
                 call->args = std::move(*args);
                 e = std::move(call);
                 return procCall(e, s.type);
@@ -133,14 +135,14 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
             return m_err;
         }
         e->op = Op::Const;
-        e->cval = s.cval;
+        e->constValue = s.constValue;
         return s.type;
     case SymKind::Type:
         if (hasArgs)
             return cast(e, s.type, args);
-        if (s.type->kind == TK::Class || s.type->kind == TK::Interface) {
+        if (s.type->kind == TypeKind::Class || s.type->kind == TypeKind::Interface) {
             e->op = Op::Const;
-            e->cval = Value::classRef(s.type->cls);
+            e->constValue = Value::classRef(s.type->cls);
             return s.type->cls->refType;
         }
         error(e.get(), QStringLiteral("Expression expected but type '%1' found").arg(n));
@@ -155,7 +157,7 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
             return m_err;
         }
         e->op = Op::HostVar;
-        e->cval = Value::pointer(s.hostVar);
+        e->constValue = Value::pointer(s.hostVar);
         return s.hostVar->type;
     case SymKind::Namespace:
         error(e.get(), QStringLiteral("Expression expected but unit '%1' found").arg(n));
@@ -170,14 +172,14 @@ Type* Resolver::memberOfType(ExprP& e, Type* ot, ExprP obj, const QString& n, bo
     const int line = e->line, col = e->col;
     const QString key = lower(n);
     auto node = [&](Op op) {
-        auto x = std::make_unique<Expr>(EK::Member, line, col);
+        auto x = std::make_unique<Expr>(ExprKind::Member, line, col);
         x->op = op;
         x->name = n;
-        x->a = std::move(obj);
+        x->left = std::move(obj);
         x->resolved = true;
         return x;
     };
-    if (ot->kind == TK::Record) {
+    if (ot->kind == TypeKind::Record) {
         int fi = ot->fieldIndex(n);
         if (fi < 0) {
             error(line, col, QStringLiteral("Undeclared identifier: '%1'").arg(n));
@@ -186,17 +188,17 @@ Type* Resolver::memberOfType(ExprP& e, Type* ot, ExprP obj, const QString& n, bo
         e = node(Op::RecField);
         e->slot = fi;
         e->type = ot->fields[size_t(fi)].type;
-        if (hasArgs && e->type->kind == TK::Proc) {
-            auto call = std::make_unique<Expr>(EK::Call, line, col);
-            call->a = std::move(e);
+        if (hasArgs && e->type->kind == TypeKind::Proc) {
+            auto call = std::make_unique<Expr>(ExprKind::Call, line, col);
+            call->left = std::move(e);
             call->args = std::move(*args);
             e = std::move(call);
-            return procCall(e, e->a->type);
+            return procCall(e, e->left->type);
         }
         return e->type;
     }
-    if (ot->kind != TK::Class && ot->kind != TK::Interface && ot->kind != TK::ClassRef) {
-        if (ot->kind == TK::Variant) {
+    if (ot->kind != TypeKind::Class && ot->kind != TypeKind::Interface && ot->kind != TypeKind::ClassRef) {
+        if (ot->kind == TypeKind::Variant) {
             error(line, col, QStringLiteral("Late-bound calls on Variants are not supported"));
             return m_err;
         }
@@ -204,19 +206,19 @@ Type* Resolver::memberOfType(ExprP& e, Type* ot, ExprP obj, const QString& n, bo
         return m_err;
     }
     ClassInfo* cls = ot->cls;
-    const bool viaRef = ot->kind == TK::ClassRef;
+    const bool viaRef = ot->kind == TypeKind::ClassRef;
     if (!viaRef) {
         int fi = cls->findField(n);
         if (fi >= 0) {
             e = node(Op::Field);
             e->slot = fi;
             e->type = cls->fields[size_t(fi)].type;
-            if (hasArgs && e->type->kind == TK::Proc) {
-                auto call = std::make_unique<Expr>(EK::Call, line, col);
-                call->a = std::move(e);
+            if (hasArgs && e->type->kind == TypeKind::Proc) {
+                auto call = std::make_unique<Expr>(ExprKind::Call, line, col);
+                call->left = std::move(e);
                 call->args = std::move(*args);
                 e = std::move(call);
-                return procCall(e, e->a->type);
+                return procCall(e, e->left->type);
             }
             return e->type;
         }
@@ -235,12 +237,12 @@ Type* Resolver::memberOfType(ExprP& e, Type* ot, ExprP obj, const QString& n, bo
                 }
                 return p->type;
             }
-            if (hasArgs && p->type && p->type->kind == TK::Proc) {
-                auto call = std::make_unique<Expr>(EK::Call, line, col);
-                call->a = std::move(e);
+            if (hasArgs && p->type && p->type->kind == TypeKind::Proc) {
+                auto call = std::make_unique<Expr>(ExprKind::Call, line, col);
+                call->left = std::move(e);
                 call->args = std::move(*args);
                 e = std::move(call);
-                return procCall(e, e->a->type);
+                return procCall(e, e->left->type);
             }
             return p->type;
         }
@@ -258,10 +260,10 @@ Type* Resolver::memberOfType(ExprP& e, Type* ot, ExprP obj, const QString& n, bo
 Type* Resolver::procValue(ExprP& e, Routine* r, ExprP self)
 {
     const int line = e->line, col = e->col;
-    Type* pt = newType(TK::Proc, r->name);
-    pt->sig = std::make_shared<Signature>(r->sig);
-    pt->sig->ofObject = r->owner != nullptr;
-    auto x = std::make_unique<Expr>(EK::Name, line, col);
+    Type* pt = newType(TypeKind::Proc, r->name);
+    pt->signature = std::make_shared<Signature>(r->signature);
+    pt->signature->ofObject = r->owner != nullptr;
+    auto x = std::make_unique<Expr>(ExprKind::Name, line, col);
     x->resolved = true;
     x->routine = r;
     x->type = pt;
@@ -274,10 +276,10 @@ Type* Resolver::procValue(ExprP& e, Routine* r, ExprP self)
             self = selfExpr(line, col);
         }
         x->op = Op::MethodPtr;
-        x->a = std::move(self);
+        x->left = std::move(self);
     } else {
         x->op = Op::Const;
-        x->cval = Value::proc(r);
+        x->constValue = Value::proc(r);
     }
     e = std::move(x);
     return pt;
@@ -293,14 +295,14 @@ int Resolver::score(Expr* arg, const Type* from, const Param& p) const
     if (p.byRef()) {
         if (from == to)
             return 0;
-        if (from->kind == to->kind &&
-            (from->kind == TK::Integer || from->kind == TK::Float || from->kind == TK::String ||
-             from->kind == TK::Variant || from->kind == TK::Boolean))
+        if (from->kind == to->kind && (from->kind == TypeKind::Integer || from->kind == TypeKind::Float ||
+                                       from->kind == TypeKind::String || from->kind == TypeKind::Variant ||
+                                       from->kind == TypeKind::Boolean))
             return 1;
-        if (from->kind == TK::Class && to->kind == TK::Class && from->cls->inheritsFrom(to->cls))
+        if (from->kind == TypeKind::Class && to->kind == TypeKind::Class && from->cls->inheritsFrom(to->cls))
             return 2;
-        if ((from->kind == TK::DynArray || from->kind == TK::Array) && to->kind == TK::OpenArray &&
-            from->elem == to->elem)
+        if ((from->kind == TypeKind::DynArray || from->kind == TypeKind::Array) &&
+            to->kind == TypeKind::OpenArray && from->elementType == to->elementType)
             return 1;
         return -1;
     }
@@ -308,11 +310,11 @@ int Resolver::score(Expr* arg, const Type* from, const Param& p) const
         return 0;
     if (!assignable(from, to, arg))
         return -1;
-    const TK f = from->kind, t = to->kind;
+    const TypeKind f = from->kind, t = to->kind;
     if (f == t) {
-        if (f == TK::Integer)
+        if (f == TypeKind::Integer)
             return (to->size >= from->size) ? 1 : 2;
-        if (f == TK::Class) {
+        if (f == TypeKind::Class) {
             int d = 1;
             for (auto* c = from->cls; c && c != to->cls; c = c->parent)
                 ++d;
@@ -320,17 +322,17 @@ int Resolver::score(Expr* arg, const Type* from, const Param& p) const
         }
         return 1;
     }
-    if (f == TK::Nil)
+    if (f == TypeKind::Nil)
         return 1;
-    if (f == TK::Integer && t == TK::Float)
+    if (f == TypeKind::Integer && t == TypeKind::Float)
         return 4;
-    if (f == TK::Integer && t == TK::Currency)
+    if (f == TypeKind::Integer && t == TypeKind::Currency)
         return 5;
-    if (f == TK::Char && t == TK::String)
+    if (f == TypeKind::Char && t == TypeKind::String)
         return 3;
-    if (t == TK::Variant)
+    if (t == TypeKind::Variant)
         return 8;
-    if (f == TK::Variant)
+    if (f == TypeKind::Variant)
         return 9;
     return 6;
 }
@@ -344,12 +346,12 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
     std::vector<ExprP> none;
     std::vector<ExprP>& args = argsIn ? *argsIn : none;
     if (cands.front()->builtin >= 0 && !cands.front()->host)
-        return builtin(e, BI(cands.front()->builtin), &args);
-    if (addressOf || (!hasArgs && expected && expected->kind == TK::Proc)) {
+        return builtin(e, Intrinsic(cands.front()->builtin), &args);
+    if (addressOf || (!hasArgs && expected && expected->kind == TypeKind::Proc)) {
         Routine* pick = cands.front();
-        if (expected && expected->kind == TK::Proc && expected->sig)
+        if (expected && expected->kind == TypeKind::Proc && expected->signature)
             for (Routine* r : cands)
-                if (r->sig.params.size() == expected->sig->params.size())
+                if (r->signature.params.size() == expected->signature->params.size())
                     pick = r;
         return procValue(e, pick, std::move(self));
     }
@@ -357,10 +359,10 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
     for (size_t i = 0; i < args.size(); ++i) {
         Type* hint = nullptr;
         for (Routine* r : cands) {
-            if (i < r->sig.params.size() && r->sig.params[i].type) {
-                Type* pt = r->sig.params[i].type;
-                if (cands.size() == 1 || pt->kind == TK::Proc || pt->kind == TK::OpenArray ||
-                    pt->kind == TK::ArrayOfConst)
+            if (i < r->signature.params.size() && r->signature.params[i].type) {
+                Type* pt = r->signature.params[i].type;
+                if (cands.size() == 1 || pt->kind == TypeKind::Proc || pt->kind == TypeKind::OpenArray ||
+                    pt->kind == TypeKind::ArrayOfConst)
                     hint = pt;
                 break;
             }
@@ -369,7 +371,7 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
     }
     for (auto& a : args)
         if (a->type == m_err)
-            return cands.front()->sig.result ? cands.front()->sig.result : voidOf(m_reg);
+            return cands.front()->signature.result ? cands.front()->signature.result : voidOf(m_reg);
     Routine* best = nullptr;
     int bestScore = INT32_MAX;
     for (Routine* r : cands) {
@@ -378,8 +380,8 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
             bestScore = 0;
             break;
         }
-        const auto& ps = r->sig.params;
-        if (args.size() > ps.size() || int(args.size()) < r->sig.minArgs())
+        const auto& ps = r->signature.params;
+        if (args.size() > ps.size() || int(args.size()) < r->signature.minArgs())
             continue;
         int total = 0;
         bool ok = true;
@@ -397,13 +399,13 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
     if (!best) {
         if (cands.size() == 1) {
             Routine* r = cands.front();
-            if (args.size() > r->sig.params.size())
+            if (args.size() > r->signature.params.size())
                 error(line, col, QStringLiteral("Too many actual parameters"));
-            else if (int(args.size()) < r->sig.minArgs())
+            else if (int(args.size()) < r->signature.minArgs())
                 error(line, col, QStringLiteral("Not enough actual parameters"));
             else {
                 for (size_t i = 0; i < args.size(); ++i) {
-                    const Param& p = r->sig.params[i];
+                    const Param& p = r->signature.params[i];
                     if (p.byRef() && score(args[i].get(), args[i]->type, p) < 0) {
                         error(args[i].get(),
                               QStringLiteral("Types of actual and formal var parameters must be identical"));
@@ -421,9 +423,9 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
                       "There is no overloaded version of '%1' that can be called with these arguments")
                       .arg(name));
         }
-        return cands.front()->sig.result ? cands.front()->sig.result : voidOf(m_reg);
+        return cands.front()->signature.result ? cands.front()->signature.result : voidOf(m_reg);
     }
-    auto call = std::make_unique<Expr>(EK::Call, line, col);
+    auto call = std::make_unique<Expr>(ExprKind::Call, line, col);
     call->resolved = true;
     call->routine = best;
     call->name = name;
@@ -431,7 +433,7 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
     call->inheritedCall = inheritedCall;
     if (!best->variadic) {
         for (size_t i = 0; i < args.size(); ++i) {
-            const Param& p = best->sig.params[i];
+            const Param& p = best->signature.params[i];
             if (p.byRef()) {
                 if (!isLvalue(args[i].get()))
                     error(args[i].get(), QStringLiteral("Variable required"));
@@ -439,8 +441,9 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
                 coerce(args[i], p.type);
             }
         }
-        for (size_t i = args.size(); i < best->sig.params.size(); ++i)
-            args.push_back(makeConst(best->sig.params[i].defaultValue, best->sig.params[i].type, line, col));
+        for (size_t i = args.size(); i < best->signature.params.size(); ++i)
+            args.push_back(
+                makeConst(best->signature.params[i].defaultValue, best->signature.params[i].type, line, col));
     }
     call->args = std::move(args);
     // the object
@@ -459,9 +462,9 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
         if (best->owner && best->owner->isInterface)
             error(line, col, QStringLiteral("Cannot create an instance of an interface"));
         call->type = self ? self->type->cls->type : m_err;
-        if (self && self->op == Op::Const && self->cval.t == VT::ClassRef)
-            call->type = static_cast<ClassInfo*>(self->cval.p)->type;
-        call->a = std::move(self);
+        if (self && self->op == Op::Const && self->constValue.kind == ValueKind::ClassRef)
+            call->type = static_cast<ClassInfo*>(self->constValue.address)->type;
+        call->left = std::move(self);
         e = std::move(call);
         return e->type;
     }
@@ -471,14 +474,14 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
     }
     if (best->host || (best->builtin >= 0))
         call->op = Op::CallHost;
-    else if (best->vslot >= 0 && self && !inheritedCall)
+    else if (best->vtableSlot >= 0 && self && !inheritedCall)
         call->op = Op::CallVirtual;
     else
         call->op = Op::CallScript;
     if (best->owner && best->owner->isInterface)
         call->op = Op::CallDynamic; // the implementing object decides
-    call->a = std::move(self);
-    call->type = best->sig.result ? best->sig.result : voidOf(m_reg);
+    call->left = std::move(self);
+    call->type = best->signature.result ? best->signature.result : voidOf(m_reg);
     if (best->kind == RoutineKind::Constructor && !viaClassRef)
         call->type = voidOf(m_reg);
     e = std::move(call);
@@ -487,11 +490,11 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
 
 Type* Resolver::procCall(ExprP& call, Type* pt)
 {
-    if (!pt->sig) {
+    if (!pt->signature) {
         error(call.get(), QStringLiteral("Method, function or procedure expected"));
         return m_err;
     }
-    const Signature& sig = *pt->sig;
+    const Signature& sig = *pt->signature;
     auto& args = call->args;
     if (args.size() > sig.params.size() || int(args.size()) < sig.minArgs()) {
         error(call.get(), args.size() > sig.params.size() ? QStringLiteral("Too many actual parameters")
@@ -526,36 +529,39 @@ Type* Resolver::cast(ExprP& e, Type* to, std::vector<ExprP>* args)
     if (from == m_err)
         return m_err;
     bool ok = false;
-    const TK f = from->kind, t = to->kind;
+    const TypeKind f = from->kind, t = to->kind;
     if (to->isOrdinal() && from->isOrdinal())
         ok = true;
-    else if ((t == TK::Class || t == TK::Interface) &&
-             (f == TK::Class || f == TK::Interface || f == TK::Nil || f == TK::Pointer || f == TK::Variant))
+    else if ((t == TypeKind::Class || t == TypeKind::Interface) &&
+             (f == TypeKind::Class || f == TypeKind::Interface || f == TypeKind::Nil ||
+              f == TypeKind::Pointer || f == TypeKind::Variant))
         ok = true;
-    else if (t == TK::Pointer && (f == TK::Class || f == TK::Pointer || f == TK::Nil || f == TK::Interface))
+    else if (t == TypeKind::Pointer && (f == TypeKind::Class || f == TypeKind::Pointer ||
+                                        f == TypeKind::Nil || f == TypeKind::Interface))
         ok = true;
-    else if (t == TK::ClassRef && f == TK::ClassRef)
+    else if (t == TypeKind::ClassRef && f == TypeKind::ClassRef)
         ok = true;
-    else if (t == TK::String && (f == TK::String || f == TK::Char || f == TK::Variant))
+    else if (t == TypeKind::String &&
+             (f == TypeKind::String || f == TypeKind::Char || f == TypeKind::Variant))
         ok = true;
-    else if (t == TK::Variant && assignable(from, to, arg.get()))
+    else if (t == TypeKind::Variant && assignable(from, to, arg.get()))
         ok = true;
-    else if (f == TK::Variant && (to->isOrdinal() || to->isNumeric() || t == TK::String))
+    else if (f == TypeKind::Variant && (to->isOrdinal() || to->isNumeric() || t == TypeKind::String))
         ok = true;
-    else if ((t == TK::Float || t == TK::Currency) && from->isNumeric())
+    else if ((t == TypeKind::Float || t == TypeKind::Currency) && from->isNumeric())
         ok = true;
-    else if (t == f && t != TK::Record)
+    else if (t == f && t != TypeKind::Record)
         ok = true;
     if (!ok) {
         error(e.get(), QStringLiteral("Invalid typecast"));
         return m_err;
     }
     const int line = e->line, col = e->col;
-    auto c = std::make_unique<Expr>(EK::Unary, line, col);
+    auto c = std::make_unique<Expr>(ExprKind::Unary, line, col);
     c->op = Op::Conv;
     c->castType = from;
     c->type = to;
-    c->a = std::move(arg);
+    c->left = std::move(arg);
     c->resolved = true;
     e = std::move(c);
     return to;
@@ -584,8 +590,8 @@ Type* Resolver::inherited(ExprP& e)
     if (bare) {
         args.clear();
         int slot = cur->selfSlot + 1;
-        for (auto& p : cur->sig.params) {
-            auto a = std::make_unique<Expr>(EK::Name, e->line, e->col);
+        for (auto& p : cur->signature.params) {
+            auto a = std::make_unique<Expr>(ExprKind::Name, e->line, e->col);
             a->op = Op::Local;
             a->slot = slot++;
             a->type = p.type ? p.type : m_reg.variantType();
@@ -597,7 +603,7 @@ Type* Resolver::inherited(ExprP& e)
                         true);
 }
 
-Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
+Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
 {
     std::vector<ExprP>& args = *argsP;
     const int line = e->line, col = e->col;
@@ -613,7 +619,7 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
         return true;
     };
     auto finish = [&](Type* t) {
-        auto c = std::make_unique<Expr>(EK::Call, line, col);
+        auto c = std::make_unique<Expr>(ExprKind::Call, line, col);
         c->op = Op::CallBuiltin;
         c->builtin = int(which);
         c->args = std::move(args);
@@ -623,15 +629,17 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
         return t;
     };
     // High/Low/SizeOf of a type name
-    if ((which == BI::High || which == BI::Low) && args.size() == 1 && args[0]->kind == EK::Name) {
+    if ((which == Intrinsic::High || which == Intrinsic::Low) && args.size() == 1 &&
+        args[0]->kind == ExprKind::Name) {
         if (Type* t = typeOfName(args[0]->name)) {
-            if (t->kind == TK::Integer || t->kind == TK::Enum || t->kind == TK::Char ||
-                t->kind == TK::Boolean || t->kind == TK::Array) {
-                std::int64_t v = which == BI::High ? t->hi : t->lo;
-                Type* rt = t->kind == TK::Array ? (t->indexType ? t->indexType : m_reg.integerType()) : t;
-                Value cv = rt->kind == TK::Char      ? Value::chr(char16_t(v))
-                           : rt->kind == TK::Boolean ? Value::boolean(v)
-                                                     : Value::integer(v);
+            if (t->kind == TypeKind::Integer || t->kind == TypeKind::Enum || t->kind == TypeKind::Char ||
+                t->kind == TypeKind::Boolean || t->kind == TypeKind::Array) {
+                std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
+                Type* rt =
+                    t->kind == TypeKind::Array ? (t->indexType ? t->indexType : m_reg.integerType()) : t;
+                Value cv = rt->kind == TypeKind::Char      ? Value::chr(char16_t(v))
+                           : rt->kind == TypeKind::Boolean ? Value::boolean(v)
+                                                           : Value::integer(v);
                 e = makeConst(cv, rt, line, col);
                 return rt;
             }
@@ -643,8 +651,8 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
         if (expr(args[i]) == m_err)
             return m_err;
     switch (which) {
-    case BI::Inc:
-    case BI::Dec: {
+    case Intrinsic::Inc:
+    case Intrinsic::Dec: {
         if (!need(1, 2))
             return m_err;
         if (!isLvalue(args[0].get()))
@@ -657,75 +665,76 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
             coerce(args[1], m_reg.int64Type());
         return finish(voidOf(m_reg));
     }
-    case BI::Length: {
+    case Intrinsic::Length: {
         if (!need(1, 1))
             return m_err;
-        TK k = args[0]->type->kind;
-        if (k != TK::String && k != TK::Char && k != TK::Array && k != TK::DynArray && k != TK::OpenArray &&
-            k != TK::ArrayOfConst && k != TK::Variant) {
+        TypeKind k = args[0]->type->kind;
+        if (k != TypeKind::String && k != TypeKind::Char && k != TypeKind::Array && k != TypeKind::DynArray &&
+            k != TypeKind::OpenArray && k != TypeKind::ArrayOfConst && k != TypeKind::Variant) {
             error(args[0].get(), QStringLiteral("Incompatible types"));
             return m_err;
         }
-        if (k == TK::Array) {
+        if (k == TypeKind::Array) {
             Type* t = args[0]->type;
             e = makeConst(Value::integer(t->hi - t->lo + 1), m_reg.integerType(), line, col);
             return m_reg.integerType();
         }
         return finish(m_reg.integerType());
     }
-    case BI::High:
-    case BI::Low: {
+    case Intrinsic::High:
+    case Intrinsic::Low: {
         if (!need(1, 1))
             return m_err;
         Type* t = args[0]->type;
-        if (t->kind == TK::Array) {
+        if (t->kind == TypeKind::Array) {
             Type* rt = t->indexType ? t->indexType : m_reg.integerType();
-            std::int64_t v = which == BI::High ? t->hi : t->lo;
-            e = makeConst(rt->kind == TK::Char ? Value::chr(char16_t(v)) : Value::integer(v), rt, line, col);
+            std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
+            e = makeConst(rt->kind == TypeKind::Char ? Value::chr(char16_t(v)) : Value::integer(v), rt, line,
+                          col);
             return rt;
         }
-        if (t->kind == TK::String || t->kind == TK::DynArray || t->kind == TK::OpenArray ||
-            t->kind == TK::ArrayOfConst)
+        if (t->kind == TypeKind::String || t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray ||
+            t->kind == TypeKind::ArrayOfConst)
             return finish(m_reg.integerType());
         if (t->isOrdinal()) {
-            std::int64_t v = which == BI::High ? t->hi : t->lo;
-            e = makeConst(t->kind == TK::Char      ? Value::chr(char16_t(v))
-                          : t->kind == TK::Boolean ? Value::boolean(v)
-                                                   : Value::integer(v),
+            std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
+            e = makeConst(t->kind == TypeKind::Char      ? Value::chr(char16_t(v))
+                          : t->kind == TypeKind::Boolean ? Value::boolean(v)
+                                                         : Value::integer(v),
                           t, line, col);
             return t;
         }
         error(args[0].get(), QStringLiteral("Incompatible types"));
         return m_err;
     }
-    case BI::SetLength: {
+    case Intrinsic::SetLength: {
         if (!need(2, 2))
             return m_err;
-        TK k = args[0]->type->kind;
-        if (!isLvalue(args[0].get()) || (k != TK::String && k != TK::DynArray)) {
+        TypeKind k = args[0]->type->kind;
+        if (!isLvalue(args[0].get()) || (k != TypeKind::String && k != TypeKind::DynArray)) {
             error(args[0].get(), QStringLiteral("Variable required"));
             return m_err;
         }
         coerce(args[1], m_reg.integerType());
         return finish(voidOf(m_reg));
     }
-    case BI::Ord: {
+    case Intrinsic::Ord: {
         if (!need(1, 1))
             return m_err;
-        if (!args[0]->type->isOrdinal() && args[0]->type->kind != TK::Variant) {
+        if (!args[0]->type->isOrdinal() && args[0]->type->kind != TypeKind::Variant) {
             error(args[0].get(), QStringLiteral("Ordinal type required"));
             return m_err;
         }
         return finish(m_reg.integerType());
     }
-    case BI::Chr: {
+    case Intrinsic::Chr: {
         if (!need(1, 1))
             return m_err;
         coerce(args[0], m_reg.integerType());
         return finish(m_reg.charType());
     }
-    case BI::Succ:
-    case BI::Pred: {
+    case Intrinsic::Succ:
+    case Intrinsic::Pred: {
         if (!need(1, 1))
             return m_err;
         if (!args[0]->type->isOrdinal()) {
@@ -734,29 +743,30 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
         }
         return finish(args[0]->type);
     }
-    case BI::Assigned: {
+    case Intrinsic::Assigned: {
         if (!need(1, 1))
             return m_err;
-        TK k = args[0]->type->kind;
-        if (k != TK::Class && k != TK::Interface && k != TK::Pointer && k != TK::Proc && k != TK::ClassRef &&
-            k != TK::DynArray && k != TK::Variant) {
+        TypeKind k = args[0]->type->kind;
+        if (k != TypeKind::Class && k != TypeKind::Interface && k != TypeKind::Pointer &&
+            k != TypeKind::Proc && k != TypeKind::ClassRef && k != TypeKind::DynArray &&
+            k != TypeKind::Variant) {
             error(args[0].get(), QStringLiteral("Incompatible types"));
             return m_err;
         }
         return finish(m_reg.booleanType());
     }
-    case BI::Include:
-    case BI::Exclude: {
+    case Intrinsic::Include:
+    case Intrinsic::Exclude: {
         if (!need(2, 2))
             return m_err;
-        if (args[0]->type->kind != TK::Set || !isLvalue(args[0].get())) {
+        if (args[0]->type->kind != TypeKind::Set || !isLvalue(args[0].get())) {
             error(args[0].get(), QStringLiteral("Variable required"));
             return m_err;
         }
-        coerce(args[1], args[0]->type->elem);
+        coerce(args[1], args[0]->type->elementType);
         return finish(voidOf(m_reg));
     }
-    case BI::FreeAndNil: {
+    case Intrinsic::FreeAndNil: {
         if (!need(1, 1))
             return m_err;
         if (!isLvalue(args[0].get()) || !args[0]->type->isObjectLike()) {
@@ -765,13 +775,13 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
         }
         return finish(voidOf(m_reg));
     }
-    case BI::CopyArray: {
+    case Intrinsic::CopyArray: {
         if (!need(1, 3))
             return m_err;
         Type* t = args[0]->type;
         for (size_t i = 1; i < args.size(); ++i)
             coerce(args[i], m_reg.integerType());
-        if (t->kind == TK::String || t->kind == TK::Char) {
+        if (t->kind == TypeKind::String || t->kind == TypeKind::Char) {
             coerce(args[0], m_reg.stringType());
             if (args.size() < 2) {
                 error(line, col, QStringLiteral("Not enough actual parameters"));
@@ -779,16 +789,16 @@ Type* Resolver::builtin(ExprP& e, BI which, std::vector<ExprP>* argsP)
             }
             return finish(m_reg.stringType());
         }
-        if (t->kind == TK::DynArray || t->kind == TK::OpenArray)
-            return finish(t->kind == TK::OpenArray ? arrayOf(t->elem, TK::DynArray) : t);
+        if (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray)
+            return finish(t->kind == TypeKind::OpenArray ? arrayOf(t->elementType, TypeKind::DynArray) : t);
         error(args[0].get(), QStringLiteral("Incompatible types"));
         return m_err;
     }
-    case BI::Exit:
+    case Intrinsic::Exit:
         error(line, col, QStringLiteral("Exit cannot be used in an expression"));
         return m_err;
-    case BI::SizeOf:
-    case BI::Default:
+    case Intrinsic::SizeOf:
+    case Intrinsic::Default:
         error(line, col, QStringLiteral("Not supported in scripts"));
         return m_err;
     }

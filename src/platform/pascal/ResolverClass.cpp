@@ -16,9 +16,10 @@ bool Resolver::sameSignature(const Signature& a, const Signature& b) const
             continue;
         if (!x || !y || x->kind != y->kind)
             return false;
-        if ((x->kind == TK::OpenArray || x->kind == TK::DynArray) && x->elem == y->elem)
+        if ((x->kind == TypeKind::OpenArray || x->kind == TypeKind::DynArray) &&
+            x->elementType == y->elementType)
             continue;
-        if (x->kind == TK::Integer || x->kind == TK::Float || x->kind == TK::String)
+        if (x->kind == TypeKind::Integer || x->kind == TypeKind::Float || x->kind == TypeKind::String)
             continue;
         return false;
     }
@@ -55,33 +56,33 @@ void Resolver::declareClassMembers(ClassInfo* cls, TypeExpr& t)
         r->line = h.line;
         r->col = h.col;
         r->level = 1;
-        fillSignature(r->sig, h);
+        fillSignature(r->signature, h);
         const QString key = lower(h.name);
         if (h.isOverride) {
             const std::vector<Routine*>* base = cls->parent ? cls->parent->findMethods(key) : nullptr;
             Routine* found = nullptr;
             if (base)
                 for (Routine* b : *base)
-                    if (b->vslot >= 0 && sameSignature(b->sig, r->sig))
+                    if (b->vtableSlot >= 0 && sameSignature(b->signature, r->signature))
                         found = b;
             if (!found && base)
                 for (Routine* b : *base)
-                    if (b->vslot >= 0)
+                    if (b->vtableSlot >= 0)
                         found = b;
             if (!found)
                 error(h.line, h.col, QStringLiteral("Method '%1' not found in base class").arg(h.name));
             else {
-                r->vslot = found->vslot;
+                r->vtableSlot = found->vtableSlot;
                 r->isVirtual = true;
-                cls->vtable[size_t(r->vslot)] = r;
+                cls->vtable[size_t(r->vtableSlot)] = r;
             }
         } else if (r->isVirtual) {
-            r->vslot = int(cls->vtable.size());
+            r->vtableSlot = int(cls->vtable.size());
             cls->vtable.push_back(r);
         }
         auto& list = cls->methods[key];
         for (Routine* o : list)
-            if (sameSignature(o->sig, r->sig))
+            if (sameSignature(o->signature, r->signature))
                 error(h.line, h.col, QStringLiteral("Duplicate identifier '%1'").arg(h.name));
         list.push_back(r);
         if (cls->isInterface)
@@ -121,7 +122,7 @@ void Resolver::declareClassMembers(ClassInfo* cls, TypeExpr& t)
             }
             Routine* r = ms->front();
             size_t want = p->index.size() + (write ? 1 : 0);
-            if (r->sig.params.size() != want || (!write && !r->sig.result)) {
+            if (r->signature.params.size() != want || (!write && !r->signature.result)) {
                 error(pd.line, pd.col, QStringLiteral("Incompatible property accessor '%1'").arg(acc));
                 return;
             }
@@ -149,7 +150,7 @@ Routine* Resolver::findMethodImpl(ClassInfo* cls, RoutineHeader& h)
     Signature sig;
     fillSignature(sig, h, false);
     for (Routine* r : *it)
-        if (sameSignature(r->sig, sig) && r->kind == h.kind)
+        if (sameSignature(r->signature, sig) && r->kind == h.kind)
             return r;
     if (it->size() == 1 && h.params.empty())
         return it->front();

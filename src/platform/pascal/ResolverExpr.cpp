@@ -1,20 +1,21 @@
+// Checker: expressions, operators, assignment compatibility and implicit conversions.
 #include "platform/pascal/Resolver.h"
 
 namespace pascal {
 
 namespace {
-bool isIntOp(Tok t)
+bool isIntOp(TokenKind t)
 {
-    return t == Tok::Plus || t == Tok::Minus || t == Tok::Star;
+    return t == TokenKind::Plus || t == TokenKind::Minus || t == TokenKind::Star;
 }
-bool isCompare(Tok t)
+bool isCompare(TokenKind t)
 {
-    return t == Tok::Eq || t == Tok::NotEq || t == Tok::Less || t == Tok::Greater || t == Tok::LessEq ||
-           t == Tok::GreaterEq;
+    return t == TokenKind::Eq || t == TokenKind::NotEq || t == TokenKind::Less || t == TokenKind::Greater ||
+           t == TokenKind::LessEq || t == TokenKind::GreaterEq;
 }
 bool isStringy(const Type* t)
 {
-    return t->kind == TK::String || t->kind == TK::Char;
+    return t->kind == TypeKind::String || t->kind == TypeKind::Char;
 }
 } // namespace
 
@@ -38,11 +39,11 @@ bool Resolver::isLvalue(Expr* e) const
 
 Type* Resolver::common(Type* a, Type* b)
 {
-    if (a->kind == TK::Variant || b->kind == TK::Variant)
+    if (a->kind == TypeKind::Variant || b->kind == TypeKind::Variant)
         return m_reg.variantType();
-    if (a->kind == TK::Float || b->kind == TK::Float)
-        return a->kind == TK::Float ? a : b;
-    if (a->kind == TK::Currency || b->kind == TK::Currency)
+    if (a->kind == TypeKind::Float || b->kind == TypeKind::Float)
+        return a->kind == TypeKind::Float ? a : b;
+    if (a->kind == TypeKind::Currency || b->kind == TypeKind::Currency)
         return m_reg.currencyType();
     if (a == m_reg.int64Type() || b == m_reg.int64Type())
         return m_reg.int64Type();
@@ -53,60 +54,66 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
 {
     if (!from || !to || from == to || from == m_err || to == m_err)
         return true;
-    if (e && e->kind == EK::SetCtor) {
-        if (to->kind == TK::ArrayOfConst)
+    if (e && e->kind == ExprKind::SetCtor) {
+        if (to->kind == TypeKind::ArrayOfConst)
             return true;
-        if (to->kind == TK::OpenArray || to->kind == TK::DynArray) {
+        if (to->kind == TypeKind::OpenArray || to->kind == TypeKind::DynArray) {
             for (auto& x : e->args)
-                if (x->kind == EK::Range || !assignable(x->type, to->elem, x.get()))
+                if (x->kind == ExprKind::Range || !assignable(x->type, to->elementType, x.get()))
                     return false;
             return true;
         }
-        if (to->kind == TK::Set) {
+        if (to->kind == TypeKind::Set) {
             for (auto& x : e->args) {
-                const Type* xt = x->kind == EK::Range ? x->a->type : x->type;
-                if (!assignable(xt, to->elem, nullptr))
+                const Type* xt = x->kind == ExprKind::Range ? x->left->type : x->type;
+                if (!assignable(xt, to->elementType, nullptr))
                     return false;
             }
             return true;
         }
-        if (to->kind == TK::Variant)
+        if (to->kind == TypeKind::Variant)
             return true;
         return false;
     }
     switch (to->kind) {
-    case TK::Variant:
-        return from->kind != TK::Record && from->kind != TK::Array && from->kind != TK::Void;
-    case TK::Integer:
-        return from->kind == TK::Integer || from->kind == TK::Variant;
-    case TK::Float:
-        return from->isNumeric() || from->kind == TK::Variant;
-    case TK::Currency:
-        return from->isNumeric() || from->kind == TK::Variant;
-    case TK::String:
-        return isStringy(from) || from->kind == TK::Variant ||
-               (from->kind == TK::Nil && to->name.compare(QLatin1String("PChar"), Qt::CaseInsensitive) == 0);
-    case TK::Char:
-        if (from->kind == TK::Char || from->kind == TK::Variant)
+    case TypeKind::Variant:
+        return from->kind != TypeKind::Record && from->kind != TypeKind::Array &&
+               from->kind != TypeKind::Void;
+    case TypeKind::Integer:
+        return from->kind == TypeKind::Integer || from->kind == TypeKind::Variant;
+    case TypeKind::Float:
+        return from->isNumeric() || from->kind == TypeKind::Variant;
+    case TypeKind::Currency:
+        return from->isNumeric() || from->kind == TypeKind::Variant;
+    case TypeKind::String:
+        return isStringy(from) || from->kind == TypeKind::Variant ||
+               (from->kind == TypeKind::Nil &&
+                to->name.compare(QLatin1String("PChar"), Qt::CaseInsensitive) == 0);
+    case TypeKind::Char:
+        if (from->kind == TypeKind::Char || from->kind == TypeKind::Variant)
             return true;
-        return e && e->op == Op::Const && e->cval.t == VT::Str && e->cval.str().size() == 1;
-    case TK::Boolean:
-        return from->kind == TK::Boolean || from->kind == TK::Variant;
-    case TK::Enum:
-        return (from->kind == TK::Enum && from->members == to->members) || from->kind == TK::Variant;
-    case TK::Set:
-        return from->kind == TK::Set && (!from->elem || !to->elem || from->elem->kind == to->elem->kind) &&
-               (!from->elem || from->elem->kind != TK::Enum || from->elem->members == to->elem->members);
-    case TK::Class:
-        if (from->kind == TK::Nil || from->kind == TK::Variant)
+        return e && e->op == Op::Const && e->constValue.kind == ValueKind::Str &&
+               e->constValue.str().size() == 1;
+    case TypeKind::Boolean:
+        return from->kind == TypeKind::Boolean || from->kind == TypeKind::Variant;
+    case TypeKind::Enum:
+        return (from->kind == TypeKind::Enum && from->members == to->members) ||
+               from->kind == TypeKind::Variant;
+    case TypeKind::Set:
+        return from->kind == TypeKind::Set &&
+               (!from->elementType || !to->elementType || from->elementType->kind == to->elementType->kind) &&
+               (!from->elementType || from->elementType->kind != TypeKind::Enum ||
+                from->elementType->members == to->elementType->members);
+    case TypeKind::Class:
+        if (from->kind == TypeKind::Nil || from->kind == TypeKind::Variant)
             return true;
-        return from->kind == TK::Class && from->cls->inheritsFrom(to->cls);
-    case TK::Interface:
-        if (from->kind == TK::Nil || from->kind == TK::Variant)
+        return from->kind == TypeKind::Class && from->cls->inheritsFrom(to->cls);
+    case TypeKind::Interface:
+        if (from->kind == TypeKind::Nil || from->kind == TypeKind::Variant)
             return true;
-        if (from->kind == TK::Interface)
+        if (from->kind == TypeKind::Interface)
             return from->cls->inheritsFrom(to->cls);
-        if (from->kind == TK::Class) {
+        if (from->kind == TypeKind::Class) {
             if (from->cls->isHost)
                 return true; // host objects may implement any interface
             for (auto* c = from->cls; c; c = c->parent)
@@ -115,20 +122,20 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
                         return true;
         }
         return false;
-    case TK::ClassRef:
-        if (from->kind == TK::Nil)
+    case TypeKind::ClassRef:
+        if (from->kind == TypeKind::Nil)
             return true;
-        return from->kind == TK::ClassRef && from->cls->inheritsFrom(to->cls);
-    case TK::Pointer:
-        return from->kind == TK::Pointer || from->kind == TK::Nil || from->kind == TK::Class ||
-               from->kind == TK::Variant;
-    case TK::Proc: {
-        if (from->kind == TK::Nil)
+        return from->kind == TypeKind::ClassRef && from->cls->inheritsFrom(to->cls);
+    case TypeKind::Pointer:
+        return from->kind == TypeKind::Pointer || from->kind == TypeKind::Nil ||
+               from->kind == TypeKind::Class || from->kind == TypeKind::Variant;
+    case TypeKind::Proc: {
+        if (from->kind == TypeKind::Nil)
             return true;
-        if (from->kind != TK::Proc || !from->sig || !to->sig)
+        if (from->kind != TypeKind::Proc || !from->signature || !to->signature)
             return false;
-        const Signature& a = *from->sig;
-        const Signature& b = *to->sig;
+        const Signature& a = *from->signature;
+        const Signature& b = *to->signature;
         if (a.ofObject != b.ofObject || a.params.size() != b.params.size() ||
             (a.result == nullptr) != (b.result == nullptr))
             return false;
@@ -137,24 +144,30 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
                 return false;
         return true;
     }
-    case TK::OpenArray:
-        if (from->kind == TK::Array || from->kind == TK::DynArray || from->kind == TK::OpenArray)
-            return from->elem == to->elem ||
-                   (from->elem && to->elem && from->elem->kind == to->elem->kind &&
-                    from->elem->kind != TK::Record && from->elem->kind != TK::Class);
+    case TypeKind::OpenArray:
+        if (from->kind == TypeKind::Array || from->kind == TypeKind::DynArray ||
+            from->kind == TypeKind::OpenArray)
+            return from->elementType == to->elementType ||
+                   (from->elementType && to->elementType &&
+                    from->elementType->kind == to->elementType->kind &&
+                    from->elementType->kind != TypeKind::Record &&
+                    from->elementType->kind != TypeKind::Class);
         return false;
-    case TK::DynArray:
-        if (from->kind == TK::Nil || from->kind == TK::Variant)
+    case TypeKind::DynArray:
+        if (from->kind == TypeKind::Nil || from->kind == TypeKind::Variant)
             return true;
-        if (from->kind == TK::DynArray || from->kind == TK::OpenArray)
-            return from->elem == to->elem ||
-                   (from->elem && to->elem && from->elem->kind == to->elem->kind &&
-                    from->elem->kind != TK::Record && from->elem->kind != TK::Class);
+        if (from->kind == TypeKind::DynArray || from->kind == TypeKind::OpenArray)
+            return from->elementType == to->elementType ||
+                   (from->elementType && to->elementType &&
+                    from->elementType->kind == to->elementType->kind &&
+                    from->elementType->kind != TypeKind::Record &&
+                    from->elementType->kind != TypeKind::Class);
         return false;
-    case TK::ArrayOfConst:
-        return from->kind == TK::ArrayOfConst || from->kind == TK::OpenArray || from->kind == TK::DynArray;
-    case TK::Record:
-    case TK::Array:
+    case TypeKind::ArrayOfConst:
+        return from->kind == TypeKind::ArrayOfConst || from->kind == TypeKind::OpenArray ||
+               from->kind == TypeKind::DynArray;
+    case TypeKind::Record:
+    case TypeKind::Array:
         return from == to || (from->kind == to->kind && from->name == to->name && !from->name.isEmpty() &&
                               from->fields.size() == to->fields.size());
     default:
@@ -164,11 +177,11 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
 
 void Resolver::wrapConv(ExprP& e, Type* to)
 {
-    auto c = std::make_unique<Expr>(EK::Unary, e->line, e->col);
+    auto c = std::make_unique<Expr>(ExprKind::Unary, e->line, e->col);
     c->op = Op::Conv;
     c->castType = e->type;
     c->type = to;
-    c->a = std::move(e);
+    c->left = std::move(e);
     c->resolved = true;
     e = std::move(c);
 }
@@ -182,69 +195,69 @@ bool Resolver::coerce(ExprP& e, Type* to, const QString& context)
         error(e.get(), QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(to), typeName(from)));
         return false;
     }
-    if (e->kind == EK::SetCtor && e->op != Op::Const) {
-        if (to->kind == TK::Set) {
+    if (e->kind == ExprKind::SetCtor && e->op != Op::Const) {
+        if (to->kind == TypeKind::Set) {
             for (auto& x : e->args) {
-                if (x->kind == EK::Range) {
-                    coerce(x->a, to->elem);
-                    coerce(x->b, to->elem);
+                if (x->kind == ExprKind::Range) {
+                    coerce(x->left, to->elementType);
+                    coerce(x->right, to->elementType);
                 } else {
-                    coerce(x, to->elem);
+                    coerce(x, to->elementType);
                 }
             }
             e->op = Op::SetCtor;
             e->type = to;
             return true;
         }
-        if (to->kind == TK::Variant) {
+        if (to->kind == TypeKind::Variant) {
             e->op = Op::ArrayCtor;
-            e->type = arrayOf(m_reg.variantType(), TK::DynArray);
+            e->type = arrayOf(m_reg.variantType(), TypeKind::DynArray);
             return true;
         }
         e->op = Op::ArrayCtor;
-        Type* elem = to->kind == TK::ArrayOfConst ? m_reg.variantType() : to->elem;
+        Type* elem = to->kind == TypeKind::ArrayOfConst ? m_reg.variantType() : to->elementType;
         for (auto& x : e->args)
             coerce(x, elem);
-        e->type = to->kind == TK::ArrayOfConst ? to : arrayOf(to->elem, TK::DynArray);
+        e->type = to->kind == TypeKind::ArrayOfConst ? to : arrayOf(to->elementType, TypeKind::DynArray);
         return true;
     }
     if (from == to)
         return true;
-    const TK f = from->kind, t = to->kind;
+    const TypeKind f = from->kind, t = to->kind;
     bool conv = false;
-    if (t == TK::Float && (f == TK::Integer || f == TK::Currency || f == TK::Variant))
+    if (t == TypeKind::Float && (f == TypeKind::Integer || f == TypeKind::Currency || f == TypeKind::Variant))
         conv = true;
-    else if (t == TK::Currency && f != TK::Currency)
+    else if (t == TypeKind::Currency && f != TypeKind::Currency)
         conv = true;
-    else if (t == TK::String && f != TK::String)
+    else if (t == TypeKind::String && f != TypeKind::String)
         conv = true;
-    else if (t == TK::Char && f != TK::Char)
+    else if (t == TypeKind::Char && f != TypeKind::Char)
         conv = true;
-    else if (f == TK::Variant && t != TK::Variant)
+    else if (f == TypeKind::Variant && t != TypeKind::Variant)
         conv = true;
-    else if (t == TK::Variant && f == TK::Char)
+    else if (t == TypeKind::Variant && f == TypeKind::Char)
         conv = true; // a Variant holds a character as a string
     if (conv) {
-        if (e->op == Op::Const && e->cval.t != VT::Empty && f != TK::Variant) {
+        if (e->op == Op::Const && e->constValue.kind != ValueKind::Empty && f != TypeKind::Variant) {
             // fold constant conversions
-            Value v = e->cval;
-            if (t == TK::Float && v.t == VT::Int)
-                v = Value::real(double(v.i));
-            else if (t == TK::Float && v.t == VT::Cur)
-                v = Value::real(double(v.i) / 10000.0);
-            else if (t == TK::Currency && v.t == VT::Int)
-                v = Value::currency(v.i * 10000);
-            else if (t == TK::String && v.t == VT::Char)
-                v = Value::string(QString(QChar(char16_t(v.i))));
-            else if (t == TK::Char && v.t == VT::Str)
+            Value v = e->constValue;
+            if (t == TypeKind::Float && v.kind == ValueKind::Int)
+                v = Value::real(double(v.intValue));
+            else if (t == TypeKind::Float && v.kind == ValueKind::Cur)
+                v = Value::real(double(v.intValue) / 10000.0);
+            else if (t == TypeKind::Currency && v.kind == ValueKind::Int)
+                v = Value::currency(v.intValue * 10000);
+            else if (t == TypeKind::String && v.kind == ValueKind::Char)
+                v = Value::string(QString(QChar(char16_t(v.intValue))));
+            else if (t == TypeKind::Char && v.kind == ValueKind::Str)
                 v = Value::chr(v.str().at(0).unicode());
-            else if (t == TK::Variant && v.t == VT::Char)
-                v = Value::string(QString(QChar(char16_t(v.i))));
+            else if (t == TypeKind::Variant && v.kind == ValueKind::Char)
+                v = Value::string(QString(QChar(char16_t(v.intValue))));
             else {
                 wrapConv(e, to);
                 return true;
             }
-            e->cval = v;
+            e->constValue = v;
             e->type = to;
             return true;
         }
@@ -255,7 +268,7 @@ bool Resolver::coerce(ExprP& e, Type* to, const QString& context)
 
 ExprP Resolver::selfExpr(int line, int col)
 {
-    auto s = std::make_unique<Expr>(EK::Name, line, col);
+    auto s = std::make_unique<Expr>(ExprKind::Name, line, col);
     s->name = QStringLiteral("Self");
     s->op = Op::Local;
     s->slot = m_ctx.routine ? m_ctx.routine->selfSlot : 0;
@@ -278,7 +291,7 @@ ExprP Resolver::selfExpr(int line, int col)
 
 ExprP Resolver::withObjExpr(const Scope& sc, int line, int col)
 {
-    auto s = std::make_unique<Expr>(EK::Name, line, col);
+    auto s = std::make_unique<Expr>(ExprKind::Name, line, col);
     s->resolved = true;
     s->type = sc.withType;
     s->slot = sc.withSlot;
@@ -300,53 +313,54 @@ Type* Resolver::expr(ExprP& e, Type* expected)
     e->resolved = true;
     Type* t = m_err;
     switch (e->kind) {
-    case EK::IntLit:
+    case ExprKind::IntLit:
         e->op = Op::Const;
-        t = (e->cval.i > INT32_MAX || e->cval.i < INT32_MIN) ? m_reg.int64Type() : m_reg.integerType();
+        t = (e->constValue.intValue > INT32_MAX || e->constValue.intValue < INT32_MIN) ? m_reg.int64Type()
+                                                                                       : m_reg.integerType();
         break;
-    case EK::FloatLit:
+    case ExprKind::FloatLit:
         e->op = Op::Const;
         t = m_reg.doubleType();
         break;
-    case EK::StrLit:
+    case ExprKind::StrLit:
         e->op = Op::Const;
-        if (e->name.size() == 1 && !(expected && expected->kind == TK::String)) {
-            e->cval = Value::chr(e->name.at(0).unicode());
+        if (e->name.size() == 1 && !(expected && expected->kind == TypeKind::String)) {
+            e->constValue = Value::chr(e->name.at(0).unicode());
             t = m_reg.charType();
         } else {
-            e->cval = Value::string(e->name);
+            e->constValue = Value::string(e->name);
             t = m_reg.stringType();
         }
         break;
-    case EK::Nil:
+    case ExprKind::Nil:
         e->op = Op::Const;
-        e->cval = Value::nil();
+        e->constValue = Value::nil();
         t = m_reg.nilType();
         break;
-    case EK::Name:
-    case EK::Member:
+    case ExprKind::Name:
+    case ExprKind::Member:
         e->resolved = false;
         t = designator(e, nullptr, false, expected);
         e->resolved = true;
         e->type = t;
         return t;
-    case EK::Call: {
+    case ExprKind::Call: {
         std::vector<ExprP> args = std::move(e->args);
-        ExprP callee = std::move(e->a);
+        ExprP callee = std::move(e->left);
         const int l = e->line, c = e->col;
-        if (callee->kind == EK::Name || callee->kind == EK::Member) {
+        if (callee->kind == ExprKind::Name || callee->kind == ExprKind::Member) {
             t = designator(callee, &args, true, expected);
             e = std::move(callee);
-        } else if (callee->kind == EK::Inherited) {
+        } else if (callee->kind == ExprKind::Inherited) {
             callee->args = std::move(args);
             callee->hasArgs = true;
             e = std::move(callee);
             t = inherited(e);
         } else {
             Type* ct = expr(callee, nullptr);
-            if (ct->kind == TK::Proc) {
-                auto call = std::make_unique<Expr>(EK::Call, l, c);
-                call->a = std::move(callee);
+            if (ct->kind == TypeKind::Proc) {
+                auto call = std::make_unique<Expr>(ExprKind::Call, l, c);
+                call->left = std::move(callee);
                 call->args = std::move(args);
                 t = procCall(call, ct);
                 e = std::move(call);
@@ -361,27 +375,27 @@ Type* Resolver::expr(ExprP& e, Type* expected)
         e->type = t;
         return t;
     }
-    case EK::Index:
+    case ExprKind::Index:
         t = index(e);
         break;
-    case EK::Unary:
+    case ExprKind::Unary:
         t = unary(e);
         break;
-    case EK::Binary:
+    case ExprKind::Binary:
         t = binary(e);
         break;
-    case EK::SetCtor:
+    case ExprKind::SetCtor:
         t = setCtor(e, expected);
         break;
-    case EK::Range:
+    case ExprKind::Range:
         error(e.get(), QStringLiteral("Range is only allowed in sets and case labels"));
         break;
-    case EK::Inherited:
+    case ExprKind::Inherited:
         t = inherited(e);
         break;
-    case EK::AddrOf: {
-        ExprP inner = std::move(e->a);
-        if (inner->kind == EK::Name || inner->kind == EK::Member) {
+    case ExprKind::AddrOf: {
+        ExprP inner = std::move(e->left);
+        if (inner->kind == ExprKind::Name || inner->kind == ExprKind::Member) {
             t = designator(inner, nullptr, false, expected, true);
             e = std::move(inner);
             e->resolved = true;
@@ -391,7 +405,7 @@ Type* Resolver::expr(ExprP& e, Type* expected)
         error(e.get(), QStringLiteral("Pointers to variables are not supported"));
         break;
     }
-    case EK::Deref:
+    case ExprKind::Deref:
         error(e.get(), QStringLiteral("Pointer dereference is not supported"));
         break;
     }
@@ -401,30 +415,31 @@ Type* Resolver::expr(ExprP& e, Type* expected)
 
 Type* Resolver::unary(ExprP& e)
 {
-    Type* t = expr(e->a);
+    Type* t = expr(e->left);
     if (t == m_err)
         return m_err;
-    if (e->optok == Tok::KwNot) {
-        if (t->kind == TK::Boolean || t->kind == TK::Integer || t->kind == TK::Variant) {
+    if (e->operatorToken == TokenKind::KwNot) {
+        if (t->kind == TypeKind::Boolean || t->kind == TypeKind::Integer || t->kind == TypeKind::Variant) {
             e->op = Op::Not;
             return t;
         }
-    } else if (e->optok == Tok::Minus) {
-        if (t->isNumeric() || t->kind == TK::Variant) {
+    } else if (e->operatorToken == TokenKind::Minus) {
+        if (t->isNumeric() || t->kind == TypeKind::Variant) {
             e->op = Op::Neg;
-            if (e->a->op == Op::Const && (e->a->cval.t == VT::Int || e->a->cval.t == VT::Float)) {
-                Value v = e->a->cval;
-                if (v.t == VT::Int)
-                    v.i = -v.i;
+            if (e->left->op == Op::Const && (e->left->constValue.kind == ValueKind::Int ||
+                                             e->left->constValue.kind == ValueKind::Float)) {
+                Value v = e->left->constValue;
+                if (v.kind == ValueKind::Int)
+                    v.intValue = -v.intValue;
                 else
-                    v.f = -v.f;
+                    v.floatValue = -v.floatValue;
                 e = makeConst(v, t, e->line, e->col);
             }
             return t;
         }
-    } else if (e->optok == Tok::Plus) {
-        if (t->isNumeric() || t->kind == TK::Variant) {
-            ExprP inner = std::move(e->a);
+    } else if (e->operatorToken == TokenKind::Plus) {
+        if (t->isNumeric() || t->kind == TypeKind::Variant) {
+            ExprP inner = std::move(e->left);
             e = std::move(inner);
             return t;
         }
@@ -438,11 +453,12 @@ namespace {
 // level less in the hottest loops.
 void specialise(Expr* e)
 {
-    e->wrap32 = e->type && e->type->kind == TK::Integer && e->type->size == 4;
-    if (!e->b || e->b->op != Op::Const ||
-        (e->b->cval.t != VT::Int && e->b->cval.t != VT::Char && e->b->cval.t != VT::Bool))
+    e->wrap32 = e->type && e->type->kind == TypeKind::Integer && e->type->size == 4;
+    if (!e->right || e->right->op != Op::Const ||
+        (e->right->constValue.kind != ValueKind::Int && e->right->constValue.kind != ValueKind::Char &&
+         e->right->constValue.kind != ValueKind::Bool))
         return;
-    const std::int64_t k = e->b->cval.i;
+    const std::int64_t k = e->right->constValue.intValue;
     Op op = e->op;
     switch (e->op) {
     case Op::IntAdd:
@@ -473,11 +489,11 @@ void specialise(Expr* e)
         op = Op::IntNeK;
         break;
     case Op::IntDiv:
-        if (k != 0 && k != -1 && e->a->type->kind == TK::Integer)
+        if (k != 0 && k != -1 && e->left->type->kind == TypeKind::Integer)
             op = Op::IntDivK;
         break;
     case Op::IntMod:
-        if (k != 0 && k != -1 && e->a->type->kind == TK::Integer)
+        if (k != 0 && k != -1 && e->left->type->kind == TypeKind::Integer)
             op = Op::IntModK;
         break;
     default:
@@ -485,7 +501,7 @@ void specialise(Expr* e)
     }
     if (op != e->op) {
         e->op = op;
-        e->cval = Value::integer(k);
+        e->constValue = Value::integer(k);
     }
 }
 } // namespace
@@ -493,7 +509,7 @@ void specialise(Expr* e)
 Type* Resolver::binary(ExprP& e)
 {
     Type* t = binaryOp(e);
-    if (t != m_err && e->kind == EK::Binary) {
+    if (t != m_err && e->kind == ExprKind::Binary) {
         e->type = t;
         specialise(e.get());
     }
@@ -502,66 +518,67 @@ Type* Resolver::binary(ExprP& e)
 
 Type* Resolver::binaryOp(ExprP& e)
 {
-    const Tok op = e->optok;
-    if (op == Tok::KwIs || op == Tok::KwAs) {
-        Type* lt = expr(e->a);
+    const TokenKind op = e->operatorToken;
+    if (op == TokenKind::KwIs || op == TokenKind::KwAs) {
+        Type* lt = expr(e->left);
         Type* ct = nullptr;
-        if (e->b->kind == EK::Name)
-            ct = typeOfName(e->b->name);
-        if (!ct || (ct->kind != TK::Class && ct->kind != TK::Interface)) {
-            error(e->b.get(), QStringLiteral("Class type required"));
+        if (e->right->kind == ExprKind::Name)
+            ct = typeOfName(e->right->name);
+        if (!ct || (ct->kind != TypeKind::Class && ct->kind != TypeKind::Interface)) {
+            error(e->right.get(), QStringLiteral("Class type required"));
             return m_err;
         }
-        if (lt != m_err && !lt->isObjectLike() && lt->kind != TK::Variant && lt->kind != TK::Nil) {
-            error(e->a.get(), QStringLiteral("Operator not applicable to this operand type"));
+        if (lt != m_err && !lt->isObjectLike() && lt->kind != TypeKind::Variant &&
+            lt->kind != TypeKind::Nil) {
+            error(e->left.get(), QStringLiteral("Operator not applicable to this operand type"));
             return m_err;
         }
         e->cls = ct->cls;
-        e->b.reset();
-        e->op = op == Tok::KwIs ? Op::Is : Op::As;
-        return op == Tok::KwIs ? m_reg.booleanType() : ct;
+        e->right.reset();
+        e->op = op == TokenKind::KwIs ? Op::Is : Op::As;
+        return op == TokenKind::KwIs ? m_reg.booleanType() : ct;
     }
-    Type* lt = expr(e->a);
-    Type* rt = expr(e->b, (lt->kind == TK::String || lt->kind == TK::Set) ? lt : nullptr);
-    if (e->a->kind == EK::SetCtor && rt->kind == TK::Set)
-        coerce(e->a, rt);
+    Type* lt = expr(e->left);
+    Type* rt = expr(e->right, (lt->kind == TypeKind::String || lt->kind == TypeKind::Set) ? lt : nullptr);
+    if (e->left->kind == ExprKind::SetCtor && rt->kind == TypeKind::Set)
+        coerce(e->left, rt);
     if (lt == m_err || rt == m_err)
         return m_err;
     auto bad = [&]() -> Type* {
         error(e.get(), QStringLiteral("Operator not applicable to this operand type"));
         return m_err;
     };
-    const bool variant = lt->kind == TK::Variant || rt->kind == TK::Variant;
-    if (op == Tok::KwIn) {
-        if (rt->kind != TK::Set && !variant)
+    const bool variant = lt->kind == TypeKind::Variant || rt->kind == TypeKind::Variant;
+    if (op == TokenKind::KwIn) {
+        if (rt->kind != TypeKind::Set && !variant)
             return bad();
         if (!lt->isOrdinal() && !variant)
             return bad();
-        if (e->b->kind == EK::SetCtor && e->b->op != Op::SetCtor && rt->kind == TK::Set) {
+        if (e->right->kind == ExprKind::SetCtor && e->right->op != Op::SetCtor && rt->kind == TypeKind::Set) {
             Type* st = setOf(lt);
-            coerce(e->b, st);
+            coerce(e->right, st);
         }
         e->op = Op::In;
         return m_reg.booleanType();
     }
     e->castType = lt;
-    if (op == Tok::KwAnd || op == Tok::KwOr) {
-        if (lt->kind == TK::Boolean && rt->kind == TK::Boolean) {
-            e->op = op == Tok::KwAnd ? Op::AndThen : Op::OrElse;
+    if (op == TokenKind::KwAnd || op == TokenKind::KwOr) {
+        if (lt->kind == TypeKind::Boolean && rt->kind == TypeKind::Boolean) {
+            e->op = op == TokenKind::KwAnd ? Op::AndThen : Op::OrElse;
             return m_reg.booleanType();
         }
-        if ((lt->kind == TK::Integer && rt->kind == TK::Integer) || variant) {
+        if ((lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer) || variant) {
             e->op = Op::Arith;
             return variant ? m_reg.variantType() : common(lt, rt);
         }
         return bad();
     }
-    if (op == Tok::KwXor) {
-        if (lt->kind == TK::Boolean && rt->kind == TK::Boolean) {
+    if (op == TokenKind::KwXor) {
+        if (lt->kind == TypeKind::Boolean && rt->kind == TypeKind::Boolean) {
             e->op = Op::Arith;
             return m_reg.booleanType();
         }
-        if ((lt->kind == TK::Integer && rt->kind == TK::Integer) || variant) {
+        if ((lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer) || variant) {
             e->op = Op::Arith;
             return variant ? m_reg.variantType() : common(lt, rt);
         }
@@ -572,24 +589,24 @@ Type* Resolver::binaryOp(ExprP& e)
         if (variant)
             return m_reg.booleanType();
         if (lt->isOrdinal() && rt->isOrdinal()) {
-            if (lt->kind != rt->kind && !(lt->kind == TK::Char && rt->kind == TK::String))
+            if (lt->kind != rt->kind && !(lt->kind == TypeKind::Char && rt->kind == TypeKind::String))
                 return bad();
-            if (lt->kind == TK::Enum && lt->members != rt->members)
+            if (lt->kind == TypeKind::Enum && lt->members != rt->members)
                 return bad();
             switch (op) {
-            case Tok::Eq:
+            case TokenKind::Eq:
                 e->op = Op::IntEq;
                 break;
-            case Tok::NotEq:
+            case TokenKind::NotEq:
                 e->op = Op::IntNe;
                 break;
-            case Tok::Less:
+            case TokenKind::Less:
                 e->op = Op::IntLt;
                 break;
-            case Tok::LessEq:
+            case TokenKind::LessEq:
                 e->op = Op::IntLe;
                 break;
-            case Tok::Greater:
+            case TokenKind::Greater:
                 e->op = Op::IntGt;
                 break;
             default:
@@ -600,24 +617,26 @@ Type* Resolver::binaryOp(ExprP& e)
         }
         if (lt->isNumeric() && rt->isNumeric()) {
             Type* c = common(lt, rt);
-            coerce(e->a, c);
-            coerce(e->b, c);
+            coerce(e->left, c);
+            coerce(e->right, c);
             return m_reg.booleanType();
         }
         if (isStringy(lt) && isStringy(rt)) {
-            coerce(e->a, m_reg.stringType());
-            coerce(e->b, m_reg.stringType());
+            coerce(e->left, m_reg.stringType());
+            coerce(e->right, m_reg.stringType());
             return m_reg.booleanType();
         }
-        if (lt->kind == TK::Set && rt->kind == TK::Set && op != Tok::Less && op != Tok::Greater)
+        if (lt->kind == TypeKind::Set && rt->kind == TypeKind::Set && op != TokenKind::Less &&
+            op != TokenKind::Greater)
             return m_reg.booleanType();
-        const bool refA = lt->isObjectLike() || lt->kind == TK::Nil || lt->kind == TK::ClassRef ||
-                          lt->kind == TK::Pointer || lt->kind == TK::Proc;
-        const bool refB = rt->isObjectLike() || rt->kind == TK::Nil || rt->kind == TK::ClassRef ||
-                          rt->kind == TK::Pointer || rt->kind == TK::Proc;
-        if (refA && refB && (op == Tok::Eq || op == Tok::NotEq))
+        const bool refA = lt->isObjectLike() || lt->kind == TypeKind::Nil || lt->kind == TypeKind::ClassRef ||
+                          lt->kind == TypeKind::Pointer || lt->kind == TypeKind::Proc;
+        const bool refB = rt->isObjectLike() || rt->kind == TypeKind::Nil || rt->kind == TypeKind::ClassRef ||
+                          rt->kind == TypeKind::Pointer || rt->kind == TypeKind::Proc;
+        if (refA && refB && (op == TokenKind::Eq || op == TokenKind::NotEq))
             return m_reg.booleanType();
-        if ((lt->kind == TK::DynArray && rt->kind == TK::Nil) && (op == Tok::Eq || op == Tok::NotEq))
+        if ((lt->kind == TypeKind::DynArray && rt->kind == TypeKind::Nil) &&
+            (op == TokenKind::Eq || op == TokenKind::NotEq))
             return m_reg.booleanType();
         return bad();
     }
@@ -626,43 +645,45 @@ Type* Resolver::binaryOp(ExprP& e)
         e->op = Op::Arith;
         return m_reg.variantType();
     }
-    if (lt->kind == TK::Set && rt->kind == TK::Set &&
-        (op == Tok::Plus || op == Tok::Minus || op == Tok::Star)) {
+    if (lt->kind == TypeKind::Set && rt->kind == TypeKind::Set &&
+        (op == TokenKind::Plus || op == TokenKind::Minus || op == TokenKind::Star)) {
         e->op = Op::Arith;
-        return lt->elem ? lt : rt;
+        return lt->elementType ? lt : rt;
     }
-    if (op == Tok::Plus && isStringy(lt) && isStringy(rt)) {
+    if (op == TokenKind::Plus && isStringy(lt) && isStringy(rt)) {
         e->op = Op::Arith;
         return m_reg.stringType();
     }
     if (!lt->isNumeric() || !rt->isNumeric())
         return bad();
-    if (op == Tok::KwDiv || op == Tok::KwMod || op == Tok::KwShl || op == Tok::KwShr) {
-        if (lt->kind != TK::Integer || rt->kind != TK::Integer)
+    if (op == TokenKind::KwDiv || op == TokenKind::KwMod || op == TokenKind::KwShl ||
+        op == TokenKind::KwShr) {
+        if (lt->kind != TypeKind::Integer || rt->kind != TypeKind::Integer)
             return bad();
-        e->op = op == Tok::KwDiv ? Op::IntDiv : op == Tok::KwMod ? Op::IntMod : Op::Arith;
+        e->op = op == TokenKind::KwDiv ? Op::IntDiv : op == TokenKind::KwMod ? Op::IntMod : Op::Arith;
         return common(lt, rt);
     }
-    if (op == Tok::Slash) {
+    if (op == TokenKind::Slash) {
         Type* c = common(lt, rt);
-        if (c->kind == TK::Integer)
+        if (c->kind == TypeKind::Integer)
             c = m_reg.doubleType();
-        coerce(e->a, c);
-        coerce(e->b, c);
+        coerce(e->left, c);
+        coerce(e->right, c);
         e->op = Op::Arith;
         return c;
     }
-    if (lt->kind == TK::Integer && rt->kind == TK::Integer && isIntOp(op)) {
-        e->op = op == Tok::Plus ? Op::IntAdd : op == Tok::Minus ? Op::IntSub : Op::IntMul;
+    if (lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer && isIntOp(op)) {
+        e->op = op == TokenKind::Plus ? Op::IntAdd : op == TokenKind::Minus ? Op::IntSub : Op::IntMul;
         return common(lt, rt);
     }
     Type* c = common(lt, rt);
-    if (c->kind == TK::Currency && op == Tok::Star && (lt->kind == TK::Integer || rt->kind == TK::Integer)) {
+    if (c->kind == TypeKind::Currency && op == TokenKind::Star &&
+        (lt->kind == TypeKind::Integer || rt->kind == TypeKind::Integer)) {
         e->op = Op::Arith; // currency times integer stays exact
         return c;
     }
-    coerce(e->a, c);
-    coerce(e->b, c);
+    coerce(e->left, c);
+    coerce(e->right, c);
     e->op = Op::Arith;
     return c;
 }
@@ -670,17 +691,17 @@ Type* Resolver::binaryOp(ExprP& e)
 Type* Resolver::setCtor(ExprP& e, Type* expected)
 {
     Type* elemHint = nullptr;
-    if (expected && expected->kind == TK::Set)
-        elemHint = expected->elem;
-    else if (expected && (expected->kind == TK::OpenArray || expected->kind == TK::DynArray))
-        elemHint = expected->elem;
+    if (expected && expected->kind == TypeKind::Set)
+        elemHint = expected->elementType;
+    else if (expected && (expected->kind == TypeKind::OpenArray || expected->kind == TypeKind::DynArray))
+        elemHint = expected->elementType;
     Type* first = nullptr;
     bool ordinal = true;
     for (auto& x : e->args) {
-        if (x->kind == EK::Range) {
+        if (x->kind == ExprKind::Range) {
             x->resolved = true;
-            Type* a = expr(x->a, elemHint);
-            expr(x->b, elemHint);
+            Type* a = expr(x->left, elemHint);
+            expr(x->right, elemHint);
             x->type = a;
             if (!first)
                 first = a;
@@ -692,8 +713,8 @@ Type* Resolver::setCtor(ExprP& e, Type* expected)
             ordinal = ordinal && (a->isOrdinal() || a == m_err);
         }
     }
-    if (expected && (expected->kind == TK::Set || expected->kind == TK::OpenArray ||
-                     expected->kind == TK::DynArray || expected->kind == TK::ArrayOfConst)) {
+    if (expected && (expected->kind == TypeKind::Set || expected->kind == TypeKind::OpenArray ||
+                     expected->kind == TypeKind::DynArray || expected->kind == TypeKind::ArrayOfConst)) {
         e->type = expected;
         e->op = Op::None;
         e->type = first && ordinal ? setOf(first) : expected;
@@ -704,24 +725,25 @@ Type* Resolver::setCtor(ExprP& e, Type* expected)
     e->op = ordinal ? Op::SetCtor : Op::ArrayCtor;
     if (ordinal)
         return setOf(first);
-    return arrayOf(first ? first : m_reg.variantType(), TK::DynArray);
+    return arrayOf(first ? first : m_reg.variantType(), TypeKind::DynArray);
 }
 
 Type* Resolver::index(ExprP& e)
 {
     Type* t;
-    if (e->a->kind == EK::Name || e->a->kind == EK::Member) {
-        t = designator(e->a, nullptr, false, nullptr, false, true);
-        e->a->resolved = true;
-        e->a->type = t;
+    if (e->left->kind == ExprKind::Name || e->left->kind == ExprKind::Member) {
+        t = designator(e->left, nullptr, false, nullptr, false, true);
+        e->left->resolved = true;
+        e->left->type = t;
     } else {
-        t = expr(e->a);
+        t = expr(e->left);
     }
     if (t == m_err)
         return m_err;
     // indexed property: obj.Items[i]
-    if (e->a->op == Op::PropGet && e->a->prop && !e->a->prop->index.empty() && e->a->args.empty()) {
-        ExprP p = std::move(e->a);
+    if (e->left->op == Op::PropGet && e->left->prop && !e->left->prop->index.empty() &&
+        e->left->args.empty()) {
+        ExprP p = std::move(e->left);
         PropertyInfo* pi = p->prop;
         if (e->args.size() != pi->index.size()) {
             error(e.get(), QStringLiteral("Wrong number of indexes for property '%1'").arg(pi->name));
@@ -735,18 +757,18 @@ Type* Resolver::index(ExprP& e)
         e = std::move(p);
         return e->type;
     }
-    ExprP cur = std::move(e->a);
+    ExprP cur = std::move(e->left);
     Type* ct = t;
     std::vector<ExprP> args = std::move(e->args);
     const int line = e->line, col = e->col;
     for (size_t i = 0; i < args.size(); ++i) {
-        auto n = std::make_unique<Expr>(EK::Index, line, col);
+        auto n = std::make_unique<Expr>(ExprKind::Index, line, col);
         n->resolved = true;
-        if (ct->kind == TK::Class && ct->cls->findDefaultProperty()) {
+        if (ct->kind == TypeKind::Class && ct->cls->findDefaultProperty()) {
             PropertyInfo* pi = ct->cls->findDefaultProperty();
             n->op = Op::PropGet;
             n->prop = pi;
-            n->a = std::move(cur);
+            n->left = std::move(cur);
             size_t k = 0;
             for (; k < pi->index.size() && i < args.size(); ++k, ++i) {
                 expr(args[i], pi->index[k].type);
@@ -763,22 +785,22 @@ Type* Resolver::index(ExprP& e)
             Type* it = expr(args[i]);
             if (it == m_err)
                 return m_err;
-            if (ct->kind == TK::String) {
+            if (ct->kind == TypeKind::String) {
                 coerce(args[i], m_reg.integerType());
                 n->op = Op::StrIndex;
                 n->type = m_reg.charType();
-            } else if (ct->kind == TK::Array) {
+            } else if (ct->kind == TypeKind::Array) {
                 if (!it->isOrdinal())
                     error(args[i].get(), QStringLiteral("Ordinal type required"));
                 n->op = Op::ListIndex;
                 n->castType = ct;
-                n->type = ct->elem;
-            } else if (ct->kind == TK::DynArray || ct->kind == TK::OpenArray ||
-                       ct->kind == TK::ArrayOfConst) {
+                n->type = ct->elementType;
+            } else if (ct->kind == TypeKind::DynArray || ct->kind == TypeKind::OpenArray ||
+                       ct->kind == TypeKind::ArrayOfConst) {
                 coerce(args[i], m_reg.integerType());
                 n->op = Op::DynIndex;
-                n->type = ct->kind == TK::ArrayOfConst ? m_reg.variantType() : ct->elem;
-            } else if (ct->kind == TK::Variant) {
+                n->type = ct->kind == TypeKind::ArrayOfConst ? m_reg.variantType() : ct->elementType;
+            } else if (ct->kind == TypeKind::Variant) {
                 coerce(args[i], m_reg.integerType());
                 n->op = Op::VariantIndex;
                 n->type = m_reg.variantType();
@@ -786,8 +808,8 @@ Type* Resolver::index(ExprP& e)
                 error(line, col, QStringLiteral("Array type required"));
                 return m_err;
             }
-            n->a = std::move(cur);
-            n->b = std::move(args[i]);
+            n->left = std::move(cur);
+            n->right = std::move(args[i]);
         }
         cur = std::move(n);
         ct = cur->type;

@@ -1,3 +1,4 @@
+// Checker: statements.
 #include "platform/pascal/Resolver.h"
 
 namespace pascal {
@@ -7,7 +8,7 @@ void Resolver::stmt(StmtP& s)
     if (!s)
         return;
     switch (s->kind) {
-    case SK::Compound:
+    case StmtKind::Compound:
         for (auto& x : s->list)
             stmt(x);
         if (s->list.size() == 1) { // a block of one statement is that statement
@@ -15,63 +16,63 @@ void Resolver::stmt(StmtP& s)
             s = std::move(only);
         }
         break;
-    case SK::Assign:
+    case StmtKind::Assign:
         stmtAssign(*s);
         break;
-    case SK::Call:
+    case StmtKind::Call:
         stmtCall(s);
         break;
-    case SK::If: {
-        if (expr(s->a, m_reg.booleanType()) != m_err)
-            coerce(s->a, m_reg.booleanType());
-        stmt(s->s1);
-        stmt(s->s2);
+    case StmtKind::If: {
+        if (expr(s->expr, m_reg.booleanType()) != m_err)
+            coerce(s->expr, m_reg.booleanType());
+        stmt(s->body);
+        stmt(s->elseBody);
         break;
     }
-    case SK::While:
-    case SK::Repeat: {
-        if (expr(s->a, m_reg.booleanType()) != m_err)
-            coerce(s->a, m_reg.booleanType());
+    case StmtKind::While:
+    case StmtKind::Repeat: {
+        if (expr(s->expr, m_reg.booleanType()) != m_err)
+            coerce(s->expr, m_reg.booleanType());
         ++m_ctx.loops;
-        stmt(s->s1);
+        stmt(s->body);
         for (auto& x : s->list)
             stmt(x);
         --m_ctx.loops;
         break;
     }
-    case SK::For:
+    case StmtKind::For:
         stmtFor(*s);
         break;
-    case SK::ForIn:
+    case StmtKind::ForIn:
         stmtForIn(*s);
         break;
-    case SK::Case:
+    case StmtKind::Case:
         stmtCase(*s);
         break;
-    case SK::TryExcept:
-    case SK::TryFinally:
+    case StmtKind::TryExcept:
+    case StmtKind::TryFinally:
         stmtTry(*s);
         break;
-    case SK::Raise:
-        if (s->a) {
-            Type* t = expr(s->a);
-            if (t != m_err && t->kind != TK::Class)
-                error(s->a.get(), QStringLiteral("Class type required"));
+    case StmtKind::Raise:
+        if (s->expr) {
+            Type* t = expr(s->expr);
+            if (t != m_err && t->kind != TypeKind::Class)
+                error(s->expr.get(), QStringLiteral("Class type required"));
         } else if (m_handlers == 0) {
             error(s->line, s->col,
                   QStringLiteral("Re-raising an exception only allowed in exception handler"));
         }
         break;
-    case SK::With:
+    case StmtKind::With:
         stmtWith(s);
         break;
-    case SK::Break:
-    case SK::Continue:
+    case StmtKind::Break:
+    case StmtKind::Continue:
         if (m_ctx.loops == 0)
             error(s->line, s->col, QStringLiteral("BREAK or CONTINUE outside of loop"));
         break;
-    case SK::Exit:
-    case SK::Empty:
+    case StmtKind::Exit:
+    case StmtKind::Empty:
         break;
     }
 }
@@ -79,23 +80,23 @@ void Resolver::stmt(StmtP& s)
 void Resolver::stmtCall(StmtP& s)
 {
     // Exit / Exit(value)
-    Expr* callee = s->a.get();
-    Expr* nameExpr = callee->kind == EK::Call ? callee->a.get() : callee;
-    if (nameExpr->kind == EK::Name &&
+    Expr* callee = s->expr.get();
+    Expr* nameExpr = callee->kind == ExprKind::Call ? callee->left.get() : callee;
+    if (nameExpr->kind == ExprKind::Name &&
         nameExpr->name.compare(QLatin1String("Exit"), Qt::CaseInsensitive) == 0) {
         Symbol sym;
         Scope* sc = nullptr;
         if (lookup(nameExpr->name, sym, &sc) && !sc && sym.kind == SymKind::Routines &&
-            sym.routines.front()->builtin == int(BI::Exit)) {
-            auto ex = std::make_unique<Stmt>(SK::Exit, s->line, s->col);
-            if (callee->kind == EK::Call && !callee->args.empty()) {
+            sym.routines.front()->builtin == int(Intrinsic::Exit)) {
+            auto ex = std::make_unique<Stmt>(StmtKind::Exit, s->line, s->col);
+            if (callee->kind == ExprKind::Call && !callee->args.empty()) {
                 if (callee->args.size() > 1 || !m_ctx.routine || m_ctx.routine->resultSlot < 0) {
                     error(s->line, s->col, QStringLiteral("Too many actual parameters"));
                 } else {
-                    ex->a = std::move(callee->args[0]);
-                    Type* rt = m_ctx.routine->sig.result;
-                    if (expr(ex->a, rt) != m_err)
-                        coerce(ex->a, rt);
+                    ex->expr = std::move(callee->args[0]);
+                    Type* rt = m_ctx.routine->signature.result;
+                    if (expr(ex->expr, rt) != m_err)
+                        coerce(ex->expr, rt);
                     ex->slot = m_ctx.routine->resultSlot;
                 }
             }
@@ -103,10 +104,10 @@ void Resolver::stmtCall(StmtP& s)
             return;
         }
     }
-    Type* t = expr(s->a);
+    Type* t = expr(s->expr);
     if (t == m_err)
         return;
-    switch (s->a->op) {
+    switch (s->expr->op) {
     case Op::CallScript:
     case Op::CallVirtual:
     case Op::CallHost:
@@ -120,31 +121,31 @@ void Resolver::stmtCall(StmtP& s)
             break; // bare inherited without ancestor method
         [[fallthrough]];
     default:
-        error(s->a.get(), QStringLiteral("Statement expected, but expression found"));
+        error(s->expr.get(), QStringLiteral("Statement expected, but expression found"));
     }
 }
 
 void Resolver::stmtAssign(Stmt& s)
 {
     Type* lt;
-    if (s.a->kind == EK::Name || s.a->kind == EK::Member) {
-        lt = designator(s.a, nullptr, false, nullptr, false, false);
-        s.a->resolved = true;
-        s.a->type = lt;
+    if (s.expr->kind == ExprKind::Name || s.expr->kind == ExprKind::Member) {
+        lt = designator(s.expr, nullptr, false, nullptr, false, false);
+        s.expr->resolved = true;
+        s.expr->type = lt;
     } else {
-        lt = expr(s.a);
+        lt = expr(s.expr);
     }
-    Type* rt = expr(s.b, lt);
+    Type* rt = expr(s.value, lt);
     if (lt == m_err || rt == m_err)
         return;
-    Expr* a = s.a.get();
+    Expr* a = s.expr.get();
     if (a->op == Op::PropGet) {
         if (!a->prop->setter && a->prop->writeField < 0) {
             error(a, QStringLiteral("Cannot assign to a read-only property"));
             return;
         }
     } else if (a->op == Op::HostVar) {
-        auto* hv = static_cast<HostVariable*>(a->cval.p);
+        auto* hv = static_cast<HostVariable*>(a->constValue.address);
         if (!hv->set) {
             error(a, QStringLiteral("Cannot assign to a read-only variable"));
             return;
@@ -157,83 +158,83 @@ void Resolver::stmtAssign(Stmt& s)
         error(a, QStringLiteral("Left side cannot be assigned to"));
         return;
     }
-    coerce(s.b, lt);
+    coerce(s.value, lt);
 }
 
 void Resolver::stmtFor(Stmt& s)
 {
-    Type* vt = expr(s.a);
+    Type* vt = expr(s.expr);
     if (vt != m_err) {
-        Op op = s.a->op;
+        Op op = s.expr->op;
         if (op != Op::Local && op != Op::Global && op != Op::Outer)
-            error(s.a.get(), QStringLiteral("For loop control variable must be simple local variable"));
+            error(s.expr.get(), QStringLiteral("For loop control variable must be simple local variable"));
         else if (!vt->isOrdinal())
-            error(s.a.get(), QStringLiteral("Ordinal type required"));
+            error(s.expr.get(), QStringLiteral("Ordinal type required"));
     }
-    if (expr(s.b, vt) != m_err)
-        coerce(s.b, vt);
-    if (expr(s.c, vt) != m_err)
-        coerce(s.c, vt);
+    if (expr(s.value, vt) != m_err)
+        coerce(s.value, vt);
+    if (expr(s.limit, vt) != m_err)
+        coerce(s.limit, vt);
     // the final value is evaluated once, into a hidden slot
     s.slot = allocTemp(nullptr);
     s.hasElse = !m_ctx.routine;
     ++m_ctx.loops;
-    stmt(s.s1);
+    stmt(s.body);
     --m_ctx.loops;
 }
 
 void Resolver::stmtForIn(Stmt& s)
 {
-    Type* vt = expr(s.a);
-    Type* ct = expr(s.b);
+    Type* vt = expr(s.expr);
+    Type* ct = expr(s.value);
     if (vt != m_err && ct != m_err) {
         Type* elem = nullptr;
         switch (ct->kind) {
-        case TK::Array:
-        case TK::DynArray:
-        case TK::OpenArray:
-            elem = ct->elem;
+        case TypeKind::Array:
+        case TypeKind::DynArray:
+        case TypeKind::OpenArray:
+            elem = ct->elementType;
             break;
-        case TK::ArrayOfConst:
+        case TypeKind::ArrayOfConst:
             elem = m_reg.variantType();
             break;
-        case TK::String:
+        case TypeKind::String:
             elem = m_reg.charType();
             break;
-        case TK::Set:
-            elem = ct->elem;
+        case TypeKind::Set:
+            elem = ct->elementType;
             break;
         default:
-            error(s.b.get(), QStringLiteral("For-in loops need an array, a string or a set"));
+            error(s.value.get(), QStringLiteral("For-in loops need an array, a string or a set"));
         }
         if (elem && !assignable(elem, vt))
-            error(s.a.get(),
+            error(s.expr.get(),
                   QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(vt), typeName(elem)));
-        Op op = s.a->op;
+        Op op = s.expr->op;
         if (op != Op::Local && op != Op::Global && op != Op::Outer)
-            error(s.a.get(), QStringLiteral("For loop control variable must be simple local variable"));
+            error(s.expr.get(), QStringLiteral("For loop control variable must be simple local variable"));
         s.op = int(ct->kind);
     }
     s.withSlots = {allocTemp(nullptr), allocTemp(nullptr), m_ctx.routine ? 0 : 1};
     ++m_ctx.loops;
-    stmt(s.s1);
+    stmt(s.body);
     --m_ctx.loops;
 }
 
 void Resolver::stmtCase(Stmt& s)
 {
-    Type* t = expr(s.a);
-    if (t != m_err && !t->isOrdinal() && t->kind != TK::String && t->kind != TK::Variant) {
-        error(s.a.get(), QStringLiteral("Ordinal type required"));
+    Type* t = expr(s.expr);
+    if (t != m_err && !t->isOrdinal() && t->kind != TypeKind::String && t->kind != TypeKind::Variant) {
+        error(s.expr.get(), QStringLiteral("Ordinal type required"));
         t = m_err;
     }
     for (auto& b : s.branches) {
         for (auto& l : b.labels) {
-            if (l->kind == EK::Range) {
-                Value lo = constValue(l->a, t == m_err ? nullptr : t);
-                Value hi = constValue(l->b, t == m_err ? nullptr : t);
-                l->a = makeConst(lo, t, l->line, l->col);
-                l->b = makeConst(hi, t, l->line, l->col);
+            if (l->kind == ExprKind::Range) {
+                Value lo = constValue(l->left, t == m_err ? nullptr : t);
+                Value hi = constValue(l->right, t == m_err ? nullptr : t);
+                l->left = makeConst(lo, t, l->line, l->col);
+                l->right = makeConst(hi, t, l->line, l->col);
                 l->resolved = true;
             } else {
                 Value v = constValue(l, t == m_err ? nullptr : t);
@@ -242,20 +243,20 @@ void Resolver::stmtCase(Stmt& s)
         }
         stmt(b.body);
     }
-    stmt(s.s2);
+    stmt(s.elseBody);
 }
 
 void Resolver::stmtTry(Stmt& s)
 {
-    stmt(s.s1);
-    if (s.kind == SK::TryFinally) {
-        stmt(s.s2);
+    stmt(s.body);
+    if (s.kind == StmtKind::TryFinally) {
+        stmt(s.elseBody);
         return;
     }
     ++m_handlers;
     for (auto& h : s.handlers) {
         Type* ct = typeOfName(h.className);
-        if (!ct || ct->kind != TK::Class) {
+        if (!ct || ct->kind != TypeKind::Class) {
             error(h.line, h.col, QStringLiteral("Class type required: '%1'").arg(h.className));
             h.cls = m_reg.exceptionClass();
         } else {
@@ -276,7 +277,7 @@ void Resolver::stmtTry(Stmt& s)
         stmt(h.body);
         m_scopes.pop_back();
     }
-    stmt(s.s2);
+    stmt(s.elseBody);
     --m_handlers;
 }
 
@@ -287,7 +288,7 @@ void Resolver::stmtWith(StmtP& s)
         Type* t = expr(o);
         if (t == m_err)
             continue;
-        if (t->kind != TK::Class && t->kind != TK::Record && t->kind != TK::Interface) {
+        if (t->kind != TypeKind::Class && t->kind != TypeKind::Record && t->kind != TypeKind::Interface) {
             error(o.get(), QStringLiteral("Record, object or class type required"));
             continue;
         }
@@ -301,7 +302,7 @@ void Resolver::stmtWith(StmtP& s)
         m_scopes.push_back(sc);
     }
     s->hasElse = !m_ctx.routine;
-    stmt(s->s1);
+    stmt(s->body);
     m_scopes.resize(before);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 QVariantList constArgs(HostCall& hc, int k)
 {
-    return toVariant(hc.arg(k)).toList();
+    return toVariant(hc.Arg(k)).toList();
 }
 
 QString deleteStr(const QString& s, qint64 index, qint64 count)
@@ -55,8 +55,8 @@ void installRuntime(Registry& reg)
                 fn([](QString s, qint64 d) { return rtl::StrToInt64Def(s, d); }));
     reg.routine("function TryStrToInt(const S: string; out Value: Integer): Boolean;", fn([](HostCall& hc) {
                     int v = 0;
-                    bool ok = rtl::TryStrToInt(hc.s(0), v);
-                    hc.set(1, Value::integer(v));
+                    bool ok = rtl::TryStrToInt(hc.StringArg(0), v);
+                    hc.SetArg(1, Value::integer(v));
                     return Value::boolean(ok);
                 }));
     reg.routine("function StrToFloat(const S: string): Double;",
@@ -83,8 +83,9 @@ void installRuntime(Registry& reg)
                 fn([](QString s) { return rtl::StrToBool(s); }));
     reg.routine("function StrToBoolDef(const S: string; const Default: Boolean): Boolean;",
                 fn([](QString s, bool d) { return rtl::StrToBoolDef(s, d); }));
-    reg.routine("function Format(const Format: string; const Args: array of const): string;",
-                fn([](HostCall& hc) { return Value::string(rtl::Format(hc.s(0), constArgs(hc, 1))); }));
+    reg.routine(
+        "function Format(const Format: string; const Args: array of const): string;",
+        fn([](HostCall& hc) { return Value::string(rtl::Format(hc.StringArg(0), constArgs(hc, 1))); }));
     // strings
     reg.routine("function Trim(const S: string): string;", fn([](QString s) { return rtl::Trim(s); }));
     reg.routine("function TrimLeft(const S: string): string;",
@@ -114,15 +115,15 @@ void installRuntime(Registry& reg)
                     return sub.isEmpty() || off < 1 ? 0 : int(s.indexOf(sub, off - 1)) + 1;
                 }));
     reg.routine("procedure Delete(var S: string; Index, Count: Integer);", fn([](HostCall& hc) {
-                    hc.set(0, Value::string(deleteStr(hc.s(0), hc.i(1), hc.i(2))));
+                    hc.SetArg(0, Value::string(deleteStr(hc.StringArg(0), hc.IntArg(1), hc.IntArg(2))));
                     return Value();
                 }));
     reg.routine("procedure Insert(const Source: string; var S: string; Index: Integer);",
                 fn([](HostCall& hc) {
-                    QString s = hc.s(1);
-                    qint64 i = std::clamp<qint64>(hc.i(2), 1, s.size() + 1);
-                    s.insert(qsizetype(i - 1), hc.s(0));
-                    hc.set(1, Value::string(s));
+                    QString s = hc.StringArg(1);
+                    qint64 i = std::clamp<qint64>(hc.IntArg(2), 1, s.size() + 1);
+                    s.insert(qsizetype(i - 1), hc.StringArg(0));
+                    hc.SetArg(1, Value::string(s));
                     return Value();
                 }));
     reg.routine("function StringOfChar(Ch: Char; Count: Integer): string;",
@@ -155,15 +156,16 @@ void installRuntime(Registry& reg)
     reg.routine(
         "function StringReplace(const S, OldPattern, NewPattern: string; Flags: TReplaceFlags): string;",
         fn([](HostCall& hc) {
-            const Value& f = hc.arg(3);
+            const Value& f = hc.Arg(3);
             int flags = 0;
-            if (f.t == VT::Set && f.h) {
+            if (f.kind == ValueKind::Set && f.box) {
                 if (f.set()->bits.test(0))
                     flags |= rtl::rfReplaceAll;
                 if (f.set()->bits.test(1))
                     flags |= rtl::rfIgnoreCase;
             }
-            return Value::string(rtl::StringReplace(hc.s(0), hc.s(1), hc.s(2), flags));
+            return Value::string(
+                rtl::StringReplace(hc.StringArg(0), hc.StringArg(1), hc.StringArg(2), flags));
         }));
     reg.routine("function ExtractFilePath(const FileName: string): string;",
                 fn([](QString s) { return rtl::ExtractFilePath(s); }));
@@ -214,10 +216,10 @@ void installRuntime(Registry& reg)
                 }));
     reg.routine("procedure DecodeDate(const DateTime: TDateTime; var Year, Month, Day: Word);",
                 fn([](HostCall& hc) {
-                    QDate d = rtl::SerialToDateTime(hc.f(0)).date();
-                    hc.set(1, Value::integer(d.year()));
-                    hc.set(2, Value::integer(d.month()));
-                    hc.set(3, Value::integer(d.day()));
+                    QDate d = rtl::SerialToDateTime(hc.FloatArg(0)).date();
+                    hc.SetArg(1, Value::integer(d.year()));
+                    hc.SetArg(2, Value::integer(d.month()));
+                    hc.SetArg(3, Value::integer(d.day()));
                     return Value();
                 }));
     reg.routine("function YearOf(const AValue: TDateTime): Word;",
@@ -265,11 +267,11 @@ void installRuntime(Registry& reg)
     reg.routine("function Null: Variant;", fn([](HostCall&) { return Value::null(); }));
     reg.routine("function Unassigned: Variant;", fn([](HostCall&) { return Value(); }));
     reg.routine("function VarIsNull(const V: Variant): Boolean;",
-                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).t == VT::Null); }));
+                fn([](HostCall& hc) { return Value::boolean(hc.Arg(0).kind == ValueKind::Null); }));
     reg.routine("function VarIsEmpty(const V: Variant): Boolean;",
-                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).t == VT::Empty); }));
+                fn([](HostCall& hc) { return Value::boolean(hc.Arg(0).kind == ValueKind::Empty); }));
     reg.routine("function VarIsClear(const V: Variant): Boolean;",
-                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).t == VT::Empty); }));
+                fn([](HostCall& hc) { return Value::boolean(hc.Arg(0).kind == ValueKind::Empty); }));
     reg.routine("function VarToStr(const V: Variant): string;",
                 fn([](QVariant v) { return rtl::VarToStr(v); }));
     reg.routine("function VarToStrDef(const V: Variant; const ADefault: string): string;",
@@ -277,12 +279,13 @@ void installRuntime(Registry& reg)
     reg.routine("function VarType(const V: Variant): Integer;",
                 fn([](QVariant v) { return int(rtl::VarType(v)); }));
     reg.routine("function VarIsArray(const V: Variant): Boolean;",
-                fn([](HostCall& hc) { return Value::boolean(hc.arg(0).t == VT::List); }));
+                fn([](HostCall& hc) { return Value::boolean(hc.Arg(0).kind == ValueKind::List); }));
     reg.routine("function VarArrayOf(const Values: array of Variant): Variant;",
-                fn([](HostCall& hc) { return hc.arg(0); }));
+                fn([](HostCall& hc) { return hc.Arg(0); }));
     reg.routine("function VarArrayHighBound(const A: Variant; Dim: Integer): Integer;", fn([](HostCall& hc) {
-                    const Value& v = hc.arg(0);
-                    return Value::integer(v.t == VT::List && v.h ? std::int64_t(v.list()->v.size()) - 1 : -1);
+                    const Value& v = hc.Arg(0);
+                    return Value::integer(
+                        v.kind == ValueKind::List && v.box ? std::int64_t(v.list()->items.size()) - 1 : -1);
                 }));
     reg.routine("procedure Abort;", fn([]() { rtl::Abort(); }));
     reg.routine("procedure Assert(Condition: Boolean; const Msg: string = '');", fn([](bool c, QString m) {

@@ -8,12 +8,12 @@ namespace pascal {
 namespace {
 ClassInfo* runtimeClassOf(const Value& v)
 {
-    if (v.t == VT::Obj && v.h)
+    if (v.kind == ValueKind::Obj && v.box)
         return v.obj()->cls;
-    if (v.t == VT::Host && v.h)
+    if (v.kind == ValueKind::Host && v.box)
         return v.host()->cls;
-    if (v.t == VT::ClassRef)
-        return static_cast<ClassInfo*>(v.p);
+    if (v.kind == ValueKind::ClassRef)
+        return static_cast<ClassInfo*>(v.address);
     return nullptr;
 }
 } // namespace
@@ -34,11 +34,11 @@ void Registry::installObjectClasses()
     obj.method(QStringLiteral("constructor Create;"), [](HostCall&) { return Value(); });
     obj.method(QStringLiteral("destructor Destroy; virtual;"), [](HostCall&) { return Value(); });
     Routine* destroy = m_tobject->methods.value(QStringLiteral("destroy")).front();
-    destroy->vslot = 0;
+    destroy->vtableSlot = 0;
     destroy->isVirtual = true;
     m_tobject->vtable.push_back(destroy);
     obj.method(QStringLiteral("procedure Free;"), [](HostCall& hc) {
-        if (hc.self.t == VT::Obj && !hc.self.h)
+        if (hc.self.kind == ValueKind::Obj && !hc.self.box)
             return Value();
         hc.program->interp().destroyObject(hc.self);
         return Value();
@@ -53,7 +53,7 @@ void Registry::installObjectClasses()
                [](HostCall& hc) { return Value::classRef(runtimeClassOf(hc.self)); });
     obj.method(QStringLiteral("function InheritsFrom(AClass: TClass): Boolean;"), [](HostCall& hc) {
         ClassInfo* c = runtimeClassOf(hc.self);
-        auto* other = static_cast<ClassInfo*>(hc.arg(0).p);
+        auto* other = static_cast<ClassInfo*>(hc.Arg(0).address);
         return Value::boolean(c && other && c->inheritsFrom(other));
     });
     for (Routine* r : m_tobject->methods.value(QStringLiteral("classname")))
@@ -96,15 +96,15 @@ void Registry::installObjectClasses()
     m_exceptionClasses.insert(QStringLiteral("exception"), m_exception);
     ClassBinder ex(*this, m_exception);
     ex.method(QStringLiteral("constructor Create(const Msg: string);"), [](HostCall& hc) {
-        if (hc.self.t == VT::Obj && hc.self.h)
-            hc.self.obj()->f[0] = Value::string(hc.s(0));
+        if (hc.self.kind == ValueKind::Obj && hc.self.box)
+            hc.self.obj()->fields[0] = Value::string(hc.StringArg(0));
         return Value();
     });
     ex.method(QStringLiteral("constructor CreateFmt(const Msg: string; const Args: array of const);"),
               [](HostCall& hc) {
-                  if (hc.self.t == VT::Obj && hc.self.h)
-                      hc.self.obj()->f[0] =
-                          Value::string(rtl::Format(hc.s(0), toVariant(hc.arg(1)).toList()));
+                  if (hc.self.kind == ValueKind::Obj && hc.self.box)
+                      hc.self.obj()->fields[0] =
+                          Value::string(rtl::Format(hc.StringArg(0), toVariant(hc.Arg(1)).toList()));
                   return Value();
               });
     m_props.push_back(std::make_unique<PropertyInfo>());

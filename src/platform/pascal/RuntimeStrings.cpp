@@ -104,8 +104,8 @@ void installStringList(Registry& reg)
                     auto* l = static_cast<L*>(
                         static_cast<SL*>(HostConv<SL*>::from(hc.self, hc.program->registry())));
                     int index = 0;
-                    bool ok = l->Find(hc.s(0), index);
-                    hc.set(1, Value::integer(index));
+                    bool ok = l->Find(hc.StringArg(0), index);
+                    hc.SetArg(1, Value::integer(index));
                     return Value::boolean(ok);
                 }))
         .method("function TStringList_GetSorted: Boolean;",

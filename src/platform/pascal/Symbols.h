@@ -21,7 +21,7 @@ struct Symbol
 {
     SymKind kind = SymKind::Var;
     Type* type = nullptr;
-    Value cval;         // constants
+    Value constValue;   // constants
     int slot = 0;       // variables
     int level = 0;      // 0: global; else nesting level of the owning routine
     bool isRef = false; // var/out parameter: the slot holds a reference

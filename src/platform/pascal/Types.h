@@ -17,7 +17,7 @@ struct Stmt;
 struct Expr;
 struct HostCall;
 
-enum class TK : std::uint8_t {
+enum class TypeKind : std::uint8_t {
     Void,
     Integer,
     Boolean,
@@ -79,26 +79,30 @@ struct Signature
 
 struct Type
 {
-    TK kind = TK::Void;
+    TypeKind kind = TypeKind::Void;
     QString name;
     std::int64_t lo = 0, hi = 0; // ordinal range; static array bounds
     bool isDateTime = false;     // TDateTime: a Double for the script, a date-time for the host
     bool isWide = false;
     int size = 8; // integer byte width (wrap-around of Byte/Word/...)
     bool isUnsigned = false;
-    QStringList members;            // enumeration
-    Type* elem = nullptr;           // set/array element
-    Type* indexType = nullptr;      // static array index
-    std::vector<FieldInfo> fields;  // record
-    ClassInfo* cls = nullptr;       // class, class ref, interface
-    std::shared_ptr<Signature> sig; // procedural type
+    QStringList members;                  // enumeration
+    Type* elementType = nullptr;          // set/array element
+    Type* indexType = nullptr;            // static array index
+    std::vector<FieldInfo> fields;        // record
+    ClassInfo* cls = nullptr;             // class, class ref, interface
+    std::shared_ptr<Signature> signature; // procedural type
 
     bool isOrdinal() const
     {
-        return kind == TK::Integer || kind == TK::Boolean || kind == TK::Char || kind == TK::Enum;
+        return kind == TypeKind::Integer || kind == TypeKind::Boolean || kind == TypeKind::Char ||
+               kind == TypeKind::Enum;
     }
-    bool isNumeric() const { return kind == TK::Integer || kind == TK::Float || kind == TK::Currency; }
-    bool isObjectLike() const { return kind == TK::Class || kind == TK::Interface; }
+    bool isNumeric() const
+    {
+        return kind == TypeKind::Integer || kind == TypeKind::Float || kind == TypeKind::Currency;
+    }
+    bool isObjectLike() const { return kind == TypeKind::Class || kind == TypeKind::Interface; }
     int fieldIndex(const QString& n) const
     {
         for (auto& f : fields)
@@ -119,12 +123,12 @@ struct Routine
 {
     QString name;
     RoutineKind kind = RoutineKind::Procedure;
-    Signature sig;
+    Signature signature;
     ClassInfo* owner = nullptr; // method of this class
     bool isClassMethod = false;
     bool isVirtual = false, isOverride = false, isAbstract = false, isOverload = false;
     bool isForward = false, defined = false;
-    int vslot = -1;
+    int vtableSlot = -1;
     // script routine
     Stmt* body = nullptr;
     int level = 0;     // nesting depth (1 = global routine)
@@ -139,7 +143,7 @@ struct Routine
     bool streaming = false;       // variadic: called once per argument, then once with none
     std::vector<Value> frameInit; // initial slot values: defaults of Result and locals
     int line = 0, col = 0;
-    bool isFunction() const { return sig.result != nullptr; }
+    bool isFunction() const { return signature.result != nullptr; }
 };
 
 struct PropertyInfo

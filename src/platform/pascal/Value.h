@@ -16,7 +16,7 @@ struct ClassInfo;
 struct Routine;
 struct Value;
 
-enum class VT : std::uint8_t {
+enum class ValueKind : std::uint8_t {
     Empty,
     Null,
     Int,
@@ -39,14 +39,14 @@ enum class VT : std::uint8_t {
 
 struct Heap
 {
-    int rc = 1;
+    int refCount = 1;
     virtual ~Heap() = default;
 };
 
 struct StrBox final : Heap
 {
-    QString s;
-    explicit StrBox(QString v) : s(std::move(v)) {}
+    QString text;
+    explicit StrBox(QString v) : text(std::move(v)) {}
 };
 
 // A host object seen by scripts: checked, so a freed object raises instead of crashing.
@@ -72,161 +72,164 @@ struct ObjBox;
 
 struct Value
 {
-    VT t = VT::Empty;
+    ValueKind kind = ValueKind::Empty;
     union {
-        std::int64_t i;
-        double f;
-        Heap* h;
-        void* p;
-        Value* ref;
+        std::int64_t intValue; // Int, Bool, Char, Cur (raw, scaled by 10,000)
+        double floatValue;
+        Heap* box;     // Str and the kinds after it; nullptr for nil
+        void* address; // ClassRef, Proc, Ptr
+        Value* ref;    // Ref: a var parameter's target
     };
 
-    Value() : i(0) {}
+    Value() : intValue(0) {}
     static Value integer(std::int64_t v)
     {
         Value r;
-        r.t = VT::Int;
-        r.i = v;
+        r.kind = ValueKind::Int;
+        r.intValue = v;
         return r;
     }
     static Value real(double v)
     {
         Value r;
-        r.t = VT::Float;
-        r.f = v;
+        r.kind = ValueKind::Float;
+        r.floatValue = v;
         return r;
     }
     static Value boolean(bool v)
     {
         Value r;
-        r.t = VT::Bool;
-        r.i = v;
+        r.kind = ValueKind::Bool;
+        r.intValue = v;
         return r;
     }
     static Value chr(char16_t c)
     {
         Value r;
-        r.t = VT::Char;
-        r.i = c;
+        r.kind = ValueKind::Char;
+        r.intValue = c;
         return r;
     }
     static Value currency(std::int64_t raw)
     {
         Value r;
-        r.t = VT::Cur;
-        r.i = raw;
+        r.kind = ValueKind::Cur;
+        r.intValue = raw;
         return r;
     }
     static Value null()
     {
         Value r;
-        r.t = VT::Null;
+        r.kind = ValueKind::Null;
         return r;
     }
     static Value string(QString s)
     {
         Value r;
-        r.t = VT::Str;
-        r.h = new StrBox(std::move(s));
+        r.kind = ValueKind::Str;
+        r.box = new StrBox(std::move(s));
         return r;
     }
     static Value nil()
     {
         Value r;
-        r.t = VT::Obj;
-        r.h = nullptr;
+        r.kind = ValueKind::Obj;
+        r.box = nullptr;
         return r;
     }
     static Value classRef(ClassInfo* c)
     {
         Value r;
-        r.t = VT::ClassRef;
-        r.p = c;
+        r.kind = ValueKind::ClassRef;
+        r.address = c;
         return r;
     }
     static Value proc(Routine* rt)
     {
         Value r;
-        r.t = VT::Proc;
-        r.p = rt;
+        r.kind = ValueKind::Proc;
+        r.address = rt;
         return r;
     }
     static Value pointer(void* q)
     {
         Value r;
-        r.t = VT::Ptr;
-        r.p = q;
+        r.kind = ValueKind::Ptr;
+        r.address = q;
         return r;
     }
     static Value reference(Value* v)
     {
         Value r;
-        r.t = VT::Ref;
+        r.kind = ValueKind::Ref;
         r.ref = v;
         return r;
     }
-    static Value heap(VT t, Heap* h)
+    static Value heap(ValueKind kind, Heap* box)
     {
         Value r;
-        r.t = t;
-        r.h = h;
+        r.kind = kind;
+        r.box = box;
         return r;
     }
 
-    bool isHeap() const { return t >= VT::Str; }
-    Value(const Value& o) : t(o.t), i(o.i)
+    bool isHeap() const { return kind >= ValueKind::Str; }
+    Value(const Value& o) : kind(o.kind), intValue(o.intValue)
     {
-        if (isHeap() && h)
-            ++h->rc;
+        if (isHeap() && box)
+            ++box->refCount;
     }
-    Value(Value&& o) noexcept : t(o.t), i(o.i) { o.t = VT::Empty; }
+    Value(Value&& o) noexcept : kind(o.kind), intValue(o.intValue) { o.kind = ValueKind::Empty; }
     Value& operator=(const Value& o)
     {
-        if (o.isHeap() && o.h)
-            ++o.h->rc;
+        if (o.isHeap() && o.box)
+            ++o.box->refCount;
         release();
-        t = o.t;
-        i = o.i;
+        kind = o.kind;
+        intValue = o.intValue;
         return *this;
     }
     Value& operator=(Value&& o) noexcept
     {
         if (this != &o) {
             release();
-            t = o.t;
-            i = o.i;
-            o.t = VT::Empty;
+            kind = o.kind;
+            intValue = o.intValue;
+            o.kind = ValueKind::Empty;
         }
         return *this;
     }
     ~Value() { release(); }
     void release()
     {
-        if (isHeap() && h && --h->rc == 0)
-            delete h;
-        t = VT::Empty;
+        if (isHeap() && box && --box->refCount == 0)
+            delete box;
+        kind = ValueKind::Empty;
     }
 
     // Accessors (the checker guarantees the tags).
     const QString& str() const;
     ListBox* list() const;
     ObjBox* obj() const;
-    HostBox* host() const { return static_cast<HostBox*>(h); }
-    SetBox* set() const { return static_cast<SetBox*>(h); }
+    HostBox* host() const { return static_cast<HostBox*>(box); }
+    SetBox* set() const { return static_cast<SetBox*>(box); }
     MethodBox* method() const;
-    bool isNilObject() const { return (t == VT::Obj || t == VT::Host || t == VT::Method) && !h; }
+    bool isNilObject() const
+    {
+        return (kind == ValueKind::Obj || kind == ValueKind::Host || kind == ValueKind::Method) && !box;
+    }
 };
 
 // Boxes holding values: defined once Value is complete.
 struct ListBox final : Heap
 {
-    std::vector<Value> v;
+    std::vector<Value> items;
 };
 
 struct ObjBox final : Heap
 {
     ClassInfo* cls = nullptr;
-    std::vector<Value> f;
+    std::vector<Value> fields;
     bool freed = false;
     std::exception_ptr hostException; // set when the object wraps a host exception
 };
@@ -239,21 +242,21 @@ struct MethodBox final : Heap
 
 inline ListBox* Value::list() const
 {
-    return static_cast<ListBox*>(h);
+    return static_cast<ListBox*>(box);
 }
 inline ObjBox* Value::obj() const
 {
-    return static_cast<ObjBox*>(h);
+    return static_cast<ObjBox*>(box);
 }
 inline MethodBox* Value::method() const
 {
-    return static_cast<MethodBox*>(h);
+    return static_cast<MethodBox*>(box);
 }
 
 inline const QString& Value::str() const
 {
     static const QString empty;
-    return t == VT::Str && h ? static_cast<StrBox*>(h)->s : empty;
+    return kind == ValueKind::Str && box ? static_cast<StrBox*>(box)->text : empty;
 }
 
 // Copy-on-write helpers for the value types.

@@ -33,8 +33,9 @@ TEST(PascalControl, EntryPointsByNameIgnoringCase)
 TEST(PascalControl, HostExceptionsKeepTheirClassThroughScriptBlocks)
 {
     ScriptHost host;
-    host.registry.routine("procedure HostFail(const Msg: string);",
-                          [](pascal::HostCall& hc) -> pascal::Value { throw rtl::EDatabaseError(hc.s(0)); });
+    host.registry.routine(
+        "procedure HostFail(const Msg: string);",
+        [](pascal::HostCall& hc) -> pascal::Value { throw rtl::EDatabaseError(hc.StringArg(0)); });
     ScriptRun r = host.run(
         "begin\n"
         "  try HostFail('inner'); except on E: EDatabaseError do WriteLn(E.ClassName, ' ', E.Message); end;\n"

@@ -92,22 +92,22 @@ TEST(PascalDeclarations, EveryBindingTextParsesAndBinds)
     const auto* recordText = data->findMethods(QStringLiteral("getrecordtext"));
     ASSERT_TRUE(recordText);
     const pascal::Routine* r = recordText->front();
-    ASSERT_EQ(r->sig.params.size(), 2u);
-    EXPECT_TRUE(r->sig.params[1].hasDefault);
-    EXPECT_EQ(r->sig.params[1].defaultValue.str(), QStringLiteral(" "));
+    ASSERT_EQ(r->signature.params.size(), 2u);
+    EXPECT_TRUE(r->signature.params[1].hasDefault);
+    EXPECT_EQ(r->signature.params[1].defaultValue.str(), QStringLiteral(" "));
     EXPECT_EQ(
         reg.findClass(QStringLiteral("TDataContainer"))->findMethods(QStringLiteral("registerdata"))->size(),
         3u);
     const pascal::Routine* ctor =
         reg.findClass(QStringLiteral("TBaseOperation"))->findMethods(QStringLiteral("create"))->front();
-    EXPECT_EQ(ctor->sig.params[0].mode, pascal::ParamMode::Const);
-    EXPECT_TRUE(ctor->sig.params[1].hasDefault);
+    EXPECT_EQ(ctor->signature.params[0].mode, pascal::ParamMode::Const);
+    EXPECT_TRUE(ctor->signature.params[1].hasDefault);
     const pascal::Routine* make =
         reg.findClass(QStringLiteral("TROConnection"))->findMethods(QStringLiteral("makerequest"))->front();
-    EXPECT_EQ(make->sig.params[2].type->kind, pascal::TK::OpenArray);
+    EXPECT_EQ(make->signature.params[2].type->kind, pascal::TypeKind::OpenArray);
     const pascal::Routine* fmt =
         reg.findClass(QStringLiteral("TLogger"))->findMethods(QStringLiteral("writefmt"))->front();
-    EXPECT_EQ(fmt->sig.params[1].type->kind, pascal::TK::ArrayOfConst);
+    EXPECT_EQ(fmt->signature.params[1].type->kind, pascal::TypeKind::ArrayOfConst);
 }
 
 TEST(PascalDeclarations, MalformedTextsAreReportedNotBound)
@@ -145,8 +145,8 @@ TEST(VariableText, EveryNameGetsTheWholeType)
     ASSERT_EQ(vars.size(), 2u);
     for (const auto& [name, type] : vars) {
         ASSERT_NE(type, nullptr) << name.toStdString();
-        EXPECT_EQ(type->kind, pascal::TEK::DynArray) << name.toStdString();
-        ASSERT_NE(type->elem, nullptr) << name.toStdString();
-        EXPECT_EQ(type->elem->name, QStringLiteral("Integer")) << name.toStdString();
+        EXPECT_EQ(type->kind, pascal::TypeExprKind::DynArray) << name.toStdString();
+        ASSERT_NE(type->elementType, nullptr) << name.toStdString();
+        EXPECT_EQ(type->elementType->name, QStringLiteral("Integer")) << name.toStdString();
     }
 }

@@ -58,7 +58,7 @@ protected:
         reg.setClassType(base.info(), std::type_index(typeid(FakeBase)));
         base.method("constructor Create(const ACaption: string); virtual;", fn([](HostCall& hc) {
                         auto* b = new FakeBase;
-                        b->caption = hc.s(0);
+                        b->caption = hc.StringArg(0);
                         return hc.program->registry().wrap(
                             b, hc.program->registry().findClass(QStringLiteral("TFakeBase")), false);
                     }))
@@ -70,9 +70,9 @@ protected:
                         return s * scale;
                     }))
             .method("procedure Split(const S: string; out Left, Right: string);", fn([](HostCall& hc) {
-                        const QString s = hc.s(0);
-                        hc.set(1, Value::string(s.section(QLatin1Char('='), 0, 0)));
-                        hc.set(2, Value::string(s.section(QLatin1Char('='), 1)));
+                        const QString s = hc.StringArg(0);
+                        hc.SetArg(1, Value::string(s.section(QLatin1Char('='), 0, 0)));
+                        hc.SetArg(2, Value::string(s.section(QLatin1Char('='), 1)));
                         return Value();
                     }))
             .method("function Describe(const Args: array of const): string;",
@@ -101,7 +101,7 @@ protected:
                     method([](FakeBase* b) { return b->onChange; }))
             .method("procedure TFakeBase_PutOnChange(const Value: TNotifyEvent);", fn([](HostCall& hc) {
                         auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
-                        b->onChange = hc.arg(0);
+                        b->onChange = hc.Arg(0);
                         b->program = hc.program;
                         return Value();
                     }))
@@ -109,7 +109,7 @@ protected:
                 "property OnChange: TNotifyEvent read TFakeBase_GetOnChange write TFakeBase_PutOnChange")
             .method("procedure Fire;", fn([](HostCall& hc) {
                         auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
-                        if (b->onChange.h)
+                        if (b->onChange.box)
                             b->program->invoke(b->onChange, {hc.self});
                         return Value();
                     }))
@@ -120,14 +120,14 @@ protected:
         derivedOps.destroy = [](void* p) { delete static_cast<FakeBase*>(p); };
         derivedOps.factory = [](HostCall& hc) {
             auto* d = new FakeDerived;
-            d->caption = hc.s(0) + QStringLiteral("+");
+            d->caption = hc.StringArg(0) + QStringLiteral("+");
             return hc.program->registry().wrap(static_cast<FakeBase*>(d), hc.cls, false);
         };
         reg.hostClass(QStringLiteral("TFakeDerived"), QStringLiteral("TFakeBase"), derivedOps);
         reg.classReference(QStringLiteral("TFakeBaseClass"), QStringLiteral("TFakeBase"));
         reg.variable(
             "FakeCounter: Integer;", [] { return Value::integer(g_counter); },
-            [](const Value& v) { g_counter = int(v.i); });
+            [](const Value& v) { g_counter = int(v.intValue); });
         reg.variable(
             "FakeExporter: IFakeExporter;", [] { return g_exporter; },
             [](const Value& v) { g_exporter = v; });
