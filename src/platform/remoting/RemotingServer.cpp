@@ -194,7 +194,7 @@ void RemotingServer::Impl::serve(quint64 id, int fd, QHostAddress peerAddress)
     peer.Address = peerAddress;
     std::unique_ptr<BufferedStream> stream;
     bool fdOwnedByTls = false;
-    [&] {
+    auto serveConnection = [&] {
         if (WaitReadable(fd, opt.FirstByteTimeoutMs) != IoResult::Ok)
             return;
         char first = 0;
@@ -225,7 +225,12 @@ void RemotingServer::Impl::serve(quint64 id, int fd, QHostAddress peerAddress)
             serveFrames(*stream, peer);
         else
             serveHttp(*stream, peer);
-    }();
+    };
+    try {
+        serveConnection();
+    } catch (...) {
+        // A failure here (no memory for a buffer) ends this connection only, never the server.
+    }
     {
         std::lock_guard lock(mutex);
         active.erase(id);
