@@ -70,6 +70,11 @@ void OzyServer::Listen()
     options.Limits.MaxDecodedSize = qint64(std::max(1, transport.MaxDecodedMiB)) << 20;
     options.Limits.MaxDecodedSizeWithoutSession = qint64(std::max(1, transport.MaxDecodedKiBWithoutSession))
                                                   << 10;
+    options.MaxConnections = std::max(1, transport.MaxConnections);
+    options.MaxConnectionsPerAddress = std::max(1, transport.MaxConnectionsPerAddress);
+    options.Workers = std::max(0, transport.Workers);
+    options.IdleTimeoutMs = std::max(1, transport.IdleMinutes) * 60 * 1000;
+    options.LoginIdleTimeoutMs = std::max(1, transport.LoginIdleSeconds) * 1000;
     if (!options.Address.isLoopback() &&
         (options.TlsCertificateFile.isEmpty() || options.TlsKeyFile.isEmpty()))
         qCWarning(lcServer) << "no TLS certificate and key set: clients on other hosts will be refused";

@@ -52,6 +52,12 @@ ServerSettings ServerSettings::Load(const QString& iniFile)
     t.MaxDecodedMiB = ini.ReadInteger(transport, QStringLiteral("MaxDecodedMiB"), t.MaxDecodedMiB);
     t.MaxDecodedKiBWithoutSession = ini.ReadInteger(transport, QStringLiteral("MaxDecodedKiBWithoutSession"),
                                                     t.MaxDecodedKiBWithoutSession);
+    t.MaxConnections = ini.ReadInteger(transport, QStringLiteral("MaxConnections"), t.MaxConnections);
+    t.MaxConnectionsPerAddress =
+        ini.ReadInteger(transport, QStringLiteral("MaxConnectionsPerAddress"), t.MaxConnectionsPerAddress);
+    t.Workers = ini.ReadInteger(transport, QStringLiteral("Workers"), t.Workers);
+    t.IdleMinutes = ini.ReadInteger(transport, QStringLiteral("IdleMinutes"), t.IdleMinutes);
+    t.LoginIdleSeconds = ini.ReadInteger(transport, QStringLiteral("LoginIdleSeconds"), t.LoginIdleSeconds);
 
     const QString demo = QStringLiteral("Demo");
     s.DemoUser = ini.ReadString(demo, QStringLiteral("User"), {});
