@@ -20,9 +20,11 @@
 #include <cstring>
 #include <map>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace remoting {
 
@@ -213,7 +215,8 @@ struct RemotingServer::Impl
     void parseFrames(Connection& c);
     void parseHttp(Connection& c);
     void dispatch(Connection& c, QByteArray payload, bool httpClose);
-    void finished(quint64 id, QByteArray rest, bool loggedIn, bool close, bool failed);
+    bool nextFrame(int fd, QByteArray& payload, QByteArray& unread);
+    void finished(quint64 id, QByteArray rest, QByteArray unread, bool loggedIn, bool close, bool failed);
     void write(Connection& c, QByteArray bytes, bool closeAfter);
     void onWritable(Connection& c);
     void afterWrite(Connection& c);
@@ -590,39 +593,74 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
     const int fd = c.ssl ? -1 : c.fd;
     const bool frames = c.protocol == Protocol::Frames;
     const PeerInfo peer = c.peer;
-    pool->start([this, id, fd, frames, peer, httpClose, payload = std::move(payload)]() mutable {
+    // A plain supertcp connection with nothing more buffered may keep its worker for the next
+    // request (see nextFrame).
+    const bool mayLinger = frames && fd >= 0 && c.in.isEmpty() && opt.WorkerLingerMs > 0;
+    pool->start([this, id, fd, frames, peer, httpClose, mayLinger, payload = std::move(payload)]() mutable {
         QByteArray bytes;
+        QByteArray unread;
         bool loggedIn = false;
         bool failed = false;
         try {
-            const QByteArray reply = dispatcher.Process(payload, peer, opt.Limits);
-            payload = QByteArray();
-            loggedIn = reply.size() > 2 && quint8(reply[2]) == SessionIdSize;
-            bytes =
-                frames ? FrameHeader(quint32(reply.size())) + reply : httpStatus(200, "OK", httpClose, reply);
-            if (fd >= 0) {
-                const qint64 sent = sendNow(fd, bytes.constData(), bytes.size());
-                if (sent < 0)
-                    failed = true;
-                else
-                    bytes.remove(0, sent);
+            for (;;) {
+                const QByteArray reply = dispatcher.Process(payload, peer, opt.Limits);
+                payload = QByteArray();
+                loggedIn = loggedIn || (reply.size() > 2 && quint8(reply[2]) == SessionIdSize);
+                bytes = frames ? FrameHeader(quint32(reply.size())) + reply
+                               : httpStatus(200, "OK", httpClose, reply);
+                if (fd >= 0) {
+                    const qint64 sent = sendNow(fd, bytes.constData(), bytes.size());
+                    if (sent < 0)
+                        failed = true;
+                    else
+                        bytes.remove(0, sent);
+                }
+                if (failed || !mayLinger || !bytes.isEmpty() || !nextFrame(fd, payload, unread))
+                    break;
             }
         } catch (...) {
             failed = true; // no memory even for the reply: this connection ends, the server goes on
         }
-        onLoop([this, id, bytes = std::move(bytes), loggedIn, httpClose, failed]() mutable {
-            finished(id, std::move(bytes), loggedIn, httpClose, failed);
+        onLoop([this, id, bytes = std::move(bytes), unread = std::move(unread), loggedIn, httpClose,
+                failed]() mutable {
+            finished(id, std::move(bytes), std::move(unread), loggedIn, httpClose, failed);
         });
     });
 }
 
-void RemotingServer::Impl::finished(quint64 id, QByteArray rest, bool loggedIn, bool closeAfter, bool failed)
+// A client that calls again at once would otherwise pay two thread hand-overs per call (loop to
+// worker, worker back to loop): the worker waits a moment for the next frame itself and runs it
+// when it arrives whole and small. Whatever else it read goes back to the loop as input.
+bool RemotingServer::Impl::nextFrame(int fd, QByteArray& payload, QByteArray& unread)
+{
+    constexpr qint64 MaxLingerRead = 64 * 1024;
+    pollfd p{fd, POLLIN, 0};
+    if (!running || ::poll(&p, 1, opt.WorkerLingerMs) <= 0)
+        return false;
+    thread_local std::vector<char> buffer(MaxLingerRead);
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n <= 0)
+        return false; // nothing after all, or the end: the loop sees the same
+    quint32 size = 0;
+    if (CheckFrameHeader(buffer.data(), n, opt.Limits.MaxMessageSize, size) == FrameCheck::Ok &&
+        n == FrameHeaderSize + qint64(size)) {
+        payload = QByteArray(buffer.data() + FrameHeaderSize, qsizetype(size));
+        return true;
+    }
+    unread = QByteArray(buffer.data(), qsizetype(n));
+    return false;
+}
+
+void RemotingServer::Impl::finished(quint64 id, QByteArray rest, QByteArray unread, bool loggedIn,
+                                    bool closeAfter, bool failed)
 {
     auto it = connections.find(id);
     if (it == connections.end())
         return;
     Connection& c = *it->second;
     c.state = State::Reading;
+    if (!unread.isEmpty())
+        c.in = std::move(unread); // empty before: a worker lingers only on a connection with no input left
     c.loggedIn = c.loggedIn || loggedIn;
     if (failed || c.closeWhenIdle || !running) {
         close(c);

@@ -31,6 +31,7 @@ struct ServerOptions
     int FrameTimeoutMs = 30000;             // a started frame or HTTP request must be complete in time
     int IdleTimeoutMs = 30 * 60 * 1000;     // a persistent connection with no call is closed
     int LoginIdleTimeoutMs = 2 * 60 * 1000; // the same for one whose replies never carried a session
+    int WorkerLingerMs = 2;                 // a worker waits this long for a plain connection's next frame
     DecodeLimits Limits;
 };
 
