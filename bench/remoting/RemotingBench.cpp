@@ -9,13 +9,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -199,6 +203,104 @@ void BM_ConcurrentClients(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ConcurrentClients)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Reads a "Name:   value kB" line of /proc/self/status.
+long procStatus(const char* name)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long value = -1;
+    const size_t len = std::strlen(name);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, name, len) == 0 && line[len] == ':')
+            value = std::atol(line + len + 1);
+    std::fclose(f);
+    return value;
+}
+
+int connectFrom(const char* from, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// 2,000 workstations log in and then sit idle on their connections: what the server holds for
+// them (resident memory and threads; the clients are bare sockets of this process and add
+// nothing to either but kernel buffers).
+void BM_IdleLoggedInConnections(benchmark::State& state)
+{
+    const int connections = int(state.range(0));
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < rlim_t(2 * connections + 256)) {
+        state.SkipWithError("the hard limit of open files is too low");
+        return;
+    }
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    for (auto _ : state) {
+        SessionStore sessions;
+        Dispatcher dispatcher{sessions};
+        dispatcher.Register(QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
+                            [](CallContext& ctx) { ctx.CreateSession(); }, {false, {}});
+        ServerOptions o;
+        o.Port = 0;
+        o.MaxConnections = connections + 100;
+        RemotingServer srv(dispatcher, o);
+        srv.Start();
+        Request login{QStringLiteral("OzyLibrary"),
+                      QStringLiteral("OzyService_Login"),
+                      QStringLiteral("Login"),
+                      {},
+                      {}};
+        const QByteArray payload = EncodeRequest(login);
+        QByteArray frame = net::FrameHeader(quint32(payload.size())) + payload;
+        const long rssBefore = procStatus("VmRSS");
+        const long threadsBefore = procStatus("Threads");
+        std::vector<int> fds;
+        int failed = 0;
+        const char* addresses[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
+        for (int i = 0; i < connections; ++i) {
+            const int fd = connectFrom(addresses[i % 4], srv.Port());
+            if (fd < 0) {
+                ++failed;
+                continue;
+            }
+            fds.push_back(fd);
+            char header[8];
+            if (::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size() ||
+                ::recv(fd, header, 8, MSG_WAITALL) != 8) {
+                ++failed;
+                continue;
+            }
+            std::vector<char> reply(qFromLittleEndian<quint32>(header + 4));
+            if (::recv(fd, reply.data(), reply.size(), MSG_WAITALL) != qint64(reply.size()))
+                ++failed;
+        }
+        state.counters["server_rss_kib"] = double(procStatus("VmRSS") - rssBefore);
+        state.counters["server_threads"] = double(procStatus("Threads") - threadsBefore);
+        state.counters["sessions"] = sessions.Count();
+        state.counters["failed"] = failed;
+        for (int fd : fds)
+            ::close(fd);
+        srv.Stop();
+    }
+}
+BENCHMARK(BM_IdleLoggedInConnections)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

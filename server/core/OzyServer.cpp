@@ -65,6 +65,16 @@ void OzyServer::Listen()
     options.HttpPath = m_settings.Path;
     options.TlsCertificateFile = m_settings.CertFile;
     options.TlsKeyFile = m_settings.KeyFile;
+    const TransportSettings& transport = m_settings.Transport;
+    options.Limits.MaxMessageSize = qint64(std::max(1, transport.MaxRequestMiB)) << 20;
+    options.Limits.MaxDecodedSize = qint64(std::max(1, transport.MaxDecodedMiB)) << 20;
+    options.Limits.MaxDecodedSizeWithoutSession = qint64(std::max(1, transport.MaxDecodedKiBWithoutSession))
+                                                  << 10;
+    options.MaxConnections = std::max(1, transport.MaxConnections);
+    options.MaxConnectionsPerAddress = std::max(1, transport.MaxConnectionsPerAddress);
+    options.Workers = std::max(0, transport.Workers);
+    options.IdleTimeoutMs = std::max(1, transport.IdleMinutes) * 60 * 1000;
+    options.LoginIdleTimeoutMs = std::max(1, transport.LoginIdleSeconds) * 1000;
     if (!options.Address.isLoopback() &&
         (options.TlsCertificateFile.isEmpty() || options.TlsKeyFile.isEmpty()))
         qCWarning(lcServer) << "no TLS certificate and key set: clients on other hosts will be refused";

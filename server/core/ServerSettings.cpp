@@ -46,6 +46,19 @@ ServerSettings ServerSettings::Load(const QString& iniFile)
     s.Database.Password = ini.ReadString(db, QStringLiteral("Password"), {});
     s.Database.Options = ini.ReadString(db, QStringLiteral("Options"), {});
 
+    const QString transport = QStringLiteral("Transport");
+    TransportSettings& t = s.Transport;
+    t.MaxRequestMiB = ini.ReadInteger(transport, QStringLiteral("MaxRequestMiB"), t.MaxRequestMiB);
+    t.MaxDecodedMiB = ini.ReadInteger(transport, QStringLiteral("MaxDecodedMiB"), t.MaxDecodedMiB);
+    t.MaxDecodedKiBWithoutSession = ini.ReadInteger(transport, QStringLiteral("MaxDecodedKiBWithoutSession"),
+                                                    t.MaxDecodedKiBWithoutSession);
+    t.MaxConnections = ini.ReadInteger(transport, QStringLiteral("MaxConnections"), t.MaxConnections);
+    t.MaxConnectionsPerAddress =
+        ini.ReadInteger(transport, QStringLiteral("MaxConnectionsPerAddress"), t.MaxConnectionsPerAddress);
+    t.Workers = ini.ReadInteger(transport, QStringLiteral("Workers"), t.Workers);
+    t.IdleMinutes = ini.ReadInteger(transport, QStringLiteral("IdleMinutes"), t.IdleMinutes);
+    t.LoginIdleSeconds = ini.ReadInteger(transport, QStringLiteral("LoginIdleSeconds"), t.LoginIdleSeconds);
+
     const QString demo = QStringLiteral("Demo");
     s.DemoUser = ini.ReadString(demo, QStringLiteral("User"), {});
     s.DemoPassword = ini.ReadString(demo, QStringLiteral("Password"), {});

@@ -20,6 +20,19 @@ struct DatabaseSettings
     QString Options; // extra QtSql connect options ("key=value;...")
 };
 
+// [Transport]: what one request and the connections may cost the server.
+struct TransportSettings
+{
+    int MaxRequestMiB = 64;                 // a request's bytes on the wire
+    int MaxDecodedMiB = 64;                 // its decoded values in memory (a logged-in client)
+    int MaxDecodedKiBWithoutSession = 1024; // the same for a client without a session (login)
+    int MaxConnections = 10000;             // open connections in all
+    int MaxConnectionsPerAddress = 1000;    // from one peer address (terminal servers share one)
+    int Workers = 0;                        // threads running requests; 0: twice the core count
+    int IdleMinutes = 30;                   // a connection with no call is closed
+    int LoginIdleSeconds = 120;             // the same for one that never logged in
+};
+
 struct ServerSettings
 {
     QString ListenAddress = QStringLiteral("127.0.0.1");
@@ -30,6 +43,7 @@ struct ServerSettings
     QString ServerName; // answered as "ServerName"; the host name when empty
     int SessionIdleMinutes = 30;
     DatabaseSettings Database;
+    TransportSettings Transport;
     // Used only when a database is created: the first administrator and its password.
     QString DemoUser;
     QString DemoPassword;

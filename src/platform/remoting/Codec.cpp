@@ -314,6 +314,12 @@ void writeHeader(Writer& w, Kind kind, const QByteArray& session)
 
 // ---------------------------------------------------------------- reader
 
+// What the decoder charges for the objects it makes: a list slot per array element, a map node
+// per struct field, a heap header per string or byte array.
+constexpr qint64 ObjectOverhead = 32;
+constexpr qint64 ListSlot = sizeof(QVariant);
+constexpr qint64 MapNode = sizeof(QString) + sizeof(QVariant) + 48;
+
 class Reader
 {
 public:
@@ -327,7 +333,19 @@ public:
     qint64 pos = 0;
     const DecodeLimits& limits;
 
+    qint64 used = 0; // decoded bytes charged against limits.MaxDecodedSize
+
     qint64 remaining() const { return size - pos; }
+    // Counts `n` bytes of decoded objects before they are allocated.
+    void charge(qint64 n)
+    {
+        if (n > limits.MaxDecodedSize - used)
+            fail(QStringLiteral("request too large: its values would take more than %1 bytes")
+                     .arg(limits.MaxDecodedSize));
+        used += n;
+        if (limits.OnAllocate)
+            limits.OnAllocate(n);
+    }
     void need(qint64 n)
     {
         if (n < 0 || n > remaining())
@@ -359,6 +377,7 @@ public:
     {
         const quint32 n = u32();
         need(n);
+        charge(qint64(n) + ObjectOverhead);
         QByteArray b(data + pos, qsizetype(n));
         pos += n;
         return b;
@@ -367,6 +386,7 @@ public:
     {
         const quint32 n = u32();
         need(n);
+        charge(2 * qint64(n) + ObjectOverhead); // UTF-16: at most two bytes per UTF-8 byte
         QString s = QString::fromUtf8(data + pos, qsizetype(n));
         pos += n;
         return s;
@@ -488,6 +508,7 @@ QVariant Reader::tagged(quint8 tag, int depth)
         if (depth + 1 > limits.MaxDepth)
             fail(QStringLiteral("value nested too deeply"));
         const quint32 n = count(1);
+        charge(qint64(n) * ListSlot + ObjectOverhead);
         QVariantList items;
         items.reserve(n);
         for (quint32 i = 0; i < n; ++i)
@@ -511,11 +532,14 @@ QVariant Reader::complexBody(quint8 tag, const QString& typeName, int depth)
         if (def->TypeKind != ComplexTypeDef::Array)
             fail(QStringLiteral("'%1' is not an array type").arg(name));
         const quint32 n = count(1);
+        const bool strings = name == QLatin1String("StringArray");
+        // A string array is built twice: as variants, then as the string list handed out.
+        charge(qint64(n) * (ListSlot + (strings ? qint64(sizeof(QString)) : 0)) + ObjectOverhead);
         QVariantList items;
         items.reserve(n);
         for (quint32 i = 0; i < n; ++i)
             items.append(value(def->Element.DataType, def->Element.TypeName, depth + 1));
-        if (name == QLatin1String("StringArray")) {
+        if (strings) {
             QStringList list;
             list.reserve(items.size());
             for (const QVariant& item : items)
@@ -527,6 +551,7 @@ QVariant Reader::complexBody(quint8 tag, const QString& typeName, int depth)
     if (def->TypeKind != ComplexTypeDef::Struct)
         fail(QStringLiteral("'%1' is not a struct type").arg(name));
     const quint32 n = count(5);
+    charge(qint64(n) * MapNode + ObjectOverhead);
     QVariantMap fields;
     for (quint32 i = 0; i < n; ++i) {
         const QString field = str();
@@ -546,6 +571,7 @@ ParamList readParams(Reader& r)
     const quint32 n = r.count(4 + 1 + 1 + 4 + 1);
     if (n > quint32(r.limits.MaxParams))
         fail(QStringLiteral("too many parameters"));
+    r.charge(qint64(n) * qint64(sizeof(Param)) + ObjectOverhead);
     ParamList params;
     params.reserve(n);
     for (quint32 i = 0; i < n; ++i) {
@@ -636,6 +662,18 @@ Request DecodeRequest(const QByteArray& bytes, const DecodeLimits& limits)
     req.Method = r.str();
     req.Params = readParams(r);
     expectEnd(r);
+    return req;
+}
+
+Request DecodeRequestHeader(const QByteArray& bytes, const DecodeLimits& limits)
+{
+    Reader r(bytes, limits);
+    Request req;
+    if (readHeader(r, req.SessionId) != kRequest)
+        fail(QStringLiteral("not a request"));
+    req.Library = r.str();
+    req.Service = r.str();
+    req.Method = r.str();
     return req;
 }
 

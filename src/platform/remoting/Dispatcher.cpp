@@ -47,6 +47,14 @@ bool typeMatches(const Param& p, const InputDef& def)
     return p.DataType == def.DataType;
 }
 
+// Encoded once at start-up: the answer when not even a short exception reply can be built.
+QByteArray fallbackReply()
+{
+    static const QByteArray bytes =
+        EncodeReply(exceptionReply(QStringLiteral("EOutOfMemory"), QStringLiteral("Server out of memory")));
+    return bytes;
+}
+
 } // namespace
 
 CallContext::CallContext(const Request& request, const PeerInfo& peer, SessionStore& sessions,
@@ -239,20 +247,56 @@ Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
     }
 }
 
+bool Dispatcher::RequiresSession(const QString& service, const QString& method) const
+{
+    QReadLocker lock(&m_lock);
+    auto it = m_methods.constFind(methodKey(service, method));
+    return it != m_methods.constEnd() && it->options.RequiresSession;
+}
+
+Reply Dispatcher::decodeAndDispatch(const QByteArray& requestBytes, const PeerInfo& peer,
+                                    const DecodeLimits& limits)
+{
+    // The header decides how much the body may cost: only a live session earns the full budget,
+    // and a call that needs one is answered "login needed" without its body being decoded.
+    const Request head = DecodeRequestHeader(requestBytes, limits);
+    if (head.SessionId.isEmpty() || !m_sessions.Touch(head.SessionId)) {
+        if (RequiresSession(head.Service, head.Method)) {
+            Reply r;
+            r.Kind = ReplyKind::LoginNeeded;
+            r.Message = QStringLiteral("Session not found");
+            return r;
+        }
+        DecodeLimits anonymous = limits;
+        anonymous.MaxDecodedSize = std::min(limits.MaxDecodedSize, limits.MaxDecodedSizeWithoutSession);
+        return Dispatch(DecodeRequest(requestBytes, anonymous), peer);
+    }
+    return Dispatch(DecodeRequest(requestBytes, limits), peer);
+}
+
 QByteArray Dispatcher::Process(const QByteArray& requestBytes, const PeerInfo& peer,
                                const DecodeLimits& limits)
 {
+    // Nothing may escape: a worker that throws would end the whole server.
     Reply reply;
     try {
-        reply = Dispatch(DecodeRequest(requestBytes, limits), peer);
-    } catch (const rtl::Exception& e) {
-        reply = exceptionReply(e.ClassName(), e.Message());
+        reply = decodeAndDispatch(requestBytes, peer, limits);
+    } catch (const std::exception& e) {
+        reply = exceptionReply(rtl::ExceptionClassName(e), rtl::ExceptionMessage(e));
+    } catch (...) {
+        reply = exceptionReply(QStringLiteral("Exception"), QStringLiteral("Unknown server error"));
     }
     try {
         return EncodeReply(reply);
-    } catch (const rtl::Exception& e) {
-        // An output the handler set that cannot travel.
-        return EncodeReply(exceptionReply(e.ClassName(), e.Message()));
+    } catch (const std::exception& e) {
+        // An output the handler set that cannot travel, or no memory left for the reply.
+        try {
+            return EncodeReply(exceptionReply(rtl::ExceptionClassName(e), rtl::ExceptionMessage(e)));
+        } catch (...) {
+            return fallbackReply();
+        }
+    } catch (...) {
+        return fallbackReply();
     }
 }
 

@@ -99,15 +99,20 @@ public:
     // Service and method names are matched ignoring ASCII case. Registering again replaces.
     void Register(const QString& service, const QString& method, Handler handler, MethodOptions options = {});
     bool IsRegistered(const QString& service, const QString& method) const;
+    bool RequiresSession(const QString& service, const QString& method) const;
 
     // Runs one call; never throws (failures become exception replies).
     Reply Dispatch(const Request& request, const PeerInfo& peer);
-    // Decodes, dispatches and encodes; undecodable bytes get an exception reply.
+    // Decodes, dispatches and encodes; never throws. Undecodable bytes, a request above its
+    // decoding budget (limits.MaxDecodedSizeWithoutSession when it holds no live session) and
+    // any failure on the way, running out of memory included, get an exception reply. A call
+    // that needs a session and holds none is answered "login needed" from its header alone.
     QByteArray Process(const QByteArray& requestBytes, const PeerInfo& peer, const DecodeLimits& limits = {});
 
     SessionStore& Sessions() { return m_sessions; }
 
 private:
+    Reply decodeAndDispatch(const QByteArray& requestBytes, const PeerInfo& peer, const DecodeLimits& limits);
     struct Entry
     {
         Handler handler;

@@ -25,6 +25,16 @@ QByteArray FrameHeader(quint32 payloadSize)
     return h;
 }
 
+FrameCheck CheckFrameHeader(const char* data, qint64 available, qint64 maxPayload, quint32& payloadSize)
+{
+    if (available < FrameHeaderSize)
+        return FrameCheck::NeedMore;
+    if (std::memcmp(data, FrameMagic, 4) != 0)
+        return FrameCheck::BadMagic;
+    payloadSize = qFromLittleEndian<quint32>(data + 4);
+    return qint64(payloadSize) > maxPayload ? FrameCheck::TooLarge : FrameCheck::Ok;
+}
+
 int Deadline::RemainingMs() const
 {
     const auto left =

@@ -17,6 +17,10 @@ constexpr int FrameHeaderSize = 8; // magic + u32 little-endian payload length
 
 QByteArray FrameHeader(quint32 payloadSize);
 
+// The one reader of a supertcp frame header, for the client channel and the server alike.
+enum class FrameCheck { NeedMore, Ok, BadMagic, TooLarge };
+FrameCheck CheckFrameHeader(const char* data, qint64 available, qint64 maxPayload, quint32& payloadSize);
+
 class Deadline
 {
 public:

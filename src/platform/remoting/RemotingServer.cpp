@@ -4,21 +4,25 @@
 #include "platform/remoting/Net_p.h"
 
 #include <QFile>
+#include <QHash>
+#include <QObject>
+#include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
-#include <QtEndian>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +34,9 @@ namespace {
 
 constexpr qint64 MaxHttpHeader = 16 * 1024;
 constexpr char TlsHandshakeByte = 0x16;
+constexpr qint64 ReadChunk = 64 * 1024;
+constexpr int LingerMs = 500;
+constexpr qint64 MaxDrain = 256 * 1024;
 
 QByteArray httpStatus(int code, const char* text, bool close, const QByteArray& body = {})
 {
@@ -54,34 +61,168 @@ QSslKey readKey(const QByteArray& pem)
     return {};
 }
 
+// Sends what the socket takes now without waiting; returns the bytes sent, -1 when the link is gone.
+qint64 sendNow(int fd, const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::send(fd, data + done, size_t(size - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        return -1;
+    }
+    return done;
+}
+
+// What one parsed HTTP request asks for.
+struct HttpRequest
+{
+    int errorCode = 0; // an answer that ends the connection
+    const char* errorText = nullptr;
+    qint64 length = -1;
+    qint64 headerSize = 0;
+    bool close = false;
+    bool expectContinue = false;
+};
+
+HttpRequest parseHttpHeader(const QByteArray& header, const QByteArray& httpPath, qint64 maxBody)
+{
+    HttpRequest req;
+    req.headerSize = header.size();
+    auto refuse = [&](int code, const char* text) {
+        req.errorCode = code;
+        req.errorText = text;
+        return req;
+    };
+    const QList<QByteArray> lines = header.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1."))
+        return refuse(400, "Bad Request");
+    req.close = requestLine[2] == "HTTP/1.0";
+    bool chunked = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            bool ok = false;
+            const qint64 length = value.toLongLong(&ok);
+            // A second length, even an equal one, is how requests are smuggled past proxies.
+            if (!ok || length < 0 || req.length >= 0)
+                return refuse(400, "Bad Request");
+            req.length = length;
+        } else if (name == "connection") {
+            const QByteArray v = value.toLower();
+            req.close = v == "close" ? true : v == "keep-alive" ? false : req.close;
+        } else if (name == "transfer-encoding") {
+            chunked = true;
+        } else if (name == "expect") {
+            req.expectContinue = value.toLower() == "100-continue";
+        }
+    }
+    const QByteArray target = requestLine[1];
+    const QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+    if (requestLine[0] != "POST")
+        return refuse(405, "Method Not Allowed");
+    if (path != httpPath)
+        return refuse(404, "Not Found");
+    if (chunked || req.length < 0)
+        return refuse(411, "Length Required");
+    if (req.length > maxBody)
+        return refuse(413, "Payload Too Large");
+    return req;
+}
+
 } // namespace
 
+// The event loop thread owns every connection and its sockets; requests run on the worker pool.
+// A plain connection's worker writes its reply straight to the socket (the loop does not touch a
+// busy connection), and hands any rest it could not send at once back to the loop.
 struct RemotingServer::Impl
 {
     Impl(Dispatcher& d, ServerOptions o) : dispatcher(d), opt(std::move(o)) {}
+
+    enum class State { Sniffing, Handshake, Reading, Busy, Writing, Draining };
+    enum class Protocol { Unknown, Frames, Http };
+
+    struct Connection
+    {
+        quint64 id = 0;
+        int fd = -1;
+        PeerInfo peer;
+        State state = State::Sniffing;
+        Protocol protocol = Protocol::Unknown;
+        std::unique_ptr<QSocketNotifier> readable;
+        std::unique_ptr<QSocketNotifier> writable;
+        std::unique_ptr<QSslSocket> ssl;
+        std::unique_ptr<QTimer> timer;
+        QByteArray in;
+        QByteArray out;
+        qint64 drained = 0;
+        bool loggedIn = false; // a reply carried a session once
+        bool closeAfterWrite = false;
+        bool closeWhenIdle = false; // asked to close while a worker had it
+        bool continueSent = false;
+        HttpRequest http; // the HTTP request being read (headerSize 0: none yet)
+    };
 
     Dispatcher& dispatcher;
     ServerOptions opt;
     int listenFd = -1;
     quint16 port = 0;
     std::atomic<bool> running{false};
-    std::thread acceptor;
+    std::atomic<int> connectionCount{0};
     bool tlsEnabled = false;
     QSslConfiguration tls;
 
-    std::mutex mutex;
-    std::map<quint64, int> active;          // connection id -> descriptor
-    std::map<quint64, std::thread> threads; // connection id -> worker
-    std::vector<quint64> finished;
+    std::unique_ptr<QThread> thread;
+    std::unique_ptr<QObject> context; // lives in the loop thread; queued calls run through it
+    std::unique_ptr<QThreadPool> pool;
+    std::unique_ptr<QSocketNotifier> acceptor;
+    std::map<quint64, std::unique_ptr<Connection>> connections;
+    QHash<QHostAddress, int> perAddress;
     quint64 nextId = 1;
 
     void loadTls();
     void bindAndListen();
-    void acceptLoop();
-    void reapFinished();
-    void serve(quint64 id, int fd, QHostAddress peerAddress);
-    void serveFrames(BufferedStream& s, const PeerInfo& peer);
-    void serveHttp(BufferedStream& s, const PeerInfo& peer);
+    template <typename F> void onLoop(F&& f, Qt::ConnectionType type = Qt::QueuedConnection)
+    {
+        QMetaObject::invokeMethod(context.get(), std::forward<F>(f), type);
+    }
+
+    void acceptAll();
+    void arm(Connection& c, int ms);
+    void armIdle(Connection& c)
+    {
+        arm(c, c.loggedIn ? opt.IdleTimeoutMs : std::min(opt.IdleTimeoutMs, opt.LoginIdleTimeoutMs));
+    }
+    void onReadable(Connection& c);
+    void sniff(Connection& c);
+    void startTls(Connection& c);
+    bool readPlain(Connection& c);
+    void readTls(Connection& c);
+    qint64 wanted(const Connection& c) const;
+    void parse(Connection& c);
+    void parseFrames(Connection& c);
+    void parseHttp(Connection& c);
+    void dispatch(Connection& c, QByteArray payload, bool httpClose);
+    bool nextFrame(int fd, QByteArray& payload, QByteArray& unread);
+    void finished(quint64 id, QByteArray rest, QByteArray unread, bool loggedIn, bool close, bool failed);
+    void write(Connection& c, QByteArray bytes, bool closeAfter);
+    void onWritable(Connection& c);
+    void afterWrite(Connection& c);
+    void closeGently(Connection& c);
+    void close(Connection& c);
+    void closeAll();
 };
 
 void RemotingServer::Impl::loadTls()
@@ -108,7 +249,7 @@ void RemotingServer::Impl::loadTls()
 void RemotingServer::Impl::bindAndListen()
 {
     const bool v6 = opt.Address.protocol() == QAbstractSocket::IPv6Protocol;
-    listenFd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listenFd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listenFd < 0)
         throw EROCommunicationError(
             QStringLiteral("Cannot create a socket: %1").arg(QString::fromUtf8(std::strerror(errno))));
@@ -130,7 +271,7 @@ void RemotingServer::Impl::bindAndListen()
         a->sin_addr.s_addr = htonl(opt.Address.isNull() ? INADDR_ANY : opt.Address.toIPv4Address());
         len = sizeof *a;
     }
-    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&ss), len) < 0 || ::listen(listenFd, 256) < 0) {
+    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&ss), len) < 0 || ::listen(listenFd, 1024) < 0) {
         const QString why = QString::fromUtf8(std::strerror(errno));
         ::close(listenFd);
         listenFd = -1;
@@ -143,214 +284,510 @@ void RemotingServer::Impl::bindAndListen()
                     : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
 }
 
-void RemotingServer::Impl::reapFinished()
+void RemotingServer::Impl::acceptAll()
 {
-    std::vector<std::thread> done;
-    {
-        std::lock_guard lock(mutex);
-        for (quint64 id : finished) {
-            auto it = threads.find(id);
-            if (it != threads.end()) {
-                done.push_back(std::move(it->second));
-                threads.erase(it);
-            }
-        }
-        finished.clear();
-    }
-    for (auto& t : done)
-        t.join();
-}
-
-void RemotingServer::Impl::acceptLoop()
-{
-    while (running) {
+    for (;;) {
         sockaddr_storage ss{};
         socklen_t len = sizeof ss;
-        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
+        const int fd =
+            ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (!running)
-                break;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                ::poll(nullptr, 0, 20); // out of descriptors: let connections end
-            continue;
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors: stop listening a moment and let connections end.
+                acceptor->setEnabled(false);
+                QTimer::singleShot(50, context.get(), [this] {
+                    if (acceptor)
+                        acceptor->setEnabled(true);
+                });
+            }
+            return;
         }
-        reapFinished();
-        QHostAddress peer(reinterpret_cast<sockaddr*>(&ss));
-        std::lock_guard lock(mutex);
-        if (!running || int(active.size()) >= opt.MaxConnections) {
+        const QHostAddress address(reinterpret_cast<sockaddr*>(&ss));
+        int& fromAddress = perAddress[address];
+        if (!running || int(connections.size()) >= opt.MaxConnections ||
+            fromAddress >= opt.MaxConnectionsPerAddress) {
+            if (fromAddress == 0)
+                perAddress.remove(address);
             ::close(fd);
             continue;
         }
+        ++fromAddress;
         SetNoDelay(fd);
-        const quint64 id = nextId++;
-        active.emplace(id, fd);
-        threads.emplace(id, std::thread([this, id, fd, peer] { serve(id, fd, peer); }));
+        auto c = std::make_unique<Connection>();
+        c->id = nextId++;
+        c->fd = fd;
+        c->peer.Address = address;
+        c->timer = std::make_unique<QTimer>();
+        c->timer->setSingleShot(true);
+        const quint64 id = c->id;
+        QObject::connect(c->timer.get(), &QTimer::timeout, context.get(), [this, id] {
+            auto it = connections.find(id);
+            if (it != connections.end() && it->second->state != State::Busy)
+                close(*it->second);
+        });
+        c->readable = std::make_unique<QSocketNotifier>(qintptr(fd), QSocketNotifier::Read);
+        QObject::connect(c->readable.get(), &QSocketNotifier::activated, context.get(), [this, id] {
+            auto it = connections.find(id);
+            if (it != connections.end())
+                onReadable(*it->second);
+        });
+        arm(*c, opt.FirstByteTimeoutMs);
+        connections.emplace(id, std::move(c));
+        ++connectionCount;
     }
 }
 
-void RemotingServer::Impl::serve(quint64 id, int fd, QHostAddress peerAddress)
+void RemotingServer::Impl::arm(Connection& c, int ms)
 {
-    PeerInfo peer;
-    peer.Address = peerAddress;
-    std::unique_ptr<BufferedStream> stream;
-    bool fdOwnedByTls = false;
-    [&] {
-        if (WaitReadable(fd, opt.FirstByteTimeoutMs) != IoResult::Ok)
-            return;
-        char first = 0;
-        if (::recv(fd, &first, 1, MSG_PEEK) != 1)
-            return;
-        if (first == TlsHandshakeByte) {
-            if (!tlsEnabled)
-                return;
-            auto ssl = std::make_unique<QSslSocket>();
-            ssl->setSslConfiguration(tls);
-            if (!ssl->setSocketDescriptor(fd))
-                return;
-            fdOwnedByTls = true;
-            ssl->startServerEncryption();
-            if (!ssl->waitForEncrypted(opt.FrameTimeoutMs))
-                return;
-            peer.Secure = true;
-            stream = std::make_unique<BufferedStream>(MakeTlsStream(std::move(ssl)));
-        } else {
-            // The login text carries a password: other hosts must come through TLS.
-            if (!peer.IsLocal())
-                return;
-            stream = std::make_unique<BufferedStream>(MakePlainStream(fd));
-        }
-        if (stream->Fill(1, Deadline(opt.FirstByteTimeoutMs)) != IoResult::Ok)
-            return;
-        if (stream->Peek()[0] == FrameMagic[0])
-            serveFrames(*stream, peer);
-        else
-            serveHttp(*stream, peer);
-    }();
-    {
-        std::lock_guard lock(mutex);
-        active.erase(id);
-        finished.push_back(id);
-    }
-    stream.reset();
-    if (!fdOwnedByTls) {
-        // Close gently: bytes of the peer left unread would turn the close into a reset that
-        // can destroy an error answer still on its way.
-        ::shutdown(fd, SHUT_WR);
-        const Deadline linger(500);
+    c.timer->start(std::max(1, ms));
+}
+
+void RemotingServer::Impl::onReadable(Connection& c)
+{
+    switch (c.state) {
+    case State::Sniffing:
+        sniff(c);
+        return;
+    case State::Reading:
+        if (readPlain(c))
+            parse(c);
+        return;
+    case State::Draining: {
         char sink[4096];
-        qint64 drained = 0;
-        while (running && drained < 256 * 1024 && WaitReadable(fd, linger.RemainingMs()) == IoResult::Ok) {
-            const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
-            if (n <= 0)
-                break;
-            drained += n;
-        }
-        ::close(fd);
-    }
-}
-
-void RemotingServer::Impl::serveFrames(BufferedStream& s, const PeerInfo& peer)
-{
-    while (running) {
-        if (s.Buffered() == 0 && s.Fill(1, Deadline(opt.IdleTimeoutMs)) != IoResult::Ok)
-            return;
-        const Deadline frame(opt.FrameTimeoutMs);
-        if (s.Fill(FrameHeaderSize, frame) != IoResult::Ok)
-            return;
-        const char* h = s.Peek();
-        if (std::memcmp(h, FrameMagic, 4) != 0)
-            return; // not our framing: no way to resynchronise
-        quint32 len;
-        std::memcpy(&len, h + 4, 4);
-        len = qFromLittleEndian(len);
-        if (qint64(len) > opt.Limits.MaxMessageSize)
-            return;
-        if (s.Fill(FrameHeaderSize + qint64(len), frame) != IoResult::Ok)
-            return;
-        s.Take(FrameHeaderSize);
-        const QByteArray reply = dispatcher.Process(s.Take(len), peer, opt.Limits);
-        QByteArray out = FrameHeader(quint32(reply.size()));
-        out += reply;
-        if (s.Raw().Write(out.constData(), out.size(), opt.FrameTimeoutMs) != IoResult::Ok)
-            return;
-    }
-}
-
-void RemotingServer::Impl::serveHttp(BufferedStream& s, const PeerInfo& peer)
-{
-    auto send = [&](const QByteArray& bytes) {
-        return s.Raw().Write(bytes.constData(), bytes.size(), opt.FrameTimeoutMs) == IoResult::Ok;
-    };
-    while (running) {
-        if (s.Buffered() == 0 && s.Fill(1, Deadline(opt.IdleTimeoutMs)) != IoResult::Ok)
-            return;
-        const Deadline d(opt.FrameTimeoutMs);
-        qint64 headerEnd = 0;
-        const IoResult hr = s.FillUntilHeaderEnd(MaxHttpHeader, d, headerEnd);
-        if (hr == IoResult::Error) {
-            send(httpStatus(431, "Request Header Fields Too Large", true));
-            return;
-        }
-        if (hr != IoResult::Ok)
-            return;
-        const QList<QByteArray> lines = s.Take(headerEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
-            send(httpStatus(400, "Bad Request", true));
-            return;
-        }
-        qint64 length = -1;
-        bool close = requestLine[2] == "HTTP/1.0";
-        bool chunked = false;
-        bool expectContinue = false;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
+        for (;;) {
+            const ssize_t n = ::recv(c.fd, sink, sizeof sink, MSG_DONTWAIT);
+            if (n > 0 && (c.drained += n) <= MaxDrain)
                 continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-length") {
-                bool ok = false;
-                length = value.toLongLong(&ok);
-                if (!ok || length < 0) {
-                    send(httpStatus(400, "Bad Request", true));
-                    return;
-                }
-            } else if (name == "connection") {
-                const QByteArray v = value.toLower();
-                close = v == "close" ? true : v == "keep-alive" ? false : close;
-            } else if (name == "transfer-encoding") {
-                chunked = true;
-            } else if (name == "expect") {
-                expectContinue = value.toLower() == "100-continue";
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            close(c); // the peer is done, or sends more than an answer is worth waiting for
+            return;
+        }
+    }
+    default:
+        c.readable->setEnabled(false);
+        return;
+    }
+}
+
+void RemotingServer::Impl::sniff(Connection& c)
+{
+    char first = 0;
+    const ssize_t n = ::recv(c.fd, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (n != 1) {
+        close(c);
+        return;
+    }
+    if (first == TlsHandshakeByte) {
+        if (!tlsEnabled) {
+            close(c);
+            return;
+        }
+        startTls(c);
+        return;
+    }
+    // The login text carries a password: other hosts must come through TLS.
+    if (!c.peer.IsLocal()) {
+        close(c);
+        return;
+    }
+    c.state = State::Reading;
+    c.protocol = first == FrameMagic[0] ? Protocol::Frames : Protocol::Http;
+    if (readPlain(c))
+        parse(c);
+}
+
+void RemotingServer::Impl::startTls(Connection& c)
+{
+    c.readable.reset();
+    c.state = State::Handshake;
+    arm(c, opt.FrameTimeoutMs);
+    c.ssl = std::make_unique<QSslSocket>();
+    c.ssl->setSslConfiguration(tls);
+    // A busy connection leaves what it has not read in the kernel rather than in memory.
+    c.ssl->setReadBufferSize(ReadChunk);
+    const quint64 id = c.id;
+    auto find = [this, id]() -> Connection* {
+        auto it = connections.find(id);
+        return it == connections.end() ? nullptr : it->second.get();
+    };
+    QObject::connect(c.ssl.get(), &QSslSocket::encrypted, context.get(), [this, find] {
+        if (Connection* c = find()) {
+            c->peer.Secure = true;
+            c->state = State::Reading;
+            arm(*c, opt.FirstByteTimeoutMs);
+            readTls(*c);
+        }
+    });
+    QObject::connect(c.ssl.get(), &QSslSocket::readyRead, context.get(), [this, find] {
+        if (Connection* c = find(); c && c->state == State::Reading)
+            readTls(*c);
+    });
+    QObject::connect(c.ssl.get(), &QSslSocket::disconnected, context.get(), [this, find] {
+        if (Connection* c = find(); c && c->state != State::Busy)
+            close(*c);
+        else if (c)
+            c->closeWhenIdle = true;
+    });
+    QObject::connect(c.ssl.get(), &QSslSocket::bytesWritten, context.get(), [this, find] {
+        if (Connection* c = find(); c && c->state == State::Writing && c->ssl->bytesToWrite() == 0 &&
+                                    c->ssl->encryptedBytesToWrite() == 0)
+            afterWrite(*c);
+    });
+    if (!c.ssl->setSocketDescriptor(qintptr(c.fd))) {
+        c.ssl.reset();
+        close(c);
+        return;
+    }
+    c.ssl->startServerEncryption();
+}
+
+// How much input the connection may buffer now: the message being read, or a header's worth.
+qint64 RemotingServer::Impl::wanted(const Connection& c) const
+{
+    if (c.protocol == Protocol::Frames) {
+        quint32 size = 0;
+        if (CheckFrameHeader(c.in.constData(), c.in.size(), opt.Limits.MaxMessageSize, size) ==
+            FrameCheck::Ok)
+            return FrameHeaderSize + qint64(size);
+        return FrameHeaderSize;
+    }
+    if (c.http.headerSize > 0)
+        return c.http.headerSize + c.http.length;
+    return MaxHttpHeader + 4;
+}
+
+// False when the connection was closed.
+bool RemotingServer::Impl::readPlain(Connection& c)
+{
+    for (;;) {
+        const qint64 room = std::max<qint64>(wanted(c) - c.in.size(), 0);
+        if (room == 0) {
+            c.readable->setEnabled(false); // the rest waits in the kernel until this one is answered
+            return true;
+        }
+        const qint64 chunk = std::min(room, ReadChunk);
+        const qsizetype at = c.in.size();
+        c.in.resize(at + chunk);
+        const ssize_t n = ::recv(c.fd, c.in.data() + at, size_t(chunk), MSG_DONTWAIT);
+        c.in.resize(at + std::max<ssize_t>(n, 0));
+        if (n > 0)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return true;
+        close(c);
+        return false;
+    }
+}
+
+void RemotingServer::Impl::readTls(Connection& c)
+{
+    for (;;) {
+        if (c.protocol == Protocol::Unknown) {
+            char first = 0;
+            if (c.ssl->peek(&first, 1) != 1)
+                return;
+            c.protocol = first == FrameMagic[0] ? Protocol::Frames : Protocol::Http;
+        }
+        const qint64 room = std::max<qint64>(wanted(c) - c.in.size(), 0);
+        if (room == 0 || c.ssl->bytesAvailable() == 0)
+            break;
+        c.in += c.ssl->read(std::min(room, ReadChunk));
+    }
+    parse(c);
+}
+
+void RemotingServer::Impl::parse(Connection& c)
+{
+    if (c.protocol == Protocol::Frames)
+        parseFrames(c);
+    else if (c.protocol == Protocol::Http)
+        parseHttp(c);
+}
+
+void RemotingServer::Impl::parseFrames(Connection& c)
+{
+    quint32 size = 0;
+    switch (CheckFrameHeader(c.in.constData(), c.in.size(), opt.Limits.MaxMessageSize, size)) {
+    case FrameCheck::NeedMore:
+        if (c.in.isEmpty())
+            armIdle(c);
+        else if (!c.timer->isActive() || c.timer->interval() != opt.FrameTimeoutMs)
+            arm(c, opt.FrameTimeoutMs); // a started frame must be complete in time
+        return;
+    case FrameCheck::BadMagic: // not our framing: no way to resynchronise
+    case FrameCheck::TooLarge:
+        close(c);
+        return;
+    case FrameCheck::Ok:
+        break;
+    }
+    if (c.in.size() < FrameHeaderSize + qint64(size)) {
+        if (c.timer->interval() != opt.FrameTimeoutMs)
+            arm(c, opt.FrameTimeoutMs);
+        if (c.readable)
+            c.readable->setEnabled(true);
+        return;
+    }
+    QByteArray payload = c.in.mid(FrameHeaderSize, size);
+    c.in.remove(0, FrameHeaderSize + qint64(size));
+    dispatch(c, std::move(payload), false);
+}
+
+void RemotingServer::Impl::parseHttp(Connection& c)
+{
+    if (c.http.headerSize == 0) {
+        const qsizetype end = c.in.indexOf("\r\n\r\n");
+        if (end < 0 || end + 4 > MaxHttpHeader) {
+            if (end >= 0 || c.in.size() > MaxHttpHeader) {
+                write(c, httpStatus(431, "Request Header Fields Too Large", true), true);
+                return;
             }
-        }
-        const QByteArray target = requestLine[1];
-        const QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
-        if (requestLine[0] != "POST") {
-            send(httpStatus(405, "Method Not Allowed", true));
+            if (c.in.isEmpty())
+                armIdle(c);
+            else if (c.timer->interval() != opt.FrameTimeoutMs)
+                arm(c, opt.FrameTimeoutMs);
             return;
         }
-        if (path != opt.HttpPath.toUtf8()) {
-            send(httpStatus(404, "Not Found", true));
+        c.http = parseHttpHeader(c.in.left(end + 4), opt.HttpPath.toUtf8(), opt.Limits.MaxMessageSize);
+        c.continueSent = false;
+        if (c.http.errorCode) {
+            write(c, httpStatus(c.http.errorCode, c.http.errorText, true), true);
             return;
         }
-        if (chunked || length < 0) {
-            send(httpStatus(411, "Length Required", true));
+        arm(c, opt.FrameTimeoutMs);
+    }
+    const qint64 total = c.http.headerSize + c.http.length;
+    if (c.in.size() < total) {
+        if (c.http.expectContinue && !c.continueSent) {
+            c.continueSent = true;
+            write(c, "HTTP/1.1 100 Continue\r\n\r\n", false);
             return;
         }
-        if (length > opt.Limits.MaxMessageSize) {
-            send(httpStatus(413, "Payload Too Large", true));
-            return;
+        if (c.timer->interval() != opt.FrameTimeoutMs)
+            arm(c, opt.FrameTimeoutMs);
+        if (c.readable)
+            c.readable->setEnabled(true);
+        return;
+    }
+    QByteArray body = c.in.mid(c.http.headerSize, c.http.length);
+    c.in.remove(0, total);
+    const bool closeAfter = c.http.close;
+    c.http = {};
+    dispatch(c, std::move(body), closeAfter);
+}
+
+void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool httpClose)
+{
+    c.state = State::Busy;
+    c.timer->stop();
+    if (c.readable)
+        c.readable->setEnabled(false);
+    const quint64 id = c.id;
+    const int fd = c.ssl ? -1 : c.fd;
+    const bool frames = c.protocol == Protocol::Frames;
+    const PeerInfo peer = c.peer;
+    // A plain supertcp connection with nothing more buffered may keep its worker for the next
+    // request (see nextFrame).
+    const bool mayLinger = frames && fd >= 0 && c.in.isEmpty() && opt.WorkerLingerMs > 0;
+    pool->start([this, id, fd, frames, peer, httpClose, mayLinger, payload = std::move(payload)]() mutable {
+        QByteArray bytes;
+        QByteArray unread;
+        bool loggedIn = false;
+        bool failed = false;
+        try {
+            for (;;) {
+                const QByteArray reply = dispatcher.Process(payload, peer, opt.Limits);
+                payload = QByteArray();
+                loggedIn = loggedIn || (reply.size() > 2 && quint8(reply[2]) == SessionIdSize);
+                bytes = frames ? FrameHeader(quint32(reply.size())) + reply
+                               : httpStatus(200, "OK", httpClose, reply);
+                if (fd >= 0) {
+                    const qint64 sent = sendNow(fd, bytes.constData(), bytes.size());
+                    if (sent < 0)
+                        failed = true;
+                    else
+                        bytes.remove(0, sent);
+                }
+                if (failed || !mayLinger || !bytes.isEmpty() || !nextFrame(fd, payload, unread))
+                    break;
+            }
+        } catch (...) {
+            failed = true; // no memory even for the reply: this connection ends, the server goes on
         }
-        if (expectContinue && !send("HTTP/1.1 100 Continue\r\n\r\n"))
-            return;
-        if (s.Fill(length, d) != IoResult::Ok)
-            return;
-        const QByteArray reply = dispatcher.Process(s.Take(length), peer, opt.Limits);
-        if (!send(httpStatus(200, "OK", close, reply)) || close)
-            return;
+        onLoop([this, id, bytes = std::move(bytes), unread = std::move(unread), loggedIn, httpClose,
+                failed]() mutable {
+            finished(id, std::move(bytes), std::move(unread), loggedIn, httpClose, failed);
+        });
+    });
+}
+
+// A client that calls again at once would otherwise pay two thread hand-overs per call (loop to
+// worker, worker back to loop): the worker waits a moment for the next frame itself and runs it
+// when it arrives whole and small. Whatever else it read goes back to the loop as input.
+bool RemotingServer::Impl::nextFrame(int fd, QByteArray& payload, QByteArray& unread)
+{
+    constexpr qint64 MaxLingerRead = 64 * 1024;
+    pollfd p{fd, POLLIN, 0};
+    if (!running || ::poll(&p, 1, opt.WorkerLingerMs) <= 0)
+        return false;
+    thread_local std::vector<char> buffer(MaxLingerRead);
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n <= 0)
+        return false; // nothing after all, or the end: the loop sees the same
+    quint32 size = 0;
+    if (CheckFrameHeader(buffer.data(), n, opt.Limits.MaxMessageSize, size) == FrameCheck::Ok &&
+        n == FrameHeaderSize + qint64(size)) {
+        payload = QByteArray(buffer.data() + FrameHeaderSize, qsizetype(size));
+        return true;
+    }
+    unread = QByteArray(buffer.data(), qsizetype(n));
+    return false;
+}
+
+void RemotingServer::Impl::finished(quint64 id, QByteArray rest, QByteArray unread, bool loggedIn,
+                                    bool closeAfter, bool failed)
+{
+    auto it = connections.find(id);
+    if (it == connections.end())
+        return;
+    Connection& c = *it->second;
+    c.state = State::Reading;
+    if (!unread.isEmpty())
+        c.in = std::move(unread); // empty before: a worker lingers only on a connection with no input left
+    c.loggedIn = c.loggedIn || loggedIn;
+    if (failed || c.closeWhenIdle || !running) {
+        close(c);
+        return;
+    }
+    if (!rest.isEmpty() || closeAfter) {
+        write(c, std::move(rest), closeAfter);
+        return;
+    }
+    afterWrite(c);
+}
+
+void RemotingServer::Impl::write(Connection& c, QByteArray bytes, bool closeAfter)
+{
+    c.closeAfterWrite = closeAfter;
+    c.state = State::Writing;
+    if (c.readable)
+        c.readable->setEnabled(false);
+    arm(c, opt.FrameTimeoutMs);
+    if (c.ssl) {
+        c.ssl->write(bytes);
+        if (c.ssl->bytesToWrite() == 0 && c.ssl->encryptedBytesToWrite() == 0)
+            afterWrite(c);
+        return;
+    }
+    c.out = std::move(bytes);
+    onWritable(c);
+}
+
+void RemotingServer::Impl::onWritable(Connection& c)
+{
+    const qint64 sent = sendNow(c.fd, c.out.constData(), c.out.size());
+    if (sent < 0) {
+        close(c);
+        return;
+    }
+    c.out.remove(0, sent);
+    if (!c.out.isEmpty()) {
+        if (!c.writable) {
+            c.writable = std::make_unique<QSocketNotifier>(qintptr(c.fd), QSocketNotifier::Write);
+            const quint64 id = c.id;
+            QObject::connect(c.writable.get(), &QSocketNotifier::activated, context.get(), [this, id] {
+                auto it = connections.find(id);
+                if (it != connections.end() && it->second->state == State::Writing)
+                    onWritable(*it->second);
+            });
+        }
+        c.writable->setEnabled(true);
+        return;
+    }
+    if (c.writable)
+        c.writable->setEnabled(false);
+    afterWrite(c);
+}
+
+void RemotingServer::Impl::afterWrite(Connection& c)
+{
+    if (c.closeAfterWrite) {
+        closeGently(c);
+        return;
+    }
+    c.state = State::Reading;
+    if (c.ssl) {
+        armIdle(c);
+        readTls(c);
+        return;
+    }
+    c.readable->setEnabled(true);
+    armIdle(c);
+    parse(c); // a request already buffered
+}
+
+void RemotingServer::Impl::closeGently(Connection& c)
+{
+    if (c.ssl) {
+        c.ssl->disconnectFromHost(); // flushes, then "disconnected" closes it
+        arm(c, LingerMs);
+        c.state = State::Draining;
+        return;
+    }
+    // Bytes of the peer left unread would turn the close into a reset that can destroy an error
+    // answer still on its way: read and drop them for a moment first.
+    ::shutdown(c.fd, SHUT_WR);
+    c.state = State::Draining;
+    c.in.clear();
+    c.readable->setEnabled(true);
+    arm(c, LingerMs);
+}
+
+void RemotingServer::Impl::close(Connection& c)
+{
+    if (c.state == State::Busy) {
+        // The worker owns the socket until it reports back.
+        c.closeWhenIdle = true;
+        if (!c.ssl)
+            ::shutdown(c.fd, SHUT_RDWR);
+        return;
+    }
+    const quint64 id = c.id;
+    auto it = perAddress.find(c.peer.Address);
+    if (it != perAddress.end() && --*it <= 0)
+        perAddress.erase(it);
+    c.readable.reset();
+    c.writable.reset();
+    c.timer.reset();
+    if (c.ssl) {
+        c.ssl->abort();
+        QSslSocket* ssl = c.ssl.release();
+        ssl->disconnect(context.get());
+        ssl->deleteLater(); // it may be inside one of its own signals now
+    } else {
+        ::close(c.fd);
+    }
+    connections.erase(id);
+    --connectionCount;
+}
+
+void RemotingServer::Impl::closeAll()
+{
+    acceptor.reset();
+    std::vector<quint64> ids;
+    for (const auto& [id, c] : connections)
+        ids.push_back(id);
+    for (quint64 id : ids) {
+        auto it = connections.find(id);
+        if (it != connections.end())
+            close(*it->second);
     }
 }
 
@@ -369,39 +806,53 @@ void RemotingServer::Start()
     if (d->running)
         return;
     d->loadTls();
+    // Every connection is a descriptor: take what the system allows rather than the shell's 1,024.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     d->bindAndListen();
     d->running = true;
-    d->acceptor = std::thread([this] { d->acceptLoop(); });
+    d->pool = std::make_unique<QThreadPool>();
+    d->pool->setMaxThreadCount(d->opt.Workers > 0 ? d->opt.Workers
+                                                  : std::max(4, 2 * QThread::idealThreadCount()));
+    d->thread = std::make_unique<QThread>();
+    d->thread->setObjectName(QStringLiteral("remoting-loop"));
+    d->context = std::make_unique<QObject>();
+    d->context->moveToThread(d->thread.get());
+    d->thread->start();
+    d->onLoop(
+        [this] {
+            d->acceptor = std::make_unique<QSocketNotifier>(qintptr(d->listenFd), QSocketNotifier::Read);
+            QObject::connect(d->acceptor.get(), &QSocketNotifier::activated, d->context.get(),
+                             [this] { d->acceptAll(); });
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void RemotingServer::Stop()
 {
     if (!d->running.exchange(false))
         return;
-    ::shutdown(d->listenFd, SHUT_RDWR);
-    if (d->acceptor.joinable())
-        d->acceptor.join();
+    // Shut every socket so that busy workers finish at once, let them report, then close.
+    d->onLoop([this] { d->closeAll(); }, Qt::BlockingQueuedConnection);
+    d->pool->waitForDone();
+    d->onLoop(
+        [this] {
+            d->closeAll();
+            d->context->moveToThread(nullptr);
+        },
+        Qt::BlockingQueuedConnection);
+    d->thread->quit();
+    d->thread->wait();
+    d->connections.clear();
+    d->perAddress.clear();
+    d->context.reset();
+    d->thread.reset();
+    d->pool.reset();
     ::close(d->listenFd);
     d->listenFd = -1;
-    std::map<quint64, std::thread> threads;
-    {
-        std::lock_guard lock(d->mutex);
-        for (const auto& [id, fd] : d->active)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    for (;;) {
-        std::thread t;
-        {
-            std::lock_guard lock(d->mutex);
-            if (d->threads.empty())
-                break;
-            t = std::move(d->threads.begin()->second);
-            d->threads.erase(d->threads.begin());
-        }
-        t.join();
-    }
-    std::lock_guard lock(d->mutex);
-    d->finished.clear();
 }
 
 bool RemotingServer::IsRunning() const
@@ -419,8 +870,7 @@ QHostAddress RemotingServer::Address() const
 
 int RemotingServer::ConnectionCount() const
 {
-    std::lock_guard lock(d->mutex);
-    return int(d->active.size());
+    return d->connectionCount;
 }
 
 } // namespace remoting

@@ -1,7 +1,8 @@
 #pragma once
 // Server transport: one listening port that speaks both the supertcp framing and HTTP POST
 // (the first bytes of a connection tell which), plain or inside TLS when a certificate and
-// key are configured. Every connection has its own worker thread with blocking I/O.
+// key are configured. One event-loop thread holds every connection; a request, once read whole,
+// runs on a pool of worker threads. An idle connection costs a socket and a few hundred bytes.
 //
 // A peer that is not on the loopback interface must use TLS: plain connections from other
 // hosts are closed (the login text carries a password).
@@ -21,12 +22,16 @@ struct ServerOptions
     QHostAddress Address = QHostAddress::LocalHost;
     quint16 Port = 9900; // 0: a free port, see RemotingServer::Port()
     QString HttpPath = QStringLiteral("/bin");
-    QString TlsCertificateFile; // PEM; TLS is offered when both files are set
-    QString TlsKeyFile;         // PEM
-    int MaxConnections = 1000;
-    int FirstByteTimeoutMs = 10000;     // a client that connects and sends nothing is dropped
-    int FrameTimeoutMs = 30000;         // a started frame or HTTP request must be complete in time
-    int IdleTimeoutMs = 30 * 60 * 1000; // a persistent connection with no call is closed
+    QString TlsCertificateFile;             // PEM; TLS is offered when both files are set
+    QString TlsKeyFile;                     // PEM
+    int MaxConnections = 10000;             // beyond it new connections are closed at once
+    int MaxConnectionsPerAddress = 1000;    // one peer address (a terminal server holds many)
+    int Workers = 0;                        // threads running requests; 0: twice the core count
+    int FirstByteTimeoutMs = 10000;         // a client that connects and sends nothing is dropped
+    int FrameTimeoutMs = 30000;             // a started frame or HTTP request must be complete in time
+    int IdleTimeoutMs = 30 * 60 * 1000;     // a persistent connection with no call is closed
+    int LoginIdleTimeoutMs = 2 * 60 * 1000; // the same for one whose replies never carried a session
+    int WorkerLingerMs = 2;                 // a worker waits this long for a plain connection's next frame
     DecodeLimits Limits;
 };
 
@@ -39,7 +44,7 @@ public:
     // Binds and starts accepting; raises EROCommunicationError when the address cannot be bound
     // or the TLS files cannot be read.
     void Start();
-    // Closes the port and every connection and joins the worker threads.
+    // Closes the port and every connection and waits for the requests under way.
     void Stop();
     bool IsRunning() const;
     quint16 Port() const; // the bound port (useful with Port = 0)

@@ -8,9 +8,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThread>
-#include <QtEndian>
 
-#include <cstring>
 #include <unistd.h>
 
 namespace remoting {
@@ -62,11 +60,9 @@ public:
         IoResult r = m_stream->Fill(FrameHeaderSize, deadline);
         if (r != IoResult::Ok)
             fail(r, QStringLiteral("waiting for the reply"));
-        const char* h = m_stream->Peek();
-        quint32 len;
-        std::memcpy(&len, h + 4, 4);
-        len = qFromLittleEndian(len);
-        if (std::memcmp(h, FrameMagic, 4) != 0 || qint64(len) > Options.MaxReplySize) {
+        quint32 len = 0;
+        if (CheckFrameHeader(m_stream->Peek(), m_stream->Buffered(), Options.MaxReplySize, len) !=
+            FrameCheck::Ok) {
             Disconnect();
             throw EROProtocolError(QStringLiteral("Invalid reply frame from %1").arg(m_url));
         }

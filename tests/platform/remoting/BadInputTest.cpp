@@ -127,3 +127,30 @@ TEST(RemotingServerInput, BadBytesCloseOnlyTheirOwnConnection)
     http.echo({});
     EXPECT_TRUE(server.server->IsRunning());
 }
+
+TEST(RemotingServerInput, HttpHeadersStopAt16KiBAndTheLengthIsGivenOnce)
+{
+    TestServer server;
+    const quint16 port = server.server->Port();
+    // A request whose header, blank line included, takes exactly `size` bytes.
+    auto withHeaderOf = [](int size) {
+        static const char start[] = "POST /bin HTTP/1.1\r\nContent-Length: 0\r\nX-Pad: ";
+        static const char end[] = "\r\nConnection: close\r\n\r\n";
+        const int pad = size - int(sizeof start - 1) - int(sizeof end - 1);
+        QByteArray request(start);
+        request.append(pad, 'a');
+        request.append(end);
+        return request;
+    };
+    EXPECT_TRUE(exchange(port, withHeaderOf(16 * 1024)).startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(exchange(port, withHeaderOf(16 * 1024 + 1)).startsWith("HTTP/1.1 431"));
+    EXPECT_TRUE(exchange(port, withHeaderOf(30000)).startsWith("HTTP/1.1 431"));
+
+    for (const char* lengths :
+         {"Content-Length: 5\r\nContent-Length: 5\r\n", "Content-Length: 5\r\nContent-Length: 0\r\n"}) {
+        QByteArray request("POST /bin HTTP/1.1\r\n");
+        request.append(lengths);
+        request.append("\r\nabcde");
+        EXPECT_TRUE(exchange(port, request).startsWith("HTTP/1.1 400")) << lengths;
+    }
+}

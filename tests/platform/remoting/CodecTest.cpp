@@ -307,3 +307,13 @@ TEST(RemotingCodec, RequestBytesAreAsDocumented)
                                 "A";
     EXPECT_EQ(EncodeRequest(req).toHex(' '), expected.toHex(' '));
 }
+
+TEST(RemotingCodec, EmptyAndNullElementsOfAStringArrayArriveAsEmptyStrings)
+{
+    // A string list has no place for them; the document says so, and the tags stay valid.
+    const QVariantList sent = {QStringLiteral("a"), QVariant(), QVariant::fromValue(nullptr), QString()};
+    const QVariant got = DecodeValue(EncodeValue(sent, rtArray, QStringLiteral("StringArray")), rtArray,
+                                     QStringLiteral("StringArray"));
+    ASSERT_EQ(got.metaType().id(), QMetaType::QStringList);
+    EXPECT_EQ(got.toStringList(), QStringList({QStringLiteral("a"), QString(), QString(), QString()}));
+}
