@@ -3,6 +3,7 @@
 // access codes of all their work groups. Passwords are kept only as salted slow hashes.
 
 #include "core/Database.h"
+#include "core/PasswordHash.h"
 
 #include <QStringList>
 
@@ -38,7 +39,9 @@ struct NewOperator
 class Accounts
 {
 public:
-    explicit Accounts(Database& db) : m_db(db) {}
+    // Every hash is made and checked through the hasher (which may bound the work and raise
+    // EServerBusy).
+    Accounts(Database& db, PasswordHasher& hasher);
 
     // The operator when the ID is known and the password matches; nothing otherwise.
     std::optional<Operator> Authenticate(const QString& opId, const QString& password);
@@ -53,6 +56,7 @@ public:
 
 private:
     Database& m_db;
+    PasswordHasher& m_hasher;
 };
 
 } // namespace ozyserver

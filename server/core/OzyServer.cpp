@@ -7,13 +7,40 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSysInfo>
+#include <QThread>
 
 namespace ozyserver {
 
 Q_LOGGING_CATEGORY(lcServer, "ozy.server")
 
-OzyServer::OzyServer(ServerSettings settings)
-    : m_settings(std::move(settings)),
+namespace {
+
+HashLimits HashLimitsFrom(const LoginSettings& s)
+{
+    HashLimits limits;
+    limits.Slots = s.HashSlots > 0 ? s.HashSlots : std::max(1, QThread::idealThreadCount());
+    limits.QueueLength = s.HashQueueLength > 0 ? s.HashQueueLength : 4 * limits.Slots;
+    limits.MaxWait = std::chrono::seconds(std::max(0, s.HashWaitSeconds));
+    return limits;
+}
+
+ThrottlePolicy ThrottlePolicyFrom(const LoginSettings& s)
+{
+    ThrottlePolicy policy;
+    policy.UserAddressFailures = std::max(1, s.UserAddressFailures);
+    policy.MaxBlock =
+        std::max(policy.FirstBlock, std::chrono::seconds(std::chrono::minutes(s.LockoutMinutes)));
+    policy.UserFailures = std::max(policy.UserAddressFailures, s.UserFailures);
+    policy.AddressFailures = std::max(policy.UserAddressFailures, s.AddressFailures);
+    return policy;
+}
+
+} // namespace
+
+OzyServer::OzyServer(ServerSettings settings, std::shared_ptr<PasswordHasher> hasher)
+    : m_settings(std::move(settings)), m_hasher(hasher ? std::move(hasher) : std::make_shared<Argon2Hasher>(),
+                                                HashLimitsFrom(m_settings.Login)),
+      m_throttle(ThrottlePolicyFrom(m_settings.Login)),
       m_sessions(std::chrono::minutes(std::max(1, m_settings.SessionIdleMinutes))), m_dispatcher(m_sessions),
       m_local(m_dispatcher)
 {
@@ -27,12 +54,12 @@ OzyServer::~OzyServer()
 void OzyServer::Open()
 {
     m_db = std::make_unique<Database>(m_settings.Database);
-    m_accounts = std::make_unique<Accounts>(*m_db);
+    m_accounts = std::make_unique<Accounts>(*m_db, m_hasher);
     if (m_db->Open())
         CreateDemoData();
     const QString name =
         m_settings.ServerName.isEmpty() ? QSysInfo::machineHostName() : m_settings.ServerName;
-    RegisterLoginServices(m_dispatcher, *m_accounts, name);
+    RegisterLoginServices(m_dispatcher, *m_accounts, m_throttle, name);
 }
 
 void OzyServer::CreateDemoData()
