@@ -8,7 +8,10 @@
 
 namespace ozyserver {
 
-Accounts::Accounts(Database& db, PasswordHasher& hasher) : m_db(db), m_hasher(hasher) {}
+Accounts::Accounts(Database& db, PasswordHasher& hasher)
+    : m_db(db), m_hasher(hasher), m_dummyHash(hasher.Hash(QStringLiteral("no such operator")))
+{
+}
 
 std::optional<Operator> Accounts::Find(const QString& opId)
 {
@@ -58,8 +61,12 @@ QString Accounts::StoredHash(const QString& opId)
 
 std::optional<Operator> Accounts::Authenticate(const QString& opId, const QString& password)
 {
-    const QString hash = StoredHash(opId);
-    if (hash.isEmpty() || !m_hasher.Verify(hash, password))
+    const QString hash = opId.size() <= MaxOpIdLength ? StoredHash(opId) : QString();
+    if (hash.isEmpty()) {
+        m_hasher.Verify(m_dummyHash, password);
+        return std::nullopt;
+    }
+    if (!m_hasher.Verify(hash, password))
         return std::nullopt;
     return Find(opId);
 }

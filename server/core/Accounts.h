@@ -43,7 +43,8 @@ public:
     // EServerBusy).
     Accounts(Database& db, PasswordHasher& hasher);
 
-    // The operator when the ID is known and the password matches; nothing otherwise.
+    // The operator when the ID is known and the password matches; nothing otherwise. An
+    // unknown ID costs the same hash work as a known one, so that timing tells no user names.
     std::optional<Operator> Authenticate(const QString& opId, const QString& password);
     std::optional<Operator> Find(const QString& opId);
     // Replaces the hash when the old password matches; false otherwise.
@@ -54,9 +55,13 @@ public:
     // The stored hash (for checks that the password is not kept as typed).
     QString StoredHash(const QString& opId);
 
+    // No operator ID is longer; longer ones are not looked up.
+    static constexpr int MaxOpIdLength = 64;
+
 private:
     Database& m_db;
     PasswordHasher& m_hasher;
+    const QString m_dummyHash; // checked for unknown IDs
 };
 
 } // namespace ozyserver

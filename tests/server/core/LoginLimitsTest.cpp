@@ -1,5 +1,5 @@
 // What a login costs the server and how it holds back guessing: bounded hash work, throttled
-// failures answered with a readable message.
+// failures answered with a readable message, the same work for unknown users.
 
 #include "tests/server/support/ServerFixture.h"
 #include "tests/server/support/TestHashers.h"
@@ -82,6 +82,16 @@ TEST_P(LoginLimitsTest, FiveFailuresFromOneDeskRefuseEvenTheRightPasswordWithARe
     EXPECT_TRUE(Accepted(Login(DemoUser, DemoPassword, "10.1.2.4")));
     now += 30s;
     EXPECT_TRUE(Accepted(Login(DemoUser, DemoPassword, "10.1.2.3")));
+}
+
+TEST_P(LoginLimitsTest, UnknownUserRunsExactlyOneVerification)
+{
+    for (const QString& user : {QStringLiteral("nobody"), DemoUser, QString(70, QLatin1Char('x'))}) {
+        const int before = m_counting->Verifications;
+        EXPECT_FALSE(Accepted(Login(user, QStringLiteral("wrong"), "10.1.2.3")))
+            << user.left(10).toStdString();
+        EXPECT_EQ(m_counting->Verifications - before, 1) << user.left(10).toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LoginLimitsTest,
