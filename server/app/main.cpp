@@ -2,6 +2,7 @@
 // the program; it runs until it receives SIGINT or SIGTERM.
 
 #include "core/OzyServer.h"
+#include "core/ServerLog.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -44,8 +45,18 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Lines on standard error carry their time too (before the log file is open, or without one).
+    qSetMessagePattern(QStringLiteral(
+        "%{time yyyy-MM-dd hh:mm:ss.zzz} %{type} %{if-category}%{category}: %{endif}%{message}"));
     try {
-        ozyserver::OzyServer server(ozyserver::ServerSettings::Load(iniFile));
+        const ozyserver::ServerSettings settings = ozyserver::ServerSettings::Load(iniFile);
+        std::unique_ptr<ozyserver::ServerLog> log;
+        if (!settings.Log.Folder.isEmpty()) {
+            log = std::make_unique<ozyserver::ServerLog>(settings.Log.Folder,
+                                                         qint64(std::max(1, settings.Log.MaxFileMB)) << 20);
+            log->Install();
+        }
+        ozyserver::OzyServer server(settings);
         server.Open();
         server.Listen();
         const int rc = app.exec();

@@ -2,6 +2,7 @@
 
 #include "core/LoginText.h"
 #include "core/ServerErrors.h"
+#include "core/ServerLog.h"
 
 #include <QDate>
 #include <QLoggingCategory>
@@ -49,7 +50,7 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, LoginThro
             const LoginRequest req = ParseLoginText(ctx.ParamString(QStringLiteral("LoginText")));
             const QString peer = PeerText(ctx);
             if (const int wait = throttle.WaitBefore(req.UserID, peer)) {
-                qCInfo(lcLogin) << "login throttled for" << req.UserID << "from" << peer;
+                qCInfo(lcLogin).noquote() << "login throttled for" << LogField(req.UserID) << "from" << peer;
                 throw ELoginThrottled(LoginThrottledMessage(wait));
             }
             std::optional<Operator> op;
@@ -57,7 +58,7 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, LoginThro
                 op = accounts.Authenticate(req.UserID, req.Password);
             if (!op) {
                 throttle.Failed(req.UserID, peer);
-                qCInfo(lcLogin) << "login refused for" << req.UserID << "from" << peer;
+                qCInfo(lcLogin).noquote() << "login refused for" << LogField(req.UserID) << "from" << peer;
                 ctx.SetResult(LoginReplyRefused(LoginRefusedMessage), rtString);
                 return;
             }
@@ -70,7 +71,7 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, LoginThro
             session->SetValue(SessionKey::UnitID, op->UnitID);
             session->SetValue(SessionKey::IsAdmin, op->IsAdmin);
             session->SetValue(SessionKey::Accesses, op->Accesses);
-            qCInfo(lcLogin) << "login" << op->OpID << "from" << peer;
+            qCInfo(lcLogin).noquote() << "login" << LogField(op->OpID) << "from" << peer;
             ctx.SetResult(LoginReplyOK(*op, serverName, QDate::currentDate()), rtString);
         },
         MethodOptions{false, {InputDef{QStringLiteral("LoginText"), rtString, {}}}});

@@ -60,6 +60,10 @@ ServerSettings ServerSettings::Load(const QString& iniFile)
     l.LockoutMinutes = ini.ReadInteger(login, QStringLiteral("LockoutMinutes"), l.LockoutMinutes);
     l.UserFailures = ini.ReadInteger(login, QStringLiteral("UserFailures"), l.UserFailures);
     l.AddressFailures = ini.ReadInteger(login, QStringLiteral("AddressFailures"), l.AddressFailures);
+
+    const QString log = QStringLiteral("Log");
+    s.Log.Folder = Resolve(base, ini.ReadString(log, QStringLiteral("Folder"), {}));
+    s.Log.MaxFileMB = ini.ReadInteger(log, QStringLiteral("MaxFileMB"), s.Log.MaxFileMB);
     return s;
 }
 

@@ -32,6 +32,13 @@ struct LoginSettings
     int AddressFailures = 200; // sized for terminal servers: many workstations, one address
 };
 
+// Where the server logs ([Log] section): daily files in Folder, or standard error when empty.
+struct LogSettings
+{
+    QString Folder;
+    int MaxFileMB = 50; // a day's file that grows past this is moved aside and a new one begun
+};
+
 struct ServerSettings
 {
     QString ListenAddress = QStringLiteral("127.0.0.1");
@@ -46,6 +53,7 @@ struct ServerSettings
     QString DemoUser;
     QString DemoPassword;
     LoginSettings Login;
+    LogSettings Log;
 
     // Reads a settings file; keys that are missing keep the defaults above.
     static ServerSettings Load(const QString& iniFile);
