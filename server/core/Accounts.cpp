@@ -73,6 +73,8 @@ std::optional<Operator> Accounts::Authenticate(const QString& opId, const QStrin
 
 bool Accounts::ChangePassword(const QString& opId, const QString& oldPassword, const QString& newPassword)
 {
+    if (newPassword.trimmed().isEmpty())
+        return false;
     const QString oldHash = StoredHash(opId);
     if (oldHash.isEmpty() || !m_hasher.Verify(oldHash, oldPassword))
         return false;

@@ -47,7 +47,8 @@ public:
     // unknown ID costs the same hash work as a known one, so that timing tells no user names.
     std::optional<Operator> Authenticate(const QString& opId, const QString& password);
     std::optional<Operator> Find(const QString& opId);
-    // Replaces the hash when the old password matches; false otherwise.
+    // Replaces the hash when the old password matches and the new one is not blank; false
+    // otherwise.
     bool ChangePassword(const QString& opId, const QString& oldPassword, const QString& newPassword);
 
     void AddOperator(const NewOperator& op, const QString& password);

@@ -82,7 +82,7 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, LoginThro
         MethodOptions{false, {}});
 
     // The client names the third parameter "NewPassord". An operator changes only their own
-    // password, and only with the old one.
+    // password, only with the old one, and never to a blank one.
     dispatcher.Register(
         system, QStringLiteral("ChangePassword"),
         [&accounts](CallContext& ctx) {
@@ -91,6 +91,16 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, LoginThro
             const bool changed =
                 own && accounts.ChangePassword(userId, ctx.ParamString(QStringLiteral("OldPassword")),
                                                ctx.ParamString(QStringLiteral("NewPassord")));
+            if (changed) {
+                // Whoever else is logged in as this operator held the old password: those
+                // sessions end, and their automatic re-login with it is refused.
+                const QByteArray current = ctx.SessionId();
+                const int ended = ctx.Sessions().RemoveIf([&](const Session& s) {
+                    return s.Id() != current && s.Value(SessionKey::OpID).toString() == userId;
+                });
+                qCInfo(lcLogin).noquote() << "password changed for" << LogField(userId) << "from"
+                                          << PeerText(ctx) << "; other sessions ended:" << ended;
+            }
             ctx.SetResult(changed, rtBoolean);
         },
         MethodOptions{true,
