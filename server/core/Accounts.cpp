@@ -92,6 +92,12 @@ void Accounts::AddOperator(const NewOperator& op, const QString& password)
               {op.OpID, op.OpName, op.OfficeID, op.IsAdmin ? 1 : 0, op.RecSign, m_hasher.Hash(password)});
 }
 
+void Accounts::SetPassword(const QString& opId, const QString& password)
+{
+    m_db.Exec(QStringLiteral("UPDATE Sys_Op SET PassHash = ? WHERE OpID = ?"),
+              {m_hasher.Hash(password), opId});
+}
+
 void Accounts::AddToWorkGroup(const QString& opId, const QString& workGroupId)
 {
     m_db.Exec(QStringLiteral("INSERT INTO Sys_WorkGroupOp (WorkGroupID, OpID) VALUES (?, ?)"),

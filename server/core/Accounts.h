@@ -52,6 +52,8 @@ public:
     bool ChangePassword(const QString& opId, const QString& oldPassword, const QString& newPassword);
 
     void AddOperator(const NewOperator& op, const QString& password);
+    // Replaces the hash without the old password (the administrator's reset).
+    void SetPassword(const QString& opId, const QString& password);
     void AddToWorkGroup(const QString& opId, const QString& workGroupId);
     // The stored hash (for checks that the password is not kept as typed).
     QString StoredHash(const QString& opId);

@@ -31,6 +31,11 @@ public:
     // Opens the database (creating and updating its schema; a new database gets the demo
     // organisation and user when the settings name one) and registers the services.
     void Open();
+    // Sets the password of an operator, or creates the operator as an administrator (with the
+    // demo organisation when the database has no office yet). Open() must have run. True
+    // when the operator was created. Raises EArgumentException for a blank password.
+    bool SetAdministratorPassword(const QString& opId, const QString& password);
+
     // Starts listening on the configured address and port; Open() must have run.
     void Listen();
     void Stop();
@@ -47,6 +52,7 @@ public:
 
 private:
     void CreateDemoData();
+    void RunDemoSql();
 
     ServerSettings m_settings;
     BoundedHasher m_hasher;
