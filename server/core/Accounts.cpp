@@ -8,6 +8,11 @@
 
 namespace ozyserver {
 
+Accounts::Accounts(Database& db, PasswordHasher& hasher)
+    : m_db(db), m_hasher(hasher), m_dummyHash(hasher.Hash(QStringLiteral("no such operator")))
+{
+}
+
 std::optional<Operator> Accounts::Find(const QString& opId)
 {
     QSqlQuery q = m_db.Exec(QStringLiteral("SELECT o.OpID, o.OpName, o.OfficeID, f.OfficeName, f.OfficeUse, "
@@ -56,21 +61,27 @@ QString Accounts::StoredHash(const QString& opId)
 
 std::optional<Operator> Accounts::Authenticate(const QString& opId, const QString& password)
 {
-    const QString hash = StoredHash(opId);
-    if (hash.isEmpty() || !VerifyPassword(hash, password))
+    const QString hash = opId.size() <= MaxOpIdLength ? StoredHash(opId) : QString();
+    if (hash.isEmpty()) {
+        m_hasher.Verify(m_dummyHash, password);
+        return std::nullopt;
+    }
+    if (!m_hasher.Verify(hash, password))
         return std::nullopt;
     return Find(opId);
 }
 
 bool Accounts::ChangePassword(const QString& opId, const QString& oldPassword, const QString& newPassword)
 {
+    if (newPassword.trimmed().isEmpty())
+        return false;
     const QString oldHash = StoredHash(opId);
-    if (oldHash.isEmpty() || !VerifyPassword(oldHash, oldPassword))
+    if (oldHash.isEmpty() || !m_hasher.Verify(oldHash, oldPassword))
         return false;
     // Only the hash that was checked is replaced: a change made meanwhile by another
     // workstation wins, and this one reports failure.
     QSqlQuery q = m_db.Exec(QStringLiteral("UPDATE Sys_Op SET PassHash = ? WHERE OpID = ? AND PassHash = ?"),
-                            {HashPassword(newPassword), opId, oldHash});
+                            {m_hasher.Hash(newPassword), opId, oldHash});
     return q.numRowsAffected() == 1;
 }
 
@@ -78,7 +89,13 @@ void Accounts::AddOperator(const NewOperator& op, const QString& password)
 {
     m_db.Exec(QStringLiteral("INSERT INTO Sys_Op (OpID, OpName, OfficeID, IsAdmin, RecSign, PassHash) "
                              "VALUES (?, ?, ?, ?, ?, ?)"),
-              {op.OpID, op.OpName, op.OfficeID, op.IsAdmin ? 1 : 0, op.RecSign, HashPassword(password)});
+              {op.OpID, op.OpName, op.OfficeID, op.IsAdmin ? 1 : 0, op.RecSign, m_hasher.Hash(password)});
+}
+
+void Accounts::SetPassword(const QString& opId, const QString& password)
+{
+    m_db.Exec(QStringLiteral("UPDATE Sys_Op SET PassHash = ? WHERE OpID = ?"),
+              {m_hasher.Hash(password), opId});
 }
 
 void Accounts::AddToWorkGroup(const QString& opId, const QString& workGroupId)

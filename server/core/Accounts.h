@@ -3,6 +3,7 @@
 // access codes of all their work groups. Passwords are kept only as salted slow hashes.
 
 #include "core/Database.h"
+#include "core/PasswordHash.h"
 
 #include <QStringList>
 
@@ -38,21 +39,32 @@ struct NewOperator
 class Accounts
 {
 public:
-    explicit Accounts(Database& db) : m_db(db) {}
+    // Every hash is made and checked through the hasher (which may bound the work and raise
+    // EServerBusy).
+    Accounts(Database& db, PasswordHasher& hasher);
 
-    // The operator when the ID is known and the password matches; nothing otherwise.
+    // The operator when the ID is known and the password matches; nothing otherwise. An
+    // unknown ID costs the same hash work as a known one, so that timing tells no user names.
     std::optional<Operator> Authenticate(const QString& opId, const QString& password);
     std::optional<Operator> Find(const QString& opId);
-    // Replaces the hash when the old password matches; false otherwise.
+    // Replaces the hash when the old password matches and the new one is not blank; false
+    // otherwise.
     bool ChangePassword(const QString& opId, const QString& oldPassword, const QString& newPassword);
 
     void AddOperator(const NewOperator& op, const QString& password);
+    // Replaces the hash without the old password (the administrator's reset).
+    void SetPassword(const QString& opId, const QString& password);
     void AddToWorkGroup(const QString& opId, const QString& workGroupId);
     // The stored hash (for checks that the password is not kept as typed).
     QString StoredHash(const QString& opId);
 
+    // No operator ID is longer; longer ones are not looked up.
+    static constexpr int MaxOpIdLength = 64;
+
 private:
     Database& m_db;
+    PasswordHasher& m_hasher;
+    const QString m_dummyHash; // checked for unknown IDs
 };
 
 } // namespace ozyserver

@@ -1,6 +1,8 @@
 #include "core/LoginServices.h"
 
 #include "core/LoginText.h"
+#include "core/ServerErrors.h"
+#include "core/ServerLog.h"
 
 #include <QDate>
 #include <QLoggingCategory>
@@ -15,12 +17,23 @@ namespace {
 
 QString PeerText(const CallContext& ctx)
 {
-    return ctx.Peer().InProcess ? QStringLiteral("in-process") : ctx.Peer().Address.toString();
+    return PeerKey(ctx.Peer());
 }
 
 } // namespace
 
-void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString serverName)
+QString PeerKey(const PeerInfo& peer)
+{
+    if (peer.InProcess)
+        return QStringLiteral("in-process");
+    // An IPv4 client seen through an IPv6 socket is the same desk as over IPv4.
+    bool isV4 = false;
+    const quint32 v4 = peer.Address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : peer.Address.toString();
+}
+
+void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, LoginThrottle& throttle,
+                           QString serverName)
 {
     const QString login = QStringLiteral("OzyService_Login");
     const QString system = QStringLiteral("OzyService_System");
@@ -29,19 +42,27 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString s
     // it nor anything taken from it but the user ID is ever logged.
     dispatcher.Register(
         login, QStringLiteral("Login"),
-        [&accounts, serverName](CallContext& ctx) {
+        [&accounts, &throttle, serverName](CallContext& ctx) {
             // Sessions of clients that went away are dropped here rather than kept forever.
             ctx.Sessions().PurgeExpired();
+            // A login attempt ends the session the client held, whatever its outcome.
+            ctx.EndSession();
             const LoginRequest req = ParseLoginText(ctx.ParamString(QStringLiteral("LoginText")));
+            const QString peer = PeerText(ctx);
+            if (const int wait = throttle.WaitBefore(req.UserID, peer)) {
+                qCInfo(lcLogin).noquote() << "login throttled for" << LogField(req.UserID) << "from" << peer;
+                throw ELoginThrottled(LoginThrottledMessage(wait));
+            }
             std::optional<Operator> op;
             if (!req.UserID.isEmpty())
                 op = accounts.Authenticate(req.UserID, req.Password);
             if (!op) {
-                ctx.EndSession();
-                qCInfo(lcLogin) << "login refused for" << req.UserID << "from" << PeerText(ctx);
+                throttle.Failed(req.UserID, peer);
+                qCInfo(lcLogin).noquote() << "login refused for" << LogField(req.UserID) << "from" << peer;
                 ctx.SetResult(LoginReplyRefused(LoginRefusedMessage), rtString);
                 return;
             }
+            throttle.Succeeded(req.UserID, peer);
             SessionPtr session = ctx.CreateSession();
             session->SetValue(SessionKey::OpID, op->OpID);
             session->SetValue(SessionKey::OpName, op->OpName);
@@ -50,7 +71,7 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString s
             session->SetValue(SessionKey::UnitID, op->UnitID);
             session->SetValue(SessionKey::IsAdmin, op->IsAdmin);
             session->SetValue(SessionKey::Accesses, op->Accesses);
-            qCInfo(lcLogin) << "login" << op->OpID << "from" << PeerText(ctx);
+            qCInfo(lcLogin).noquote() << "login" << LogField(op->OpID) << "from" << peer;
             ctx.SetResult(LoginReplyOK(*op, serverName, QDate::currentDate()), rtString);
         },
         MethodOptions{false, {InputDef{QStringLiteral("LoginText"), rtString, {}}}});
@@ -61,7 +82,7 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString s
         MethodOptions{false, {}});
 
     // The client names the third parameter "NewPassord". An operator changes only their own
-    // password, and only with the old one.
+    // password, only with the old one, and never to a blank one.
     dispatcher.Register(
         system, QStringLiteral("ChangePassword"),
         [&accounts](CallContext& ctx) {
@@ -70,6 +91,16 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, QString s
             const bool changed =
                 own && accounts.ChangePassword(userId, ctx.ParamString(QStringLiteral("OldPassword")),
                                                ctx.ParamString(QStringLiteral("NewPassord")));
+            if (changed) {
+                // Whoever else is logged in as this operator held the old password: those
+                // sessions end, and their automatic re-login with it is refused.
+                const QByteArray current = ctx.SessionId();
+                const int ended = ctx.Sessions().RemoveIf([&](const Session& s) {
+                    return s.Id() != current && s.Value(SessionKey::OpID).toString() == userId;
+                });
+                qCInfo(lcLogin).noquote() << "password changed for" << LogField(userId) << "from"
+                                          << PeerText(ctx) << "; other sessions ended:" << ended;
+            }
             ctx.SetResult(changed, rtBoolean);
         },
         MethodOptions{true,

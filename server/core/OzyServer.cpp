@@ -6,14 +6,42 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSqlQuery>
 #include <QSysInfo>
+#include <QThread>
 
 namespace ozyserver {
 
 Q_LOGGING_CATEGORY(lcServer, "ozy.server")
 
-OzyServer::OzyServer(ServerSettings settings)
-    : m_settings(std::move(settings)),
+namespace {
+
+HashLimits HashLimitsFrom(const LoginSettings& s)
+{
+    HashLimits limits;
+    limits.Slots = s.HashSlots > 0 ? s.HashSlots : std::max(1, QThread::idealThreadCount());
+    limits.QueueLength = s.HashQueueLength > 0 ? s.HashQueueLength : 4 * limits.Slots;
+    limits.MaxWait = std::chrono::seconds(std::max(0, s.HashWaitSeconds));
+    return limits;
+}
+
+ThrottlePolicy ThrottlePolicyFrom(const LoginSettings& s)
+{
+    ThrottlePolicy policy;
+    policy.UserAddressFailures = std::max(1, s.UserAddressFailures);
+    policy.MaxBlock =
+        std::max(policy.FirstBlock, std::chrono::seconds(std::chrono::minutes(s.LockoutMinutes)));
+    policy.UserFailures = std::max(policy.UserAddressFailures, s.UserFailures);
+    policy.AddressFailures = std::max(policy.UserAddressFailures, s.AddressFailures);
+    return policy;
+}
+
+} // namespace
+
+OzyServer::OzyServer(ServerSettings settings, std::shared_ptr<PasswordHasher> hasher)
+    : m_settings(std::move(settings)), m_hasher(hasher ? std::move(hasher) : std::make_shared<Argon2Hasher>(),
+                                                HashLimitsFrom(m_settings.Login)),
+      m_throttle(ThrottlePolicyFrom(m_settings.Login)),
       m_sessions(std::chrono::minutes(std::max(1, m_settings.SessionIdleMinutes))), m_dispatcher(m_sessions),
       m_local(m_dispatcher)
 {
@@ -27,31 +55,68 @@ OzyServer::~OzyServer()
 void OzyServer::Open()
 {
     m_db = std::make_unique<Database>(m_settings.Database);
-    m_accounts = std::make_unique<Accounts>(*m_db);
+    m_accounts = std::make_unique<Accounts>(*m_db, m_hasher);
     if (m_db->Open())
         CreateDemoData();
     const QString name =
         m_settings.ServerName.isEmpty() ? QSysInfo::machineHostName() : m_settings.ServerName;
-    RegisterLoginServices(m_dispatcher, *m_accounts, name);
+    RegisterLoginServices(m_dispatcher, *m_accounts, m_throttle, name);
+}
+
+void OzyServer::RunDemoSql()
+{
+    QFile file(QStringLiteral(":/ozy-server/sql/demo.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw rtl::EDatabaseError(QStringLiteral("Cannot read the demo data file"));
+    for (const QString& sql : SplitSqlStatements(QString::fromUtf8(file.readAll())))
+        m_db->Exec(sql);
 }
 
 void OzyServer::CreateDemoData()
 {
     if (m_settings.DemoUser.isEmpty() || m_settings.DemoPassword.isEmpty())
         return;
-    QFile file(QStringLiteral(":/ozy-server/sql/demo.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw rtl::EDatabaseError(QStringLiteral("Cannot read the demo data file"));
-    const QStringList statements = SplitSqlStatements(QString::fromUtf8(file.readAll()));
     m_db->InTransaction([&](QSqlDatabase&) {
-        for (const QString& sql : statements)
-            m_db->Exec(sql);
+        RunDemoSql();
         m_accounts->AddOperator(
             {m_settings.DemoUser, QStringLiteral("系统管理员"), QStringLiteral("01"), true, 0},
             m_settings.DemoPassword);
         m_accounts->AddToWorkGroup(m_settings.DemoUser, QStringLiteral("01"));
     });
     qCInfo(lcServer) << "created the demo organisation and the user" << m_settings.DemoUser;
+}
+
+bool OzyServer::SetAdministratorPassword(const QString& opId, const QString& password)
+{
+    if (opId.trimmed().isEmpty() || opId.size() > 20)
+        throw rtl::EArgumentException(QStringLiteral("Not an operator ID: ") + opId);
+    if (password.trimmed().isEmpty())
+        throw rtl::EArgumentException(QStringLiteral("The password must not be blank"));
+    bool created = false;
+    m_db->InTransaction([&](QSqlDatabase&) {
+        if (!m_accounts->StoredHash(opId).isEmpty()) {
+            m_accounts->SetPassword(opId, password);
+            return;
+        }
+        QSqlQuery office = m_db->Exec(QStringLiteral("SELECT MIN(OfficeID) FROM Sys_Office"));
+        if (!office.next() || office.value(0).toString().isEmpty()) {
+            RunDemoSql();
+            office = m_db->Exec(QStringLiteral("SELECT MIN(OfficeID) FROM Sys_Office"));
+            office.next();
+        }
+        m_accounts->AddOperator({opId, QStringLiteral("系统管理员"), office.value(0).toString(), true, 0},
+                                password);
+        QSqlQuery group =
+            m_db->Exec(QStringLiteral("SELECT COUNT(*) FROM Sys_WorkGroup WHERE WorkGroupID = ?"),
+                       {QStringLiteral("01")});
+        if (group.next() && group.value(0).toInt() > 0)
+            m_accounts->AddToWorkGroup(opId, QStringLiteral("01"));
+        created = true;
+    });
+    // The sessions of the operator end: they were opened with the old password.
+    m_sessions.RemoveIf(
+        [&](const remoting::Session& s) { return s.Value(QStringLiteral("OpID")).toString() == opId; });
+    return created;
 }
 
 void OzyServer::Listen()

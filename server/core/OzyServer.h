@@ -4,7 +4,9 @@
 // mode make their own.
 
 #include "core/Accounts.h"
+#include "core/BoundedHasher.h"
 #include "core/Database.h"
+#include "core/LoginThrottle.h"
 #include "core/ServerSettings.h"
 
 #include "platform/remoting/Dispatcher.h"
@@ -19,7 +21,9 @@ namespace ozyserver {
 class OzyServer
 {
 public:
-    explicit OzyServer(ServerSettings settings);
+    // The hasher does the password hash work (argon2id unless a test gives its own); the
+    // server bounds how much of it runs at once.
+    explicit OzyServer(ServerSettings settings, std::shared_ptr<PasswordHasher> hasher = {});
     ~OzyServer();
     OzyServer(const OzyServer&) = delete;
     OzyServer& operator=(const OzyServer&) = delete;
@@ -27,6 +31,11 @@ public:
     // Opens the database (creating and updating its schema; a new database gets the demo
     // organisation and user when the settings name one) and registers the services.
     void Open();
+    // Sets the password of an operator, or creates the operator as an administrator (with the
+    // demo organisation when the database has no office yet). Open() must have run. True
+    // when the operator was created. Raises EArgumentException for a blank password.
+    bool SetAdministratorPassword(const QString& opId, const QString& password);
+
     // Starts listening on the configured address and port; Open() must have run.
     void Listen();
     void Stop();
@@ -35,14 +44,19 @@ public:
     const ServerSettings& Settings() const { return m_settings; }
     Database& GetDatabase() { return *m_db; }
     Accounts& GetAccounts() { return *m_accounts; }
+    BoundedHasher& Hasher() { return m_hasher; }
+    LoginThrottle& Throttle() { return m_throttle; }
     remoting::SessionStore& Sessions() { return m_sessions; }
     remoting::Dispatcher& GetDispatcher() { return m_dispatcher; }
     remoting::TROLocalServer& LocalServer() { return m_local; }
 
 private:
     void CreateDemoData();
+    void RunDemoSql();
 
     ServerSettings m_settings;
+    BoundedHasher m_hasher;
+    LoginThrottle m_throttle;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Accounts> m_accounts;
     remoting::SessionStore m_sessions;

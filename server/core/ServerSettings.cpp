@@ -62,6 +62,21 @@ ServerSettings ServerSettings::Load(const QString& iniFile)
     const QString demo = QStringLiteral("Demo");
     s.DemoUser = ini.ReadString(demo, QStringLiteral("User"), {});
     s.DemoPassword = ini.ReadString(demo, QStringLiteral("Password"), {});
+
+    const QString login = QStringLiteral("Login");
+    LoginSettings& l = s.Login;
+    l.HashSlots = ini.ReadInteger(login, QStringLiteral("HashSlots"), l.HashSlots);
+    l.HashQueueLength = ini.ReadInteger(login, QStringLiteral("HashQueueLength"), l.HashQueueLength);
+    l.HashWaitSeconds = ini.ReadInteger(login, QStringLiteral("HashWaitSeconds"), l.HashWaitSeconds);
+    l.UserAddressFailures =
+        ini.ReadInteger(login, QStringLiteral("UserAddressFailures"), l.UserAddressFailures);
+    l.LockoutMinutes = ini.ReadInteger(login, QStringLiteral("LockoutMinutes"), l.LockoutMinutes);
+    l.UserFailures = ini.ReadInteger(login, QStringLiteral("UserFailures"), l.UserFailures);
+    l.AddressFailures = ini.ReadInteger(login, QStringLiteral("AddressFailures"), l.AddressFailures);
+
+    const QString log = QStringLiteral("Log");
+    s.Log.Folder = Resolve(base, ini.ReadString(log, QStringLiteral("Folder"), {}));
+    s.Log.MaxFileMB = ini.ReadInteger(log, QStringLiteral("MaxFileMB"), s.Log.MaxFileMB);
     return s;
 }
 

@@ -33,6 +33,25 @@ struct TransportSettings
     int LoginIdleSeconds = 120;             // the same for one that never logged in
 };
 
+// Login protection: bounded hash work and throttling of failed logins ([Login] section).
+struct LoginSettings
+{
+    int HashSlots = 0;        // argon2id computations at once; 0: the number of cores
+    int HashQueueLength = 0;  // logins that may wait for a slot; 0: four per slot
+    int HashWaitSeconds = 10; // longest a login waits for a slot before "busy"
+    int UserAddressFailures = 5;
+    int LockoutMinutes = 15; // the longest refusal after repeated failures
+    int UserFailures = 20;
+    int AddressFailures = 200; // sized for terminal servers: many workstations, one address
+};
+
+// Where the server logs ([Log] section): daily files in Folder, or standard error when empty.
+struct LogSettings
+{
+    QString Folder;
+    int MaxFileMB = 50; // a day's file that grows past this is moved aside and a new one begun
+};
+
 struct ServerSettings
 {
     QString ListenAddress = QStringLiteral("127.0.0.1");
@@ -47,6 +66,8 @@ struct ServerSettings
     // Used only when a database is created: the first administrator and its password.
     QString DemoUser;
     QString DemoPassword;
+    LoginSettings Login;
+    LogSettings Log;
 
     // Reads a settings file; keys that are missing keep the defaults above.
     static ServerSettings Load(const QString& iniFile);

@@ -77,6 +77,21 @@ void SessionStore::Remove(const QByteArray& id)
     m_entries.remove(id);
 }
 
+int SessionStore::RemoveIf(const std::function<bool(const Session&)>& pick)
+{
+    QMutexLocker lock(&m_mutex);
+    int removed = 0;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (pick(*it->session)) {
+            it = m_entries.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
 void SessionStore::Clear()
 {
     QMutexLocker lock(&m_mutex);

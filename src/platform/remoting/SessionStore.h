@@ -41,6 +41,8 @@ public:
     SessionPtr Find(const QByteArray& id); // nullptr when unknown or idle too long (then removed)
     bool Touch(const QByteArray& id);      // marks the session used now; false when not live
     void Remove(const QByteArray& id);
+    // Removes every session the predicate picks; returns how many.
+    int RemoveIf(const std::function<bool(const Session&)>& pick);
     void Clear();
     int Count() const;
     int PurgeExpired(); // removes idle sessions; returns how many

@@ -146,5 +146,26 @@ TEST_P(LoginTest, NeitherLoginTextNorPasswordIsLogged)
     EXPECT_FALSE(all.contains(QStringLiteral("Password=")));
 }
 
+TEST_P(LoginTest, LongUserIdIsLoggedCutOnOneLine)
+{
+    static QStringList captured;
+    captured.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& msg) { captured << msg; });
+    // The login text is split at line feeds, but a lone carriage return or a Unicode line
+    // separator stays inside the ID.
+    const QString forged =
+        QStringLiteral("x\r2026-01-01 00:00:00 login admin\u2028") + QString(1024 * 1024, QLatin1Char('y'));
+    m_client->Login(forged, QStringLiteral("wrong"));
+    qInstallMessageHandler(previous);
+    const QStringList refused = captured.filter(QStringLiteral("login refused"));
+    ASSERT_EQ(refused.size(), 1) << captured.join(QLatin1Char('|')).left(500).toStdString();
+    const QString line = refused.first();
+    EXPECT_LT(line.size(), 200);
+    EXPECT_FALSE(line.contains(QLatin1Char('\r')));
+    EXPECT_FALSE(line.contains(QChar(0x2028)));
+    EXPECT_TRUE(line.contains(QStringLiteral("(1048610 characters)"))) << line.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, LoginTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
                          BackendName);

@@ -28,6 +28,37 @@ TEST_P(PasswordTest, ChangedPasswordIsTheOnlyOneThatLogsIn)
     EXPECT_TRUE(HasOkLine(m_client->Login(DemoUser, newPassword)));
 }
 
+TEST_P(PasswordTest, BlankNewPasswordIsRefused)
+{
+    ASSERT_TRUE(HasOkLine(m_client->Login(DemoUser, DemoPassword)));
+    for (const QString& blank : {QString(), QStringLiteral(" "), QStringLiteral("\t \u3000")})
+        EXPECT_FALSE(m_client->ChangePassword(DemoUser, DemoPassword, blank));
+    m_client->Logout();
+    EXPECT_TRUE(HasOkLine(m_client->Login(DemoUser, DemoPassword)));
+}
+
+TEST_P(PasswordTest, ChangeEndsTheOperatorsOtherSessionsOnly)
+{
+    m_server->GetAccounts().AddOperator(
+        {QStringLiteral("D002"), QStringLiteral("王医生"), QStringLiteral("01"), false, 0},
+        QStringLiteral("doctor-pw"));
+    ServerClient otherDesk(*m_channel);
+    ServerClient colleague(*m_channel);
+    ASSERT_TRUE(HasOkLine(m_client->Login(DemoUser, DemoPassword)));
+    ASSERT_TRUE(HasOkLine(otherDesk.Login(DemoUser, DemoPassword)));
+    ASSERT_TRUE(HasOkLine(colleague.Login(QStringLiteral("D002"), QStringLiteral("doctor-pw"))));
+
+    ASSERT_TRUE(m_client->ChangePassword(DemoUser, DemoPassword, QStringLiteral("new-Pass-2")));
+    // The other desk's session is gone; its re-login with the old password is refused.
+    EXPECT_THROW(otherDesk.ChangePassword(DemoUser, DemoPassword, QStringLiteral("x")),
+                 remoting::EROSessionNotFound);
+    EXPECT_FALSE(HasOkLine(otherDesk.Login(DemoUser, DemoPassword)));
+    // The changing session and another operator's session go on.
+    EXPECT_FALSE(m_client->ChangePassword(DemoUser, QStringLiteral("wrong"), QStringLiteral("x")));
+    EXPECT_FALSE(
+        colleague.ChangePassword(QStringLiteral("D002"), QStringLiteral("wrong"), QStringLiteral("x")));
+}
+
 TEST_P(PasswordTest, OperatorCannotChangeAnotherOperatorsPassword)
 {
     m_server->GetAccounts().AddOperator(

@@ -87,7 +87,7 @@ ozyserver::ServerSettings ServerFixture::FreshSettings()
 void ServerFixture::StartServer(const ozyserver::ServerSettings& settings)
 {
     StopServer();
-    m_server = std::make_unique<ozyserver::OzyServer>(settings);
+    m_server = std::make_unique<ozyserver::OzyServer>(settings, m_hasher);
     m_server->Open();
     m_channel = std::make_unique<remoting::TROLocalChannel>(&m_server->LocalServer());
     if (!m_client)

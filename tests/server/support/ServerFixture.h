@@ -43,6 +43,8 @@ protected:
 
     QTemporaryDir m_dir;
     ozyserver::ServerSettings m_settings;
+    // The password hasher the next StartServer gives the server; argon2id when unset.
+    std::shared_ptr<ozyserver::PasswordHasher> m_hasher;
     std::unique_ptr<ozyserver::OzyServer> m_server;
     std::unique_ptr<remoting::TROLocalChannel> m_channel;
     std::unique_ptr<ServerClient> m_client;
