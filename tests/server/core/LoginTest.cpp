@@ -153,9 +153,9 @@ TEST_P(LoginTest, LongUserIdIsLoggedCutOnOneLine)
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& msg) { captured << msg; });
     // The login text is split at line feeds, but a lone carriage return or a Unicode line
-    // separator stays inside the ID.
+    // separator stays inside the ID. The ID is long but within what a login may cost to decode.
     const QString forged =
-        QStringLiteral("x\r2026-01-01 00:00:00 login admin\u2028") + QString(1024 * 1024, QLatin1Char('y'));
+        QStringLiteral("x\r2026-01-01 00:00:00 login admin\u2028") + QString(200 * 1000, QLatin1Char('y'));
     m_client->Login(forged, QStringLiteral("wrong"));
     qInstallMessageHandler(previous);
     const QStringList refused = captured.filter(QStringLiteral("login refused"));
@@ -164,7 +164,7 @@ TEST_P(LoginTest, LongUserIdIsLoggedCutOnOneLine)
     EXPECT_LT(line.size(), 200);
     EXPECT_FALSE(line.contains(QLatin1Char('\r')));
     EXPECT_FALSE(line.contains(QChar(0x2028)));
-    EXPECT_TRUE(line.contains(QStringLiteral("(1048610 characters)"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("(200034 characters)"))) << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LoginTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
