@@ -116,7 +116,12 @@ QDateTime TDAField::AsDateTime() const
 }
 void TDAField::SetAsDateTime(const QDateTime& v)
 {
-    SetValue(v.isValid() ? Variant(v) : rtl::Null());
+    if (v.isValid())
+        SetValue(Variant(v));
+    else if (rtl::IsWallClock(v)) // a local time in a daylight-saving gap
+        SetValue(Variant(rtl::WallClockDateTime(v.date(), v.time())));
+    else
+        SetValue(rtl::Null());
 }
 bool TDAField::AsBoolean() const
 {
@@ -297,10 +302,16 @@ Variant TDAField::Coerce(const Variant& v) const
         case TDADataType::datDecimal:
             return id == qMetaTypeId<rtl::Decimal>() ? v : Variant::fromValue(rtl::VarToDecimal(v));
         case TDADataType::datDateTime: {
-            if (id == QMetaType::QDateTime)
-                return static_cast<const QDateTime*>(v.constData())->isValid() ? v : rtl::Null();
+            if (id == QMetaType::QDateTime) {
+                const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
+                if (dt.isValid())
+                    return v;
+                // Qt has no valid local value for a time in a daylight-saving gap; the rtl has.
+                return rtl::IsWallClock(dt) ? Variant(rtl::WallClockDateTime(dt.date(), dt.time()))
+                                            : rtl::Null();
+            }
             if (id == QMetaType::QDate)
-                return Variant(QDateTime(v.toDate(), QTime(0, 0)));
+                return Variant(rtl::WallClockDateTime(v.toDate(), QTime(0, 0)));
             return Variant(rtl::VarToDateTime(v));
         }
         case TDADataType::datBlob:
@@ -363,11 +374,20 @@ Variant TDAField::FromText(const QString& text) const
         return Variant::fromValue(d);
     }
     case TDADataType::datDateTime: {
+        // Text without a zone is a wall clock: built through the rtl so that a time in a
+        // daylight-saving gap keeps the clock time written (Qt alone would move it on).
+        if (t.size() > 11 && t[10] == QLatin1Char('T')) {
+            const QString clock = t.mid(11);
+            const QTime time = QTime::fromString(clock, Qt::ISODateWithMs);
+            const QDate date = QDate::fromString(t.left(10), Qt::ISODate);
+            if (date.isValid() && time.isValid())
+                return Variant(rtl::WallClockDateTime(date, time));
+        }
         QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
         if (!dt.isValid()) {
             const QDate d = QDate::fromString(t, Qt::ISODate);
             if (d.isValid())
-                dt = QDateTime(d, QTime(0, 0));
+                dt = rtl::WallClockDateTime(d, QTime(0, 0));
         }
         if (!dt.isValid())
             BadValue(*this, text);

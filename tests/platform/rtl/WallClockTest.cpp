@@ -211,6 +211,24 @@ TEST_F(WallClock, TableStorageRoundTrips)
     });
 }
 
+TEST_F(WallClock, FieldAssignmentKeepsGapValues)
+{
+    ForEachCase([](const WallClockCase& c, const QDateTime& plain) {
+        da::TDADataTable table;
+        da::TDAField* day = table.AddField(QStringLiteral("Day"), da::TDADataType::datDateTime);
+        table.Open();
+        table.Append();
+        day->SetValue(rtl::Variant(plain));
+        ExpectWallClock(day->AsDateTime(), c, "SetValue");
+        day->SetAsDateTime(plain);
+        ExpectWallClock(day->AsDateTime(), c, "SetAsDateTime of a plain Qt value");
+        const QString iso =
+            c.date.toString(Qt::ISODate) + QLatin1Char('T') + c.time.toString(Qt::ISODateWithMs);
+        ExpectWallClock(day->FromText(iso).toDateTime(), c, "FromText");
+        table.Cancel();
+    });
+}
+
 TEST_F(WallClock, RecordXmlRoundTrips)
 {
     ForEachCase([](const WallClockCase& c, const QDateTime&) {
