@@ -5,6 +5,7 @@
 #include "platform/remoting/Net_p.h"
 #include "platform/remoting/RemoteService.h"
 #include "platform/remoting/RemotingServer.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include <benchmark/benchmark.h>
 
@@ -220,24 +221,6 @@ long procStatus(const char* name)
     return value;
 }
 
-int connectFrom(const char* from, quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // 2,000 workstations log in and then sit idle on their connections: what the server holds for
 // them (resident memory and threads; the clients are bare sockets of this process and add
 // nothing to either but kernel buffers).
@@ -275,7 +258,7 @@ void BM_IdleLoggedInConnections(benchmark::State& state)
         int failed = 0;
         const char* addresses[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
         for (int i = 0; i < connections; ++i) {
-            const int fd = connectFrom(addresses[i % 4], srv.Port());
+            const int fd = testsupport::ConnectFrom(addresses[i % 4], srv.Port());
             if (fd < 0) {
                 ++failed;
                 continue;

@@ -1,6 +1,7 @@
 // How the server holds connections: a shorter idle time for one that never logged in, and a
 // cap per peer address.
 #include "tests/platform/remoting/TestServer.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,8 @@ namespace {
 
 int connectFrom(const char* from, quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+    const int fd = testsupport::ConnectFrom(from, port);
+    EXPECT_GE(fd, 0) << "no connection from " << from;
     return fd;
 }
 

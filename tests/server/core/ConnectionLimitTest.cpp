@@ -2,6 +2,7 @@
 // address, must not keep a fresh login out.
 
 #include "tests/server/support/ServerClient.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include "core/OzyServer.h"
 
@@ -35,25 +36,6 @@ bool RaiseFileLimit(rlim_t wanted)
         return false;
     files.rlim_cur = std::max(files.rlim_cur, wanted);
     return ::setrlimit(RLIMIT_NOFILE, &files) == 0;
-}
-
-// A loopback connection from `from` (127.0.0.2 is loopback too on Linux); -1 when refused.
-int ConnectFrom(const char* from, quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // One cheap request in a frame (a service that does not exist: answered without any work).
@@ -146,7 +128,7 @@ TEST_F(ConnectionLimitTest, FifteenHundredIdleConnectionsLeaveRoomForALogin)
     const QByteArray request = CheapRequestFrame();
     Sockets sockets;
     for (int i = 0; i < idle; ++i) {
-        const int fd = ConnectFrom("127.0.0.1", m_server->Port());
+        const int fd = testsupport::ConnectFrom("127.0.0.1", m_server->Port());
         ASSERT_GE(fd, 0) << i;
         sockets.fds.push_back(fd);
         // Each does one call, then sits idle holding its connection.
@@ -171,7 +153,7 @@ TEST_F(ConnectionLimitTest, AFloodFromOneAddressDoesNotKeepAnotherOut)
     const QByteArray started = CheapRequestFrame().left(12);
     Sockets sockets;
     for (int i = 0; i < flood; ++i) {
-        const int fd = ConnectFrom("127.0.0.2", m_server->Port());
+        const int fd = testsupport::ConnectFrom("127.0.0.2", m_server->Port());
         if (fd < 0)
             continue;
         sockets.fds.push_back(fd);
