@@ -69,14 +69,12 @@ TEST(Database, ConnectionsOfFinishedWorkersAreClosed)
         qt->wait();
         delete qt;
     };
-    round();
-    const int afterOne = HandlesIn(dir.path());
-    // SQLite may keep a closed connection's handle for reuse while this thread's connection
-    // holds its locks, but never more than the workers that ran at once.
-    EXPECT_LE(afterOne, base + 2 * concurrent);
+    // SQLite keeps a closed connection's handle for reuse while this thread's connection holds
+    // its locks, so the count may rise up to the workers that ran at once, but not with every
+    // worker: a thread's connection must close when the thread ends.
     for (int i = 0; i < 20; ++i)
         round();
-    EXPECT_EQ(HandlesIn(dir.path()), afterOne);
+    EXPECT_LE(HandlesIn(dir.path()), base + concurrent + 1) << "at first " << base;
 }
 
 TEST(Database, ServingManyClientsKeepsHandlesBounded)
