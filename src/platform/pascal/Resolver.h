@@ -83,6 +83,12 @@ private:
     Type* index(ExprP& e);
     Type* binary(ExprP& e);
     Type* binaryOp(ExprP& e);
+    Type* classTestOp(ExprP& e);
+    Type* setMemberOp(ExprP& e, Type* lt, Type* rt, bool variant);
+    Type* logicalOp(ExprP& e, Type* lt, Type* rt, bool variant);
+    Type* compareOp(ExprP& e, Type* lt, Type* rt, bool variant);
+    Type* arithOp(ExprP& e, Type* lt, Type* rt, bool variant);
+    Type* badOperands(const ExprP& e);
     Type* unary(ExprP& e);
     Type* setCtor(ExprP& e, Type* expected);
     Type* inherited(ExprP& e);
