@@ -111,145 +111,154 @@ bool isCmp(TokenKind op)
             .arg(rtl::VarTypeAsText(toVariant(a)), rtl::VarTypeAsText(toVariant(b))));
 }
 
-} // namespace
-
-Value arith(TokenKind op, const Value& a, const Value& b)
+// Null propagates through arithmetic; comparisons follow the class library.
+Value nullOp(TokenKind op, const Value& a, const Value& b)
 {
-    // Null propagates through arithmetic; comparisons follow the class library.
-    if (a.kind == ValueKind::Null || b.kind == ValueKind::Null) {
-        if (isCmp(op)) {
-            const bool both = a.kind == ValueKind::Null && b.kind == ValueKind::Null;
-            if (op == TokenKind::Eq)
-                return Value::boolean(both);
-            if (op == TokenKind::NotEq)
-                return Value::boolean(!both);
-            return Value::boolean(false);
-        }
+    if (!isCmp(op))
         return Value::null();
+    const bool both = a.kind == ValueKind::Null && b.kind == ValueKind::Null;
+    if (op == TokenKind::Eq)
+        return Value::boolean(both);
+    if (op == TokenKind::NotEq)
+        return Value::boolean(!both);
+    return Value::boolean(false);
+}
+
+Value setOp(TokenKind op, const Value& a, const Value& b)
+{
+    std::bitset<256> x = a.kind == ValueKind::Set && a.box ? a.set()->bits : std::bitset<256>();
+    std::bitset<256> y = b.kind == ValueKind::Set && b.box ? b.set()->bits : std::bitset<256>();
+    switch (op) {
+    case TokenKind::Plus:
+    case TokenKind::Minus:
+    case TokenKind::Star: {
+        auto* s = new SetBox;
+        s->bits = op == TokenKind::Plus ? (x | y) : op == TokenKind::Minus ? (x & ~y) : (x & y);
+        return Value::heap(ValueKind::Set, s);
     }
-    if (op == TokenKind::KwNot) {
-        if (a.kind == ValueKind::Bool)
-            return Value::boolean(!a.intValue);
-        return Value::integer(~toI(a));
-    }
-    if (a.kind == ValueKind::Set || b.kind == ValueKind::Set) {
-        std::bitset<256> x = a.kind == ValueKind::Set && a.box ? a.set()->bits : std::bitset<256>();
-        std::bitset<256> y = b.kind == ValueKind::Set && b.box ? b.set()->bits : std::bitset<256>();
-        switch (op) {
-        case TokenKind::Plus:
-        case TokenKind::Minus:
-        case TokenKind::Star: {
-            auto* s = new SetBox;
-            s->bits = op == TokenKind::Plus ? (x | y) : op == TokenKind::Minus ? (x & ~y) : (x & y);
-            return Value::heap(ValueKind::Set, s);
-        }
-        case TokenKind::Eq:
-            return Value::boolean(x == y);
-        case TokenKind::NotEq:
-            return Value::boolean(x != y);
-        case TokenKind::LessEq:
-            return Value::boolean((x & ~y).none());
-        case TokenKind::GreaterEq:
-            return Value::boolean((y & ~x).none());
-        default:
-            badOp(a, b);
-        }
-    }
-    if (isRefLike(a) || isRefLike(b) || a.kind == ValueKind::List || b.kind == ValueKind::List) {
-        auto ptr = [](const Value& v) -> const void* {
-            if (v.kind == ValueKind::Host)
-                return v.box ? v.host()->ptr : nullptr;
-            if (v.kind == ValueKind::Method)
-                return v.box ? static_cast<const void*>(v.method()->routine) : nullptr;
-            if (v.kind == ValueKind::Empty)
-                return nullptr;
-            return v.address;
-        };
-        if (op == TokenKind::Eq)
-            return Value::boolean(ptr(a) == ptr(b));
-        if (op == TokenKind::NotEq)
-            return Value::boolean(ptr(a) != ptr(b));
+    case TokenKind::Eq:
+        return Value::boolean(x == y);
+    case TokenKind::NotEq:
+        return Value::boolean(x != y);
+    case TokenKind::LessEq:
+        return Value::boolean((x & ~y).none());
+    case TokenKind::GreaterEq:
+        return Value::boolean((y & ~x).none());
+    default:
         badOp(a, b);
     }
-    const bool sa = isStrLike(a) || (a.kind == ValueKind::Empty && isStrLike(b));
-    const bool sb = isStrLike(b) || (b.kind == ValueKind::Empty && isStrLike(a));
-    if (sa && sb) {
-        if (op == TokenKind::Plus)
-            return Value::string(asStr(a) + asStr(b));
-        if (isCmp(op))
-            return compareResult(op, asStr(a).compare(asStr(b)));
-        badOp(a, b);
+}
+
+// References compare by identity only.
+Value refOp(TokenKind op, const Value& a, const Value& b)
+{
+    auto ptr = [](const Value& v) -> const void* {
+        if (v.kind == ValueKind::Host)
+            return v.box ? v.host()->ptr : nullptr;
+        if (v.kind == ValueKind::Method)
+            return v.box ? static_cast<const void*>(v.method()->routine) : nullptr;
+        if (v.kind == ValueKind::Empty)
+            return nullptr;
+        return v.address;
+    };
+    if (op == TokenKind::Eq)
+        return Value::boolean(ptr(a) == ptr(b));
+    if (op == TokenKind::NotEq)
+        return Value::boolean(ptr(a) != ptr(b));
+    badOp(a, b);
+}
+
+Value strOp(TokenKind op, const Value& a, const Value& b)
+{
+    if (op == TokenKind::Plus)
+        return Value::string(asStr(a) + asStr(b));
+    if (isCmp(op))
+        return compareResult(op, asStr(a).compare(asStr(b)));
+    badOp(a, b);
+}
+
+// Logical operators and comparisons on two Booleans; anything else falls through to numbers.
+bool boolOp(TokenKind op, const Value& a, const Value& b, Value& out)
+{
+    switch (op) {
+    case TokenKind::KwAnd:
+        out = Value::boolean(a.intValue && b.intValue);
+        return true;
+    case TokenKind::KwOr:
+        out = Value::boolean(a.intValue || b.intValue);
+        return true;
+    case TokenKind::KwXor:
+        out = Value::boolean(bool(a.intValue) != bool(b.intValue));
+        return true;
+    default:
+        if (!isCmp(op))
+            return false;
+        out = compareResult(op, int(a.intValue) - int(b.intValue));
+        return true;
     }
-    if (a.kind == ValueKind::Bool && b.kind == ValueKind::Bool) {
-        switch (op) {
-        case TokenKind::KwAnd:
-            return Value::boolean(a.intValue && b.intValue);
-        case TokenKind::KwOr:
-            return Value::boolean(a.intValue || b.intValue);
-        case TokenKind::KwXor:
-            return Value::boolean(bool(a.intValue) != bool(b.intValue));
-        default:
-            if (isCmp(op))
-                return compareResult(op, int(a.intValue) - int(b.intValue));
+}
+
+// Floating-point arithmetic; returns false for operators it leaves to the integer rules.
+bool floatOp(TokenKind op, const Value& a, const Value& b, Value& out)
+{
+    const double x = toF(a), y = toF(b);
+    switch (op) {
+    case TokenKind::Plus:
+        out = Value::real(x + y);
+        return true;
+    case TokenKind::Minus:
+        out = Value::real(x - y);
+        return true;
+    case TokenKind::Star:
+        out = Value::real(x * y);
+        return true;
+    case TokenKind::Slash:
+        if (y == 0) {
+            if (x == 0)
+                throw rtl::EInvalidOp(QStringLiteral("Invalid floating point operation"));
+            throw rtl::EZeroDivide(QStringLiteral("Floating point division by zero"));
         }
+        out = Value::real(x / y);
+        return true;
+    default:
+        if (!isCmp(op))
+            return false;
+        out = compareResult(op, x < y ? -1 : x > y ? 1 : 0);
+        return true;
     }
-    if (a.kind == ValueKind::Char && b.kind == ValueKind::Char && isCmp(op))
-        return compareResult(op, a.intValue < b.intValue ? -1 : a.intValue > b.intValue ? 1 : 0);
-    // numbers (a string in a Variant converts to a number here)
-    const bool fa = a.kind == ValueKind::Float || (isStrLike(a) && !isNum(b)),
-               fb = b.kind == ValueKind::Float;
-    if (op == TokenKind::Slash || fa || fb ||
-        ((isStrLike(a) || isStrLike(b)) && (a.kind == ValueKind::Float || b.kind == ValueKind::Float))) {
-        if (!(a.kind == ValueKind::Cur && b.kind != ValueKind::Float) &&
-            !(b.kind == ValueKind::Cur && a.kind != ValueKind::Float)) {
-            const double x = toF(a), y = toF(b);
-            switch (op) {
-            case TokenKind::Plus:
-                return Value::real(x + y);
-            case TokenKind::Minus:
-                return Value::real(x - y);
-            case TokenKind::Star:
-                return Value::real(x * y);
-            case TokenKind::Slash:
-                if (y == 0) {
-                    if (x == 0)
-                        throw rtl::EInvalidOp(QStringLiteral("Invalid floating point operation"));
-                    throw rtl::EZeroDivide(QStringLiteral("Floating point division by zero"));
-                }
-                return Value::real(x / y);
-            default:
-                if (isCmp(op))
-                    return compareResult(op, x < y ? -1 : x > y ? 1 : 0);
-            }
-        }
+}
+
+Value currencyOp(TokenKind op, const Value& a, const Value& b)
+{
+    const rtl::Currency x = toC(a);
+    switch (op) {
+    case TokenKind::Plus:
+        return Value::currency((x + toC(b)).Raw());
+    case TokenKind::Minus:
+        return Value::currency((x - toC(b)).Raw());
+    case TokenKind::Star:
+        if (b.kind == ValueKind::Int)
+            return Value::currency((x * std::int64_t(b.intValue)).Raw());
+        if (a.kind == ValueKind::Int)
+            return Value::currency((toC(b) * std::int64_t(a.intValue)).Raw());
+        return Value::currency((x * toC(b)).Raw());
+    case TokenKind::Slash: {
+        const rtl::Currency y = toC(b);
+        if (y.Raw() == 0)
+            throw rtl::EZeroDivide(QStringLiteral("Floating point division by zero"));
+        return Value::currency((x / y).Raw());
     }
-    if (a.kind == ValueKind::Cur || b.kind == ValueKind::Cur) {
-        const rtl::Currency x = toC(a);
-        switch (op) {
-        case TokenKind::Plus:
-            return Value::currency((x + toC(b)).Raw());
-        case TokenKind::Minus:
-            return Value::currency((x - toC(b)).Raw());
-        case TokenKind::Star:
-            if (b.kind == ValueKind::Int)
-                return Value::currency((x * std::int64_t(b.intValue)).Raw());
-            if (a.kind == ValueKind::Int)
-                return Value::currency((toC(b) * std::int64_t(a.intValue)).Raw());
-            return Value::currency((x * toC(b)).Raw());
-        case TokenKind::Slash: {
+    default:
+        if (isCmp(op)) {
             const rtl::Currency y = toC(b);
-            if (y.Raw() == 0)
-                throw rtl::EZeroDivide(QStringLiteral("Floating point division by zero"));
-            return Value::currency((x / y).Raw());
+            return compareResult(op, x < y ? -1 : x > y ? 1 : 0);
         }
-        default:
-            if (isCmp(op)) {
-                const rtl::Currency y = toC(b);
-                return compareResult(op, x < y ? -1 : x > y ? 1 : 0);
-            }
-        }
-        badOp(a, b);
     }
+    badOp(a, b);
+}
+
+Value integerOp(TokenKind op, const Value& a, const Value& b)
+{
     const std::int64_t x = toI(a), y = toI(b);
     switch (op) {
     case TokenKind::Plus:
@@ -278,6 +287,47 @@ Value arith(TokenKind op, const Value& a, const Value& b)
             return compareResult(op, x < y ? -1 : x > y ? 1 : 0);
     }
     badOp(a, b);
+}
+
+} // namespace
+
+// Picks the rule by operand kinds, in precedence order; a few rules decline an operator and
+// leave it to the next.
+Value arith(TokenKind op, const Value& a, const Value& b)
+{
+    if (a.kind == ValueKind::Null || b.kind == ValueKind::Null)
+        return nullOp(op, a, b);
+    if (op == TokenKind::KwNot) {
+        if (a.kind == ValueKind::Bool)
+            return Value::boolean(!a.intValue);
+        return Value::integer(~toI(a));
+    }
+    if (a.kind == ValueKind::Set || b.kind == ValueKind::Set)
+        return setOp(op, a, b);
+    if (isRefLike(a) || isRefLike(b) || a.kind == ValueKind::List || b.kind == ValueKind::List)
+        return refOp(op, a, b);
+    const bool sa = isStrLike(a) || (a.kind == ValueKind::Empty && isStrLike(b));
+    const bool sb = isStrLike(b) || (b.kind == ValueKind::Empty && isStrLike(a));
+    if (sa && sb)
+        return strOp(op, a, b);
+    Value out;
+    if (a.kind == ValueKind::Bool && b.kind == ValueKind::Bool && boolOp(op, a, b, out))
+        return out;
+    if (a.kind == ValueKind::Char && b.kind == ValueKind::Char && isCmp(op))
+        return compareResult(op, a.intValue < b.intValue ? -1 : a.intValue > b.intValue ? 1 : 0);
+    // numbers (a string in a Variant converts to a number here)
+    const bool fa = a.kind == ValueKind::Float || (isStrLike(a) && !isNum(b)),
+               fb = b.kind == ValueKind::Float;
+    const bool floating =
+        op == TokenKind::Slash || fa || fb ||
+        ((isStrLike(a) || isStrLike(b)) && (a.kind == ValueKind::Float || b.kind == ValueKind::Float));
+    const bool currencyFirst = (a.kind == ValueKind::Cur && b.kind != ValueKind::Float) ||
+                               (b.kind == ValueKind::Cur && a.kind != ValueKind::Float);
+    if (floating && !currencyFirst && floatOp(op, a, b, out))
+        return out;
+    if (a.kind == ValueKind::Cur || b.kind == ValueKind::Cur)
+        return currencyOp(op, a, b);
+    return integerOp(op, a, b);
 }
 
 // Conversion to a static type: implicit widening, explicit casts and Variant unboxing.

@@ -115,6 +115,16 @@ private:
     Value runCall(const Routine* r, Value self, Expr* e, bool destroying);
     ObjBox* checkedObj(const Value& v);
     Value evalSetCtor(Expr* e);
+    Value evalPropGet(Expr* e);
+    Value evalIntDivMod(Expr* e);
+    Value evalIntEquality(Expr* e);
+    Value evalArith(Expr* e);
+    Value evalNot(Expr* e);
+    Value evalNeg(Expr* e);
+    Value evalIn(Expr* e);
+    Value evalClassTest(Expr* e);
+    Value evalArrayCtor(Expr* e);
+    Value evalMethodPtr(Expr* e);
     Value evalIndex(Expr* e);
     Value evalBuiltin(Expr* e);
     Flow execFor(Stmt* s);

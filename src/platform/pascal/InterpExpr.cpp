@@ -174,18 +174,8 @@ Value Interp::eval(Expr* e)
     case Op::StrIndex:
     case Op::VariantIndex:
         return evalIndex(e);
-    case Op::PropGet: {
-        PropertyInfo* p = e->prop;
-        Value o = eval(e->left.get());
-        if (p->readField >= 0)
-            return checkedObj(o)->fields[size_t(p->readField)];
-        if (!p->getter)
-            throw rtl::EInvalidOperation(QStringLiteral("Property '%1' is write-only").arg(p->name));
-        const Routine* g = p->getter;
-        if (g->vtableSlot >= 0 && o.kind == ValueKind::Obj && o.box)
-            g = checkedObj(o)->cls->vtable[size_t(g->vtableSlot)];
-        return evalArgsAndRun(g, std::move(o), e);
-    }
+    case Op::PropGet:
+        return evalPropGet(e);
     case Op::CallScript:
     case Op::CallVirtual:
     case Op::CallHost:
@@ -209,121 +199,38 @@ Value Interp::eval(Expr* e)
     case Op::IntGeK:
     case Op::IntEqK:
     case Op::IntNeK:
-        return Value::boolean(evalI(e) != 0);
-    case Op::IntDiv:
-    case Op::IntMod: {
-        Value a = eval(e->left.get());
-        Value b = eval(e->right.get());
-        if (a.kind != ValueKind::Int || b.kind != ValueKind::Int)
-            return arith(e->op == Op::IntDiv ? TokenKind::KwDiv : TokenKind::KwMod, a, b);
-        if (b.intValue == 0)
-            throw rtl::EDivByZero(QStringLiteral("Division by zero"));
-        if (b.intValue == -1)
-            return Value::integer(e->op == Op::IntDiv ? wrap(-a.intValue, e->type) : 0);
-        return Value::integer(e->op == Op::IntDiv ? a.intValue / b.intValue : a.intValue % b.intValue);
-    }
     case Op::IntLt:
     case Op::IntLe:
     case Op::IntGt:
     case Op::IntGe:
-        return Value::boolean(evalI(e) != 0);
-    case Op::IntEq: {
-        Value a = eval(e->left.get());
-        Value b = eval(e->right.get());
-        if (a.kind == ValueKind::Str || b.kind == ValueKind::Str)
-            return arith(TokenKind::Eq, a, b);
-        return Value::boolean(a.intValue == b.intValue);
-    }
-    case Op::IntNe: {
-        Value a = eval(e->left.get());
-        Value b = eval(e->right.get());
-        if (a.kind == ValueKind::Str || b.kind == ValueKind::Str)
-            return arith(TokenKind::NotEq, a, b);
-        return Value::boolean(a.intValue != b.intValue);
-    }
-    case Op::Arith: {
-        Value a = eval(e->left.get());
-        Value b = eval(e->right.get());
-        Value r = arith(e->operatorToken, a, b);
-        if (r.kind == ValueKind::Int && e->type->kind == TypeKind::Integer)
-            r.intValue = wrap(r.intValue, e->type);
-        return r;
-    }
     case Op::AndThen:
     case Op::OrElse:
         return Value::boolean(evalI(e) != 0);
-    case Op::Not: {
-        Value a = eval(e->left.get());
-        if (a.kind == ValueKind::Bool)
-            return Value::boolean(!a.intValue);
-        if (a.kind == ValueKind::Int)
-            return Value::integer(wrap(~a.intValue, e->type));
-        return arith(TokenKind::KwNot, a, Value());
-    }
-    case Op::Neg: {
-        Value a = eval(e->left.get());
-        switch (a.kind) {
-        case ValueKind::Int:
-            return Value::integer(-a.intValue);
-        case ValueKind::Float:
-            return Value::real(-a.floatValue);
-        case ValueKind::Cur:
-            return Value::currency(-a.intValue);
-        default:
-            return arith(TokenKind::Minus, Value::integer(0), a);
-        }
-    }
-    case Op::In: {
-        Value x = eval(e->left.get());
-        Value s = eval(e->right.get());
-        if (s.kind != ValueKind::Set || !s.box)
-            return Value::boolean(false);
-        return Value::boolean(x.intValue >= 0 && x.intValue < 256 && s.set()->bits.test(size_t(x.intValue)));
-    }
+    case Op::IntDiv:
+    case Op::IntMod:
+        return evalIntDivMod(e);
+    case Op::IntEq:
+    case Op::IntNe:
+        return evalIntEquality(e);
+    case Op::Arith:
+        return evalArith(e);
+    case Op::Not:
+        return evalNot(e);
+    case Op::Neg:
+        return evalNeg(e);
+    case Op::In:
+        return evalIn(e);
     case Op::Is:
-    case Op::As: {
-        Value o = eval(e->left.get());
-        if (o.isNilObject() || o.kind == ValueKind::Empty || o.kind == ValueKind::Null)
-            return e->op == Op::Is ? Value::boolean(false) : Value::nil();
-        ClassInfo* c = nullptr;
-        if (o.kind == ValueKind::Obj)
-            c = checkedObj(o)->cls;
-        else if (o.kind == ValueKind::Host)
-            c = o.host()->cls;
-        bool ok = false;
-        for (auto* k = c; k && !ok; k = k->parent) {
-            if (k == e->cls)
-                ok = true;
-            for (auto* i : k->interfaces)
-                ok = ok || i->inheritsFrom(e->cls);
-        }
-        if (o.kind == ValueKind::Host && e->cls->isInterface)
-            ok = true;
-        if (e->op == Op::Is)
-            return Value::boolean(ok);
-        if (!ok)
-            throw rtl::EInvalidCast(QStringLiteral("Invalid class typecast"));
-        return o;
-    }
+    case Op::As:
+        return evalClassTest(e);
     case Op::Conv:
         return convert(eval(e->left.get()), e->type);
     case Op::SetCtor:
         return evalSetCtor(e);
-    case Op::ArrayCtor: {
-        auto* box = new ListBox;
-        Value r = Value::heap(ValueKind::List, box);
-        box->items.reserve(e->args.size());
-        for (auto& x : e->args)
-            box->items.push_back(eval(x.get()));
-        return r;
-    }
-    case Op::MethodPtr: {
-        auto* m = new MethodBox;
-        Value r = Value::heap(ValueKind::Method, m);
-        m->self = eval(e->left.get());
-        m->routine = e->routine;
-        return r;
-    }
+    case Op::ArrayCtor:
+        return evalArrayCtor(e);
+    case Op::MethodPtr:
+        return evalMethodPtr(e);
     case Op::HostVar: {
         auto* hv = static_cast<HostVariable*>(e->constValue.address);
         return hv->get();
@@ -333,6 +240,134 @@ Value Interp::eval(Expr* e)
     default:
         throw rtl::Exception(QStringLiteral("Internal error: unresolved expression"));
     }
+}
+
+Value Interp::evalPropGet(Expr* e)
+{
+    PropertyInfo* p = e->prop;
+    Value o = eval(e->left.get());
+    if (p->readField >= 0)
+        return checkedObj(o)->fields[size_t(p->readField)];
+    if (!p->getter)
+        throw rtl::EInvalidOperation(QStringLiteral("Property '%1' is write-only").arg(p->name));
+    const Routine* g = p->getter;
+    if (g->vtableSlot >= 0 && o.kind == ValueKind::Obj && o.box)
+        g = checkedObj(o)->cls->vtable[size_t(g->vtableSlot)];
+    return evalArgsAndRun(g, std::move(o), e);
+}
+
+Value Interp::evalIntDivMod(Expr* e)
+{
+    Value a = eval(e->left.get());
+    Value b = eval(e->right.get());
+    if (a.kind != ValueKind::Int || b.kind != ValueKind::Int)
+        return arith(e->op == Op::IntDiv ? TokenKind::KwDiv : TokenKind::KwMod, a, b);
+    if (b.intValue == 0)
+        throw rtl::EDivByZero(QStringLiteral("Division by zero"));
+    if (b.intValue == -1)
+        return Value::integer(e->op == Op::IntDiv ? wrap(-a.intValue, e->type) : 0);
+    return Value::integer(e->op == Op::IntDiv ? a.intValue / b.intValue : a.intValue % b.intValue);
+}
+
+// Ordinal equality; a Char compared with a string goes through the string comparison.
+Value Interp::evalIntEquality(Expr* e)
+{
+    Value a = eval(e->left.get());
+    Value b = eval(e->right.get());
+    const bool equal = e->op == Op::IntEq;
+    if (a.kind == ValueKind::Str || b.kind == ValueKind::Str)
+        return arith(equal ? TokenKind::Eq : TokenKind::NotEq, a, b);
+    return Value::boolean((a.intValue == b.intValue) == equal);
+}
+
+Value Interp::evalArith(Expr* e)
+{
+    Value a = eval(e->left.get());
+    Value b = eval(e->right.get());
+    Value r = arith(e->operatorToken, a, b);
+    if (r.kind == ValueKind::Int && e->type->kind == TypeKind::Integer)
+        r.intValue = wrap(r.intValue, e->type);
+    return r;
+}
+
+Value Interp::evalNot(Expr* e)
+{
+    Value a = eval(e->left.get());
+    if (a.kind == ValueKind::Bool)
+        return Value::boolean(!a.intValue);
+    if (a.kind == ValueKind::Int)
+        return Value::integer(wrap(~a.intValue, e->type));
+    return arith(TokenKind::KwNot, a, Value());
+}
+
+Value Interp::evalNeg(Expr* e)
+{
+    Value a = eval(e->left.get());
+    switch (a.kind) {
+    case ValueKind::Int:
+        return Value::integer(-a.intValue);
+    case ValueKind::Float:
+        return Value::real(-a.floatValue);
+    case ValueKind::Cur:
+        return Value::currency(-a.intValue);
+    default:
+        return arith(TokenKind::Minus, Value::integer(0), a);
+    }
+}
+
+Value Interp::evalIn(Expr* e)
+{
+    Value x = eval(e->left.get());
+    Value s = eval(e->right.get());
+    if (s.kind != ValueKind::Set || !s.box)
+        return Value::boolean(false);
+    return Value::boolean(x.intValue >= 0 && x.intValue < 256 && s.set()->bits.test(size_t(x.intValue)));
+}
+
+// `is` and `as`: a class matches itself, its ancestors and the interfaces they implement.
+Value Interp::evalClassTest(Expr* e)
+{
+    Value o = eval(e->left.get());
+    if (o.isNilObject() || o.kind == ValueKind::Empty || o.kind == ValueKind::Null)
+        return e->op == Op::Is ? Value::boolean(false) : Value::nil();
+    ClassInfo* c = nullptr;
+    if (o.kind == ValueKind::Obj)
+        c = checkedObj(o)->cls;
+    else if (o.kind == ValueKind::Host)
+        c = o.host()->cls;
+    bool ok = false;
+    for (auto* k = c; k && !ok; k = k->parent) {
+        if (k == e->cls)
+            ok = true;
+        for (auto* i : k->interfaces)
+            ok = ok || i->inheritsFrom(e->cls);
+    }
+    if (o.kind == ValueKind::Host && e->cls->isInterface)
+        ok = true;
+    if (e->op == Op::Is)
+        return Value::boolean(ok);
+    if (!ok)
+        throw rtl::EInvalidCast(QStringLiteral("Invalid class typecast"));
+    return o;
+}
+
+Value Interp::evalArrayCtor(Expr* e)
+{
+    auto* box = new ListBox;
+    Value r = Value::heap(ValueKind::List, box);
+    box->items.reserve(e->args.size());
+    for (auto& x : e->args)
+        box->items.push_back(eval(x.get()));
+    return r;
+}
+
+Value Interp::evalMethodPtr(Expr* e)
+{
+    auto* m = new MethodBox;
+    Value r = Value::heap(ValueKind::Method, m);
+    m->self = eval(e->left.get());
+    m->routine = e->routine;
+    return r;
 }
 
 Value Interp::evalSetCtor(Expr* e)

@@ -83,6 +83,12 @@ private:
     Type* index(ExprP& e);
     Type* binary(ExprP& e);
     Type* binaryOp(ExprP& e);
+    Type* classTestOp(ExprP& e);
+    Type* setMemberOp(ExprP& e, Type* lt, Type* rt, bool variant);
+    Type* logicalOp(ExprP& e, Type* lt, Type* rt, bool variant);
+    Type* compareOp(ExprP& e, Type* lt, Type* rt, bool variant);
+    Type* arithOp(ExprP& e, Type* lt, Type* rt, bool variant);
+    Type* badOperands(const ExprP& e);
     Type* unary(ExprP& e);
     Type* setCtor(ExprP& e, Type* expected);
     Type* inherited(ExprP& e);
@@ -90,6 +96,10 @@ private:
                        bool hasArgs, Type* expected, bool viaClassRef, bool addressOf,
                        bool inheritedCall = false);
     Type* builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* args);
+    Type* builtinOfTypeName(ExprP& e, Intrinsic which, Type* t);
+    Type* builtinHighLow(ExprP& e, Intrinsic which, std::vector<ExprP>& args);
+    Type* builtinCopy(ExprP& e, std::vector<ExprP>& args);
+    Type* finishBuiltin(ExprP& e, Intrinsic which, std::vector<ExprP>& args, Type* t);
     Type* cast(ExprP& e, Type* to, std::vector<ExprP>* args);
     Type* memberOfType(ExprP& e, Type* objType, ExprP obj, const QString& name, bool hasArgs,
                        std::vector<ExprP>* args, Type* expected, bool addressOf, bool pendingIndex);

@@ -1,6 +1,8 @@
 // Checker: calls, overload choice, intrinsics and type casts.
 #include "platform/pascal/Resolver.h"
 
+#include <iterator>
+
 namespace pascal {
 
 namespace {
@@ -603,197 +605,207 @@ Type* Resolver::inherited(ExprP& e)
                         true);
 }
 
+namespace {
+
+// How many arguments each intrinsic takes, indexed by Intrinsic; the ones that are rejected
+// whatever their arguments accept any count.
+struct Arity
+{
+    size_t lo, hi;
+};
+constexpr size_t kAnyCount = size_t(-1);
+constexpr Arity kIntrinsicArity[] = {
+    {1, 2},         // Inc
+    {1, 2},         // Dec
+    {1, 1},         // Length
+    {1, 1},         // High
+    {1, 1},         // Low
+    {2, 2},         // SetLength
+    {1, 1},         // Ord
+    {1, 1},         // Chr
+    {1, 1},         // Succ
+    {1, 1},         // Pred
+    {1, 1},         // Assigned
+    {2, 2},         // Include
+    {2, 2},         // Exclude
+    {1, 1},         // FreeAndNil
+    {1, 3},         // CopyArray
+    {0, kAnyCount}, // Exit
+    {0, kAnyCount}, // SizeOf
+    {0, kAnyCount}, // Default
+};
+static_assert(std::size(kIntrinsicArity) == size_t(Intrinsic::Default) + 1);
+
+} // namespace
+
+Type* Resolver::finishBuiltin(ExprP& e, Intrinsic which, std::vector<ExprP>& args, Type* t)
+{
+    auto c = std::make_unique<Expr>(ExprKind::Call, e->line, e->col);
+    c->op = Op::CallBuiltin;
+    c->builtin = int(which);
+    c->args = std::move(args);
+    c->type = t;
+    c->resolved = true;
+    e = std::move(c);
+    return t;
+}
+
+// High(T) and Low(T) of a type name fold to a constant.
+Type* Resolver::builtinOfTypeName(ExprP& e, Intrinsic which, Type* t)
+{
+    const int line = e->line, col = e->col;
+    if (t->kind == TypeKind::Integer || t->kind == TypeKind::Enum || t->kind == TypeKind::Char ||
+        t->kind == TypeKind::Boolean || t->kind == TypeKind::Array) {
+        std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
+        Type* rt = t->kind == TypeKind::Array ? (t->indexType ? t->indexType : m_reg.integerType()) : t;
+        Value cv = rt->kind == TypeKind::Char      ? Value::chr(char16_t(v))
+                   : rt->kind == TypeKind::Boolean ? Value::boolean(v)
+                                                   : Value::integer(v);
+        e = makeConst(cv, rt, line, col);
+        return rt;
+    }
+    error(line, col, QStringLiteral("Ordinal type required"));
+    return m_err;
+}
+
+// High and Low of a value: static bounds fold to a constant, dynamic ones are computed at run time.
+Type* Resolver::builtinHighLow(ExprP& e, Intrinsic which, std::vector<ExprP>& args)
+{
+    const int line = e->line, col = e->col;
+    Type* t = args[0]->type;
+    if (t->kind == TypeKind::Array) {
+        Type* rt = t->indexType ? t->indexType : m_reg.integerType();
+        std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
+        e = makeConst(rt->kind == TypeKind::Char ? Value::chr(char16_t(v)) : Value::integer(v), rt, line,
+                      col);
+        return rt;
+    }
+    if (t->kind == TypeKind::String || t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray ||
+        t->kind == TypeKind::ArrayOfConst)
+        return finishBuiltin(e, which, args, m_reg.integerType());
+    if (t->isOrdinal()) {
+        std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
+        e = makeConst(t->kind == TypeKind::Char      ? Value::chr(char16_t(v))
+                      : t->kind == TypeKind::Boolean ? Value::boolean(v)
+                                                     : Value::integer(v),
+                      t, line, col);
+        return t;
+    }
+    error(args[0].get(), QStringLiteral("Incompatible types"));
+    return m_err;
+}
+
+// Copy of a string (which needs an index) or of a dynamic or open array.
+Type* Resolver::builtinCopy(ExprP& e, std::vector<ExprP>& args)
+{
+    Type* t = args[0]->type;
+    for (size_t i = 1; i < args.size(); ++i)
+        coerce(args[i], m_reg.integerType());
+    if (t->kind == TypeKind::String || t->kind == TypeKind::Char) {
+        coerce(args[0], m_reg.stringType());
+        if (args.size() < 2) {
+            error(e->line, e->col, QStringLiteral("Not enough actual parameters"));
+            return m_err;
+        }
+        return finishBuiltin(e, Intrinsic::CopyArray, args, m_reg.stringType());
+    }
+    if (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray)
+        return finishBuiltin(e, Intrinsic::CopyArray, args,
+                             t->kind == TypeKind::OpenArray ? arrayOf(t->elementType, TypeKind::DynArray)
+                                                            : t);
+    error(args[0].get(), QStringLiteral("Incompatible types"));
+    return m_err;
+}
+
 Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
 {
     std::vector<ExprP>& args = *argsP;
     const int line = e->line, col = e->col;
-    auto need = [&](size_t lo, size_t hi) {
-        if (args.size() < lo) {
-            error(line, col, QStringLiteral("Not enough actual parameters"));
-            return false;
-        }
-        if (args.size() > hi) {
-            error(line, col, QStringLiteral("Too many actual parameters"));
-            return false;
-        }
-        return true;
-    };
-    auto finish = [&](Type* t) {
-        auto c = std::make_unique<Expr>(ExprKind::Call, line, col);
-        c->op = Op::CallBuiltin;
-        c->builtin = int(which);
-        c->args = std::move(args);
-        c->type = t;
-        c->resolved = true;
-        e = std::move(c);
-        return t;
-    };
-    // High/Low/SizeOf of a type name
     if ((which == Intrinsic::High || which == Intrinsic::Low) && args.size() == 1 &&
         args[0]->kind == ExprKind::Name) {
-        if (Type* t = typeOfName(args[0]->name)) {
-            if (t->kind == TypeKind::Integer || t->kind == TypeKind::Enum || t->kind == TypeKind::Char ||
-                t->kind == TypeKind::Boolean || t->kind == TypeKind::Array) {
-                std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
-                Type* rt =
-                    t->kind == TypeKind::Array ? (t->indexType ? t->indexType : m_reg.integerType()) : t;
-                Value cv = rt->kind == TypeKind::Char      ? Value::chr(char16_t(v))
-                           : rt->kind == TypeKind::Boolean ? Value::boolean(v)
-                                                           : Value::integer(v);
-                e = makeConst(cv, rt, line, col);
-                return rt;
-            }
-            error(line, col, QStringLiteral("Ordinal type required"));
-            return m_err;
-        }
+        if (Type* t = typeOfName(args[0]->name))
+            return builtinOfTypeName(e, which, t);
     }
     for (size_t i = 0; i < args.size(); ++i)
         if (expr(args[i]) == m_err)
             return m_err;
+    const Arity arity = kIntrinsicArity[int(which)];
+    if (args.size() < arity.lo) {
+        error(line, col, QStringLiteral("Not enough actual parameters"));
+        return m_err;
+    }
+    if (args.size() > arity.hi) {
+        error(line, col, QStringLiteral("Too many actual parameters"));
+        return m_err;
+    }
+    auto finish = [&](Type* t) { return finishBuiltin(e, which, args, t); };
+    auto fail = [&](const char* message) {
+        error(args[0].get(), QString::fromLatin1(message));
+        return m_err;
+    };
+    const Type* first = args.empty() ? nullptr : args[0]->type;
     switch (which) {
     case Intrinsic::Inc:
-    case Intrinsic::Dec: {
-        if (!need(1, 2))
-            return m_err;
+    case Intrinsic::Dec:
         if (!isLvalue(args[0].get()))
             error(args[0].get(), QStringLiteral("Variable required"));
-        if (!args[0]->type->isOrdinal()) {
-            error(args[0].get(), QStringLiteral("Ordinal type required"));
-            return m_err;
-        }
+        if (!first->isOrdinal())
+            return fail("Ordinal type required");
         if (args.size() == 2)
             coerce(args[1], m_reg.int64Type());
         return finish(voidOf(m_reg));
-    }
     case Intrinsic::Length: {
-        if (!need(1, 1))
-            return m_err;
-        TypeKind k = args[0]->type->kind;
+        const TypeKind k = first->kind;
         if (k != TypeKind::String && k != TypeKind::Char && k != TypeKind::Array && k != TypeKind::DynArray &&
-            k != TypeKind::OpenArray && k != TypeKind::ArrayOfConst && k != TypeKind::Variant) {
-            error(args[0].get(), QStringLiteral("Incompatible types"));
-            return m_err;
-        }
+            k != TypeKind::OpenArray && k != TypeKind::ArrayOfConst && k != TypeKind::Variant)
+            return fail("Incompatible types");
         if (k == TypeKind::Array) {
-            Type* t = args[0]->type;
-            e = makeConst(Value::integer(t->hi - t->lo + 1), m_reg.integerType(), line, col);
+            e = makeConst(Value::integer(first->hi - first->lo + 1), m_reg.integerType(), line, col);
             return m_reg.integerType();
         }
         return finish(m_reg.integerType());
     }
     case Intrinsic::High:
-    case Intrinsic::Low: {
-        if (!need(1, 1))
-            return m_err;
-        Type* t = args[0]->type;
-        if (t->kind == TypeKind::Array) {
-            Type* rt = t->indexType ? t->indexType : m_reg.integerType();
-            std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
-            e = makeConst(rt->kind == TypeKind::Char ? Value::chr(char16_t(v)) : Value::integer(v), rt, line,
-                          col);
-            return rt;
-        }
-        if (t->kind == TypeKind::String || t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray ||
-            t->kind == TypeKind::ArrayOfConst)
-            return finish(m_reg.integerType());
-        if (t->isOrdinal()) {
-            std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
-            e = makeConst(t->kind == TypeKind::Char      ? Value::chr(char16_t(v))
-                          : t->kind == TypeKind::Boolean ? Value::boolean(v)
-                                                         : Value::integer(v),
-                          t, line, col);
-            return t;
-        }
-        error(args[0].get(), QStringLiteral("Incompatible types"));
-        return m_err;
-    }
-    case Intrinsic::SetLength: {
-        if (!need(2, 2))
-            return m_err;
-        TypeKind k = args[0]->type->kind;
-        if (!isLvalue(args[0].get()) || (k != TypeKind::String && k != TypeKind::DynArray)) {
-            error(args[0].get(), QStringLiteral("Variable required"));
-            return m_err;
-        }
+    case Intrinsic::Low:
+        return builtinHighLow(e, which, args);
+    case Intrinsic::SetLength:
+        if (!isLvalue(args[0].get()) ||
+            (first->kind != TypeKind::String && first->kind != TypeKind::DynArray))
+            return fail("Variable required");
         coerce(args[1], m_reg.integerType());
         return finish(voidOf(m_reg));
-    }
-    case Intrinsic::Ord: {
-        if (!need(1, 1))
-            return m_err;
-        if (!args[0]->type->isOrdinal() && args[0]->type->kind != TypeKind::Variant) {
-            error(args[0].get(), QStringLiteral("Ordinal type required"));
-            return m_err;
-        }
+    case Intrinsic::Ord:
+        if (!first->isOrdinal() && first->kind != TypeKind::Variant)
+            return fail("Ordinal type required");
         return finish(m_reg.integerType());
-    }
-    case Intrinsic::Chr: {
-        if (!need(1, 1))
-            return m_err;
+    case Intrinsic::Chr:
         coerce(args[0], m_reg.integerType());
         return finish(m_reg.charType());
-    }
     case Intrinsic::Succ:
-    case Intrinsic::Pred: {
-        if (!need(1, 1))
-            return m_err;
-        if (!args[0]->type->isOrdinal()) {
-            error(args[0].get(), QStringLiteral("Ordinal type required"));
-            return m_err;
-        }
+    case Intrinsic::Pred:
+        if (!first->isOrdinal())
+            return fail("Ordinal type required");
         return finish(args[0]->type);
-    }
     case Intrinsic::Assigned: {
-        if (!need(1, 1))
-            return m_err;
-        TypeKind k = args[0]->type->kind;
+        const TypeKind k = first->kind;
         if (k != TypeKind::Class && k != TypeKind::Interface && k != TypeKind::Pointer &&
             k != TypeKind::Proc && k != TypeKind::ClassRef && k != TypeKind::DynArray &&
-            k != TypeKind::Variant) {
-            error(args[0].get(), QStringLiteral("Incompatible types"));
-            return m_err;
-        }
+            k != TypeKind::Variant)
+            return fail("Incompatible types");
         return finish(m_reg.booleanType());
     }
     case Intrinsic::Include:
-    case Intrinsic::Exclude: {
-        if (!need(2, 2))
-            return m_err;
-        if (args[0]->type->kind != TypeKind::Set || !isLvalue(args[0].get())) {
-            error(args[0].get(), QStringLiteral("Variable required"));
-            return m_err;
-        }
-        coerce(args[1], args[0]->type->elementType);
+    case Intrinsic::Exclude:
+        if (first->kind != TypeKind::Set || !isLvalue(args[0].get()))
+            return fail("Variable required");
+        coerce(args[1], first->elementType);
         return finish(voidOf(m_reg));
-    }
-    case Intrinsic::FreeAndNil: {
-        if (!need(1, 1))
-            return m_err;
-        if (!isLvalue(args[0].get()) || !args[0]->type->isObjectLike()) {
-            error(args[0].get(), QStringLiteral("Variable required"));
-            return m_err;
-        }
+    case Intrinsic::FreeAndNil:
+        if (!isLvalue(args[0].get()) || !first->isObjectLike())
+            return fail("Variable required");
         return finish(voidOf(m_reg));
-    }
-    case Intrinsic::CopyArray: {
-        if (!need(1, 3))
-            return m_err;
-        Type* t = args[0]->type;
-        for (size_t i = 1; i < args.size(); ++i)
-            coerce(args[i], m_reg.integerType());
-        if (t->kind == TypeKind::String || t->kind == TypeKind::Char) {
-            coerce(args[0], m_reg.stringType());
-            if (args.size() < 2) {
-                error(line, col, QStringLiteral("Not enough actual parameters"));
-                return m_err;
-            }
-            return finish(m_reg.stringType());
-        }
-        if (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray)
-            return finish(t->kind == TypeKind::OpenArray ? arrayOf(t->elementType, TypeKind::DynArray) : t);
-        error(args[0].get(), QStringLiteral("Incompatible types"));
-        return m_err;
-    }
+    case Intrinsic::CopyArray:
+        return builtinCopy(e, args);
     case Intrinsic::Exit:
         error(line, col, QStringLiteral("Exit cannot be used in an expression"));
         return m_err;

@@ -519,128 +519,144 @@ Type* Resolver::binary(ExprP& e)
 Type* Resolver::binaryOp(ExprP& e)
 {
     const TokenKind op = e->operatorToken;
-    if (op == TokenKind::KwIs || op == TokenKind::KwAs) {
-        Type* lt = expr(e->left);
-        Type* ct = nullptr;
-        if (e->right->kind == ExprKind::Name)
-            ct = typeOfName(e->right->name);
-        if (!ct || (ct->kind != TypeKind::Class && ct->kind != TypeKind::Interface)) {
-            error(e->right.get(), QStringLiteral("Class type required"));
-            return m_err;
-        }
-        if (lt != m_err && !lt->isObjectLike() && lt->kind != TypeKind::Variant &&
-            lt->kind != TypeKind::Nil) {
-            error(e->left.get(), QStringLiteral("Operator not applicable to this operand type"));
-            return m_err;
-        }
-        e->cls = ct->cls;
-        e->right.reset();
-        e->op = op == TokenKind::KwIs ? Op::Is : Op::As;
-        return op == TokenKind::KwIs ? m_reg.booleanType() : ct;
-    }
+    if (op == TokenKind::KwIs || op == TokenKind::KwAs)
+        return classTestOp(e);
     Type* lt = expr(e->left);
     Type* rt = expr(e->right, (lt->kind == TypeKind::String || lt->kind == TypeKind::Set) ? lt : nullptr);
     if (e->left->kind == ExprKind::SetCtor && rt->kind == TypeKind::Set)
         coerce(e->left, rt);
     if (lt == m_err || rt == m_err)
         return m_err;
-    auto bad = [&]() -> Type* {
-        error(e.get(), QStringLiteral("Operator not applicable to this operand type"));
-        return m_err;
-    };
     const bool variant = lt->kind == TypeKind::Variant || rt->kind == TypeKind::Variant;
-    if (op == TokenKind::KwIn) {
-        if (rt->kind != TypeKind::Set && !variant)
-            return bad();
-        if (!lt->isOrdinal() && !variant)
-            return bad();
-        if (e->right->kind == ExprKind::SetCtor && e->right->op != Op::SetCtor && rt->kind == TypeKind::Set) {
-            Type* st = setOf(lt);
-            coerce(e->right, st);
-        }
-        e->op = Op::In;
+    if (op == TokenKind::KwIn)
+        return setMemberOp(e, lt, rt, variant);
+    e->castType = lt;
+    if (op == TokenKind::KwAnd || op == TokenKind::KwOr || op == TokenKind::KwXor)
+        return logicalOp(e, lt, rt, variant);
+    if (isCompare(op))
+        return compareOp(e, lt, rt, variant);
+    return arithOp(e, lt, rt, variant);
+}
+
+Type* Resolver::badOperands(const ExprP& e)
+{
+    error(e.get(), QStringLiteral("Operator not applicable to this operand type"));
+    return m_err;
+}
+
+// `is` and `as`: the right operand names a class, which the node keeps instead of an expression.
+Type* Resolver::classTestOp(ExprP& e)
+{
+    const TokenKind op = e->operatorToken;
+    Type* lt = expr(e->left);
+    Type* ct = nullptr;
+    if (e->right->kind == ExprKind::Name)
+        ct = typeOfName(e->right->name);
+    if (!ct || (ct->kind != TypeKind::Class && ct->kind != TypeKind::Interface)) {
+        error(e->right.get(), QStringLiteral("Class type required"));
+        return m_err;
+    }
+    if (lt != m_err && !lt->isObjectLike() && lt->kind != TypeKind::Variant && lt->kind != TypeKind::Nil) {
+        error(e->left.get(), QStringLiteral("Operator not applicable to this operand type"));
+        return m_err;
+    }
+    e->cls = ct->cls;
+    e->right.reset();
+    e->op = op == TokenKind::KwIs ? Op::Is : Op::As;
+    return op == TokenKind::KwIs ? m_reg.booleanType() : ct;
+}
+
+Type* Resolver::setMemberOp(ExprP& e, Type* lt, Type* rt, bool variant)
+{
+    if (rt->kind != TypeKind::Set && !variant)
+        return badOperands(e);
+    if (!lt->isOrdinal() && !variant)
+        return badOperands(e);
+    if (e->right->kind == ExprKind::SetCtor && e->right->op != Op::SetCtor && rt->kind == TypeKind::Set) {
+        Type* st = setOf(lt);
+        coerce(e->right, st);
+    }
+    e->op = Op::In;
+    return m_reg.booleanType();
+}
+
+// and/or on Booleans short-circuit; xor and the bitwise forms go through the generic operation.
+Type* Resolver::logicalOp(ExprP& e, Type* lt, Type* rt, bool variant)
+{
+    const TokenKind op = e->operatorToken;
+    if (lt->kind == TypeKind::Boolean && rt->kind == TypeKind::Boolean) {
+        e->op = op == TokenKind::KwAnd ? Op::AndThen : op == TokenKind::KwOr ? Op::OrElse : Op::Arith;
         return m_reg.booleanType();
     }
-    e->castType = lt;
-    if (op == TokenKind::KwAnd || op == TokenKind::KwOr) {
-        if (lt->kind == TypeKind::Boolean && rt->kind == TypeKind::Boolean) {
-            e->op = op == TokenKind::KwAnd ? Op::AndThen : Op::OrElse;
-            return m_reg.booleanType();
-        }
-        if ((lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer) || variant) {
-            e->op = Op::Arith;
-            return variant ? m_reg.variantType() : common(lt, rt);
-        }
-        return bad();
-    }
-    if (op == TokenKind::KwXor) {
-        if (lt->kind == TypeKind::Boolean && rt->kind == TypeKind::Boolean) {
-            e->op = Op::Arith;
-            return m_reg.booleanType();
-        }
-        if ((lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer) || variant) {
-            e->op = Op::Arith;
-            return variant ? m_reg.variantType() : common(lt, rt);
-        }
-        return bad();
-    }
-    if (isCompare(op)) {
+    if ((lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer) || variant) {
         e->op = Op::Arith;
-        if (variant)
-            return m_reg.booleanType();
-        if (lt->isOrdinal() && rt->isOrdinal()) {
-            if (lt->kind != rt->kind && !(lt->kind == TypeKind::Char && rt->kind == TypeKind::String))
-                return bad();
-            if (lt->kind == TypeKind::Enum && lt->members != rt->members)
-                return bad();
-            switch (op) {
-            case TokenKind::Eq:
-                e->op = Op::IntEq;
-                break;
-            case TokenKind::NotEq:
-                e->op = Op::IntNe;
-                break;
-            case TokenKind::Less:
-                e->op = Op::IntLt;
-                break;
-            case TokenKind::LessEq:
-                e->op = Op::IntLe;
-                break;
-            case TokenKind::Greater:
-                e->op = Op::IntGt;
-                break;
-            default:
-                e->op = Op::IntGe;
-                break;
-            }
-            return m_reg.booleanType();
-        }
-        if (lt->isNumeric() && rt->isNumeric()) {
-            Type* c = common(lt, rt);
-            coerce(e->left, c);
-            coerce(e->right, c);
-            return m_reg.booleanType();
-        }
-        if (isStringy(lt) && isStringy(rt)) {
-            coerce(e->left, m_reg.stringType());
-            coerce(e->right, m_reg.stringType());
-            return m_reg.booleanType();
-        }
-        if (lt->kind == TypeKind::Set && rt->kind == TypeKind::Set && op != TokenKind::Less &&
-            op != TokenKind::Greater)
-            return m_reg.booleanType();
-        const bool refA = lt->isObjectLike() || lt->kind == TypeKind::Nil || lt->kind == TypeKind::ClassRef ||
-                          lt->kind == TypeKind::Pointer || lt->kind == TypeKind::Proc;
-        const bool refB = rt->isObjectLike() || rt->kind == TypeKind::Nil || rt->kind == TypeKind::ClassRef ||
-                          rt->kind == TypeKind::Pointer || rt->kind == TypeKind::Proc;
-        if (refA && refB && (op == TokenKind::Eq || op == TokenKind::NotEq))
-            return m_reg.booleanType();
-        if ((lt->kind == TypeKind::DynArray && rt->kind == TypeKind::Nil) &&
-            (op == TokenKind::Eq || op == TokenKind::NotEq))
-            return m_reg.booleanType();
-        return bad();
+        return variant ? m_reg.variantType() : common(lt, rt);
     }
-    // arithmetic
+    return badOperands(e);
+}
+
+Type* Resolver::compareOp(ExprP& e, Type* lt, Type* rt, bool variant)
+{
+    const TokenKind op = e->operatorToken;
+    e->op = Op::Arith;
+    if (variant)
+        return m_reg.booleanType();
+    if (lt->isOrdinal() && rt->isOrdinal()) {
+        if (lt->kind != rt->kind && !(lt->kind == TypeKind::Char && rt->kind == TypeKind::String))
+            return badOperands(e);
+        if (lt->kind == TypeKind::Enum && lt->members != rt->members)
+            return badOperands(e);
+        switch (op) {
+        case TokenKind::Eq:
+            e->op = Op::IntEq;
+            break;
+        case TokenKind::NotEq:
+            e->op = Op::IntNe;
+            break;
+        case TokenKind::Less:
+            e->op = Op::IntLt;
+            break;
+        case TokenKind::LessEq:
+            e->op = Op::IntLe;
+            break;
+        case TokenKind::Greater:
+            e->op = Op::IntGt;
+            break;
+        default:
+            e->op = Op::IntGe;
+            break;
+        }
+        return m_reg.booleanType();
+    }
+    if (lt->isNumeric() && rt->isNumeric()) {
+        Type* c = common(lt, rt);
+        coerce(e->left, c);
+        coerce(e->right, c);
+        return m_reg.booleanType();
+    }
+    if (isStringy(lt) && isStringy(rt)) {
+        coerce(e->left, m_reg.stringType());
+        coerce(e->right, m_reg.stringType());
+        return m_reg.booleanType();
+    }
+    if (lt->kind == TypeKind::Set && rt->kind == TypeKind::Set && op != TokenKind::Less &&
+        op != TokenKind::Greater)
+        return m_reg.booleanType();
+    auto isRef = [](const Type* t) {
+        return t->isObjectLike() || t->kind == TypeKind::Nil || t->kind == TypeKind::ClassRef ||
+               t->kind == TypeKind::Pointer || t->kind == TypeKind::Proc;
+    };
+    const bool equality = op == TokenKind::Eq || op == TokenKind::NotEq;
+    if (isRef(lt) && isRef(rt) && equality)
+        return m_reg.booleanType();
+    if (lt->kind == TypeKind::DynArray && rt->kind == TypeKind::Nil && equality)
+        return m_reg.booleanType();
+    return badOperands(e);
+}
+
+Type* Resolver::arithOp(ExprP& e, Type* lt, Type* rt, bool variant)
+{
+    const TokenKind op = e->operatorToken;
     if (variant) {
         e->op = Op::Arith;
         return m_reg.variantType();
@@ -655,11 +671,11 @@ Type* Resolver::binaryOp(ExprP& e)
         return m_reg.stringType();
     }
     if (!lt->isNumeric() || !rt->isNumeric())
-        return bad();
+        return badOperands(e);
     if (op == TokenKind::KwDiv || op == TokenKind::KwMod || op == TokenKind::KwShl ||
         op == TokenKind::KwShr) {
         if (lt->kind != TypeKind::Integer || rt->kind != TypeKind::Integer)
-            return bad();
+            return badOperands(e);
         e->op = op == TokenKind::KwDiv ? Op::IntDiv : op == TokenKind::KwMod ? Op::IntMod : Op::Arith;
         return common(lt, rt);
     }

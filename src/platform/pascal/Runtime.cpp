@@ -36,12 +36,8 @@ double checkedSqrt(double x)
     return std::sqrt(x);
 }
 
-} // namespace
-
-void installRuntime(Registry& reg)
+void installConversions(Registry& reg)
 {
-    reg.beginNamespace(QStringLiteral("SysUtils"));
-    // conversions
     reg.routine("function IntToStr(Value: Int64): string;", fn([](qint64 v) { return rtl::IntToStr(v); }));
     reg.routine("function IntToHex(Value: Int64; Digits: Integer): string;",
                 fn([](qint64 v, int d) { return rtl::IntToHex(v, d); }));
@@ -86,7 +82,10 @@ void installRuntime(Registry& reg)
     reg.routine(
         "function Format(const Format: string; const Args: array of const): string;",
         fn([](HostCall& hc) { return Value::string(rtl::Format(hc.StringArg(0), constArgs(hc, 1))); }));
-    // strings
+}
+
+void installStrings(Registry& reg)
+{
     reg.routine("function Trim(const S: string): string;", fn([](QString s) { return rtl::Trim(s); }));
     reg.routine("function TrimLeft(const S: string): string;",
                 fn([](QString s) { return rtl::TrimLeft(s); }));
@@ -177,7 +176,10 @@ void installRuntime(Registry& reg)
                 fn([](QString s, QString e) { return rtl::ChangeFileExt(s, e); }));
     reg.routine("function IncludeTrailingPathDelimiter(const S: string): string;",
                 fn([](QString s) { return rtl::IncludeTrailingPathDelimiter(s); }));
-    // dates
+}
+
+void installDates(Registry& reg)
+{
     reg.routine("function Now: TDateTime;", fn([]() { return rtl::Now(); }));
     reg.routine("function Date: TDateTime;", fn([]() { return rtl::Date(); }));
     reg.routine("function Time: TDateTime;", fn([]() { return rtl::TimeToSerial(rtl::Time()); }));
@@ -232,7 +234,10 @@ void installRuntime(Registry& reg)
                 fn([](double a, double b) { return int(std::floor(std::fabs(a - b) + 1e-9)); }));
     reg.routine("function DayOfWeek(const DateTime: TDateTime): Word;",
                 fn([](QDateTime d) { return d.date().dayOfWeek() % 7 + 1; }));
-    // numbers
+}
+
+void installNumbers(Registry& reg)
+{
     reg.routine("function Round(X: Double): Int64;", fn([](double x) { return rtl::Round(x); }));
     reg.routine("function Trunc(X: Double): Int64;", fn([](double x) { return rtl::Trunc(x); }));
     reg.routine("function Abs(X: Int64): Int64; overload;", fn([](qint64 x) { return x < 0 ? -x : x; }));
@@ -263,7 +268,10 @@ void installRuntime(Registry& reg)
                 fn([]() { return QRandomGenerator::global()->generateDouble(); }));
     reg.routine("procedure Randomize;", fn([]() {}));
     reg.routine("function Pi: Double;", fn([]() { return M_PI; }));
-    // variants
+}
+
+void installVariantsAndControl(Registry& reg)
+{
     reg.routine("function Null: Variant;", fn([](HostCall&) { return Value::null(); }));
     reg.routine("function Unassigned: Variant;", fn([](HostCall&) { return Value(); }));
     reg.routine("function VarIsNull(const V: Variant): Boolean;",
@@ -287,11 +295,24 @@ void installRuntime(Registry& reg)
                     return Value::integer(
                         v.kind == ValueKind::List && v.box ? std::int64_t(v.list()->items.size()) - 1 : -1);
                 }));
+    // control flow
     reg.routine("procedure Abort;", fn([]() { rtl::Abort(); }));
     reg.routine("procedure Assert(Condition: Boolean; const Msg: string = '');", fn([](bool c, QString m) {
                     if (!c)
                         throw rtl::EAssertionFailed(m.isEmpty() ? QStringLiteral("Assertion failed") : m);
                 }));
+}
+
+} // namespace
+
+void installRuntime(Registry& reg)
+{
+    reg.beginNamespace(QStringLiteral("SysUtils"));
+    installConversions(reg);
+    installStrings(reg);
+    installDates(reg);
+    installNumbers(reg);
+    installVariantsAndControl(reg);
     installStringList(reg);
 }
 
