@@ -651,15 +651,22 @@ QByteArray EncodeReply(const Reply& reply)
     return std::move(w.out);
 }
 
-Request DecodeRequest(const QByteArray& bytes, const DecodeLimits& limits)
+// The session and the method a request names, before its parameters.
+static Request readRequestHeader(Reader& r)
 {
-    Reader r(bytes, limits);
     Request req;
     if (readHeader(r, req.SessionId) != kRequest)
         fail(QStringLiteral("not a request"));
     req.Library = r.str();
     req.Service = r.str();
     req.Method = r.str();
+    return req;
+}
+
+Request DecodeRequest(const QByteArray& bytes, const DecodeLimits& limits)
+{
+    Reader r(bytes, limits);
+    Request req = readRequestHeader(r);
     req.Params = readParams(r);
     expectEnd(r);
     return req;
@@ -668,13 +675,7 @@ Request DecodeRequest(const QByteArray& bytes, const DecodeLimits& limits)
 Request DecodeRequestHeader(const QByteArray& bytes, const DecodeLimits& limits)
 {
     Reader r(bytes, limits);
-    Request req;
-    if (readHeader(r, req.SessionId) != kRequest)
-        fail(QStringLiteral("not a request"));
-    req.Library = r.str();
-    req.Service = r.str();
-    req.Method = r.str();
-    return req;
+    return readRequestHeader(r);
 }
 
 Reply DecodeReply(const QByteArray& bytes, const DecodeLimits& limits)
