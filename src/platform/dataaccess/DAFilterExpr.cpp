@@ -1,4 +1,5 @@
 #include "platform/dataaccess/DAFilterExpr.h"
+#include "platform/rtl/DateTime.h"
 
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
@@ -423,7 +424,8 @@ int CompareValues(TDADataType type, const Variant& a, const Variant& b)
         return o < 0 ? -1 : (o > 0 ? 1 : 0);
     }
     case TDADataType::datDateTime: {
-        const qint64 x = DateTimeToWallClock(a.toDateTime()), y = DateTimeToWallClock(b.toDateTime());
+        const qint64 x = rtl::DateTimeToWallClockMs(a.toDateTime()),
+                     y = rtl::DateTimeToWallClockMs(b.toDateTime());
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     case TDADataType::datBlob:

@@ -1,4 +1,5 @@
 #include "platform/dataaccess/DAStorage.h"
+#include "platform/rtl/DateTime.h"
 
 #include <QDateTime>
 
@@ -6,17 +7,8 @@
 
 namespace da {
 
-// Date-times are kept as wall-clock milliseconds (rtl/DateTime.h), so storing and comparing
-// them needs no time-zone conversion and a time in a daylight-saving gap survives.
-std::int64_t DateTimeToWallClock(const QDateTime& dt)
-{
-    return rtl::DateTimeToWallClockMs(dt);
-}
-
-QDateTime WallClockToDateTime(std::int64_t v)
-{
-    return rtl::WallClockMsToDateTime(v);
-}
+// Date-times are kept as wall-clock milliseconds (rtl::DateTimeToWallClockMs), so storing and
+// comparing them needs no time-zone conversion and a time in a daylight-saving gap survives.
 
 int CurrencyTypeId()
 {
@@ -127,7 +119,7 @@ Variant TDAColumn::Get(std::size_t row) const
         case TDADataType::datCurrency:
             return Variant::fromValue(rtl::Currency::FromRaw(v));
         case TDADataType::datDateTime:
-            return Variant(WallClockToDateTime(v));
+            return Variant(rtl::WallClockMsToDateTime(v));
         case TDADataType::datLargeInt:
         case TDADataType::datLargeAutoInc:
             return Variant(qlonglong(v));
@@ -179,8 +171,8 @@ void TDAColumn::Set(std::size_t row, const Variant& value)
                                                 : value.value<rtl::Currency>().Raw();
             break;
         case TDADataType::datDateTime:
-            m_int[row] = DateTimeToWallClock(id == QMetaType::QDateTime ? *static_cast<const QDateTime*>(raw)
-                                                                        : value.toDateTime());
+            m_int[row] = rtl::DateTimeToWallClockMs(
+                id == QMetaType::QDateTime ? *static_cast<const QDateTime*>(raw) : value.toDateTime());
             break;
         case TDADataType::datLargeUInt:
             m_int[row] = id == QMetaType::ULongLong ? std::int64_t(*static_cast<const qulonglong*>(raw))
@@ -257,7 +249,7 @@ bool TDAColumn::SetExact(std::size_t row, const Variant& value)
         const QDateTime& dt = *static_cast<const QDateTime*>(raw);
         if (!rtl::IsWallClock(dt))
             return false;
-        m_int[row] = DateTimeToWallClock(dt);
+        m_int[row] = rtl::DateTimeToWallClockMs(dt);
         break;
     }
     case TDADataType::datFloat:

@@ -38,9 +38,6 @@ private:
     std::size_t m_garbage = 0;
 };
 
-std::int64_t DateTimeToWallClock(const QDateTime& dt);
-QDateTime WallClockToDateTime(std::int64_t v);
-
 enum class TStoreKind : std::uint8_t { None, Int, Float, Decimal, Text, Bytes };
 
 TStoreKind StoreKindOf(TDADataType t);
