@@ -19,8 +19,10 @@
 #include "platform/dataaccess/DADataLink.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DAFilterExpr.h"
+#include "platform/dataaccess/DAParams.h"
 #include "platform/dataaccess/DAStorage.h"
 #include "platform/dataaccess/DATypes.h"
+#include "platform/dataaccess/DAWhere.h"
 
 #include <QObject>
 
@@ -77,6 +79,14 @@ public:
     void SetMaxRecords(int v) { m_maxRecords = v; }
     TDARemoteUpdateOptions RemoteUpdateOptions() const { return m_remoteUpdateOptions; }
     void SetRemoteUpdateOptions(TDARemoteUpdateOptions o) { m_remoteUpdateOptions = o; }
+    // What a remote fetch sends: the table's parameters and where clause.
+    TDAParams& Params() { return m_params; }
+    const TDAParams& Params() const { return m_params; }
+    TDAWhereClause& Where() { return m_where; }
+    const TDAWhereClause& Where() const { return m_where; }
+    // The adapter of the data service serving the table (not owned); nullptr for a local table.
+    TDADataAdapter* DataAdapter() const { return m_dataAdapter; }
+    void SetDataAdapter(TDADataAdapter* adapter) { m_dataAdapter = adapter; }
     // Removes every record without logging (the table stays open).
     void EmptyTable();
 
@@ -270,6 +280,9 @@ private:
     bool m_readOnly = false;
     int m_maxRecords = -1;
     TDARemoteUpdateOptions m_remoteUpdateOptions;
+    TDAParams m_params;
+    TDAWhereClause m_where;
+    TDADataAdapter* m_dataAdapter = nullptr;
     int m_disableCount = 0;
     bool m_missedEvents = false;
     std::vector<TDADataLink*> m_links;

@@ -71,6 +71,7 @@ struct TBookmark
 };
 
 class TDADataTable;
+class TDADataAdapter;
 class TDAField;
 using TDataSetNotifyEvent = std::function<void(TDADataTable*)>;
 using TFilterRecordEvent = std::function<void(TDADataTable*, bool& accept)>;
