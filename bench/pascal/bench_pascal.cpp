@@ -69,9 +69,9 @@ pascal::Program& program()
 {
     static pascal::Program* p = [] {
         auto* prog = new pascal::Program(pascal::Registry::global());
-        if (!prog->compile(QString::fromLatin1(kPascal)))
-            qFatal("%s", qPrintable(prog->errorText()));
-        prog->run();
+        if (!prog->Compile(QString::fromLatin1(kPascal)))
+            qFatal("%s", qPrintable(prog->ErrorText()));
+        prog->Run();
         return prog;
     }();
     return *p;
@@ -103,7 +103,7 @@ void runPascal(benchmark::State& state, const char* work, const char* fn, int ar
     pascal::Program& p = program();
     for (auto _ : state) {
         const double start = processCpuSeconds();
-        const int r = p.call(QString::fromLatin1(fn), {arg}).toInt();
+        const int r = p.Call(QString::fromLatin1(fn), {arg}).toInt();
         const double seconds = processCpuSeconds() - start;
         state.SetIterationTime(seconds);
         g_pascal[work].add(seconds);
@@ -239,10 +239,10 @@ void BM_Pascal_Compile5000Lines(benchmark::State& state)
 {
     const QString src = fiveThousandLines();
     pascal::Program p(pascal::Registry::global());
-    p.compile(QStringLiteral("begin end.")); // the import table is checked once, on the first compile
+    p.Compile(QStringLiteral("begin end.")); // the import table is checked once, on the first compile
     for (auto _ : state) {
-        if (!p.compile(src))
-            state.SkipWithError(qPrintable(p.errorText().left(200)));
+        if (!p.Compile(src))
+            state.SkipWithError(qPrintable(p.ErrorText().left(200)));
     }
     state.counters["lines"] = double(src.count(QLatin1Char('\n')));
 }

@@ -178,7 +178,7 @@ template <class A> struct IsRaw<std::tuple<A>> : std::is_same<Bare<A>, HostCall>
 template <class F, class Tuple, size_t... I>
 Value invoke(F& f, HostCall& hc, int first, std::index_sequence<I...>)
 {
-    Registry& reg = hc.program->registry();
+    Registry& reg = hc.program->GetRegistry();
     using R = typename Traits<F>::Ret;
     if constexpr (std::is_void_v<R>) {
         f(HostConv<Bare<std::tuple_element_t<I, Tuple>>>::from(hc.Arg(int(I) - first), reg)...);
@@ -206,7 +206,7 @@ template <class F> HostFn fn(F f)
 template <class F, class Args, class Self, size_t... I>
 Value callRest(F& f, Self self, HostCall& hc, std::index_sequence<I...>)
 {
-    Registry& reg = hc.program->registry();
+    Registry& reg = hc.program->GetRegistry();
     using R = typename detail::Traits<F>::Ret;
     if constexpr (std::is_void_v<R>) {
         f(self, HostConv<detail::Bare<std::tuple_element_t<I + 1, Args>>>::from(hc.Arg(int(I)), reg)...);
@@ -224,7 +224,7 @@ template <class F> HostFn method(F f)
     using Args = typename detail::Traits<F>::Args;
     using Self = detail::Bare<std::tuple_element_t<0, Args>>;
     return [f](HostCall& hc) mutable -> Value {
-        Registry& reg = hc.program->registry();
+        Registry& reg = hc.program->GetRegistry();
         Self self = HostConv<Self>::from(hc.self, reg);
         if (!self)
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));

@@ -69,7 +69,7 @@ Value Interp::evalBuiltin(Expr* e)
             for (qsizetype k = old; k < s.size(); ++k)
                 s[k] = QChar(u' ');
         } else {
-            Value def = m_prog.defaultValue(args[0]->type->elementType);
+            Value def = m_prog.DefaultValue(args[0]->type->elementType);
             auto* box = new ListBox;
             if (v->kind == ValueKind::List && v->box)
                 box->items = v->list()->items;
@@ -82,7 +82,7 @@ Value Interp::evalBuiltin(Expr* e)
         Value v = eval(args[0].get());
         if (v.kind == ValueKind::Int || v.kind == ValueKind::Bool || v.kind == ValueKind::Char)
             return Value::integer(v.intValue);
-        return convert(v, m_prog.registry().int64Type());
+        return convert(v, m_prog.GetRegistry().int64Type());
     }
     case Intrinsic::Chr:
         return Value::chr(char16_t(eval(args[0].get()).intValue));

@@ -367,7 +367,7 @@ Value Interp::construct(ClassInfo* cls, const Routine* ctor, Value* args, int ar
 
 Value Interp::makeException(std::exception_ptr ep)
 {
-    Registry& reg = m_prog.registry();
+    Registry& reg = m_prog.GetRegistry();
     auto make = [&](ClassInfo* cls, const QString& msg) {
         auto* box = new ObjBox;
         Value v = Value::heap(ValueKind::Obj, box);

@@ -484,7 +484,7 @@ bool Registry::resolve()
     ProgramData& data = *m_data;
     for (auto& pm : pending) {
         std::vector<CompileError> errs;
-        Resolver res(*this, data, scratch.interp(), errs, QStringLiteral("registry"));
+        Resolver res(*this, data, scratch.GetInterpreter(), errs, QStringLiteral("registry"));
         switch (pm.kind) {
         case PendingMember::Alias: {
             std::vector<SyntaxError> se;

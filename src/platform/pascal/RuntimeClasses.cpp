@@ -40,7 +40,7 @@ void Registry::installObjectClasses()
     obj.method(QStringLiteral("procedure Free;"), [](HostCall& hc) {
         if (hc.self.kind == ValueKind::Obj && !hc.self.box)
             return Value();
-        hc.program->interp().destroyObject(hc.self);
+        hc.program->GetInterpreter().destroyObject(hc.self);
         return Value();
     });
     obj.method(QStringLiteral("function ClassName: string;"), [](HostCall& hc) {

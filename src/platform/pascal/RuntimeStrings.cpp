@@ -96,13 +96,13 @@ void installStringList(Registry& reg)
     auto list = reg.hostClass(QStringLiteral("TStringList"), QStringLiteral("TStrings"), lops);
     reg.setClassType(list.info(), std::type_index(typeid(rtl::TStringList)));
     list.method("constructor Create;", fn([](HostCall& hc) {
-                    return hc.program->registry().wrap(static_cast<rtl::TStrings*>(new rtl::TStringList),
-                                                       hc.cls ? hc.cls : nullptr, false);
+                    return hc.program->GetRegistry().wrap(static_cast<rtl::TStrings*>(new rtl::TStringList),
+                                                          hc.cls ? hc.cls : nullptr, false);
                 }))
         .method("procedure Sort; virtual;", method([](SL* l) { static_cast<L*>(l)->Sort(); }))
         .method("function Find(const S: string; var Index: Integer): Boolean; virtual;", fn([](HostCall& hc) {
                     auto* l = static_cast<L*>(
-                        static_cast<SL*>(HostConv<SL*>::from(hc.self, hc.program->registry())));
+                        static_cast<SL*>(HostConv<SL*>::from(hc.self, hc.program->GetRegistry())));
                     int index = 0;
                     bool ok = l->Find(hc.StringArg(0), index);
                     hc.SetArg(1, Value::integer(index));

@@ -59,8 +59,8 @@ protected:
         base.method("constructor Create(const ACaption: string); virtual;", fn([](HostCall& hc) {
                         auto* b = new FakeBase;
                         b->caption = hc.StringArg(0);
-                        return hc.program->registry().wrap(
-                            b, hc.program->registry().findClass(QStringLiteral("TFakeBase")), false);
+                        return hc.program->GetRegistry().wrap(
+                            b, hc.program->GetRegistry().findClass(QStringLiteral("TFakeBase")), false);
                     }))
             .method("function Sum(const A: array of Integer; Scale: Integer = 1): Integer;",
                     method([](FakeBase*, QVariantList a, int scale) {
@@ -100,7 +100,7 @@ protected:
             .method("function TFakeBase_GetOnChange: TNotifyEvent;",
                     method([](FakeBase* b) { return b->onChange; }))
             .method("procedure TFakeBase_PutOnChange(const Value: TNotifyEvent);", fn([](HostCall& hc) {
-                        auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
+                        auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->GetRegistry());
                         b->onChange = hc.Arg(0);
                         b->program = hc.program;
                         return Value();
@@ -108,9 +108,9 @@ protected:
             .property(
                 "property OnChange: TNotifyEvent read TFakeBase_GetOnChange write TFakeBase_PutOnChange")
             .method("procedure Fire;", fn([](HostCall& hc) {
-                        auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
+                        auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->GetRegistry());
                         if (b->onChange.box)
-                            b->program->invoke(b->onChange, {hc.self});
+                            b->program->Invoke(b->onChange, {hc.self});
                         return Value();
                     }))
             .method("procedure Fail(const Msg: string);",
@@ -121,7 +121,7 @@ protected:
         derivedOps.factory = [](HostCall& hc) {
             auto* d = new FakeDerived;
             d->caption = hc.StringArg(0) + QStringLiteral("+");
-            return hc.program->registry().wrap(static_cast<FakeBase*>(d), hc.cls, false);
+            return hc.program->GetRegistry().wrap(static_cast<FakeBase*>(d), hc.cls, false);
         };
         reg.hostClass(QStringLiteral("TFakeDerived"), QStringLiteral("TFakeBase"), derivedOps);
         reg.classReference(QStringLiteral("TFakeBaseClass"), QStringLiteral("TFakeBase"));
@@ -195,7 +195,7 @@ TEST_F(HostApi, ScriptMethodsBecomeHostEventsAndInterfaces)
     EXPECT_EQ(r.output, QStringLiteral("changed x 1\nchanged x 2\nexport direct\n"));
     // the host calls the script's interface implementation back
     host.output.clear();
-    host.program.callMethod(g_exporter, QStringLiteral("ExportData"),
+    host.program.CallMethod(g_exporter, QStringLiteral("ExportData"),
                             {pascal::Value::string(QStringLiteral("from host"))});
     EXPECT_EQ(host.output, QStringLiteral("export from host\n"));
 }

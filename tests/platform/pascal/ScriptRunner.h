@@ -34,11 +34,11 @@ public:
     {
         ScriptRun r;
         output.clear();
-        r.compiled = program.compile(source);
-        r.errors = program.errorText();
+        r.compiled = program.Compile(source);
+        r.errors = program.ErrorText();
         if (r.compiled) {
             try {
-                program.run();
+                program.Run();
             } catch (const rtl::Exception& e) {
                 r.exceptionClass = e.ClassName();
                 r.exceptionMessage = e.Message();
