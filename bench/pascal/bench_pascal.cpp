@@ -68,7 +68,7 @@ constexpr int kStringN = 20000;
 pascal::Program& program()
 {
     static pascal::Program* p = [] {
-        auto* prog = new pascal::Program(pascal::Registry::global());
+        auto* prog = new pascal::Program(pascal::Registry::Global());
         if (!prog->Compile(QString::fromLatin1(kPascal)))
             qFatal("%s", qPrintable(prog->ErrorText()));
         prog->Run();
@@ -238,7 +238,7 @@ QString fiveThousandLines()
 void BM_Pascal_Compile5000Lines(benchmark::State& state)
 {
     const QString src = fiveThousandLines();
-    pascal::Program p(pascal::Registry::global());
+    pascal::Program p(pascal::Registry::Global());
     p.Compile(QStringLiteral("begin end.")); // the import table is checked once, on the first compile
     for (auto _ : state) {
         if (!p.Compile(src))
@@ -260,7 +260,7 @@ BENCHMARK(BM_Pascal_Compile5000Lines)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    pascal::registerConsole(pascal::Registry::global(), [](const QString&) {});
+    pascal::RegisterConsole(pascal::Registry::Global(), [](const QString&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\n%-14s %12s %12s %12s\n", "CPU time", "ours (ms)", "Lua (ms)", "ours / Lua");

@@ -43,7 +43,7 @@ double toF(const Value& v)
     case ValueKind::Empty:
         return 0;
     default:
-        return rtl::VarToFloat(toVariant(v));
+        return rtl::VarToFloat(ToVariant(v));
     }
 }
 
@@ -60,7 +60,7 @@ rtl::Currency toC(const Value& v)
     case ValueKind::Empty:
         return rtl::Currency();
     default:
-        return rtl::VarToCurr(toVariant(v));
+        return rtl::VarToCurr(ToVariant(v));
     }
 }
 
@@ -74,7 +74,7 @@ std::int64_t toI(const Value& v)
     case ValueKind::Empty:
         return 0;
     default:
-        return rtl::VarToInt64(toVariant(v));
+        return rtl::VarToInt64(ToVariant(v));
     }
 }
 
@@ -108,7 +108,7 @@ bool isCmp(TokenKind op)
 {
     throw rtl::EVariantTypeCastError(
         QStringLiteral("Invalid variant operation (%1, %2)")
-            .arg(rtl::VarTypeAsText(toVariant(a)), rtl::VarTypeAsText(toVariant(b))));
+            .arg(rtl::VarTypeAsText(ToVariant(a)), rtl::VarTypeAsText(ToVariant(b))));
 }
 
 // Null propagates through arithmetic; comparisons follow the class library.
@@ -348,7 +348,7 @@ Value convert(const Value& v, const Type* to)
         case ValueKind::Empty:
             return Value::integer(0);
         default:
-            return Value::integer(rtl::VarToInt64(toVariant(v)));
+            return Value::integer(rtl::VarToInt64(ToVariant(v)));
         }
     case TypeKind::Float:
         return Value::real(toF(v));
@@ -363,7 +363,7 @@ Value convert(const Value& v, const Type* to)
         case ValueKind::Empty:
             return Value::string(QString());
         default:
-            return Value::string(rtl::VarToStr(toVariant(v)));
+            return Value::string(rtl::VarToStr(ToVariant(v)));
         }
     case TypeKind::Char:
         switch (v.kind) {
@@ -385,7 +385,7 @@ Value convert(const Value& v, const Type* to)
         case ValueKind::Int:
             return Value::boolean(v.intValue != 0);
         default:
-            return Value::boolean(rtl::VarToBool(toVariant(v)));
+            return Value::boolean(rtl::VarToBool(ToVariant(v)));
         }
     case TypeKind::Class:
     case TypeKind::Interface:

@@ -82,7 +82,7 @@ Value Interp::evalBuiltin(Expr* e)
         Value v = eval(args[0].get());
         if (v.kind == ValueKind::Int || v.kind == ValueKind::Bool || v.kind == ValueKind::Char)
             return Value::integer(v.intValue);
-        return convert(v, m_prog.GetRegistry().int64Type());
+        return convert(v, m_prog.GetRegistry().Int64Type());
     }
     case Intrinsic::Chr:
         return Value::chr(char16_t(eval(args[0].get()).intValue));

@@ -27,7 +27,7 @@ QString HostCall::StringArg(int index)
         return QString(QChar(char16_t(v.intValue)));
     if (v.kind == ValueKind::Str)
         return v.str();
-    return toVariant(v).toString();
+    return ToVariant(v).toString();
 }
 
 Interp::Interp(Program& p) : m_prog(p)
@@ -383,14 +383,14 @@ Value Interp::makeException(std::exception_ptr ep)
     } catch (const ScriptRaise& r) {
         return r.obj;
     } catch (const rtl::Exception& e) {
-        ClassInfo* cls = reg.classForName(e.ClassName());
-        return make(cls ? cls : reg.exceptionClass(), e.Message());
+        ClassInfo* cls = reg.ClassForName(e.ClassName());
+        return make(cls ? cls : reg.ExceptionClass(), e.Message());
     } catch (const std::bad_alloc&) {
-        return make(reg.classForName(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory"));
+        return make(reg.ClassForName(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory"));
     } catch (const std::exception& e) {
-        return make(reg.exceptionClass(), QString::fromUtf8(e.what()));
+        return make(reg.ExceptionClass(), QString::fromUtf8(e.what()));
     } catch (...) {
-        return make(reg.exceptionClass(), QStringLiteral("Unknown exception"));
+        return make(reg.ExceptionClass(), QStringLiteral("Unknown exception"));
     }
 }
 
@@ -412,7 +412,7 @@ void Interp::destroyObject(const Value& obj)
             if (c->ops.destroy) {
                 void* p = hb->ptr;
                 c->ops.destroy(p);
-                Registry::objectDestroyed(p);
+                Registry::ObjectDestroyed(p);
                 return;
             }
         throw rtl::EInvalidOperation(

@@ -62,7 +62,7 @@ bool Program::Compile(const QString& source, const QString& moduleName)
     for (QString& l : m_sourceLines)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
-    m_reg.resolve();
+    m_reg.Resolve();
     Lexer lexer(source);
     std::vector<Token> tokens = lexer.tokenize();
     for (auto& e : lexer.errors())
@@ -190,10 +190,10 @@ QVariant Program::Call(const QString& name, const QVariantList& args)
         }
         std::vector<Value> vals;
         for (int k = 0; k < args.size(); ++k)
-            vals.push_back(fromVariant(args[k], r->signature.params[size_t(k)].type, m_reg));
+            vals.push_back(FromVariant(args[k], r->signature.params[size_t(k)].type, m_reg));
         m_interp->startBudget();
         Value result = m_interp->call(r, Value(), vals.data(), int(vals.size()));
-        return r->signature.result ? toVariant(result, r->signature.result) : QVariant();
+        return r->signature.result ? ToVariant(result, r->signature.result) : QVariant();
     });
 }
 
@@ -226,7 +226,7 @@ Value Program::CallMethod(const Value& object, const QString& name, std::vector<
 QVariant Program::Evaluate(const QString& expression)
 {
     Reset();
-    m_reg.resolve();
+    m_reg.Resolve();
     Lexer lexer(expression);
     std::vector<Token> tokens = lexer.tokenize();
     for (auto& e : lexer.errors())
@@ -250,7 +250,7 @@ QVariant Program::Evaluate(const QString& expression)
     return guarded([&] {
         m_interp->startBudget();
         initGlobals();
-        return toVariant(m_interp->eval(raw), raw->type);
+        return ToVariant(m_interp->eval(raw), raw->type);
     });
 }
 

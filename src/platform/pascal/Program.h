@@ -19,7 +19,7 @@ struct Module;
 class Program
 {
 public:
-    explicit Program(Registry& registry = Registry::global());
+    explicit Program(Registry& registry = Registry::Global());
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -85,6 +85,6 @@ private:
 };
 
 // Evaluates one expression against the registered namespaces (report expressions).
-QVariant EvaluateExpression(const QString& expression, Registry& registry = Registry::global());
+QVariant EvaluateExpression(const QString& expression, Registry& registry = Registry::Global());
 
 } // namespace pascal

@@ -88,8 +88,8 @@ bool Resolver::lookup(const QString& n, Symbol& out, Scope** scopeOut)
             *scopeOut = nullptr;
         return true;
     }
-    auto rit = m_reg.symbols().constFind(key);
-    if (rit != m_reg.symbols().constEnd()) {
+    auto rit = m_reg.Symbols().constFind(key);
+    if (rit != m_reg.Symbols().constEnd()) {
         out = rit.value();
         if (scopeOut)
             *scopeOut = nullptr;
@@ -157,7 +157,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
         return r;
     }
     case TypeExprKind::String:
-        return m_reg.stringType();
+        return m_reg.StringType();
     case TypeExprKind::Enum: {
         Type* r = newType(TypeKind::Enum, declName);
         r->members = t->members;
@@ -241,7 +241,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
     }
     case TypeExprKind::DynArray: {
         if (t->name == QLatin1String("array of const"))
-            return m_reg.arrayOfConstType();
+            return m_reg.ArrayOfConstType();
         Type* elem = resolveType(t->elementType.get());
         Type* r = arrayOf(elem, t->name == QLatin1String("open") ? TypeKind::OpenArray : TypeKind::DynArray);
         if (!declName.isEmpty())
@@ -265,7 +265,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
         return r;
     }
     case TypeExprKind::Pointer:
-        return m_reg.pointerType();
+        return m_reg.PointerType();
     case TypeExprKind::Proc: {
         Type* r = newType(TypeKind::Proc, declName.isEmpty() ? QStringLiteral("procedure") : declName);
         r->signature = std::make_shared<Signature>();
@@ -486,7 +486,7 @@ ExprP Resolver::makeConst(Value v, Type* t, int line, int col)
 void Resolver::resolveModule(Module& m)
 {
     for (auto& u : m.uses)
-        if (!m_reg.hasNamespace(u))
+        if (!m_reg.HasNamespace(u))
             error(1, 1, QStringLiteral("Unit '%1' not found").arg(u));
     m_ctx = Ctx{};
     declareAll(m.decls, true);
@@ -591,12 +591,12 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
                     }
                 }
                 if (!c->parent && !c->isInterface)
-                    c->parent = m_reg.objectClass();
+                    c->parent = m_reg.ObjectClass();
                 if (c->parent && c->parent->isHost && !c->isInterface) {
                     error(te.line, te.col,
                           QStringLiteral("Script classes cannot derive from the host class '%1'")
                               .arg(c->parent->name));
-                    c->parent = m_reg.objectClass();
+                    c->parent = m_reg.ObjectClass();
                 }
                 for (auto& in : te.interfaces) {
                     Type* it = typeOfName(in);
@@ -802,7 +802,7 @@ void Resolver::defineRoutineBody(Decl& d, Routine* r)
     for (auto& p : r->signature.params) {
         Symbol s;
         s.kind = SymKind::Var;
-        s.type = p.type ? p.type : m_reg.variantType();
+        s.type = p.type ? p.type : m_reg.VariantType();
         s.slot = m_ctx.nextSlot++;
         s.level = m_ctx.level;
         s.isRef = p.byRef();

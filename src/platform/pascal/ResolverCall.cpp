@@ -8,7 +8,7 @@ namespace pascal {
 namespace {
 Type* voidOf(Registry& reg)
 {
-    return reg.voidType();
+    return reg.VoidType();
 }
 } // namespace
 
@@ -596,7 +596,7 @@ Type* Resolver::inherited(ExprP& e)
             auto a = std::make_unique<Expr>(ExprKind::Name, e->line, e->col);
             a->op = Op::Local;
             a->slot = slot++;
-            a->type = p.type ? p.type : m_reg.variantType();
+            a->type = p.type ? p.type : m_reg.VariantType();
             a->resolved = true;
             args.push_back(std::move(a));
         }
@@ -657,7 +657,7 @@ Type* Resolver::builtinOfTypeName(ExprP& e, Intrinsic which, Type* t)
     if (t->kind == TypeKind::Integer || t->kind == TypeKind::Enum || t->kind == TypeKind::Char ||
         t->kind == TypeKind::Boolean || t->kind == TypeKind::Array) {
         std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
-        Type* rt = t->kind == TypeKind::Array ? (t->indexType ? t->indexType : m_reg.integerType()) : t;
+        Type* rt = t->kind == TypeKind::Array ? (t->indexType ? t->indexType : m_reg.IntegerType()) : t;
         Value cv = rt->kind == TypeKind::Char      ? Value::chr(char16_t(v))
                    : rt->kind == TypeKind::Boolean ? Value::boolean(v)
                                                    : Value::integer(v);
@@ -674,7 +674,7 @@ Type* Resolver::builtinHighLow(ExprP& e, Intrinsic which, std::vector<ExprP>& ar
     const int line = e->line, col = e->col;
     Type* t = args[0]->type;
     if (t->kind == TypeKind::Array) {
-        Type* rt = t->indexType ? t->indexType : m_reg.integerType();
+        Type* rt = t->indexType ? t->indexType : m_reg.IntegerType();
         std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
         e = makeConst(rt->kind == TypeKind::Char ? Value::chr(char16_t(v)) : Value::integer(v), rt, line,
                       col);
@@ -682,7 +682,7 @@ Type* Resolver::builtinHighLow(ExprP& e, Intrinsic which, std::vector<ExprP>& ar
     }
     if (t->kind == TypeKind::String || t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray ||
         t->kind == TypeKind::ArrayOfConst)
-        return finishBuiltin(e, which, args, m_reg.integerType());
+        return finishBuiltin(e, which, args, m_reg.IntegerType());
     if (t->isOrdinal()) {
         std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
         e = makeConst(t->kind == TypeKind::Char      ? Value::chr(char16_t(v))
@@ -700,14 +700,14 @@ Type* Resolver::builtinCopy(ExprP& e, std::vector<ExprP>& args)
 {
     Type* t = args[0]->type;
     for (size_t i = 1; i < args.size(); ++i)
-        coerce(args[i], m_reg.integerType());
+        coerce(args[i], m_reg.IntegerType());
     if (t->kind == TypeKind::String || t->kind == TypeKind::Char) {
-        coerce(args[0], m_reg.stringType());
+        coerce(args[0], m_reg.StringType());
         if (args.size() < 2) {
             error(e->line, e->col, QStringLiteral("Not enough actual parameters"));
             return m_err;
         }
-        return finishBuiltin(e, Intrinsic::CopyArray, args, m_reg.stringType());
+        return finishBuiltin(e, Intrinsic::CopyArray, args, m_reg.StringType());
     }
     if (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray)
         return finishBuiltin(e, Intrinsic::CopyArray, args,
@@ -752,7 +752,7 @@ Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
         if (!first->isOrdinal())
             return fail("Ordinal type required");
         if (args.size() == 2)
-            coerce(args[1], m_reg.int64Type());
+            coerce(args[1], m_reg.Int64Type());
         return finish(voidOf(m_reg));
     case Intrinsic::Length: {
         const TypeKind k = first->kind;
@@ -760,10 +760,10 @@ Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
             k != TypeKind::OpenArray && k != TypeKind::ArrayOfConst && k != TypeKind::Variant)
             return fail("Incompatible types");
         if (k == TypeKind::Array) {
-            e = makeConst(Value::integer(first->hi - first->lo + 1), m_reg.integerType(), line, col);
-            return m_reg.integerType();
+            e = makeConst(Value::integer(first->hi - first->lo + 1), m_reg.IntegerType(), line, col);
+            return m_reg.IntegerType();
         }
-        return finish(m_reg.integerType());
+        return finish(m_reg.IntegerType());
     }
     case Intrinsic::High:
     case Intrinsic::Low:
@@ -772,15 +772,15 @@ Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
         if (!isLvalue(args[0].get()) ||
             (first->kind != TypeKind::String && first->kind != TypeKind::DynArray))
             return fail("Variable required");
-        coerce(args[1], m_reg.integerType());
+        coerce(args[1], m_reg.IntegerType());
         return finish(voidOf(m_reg));
     case Intrinsic::Ord:
         if (!first->isOrdinal() && first->kind != TypeKind::Variant)
             return fail("Ordinal type required");
-        return finish(m_reg.integerType());
+        return finish(m_reg.IntegerType());
     case Intrinsic::Chr:
-        coerce(args[0], m_reg.integerType());
-        return finish(m_reg.charType());
+        coerce(args[0], m_reg.IntegerType());
+        return finish(m_reg.CharType());
     case Intrinsic::Succ:
     case Intrinsic::Pred:
         if (!first->isOrdinal())
@@ -792,7 +792,7 @@ Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
             k != TypeKind::Proc && k != TypeKind::ClassRef && k != TypeKind::DynArray &&
             k != TypeKind::Variant)
             return fail("Incompatible types");
-        return finish(m_reg.booleanType());
+        return finish(m_reg.BooleanType());
     }
     case Intrinsic::Include:
     case Intrinsic::Exclude:

@@ -33,7 +33,7 @@ TEST(PascalControl, EntryPointsByNameIgnoringCase)
 TEST(PascalControl, HostExceptionsKeepTheirClassThroughScriptBlocks)
 {
     ScriptHost host;
-    host.registry.routine(
+    host.registry.AddRoutine(
         "procedure HostFail(const Msg: string);",
         [](pascal::HostCall& hc) -> pascal::Value { throw rtl::EDatabaseError(hc.StringArg(0)); });
     ScriptRun r = host.run(
@@ -82,7 +82,7 @@ TEST(PascalControl, HostCanStopARunningScript)
 {
     ScriptHost host;
     int polls = 0;
-    host.registry.routine("procedure Poll;", [&](pascal::HostCall&) {
+    host.registry.AddRoutine("procedure Poll;", [&](pascal::HostCall&) {
         if (++polls == 3)
             host.program.Stop();
         return pascal::Value();

@@ -28,7 +28,7 @@ class ScriptHost
 public:
     ScriptHost() : program(registry)
     {
-        pascal::registerConsole(registry, [this](const QString& s) { output += s; });
+        pascal::RegisterConsole(registry, [this](const QString& s) { output += s; });
     }
     ScriptRun run(const QString& source)
     {

@@ -23,8 +23,8 @@ int main(int argc, char** argv)
         return 66;
     }
     const QString source = QString::fromUtf8(file.readAll());
-    pascal::Registry& reg = pascal::Registry::global();
-    pascal::registerConsole(reg, [](const QString& s) {
+    pascal::Registry& reg = pascal::Registry::Global();
+    pascal::RegisterConsole(reg, [](const QString& s) {
         const QByteArray b = s.toUtf8();
         std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
     });
