@@ -16,7 +16,7 @@ QString WriteText(const Value& v)
     case ValueKind::Char:
         return QString(QChar(char16_t(v.intValue)));
     case ValueKind::Str:
-        return v.str();
+        return v.Str();
     case ValueKind::Float:
     case ValueKind::Cur: {
         // " d.ddddddddddddddE+dddd", as Write prints a real without a width

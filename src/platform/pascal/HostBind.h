@@ -29,12 +29,12 @@ template <class T> struct HostConv<T, std::enable_if_t<std::is_integral_v<T> && 
     {
         return T(v.kind == ValueKind::Float ? std::int64_t(v.floatValue) : v.intValue);
     }
-    static Value To(T x, Registry&) { return Value::integer(std::int64_t(x)); }
+    static Value To(T x, Registry&) { return Value::Integer(std::int64_t(x)); }
 };
 template <> struct HostConv<bool>
 {
     static bool From(Value& v, Registry&) { return v.intValue != 0; }
-    static Value To(bool x, Registry&) { return Value::boolean(x); }
+    static Value To(bool x, Registry&) { return Value::Boolean(x); }
 };
 template <> struct HostConv<double>
 {
@@ -44,24 +44,24 @@ template <> struct HostConv<double>
                : v.kind == ValueKind::Cur ? double(v.intValue) / 10000.0
                                           : double(v.intValue);
     }
-    static Value To(double x, Registry&) { return Value::real(x); }
+    static Value To(double x, Registry&) { return Value::Real(x); }
 };
 template <> struct HostConv<QString>
 {
     static QString From(Value& v, Registry&)
     {
-        return v.kind == ValueKind::Char ? QString(QChar(char16_t(v.intValue))) : v.str();
+        return v.kind == ValueKind::Char ? QString(QChar(char16_t(v.intValue))) : v.Str();
     }
-    static Value To(const QString& x, Registry&) { return Value::string(x); }
+    static Value To(const QString& x, Registry&) { return Value::String(x); }
 };
 template <> struct HostConv<QChar>
 {
     static QChar From(Value& v, Registry&)
     {
-        return v.kind == ValueKind::Str ? (v.str().isEmpty() ? QChar() : v.str().at(0))
+        return v.kind == ValueKind::Str ? (v.Str().isEmpty() ? QChar() : v.Str().at(0))
                                         : QChar(char16_t(v.intValue));
     }
-    static Value To(QChar x, Registry&) { return Value::chr(x.unicode()); }
+    static Value To(QChar x, Registry&) { return Value::Char(x.unicode()); }
 };
 template <> struct HostConv<rtl::Currency>
 {
@@ -73,7 +73,7 @@ template <> struct HostConv<rtl::Currency>
             return rtl::Currency::FromDouble(v.floatValue);
         return rtl::Currency(std::int64_t(v.intValue));
     }
-    static Value To(rtl::Currency x, Registry&) { return Value::currency(x.Raw()); }
+    static Value To(rtl::Currency x, Registry&) { return Value::Currency(x.Raw()); }
 };
 template <> struct HostConv<QDateTime>
 {
@@ -81,7 +81,7 @@ template <> struct HostConv<QDateTime>
     {
         return rtl::SerialToDateTime(v.kind == ValueKind::Float ? v.floatValue : double(v.intValue));
     }
-    static Value To(const QDateTime& x, Registry&) { return Value::real(rtl::DateTimeToSerial(x)); }
+    static Value To(const QDateTime& x, Registry&) { return Value::Real(rtl::DateTimeToSerial(x)); }
 };
 template <> struct HostConv<QDate>
 {
@@ -89,7 +89,7 @@ template <> struct HostConv<QDate>
     {
         return rtl::SerialToDateTime(v.kind == ValueKind::Float ? v.floatValue : double(v.intValue)).date();
     }
-    static Value To(const QDate& x, Registry&) { return Value::real(rtl::DateToSerial(x)); }
+    static Value To(const QDate& x, Registry&) { return Value::Real(rtl::DateToSerial(x)); }
 };
 template <> struct HostConv<QVariant>
 {
@@ -107,16 +107,16 @@ template <> struct HostConv<QStringList>
     {
         QStringList out;
         if (v.kind == ValueKind::List && v.box)
-            for (auto& x : v.list()->items)
-                out << (x.kind == ValueKind::Char ? QString(QChar(char16_t(x.intValue))) : x.str());
+            for (auto& x : v.List()->items)
+                out << (x.kind == ValueKind::Char ? QString(QChar(char16_t(x.intValue))) : x.Str());
         return out;
     }
     static Value To(const QStringList& x, Registry&)
     {
         auto* box = new ListBox;
         for (auto& s : x)
-            box->items.push_back(Value::string(s));
-        return Value::heap(ValueKind::List, box);
+            box->items.push_back(Value::String(s));
+        return Value::Boxed(ValueKind::List, box);
     }
 };
 template <> struct HostConv<Value>
@@ -132,8 +132,8 @@ template <class T> struct HostConv<T*, std::enable_if_t<std::is_class_v<T>>>
     {
         if (v.kind != ValueKind::Host || !v.box)
             return nullptr;
-        HostBox* b = v.host();
-        if (!b->valid())
+        HostBox* b = v.Host();
+        if (!b->Valid())
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the %1 object was freed")
                                             .arg(b->cls ? b->cls->name : QString()));
         return static_cast<T*>(b->ptr);

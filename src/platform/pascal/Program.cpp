@@ -130,12 +130,12 @@ void Program::initGlobals()
 void Program::rethrow(const Value& obj)
 {
     if (obj.kind == ValueKind::Obj && obj.box) {
-        ObjBox* o = obj.obj();
+        ObjBox* o = obj.Obj();
         if (o->hostException)
             std::rethrow_exception(o->hostException);
         QString msg;
         if (o->cls->isException && !o->fields.empty())
-            msg = o->fields[0].str();
+            msg = o->fields[0].Str();
         else
             msg = QStringLiteral("Exception of class %1").arg(o->cls->name);
         throw EScriptError(o->cls->name, msg);
@@ -205,7 +205,7 @@ Value Program::Invoke(const Value& pv, std::vector<Value> args)
 Value Program::CallMethod(const Value& object, const QString& name, std::vector<Value> args)
 {
     return guarded([&] {
-        ClassInfo* cls = object.kind == ValueKind::Obj && object.box ? object.obj()->cls : nullptr;
+        ClassInfo* cls = object.kind == ValueKind::Obj && object.box ? object.Obj()->cls : nullptr;
         if (!cls)
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
         const std::vector<Routine*>* ms = cls->findMethods(name.toLower());

@@ -30,7 +30,7 @@ HostBox::~HostBox()
     liveBoxes().remove(ptr, this);
 }
 
-QString typeName(const Type* t)
+QString TypeName(const Type* t)
 {
     if (!t)
         return QStringLiteral("untyped");
@@ -40,10 +40,10 @@ QString typeName(const Type* t)
     case TypeKind::Void:
         return QStringLiteral("procedure");
     case TypeKind::Set:
-        return QStringLiteral("set of %1").arg(typeName(t->elementType));
+        return QStringLiteral("set of %1").arg(TypeName(t->elementType));
     case TypeKind::DynArray:
     case TypeKind::OpenArray:
-        return QStringLiteral("array of %1").arg(typeName(t->elementType));
+        return QStringLiteral("array of %1").arg(TypeName(t->elementType));
     case TypeKind::Nil:
         return QStringLiteral("Pointer");
     default:
@@ -187,14 +187,14 @@ void Registry::installBuiltins()
     Symbol t;
     t.kind = SymKind::Const;
     t.type = m_boolean;
-    t.constValue = Value::boolean(true);
+    t.constValue = Value::Boolean(true);
     addSymbol(QStringLiteral("True"), t);
-    t.constValue = Value::boolean(false);
+    t.constValue = Value::Boolean(false);
     addSymbol(QStringLiteral("False"), t);
     Symbol mi;
     mi.kind = SymKind::Const;
     mi.type = m_integer;
-    mi.constValue = Value::integer(INT32_MAX);
+    mi.constValue = Value::Integer(INT32_MAX);
     addSymbol(QStringLiteral("MaxInt"), mi);
 
     const std::pair<const char*, Intrinsic> magic[] = {
@@ -246,24 +246,24 @@ void Registry::AddConstant(const QString& name, const QVariant& value)
     case QMetaType::Int:
     case QMetaType::UInt:
         s.type = m_integer;
-        s.constValue = Value::integer(value.toLongLong());
+        s.constValue = Value::Integer(value.toLongLong());
         break;
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
         s.type = m_int64;
-        s.constValue = Value::integer(value.toLongLong());
+        s.constValue = Value::Integer(value.toLongLong());
         break;
     case QMetaType::Double:
         s.type = m_double;
-        s.constValue = Value::real(value.toDouble());
+        s.constValue = Value::Real(value.toDouble());
         break;
     case QMetaType::Bool:
         s.type = m_boolean;
-        s.constValue = Value::boolean(value.toBool());
+        s.constValue = Value::Boolean(value.toBool());
         break;
     default:
         s.type = m_string;
-        s.constValue = Value::string(value.toString());
+        s.constValue = Value::String(value.toString());
     }
     addSymbol(name, s);
 }
@@ -277,7 +277,7 @@ Type* Registry::AddEnumeration(const QString& name, const QStringList& members)
         Symbol s;
         s.kind = SymKind::Const;
         s.type = t;
-        s.constValue = Value::integer(i);
+        s.constValue = Value::Integer(i);
         addSymbol(members[i], s);
     }
     return t;
@@ -608,7 +608,7 @@ ClassInfo* Registry::ClassForName(const QString& name) const
 Value Registry::Wrap(void* object, ClassInfo* cls, bool isQObject)
 {
     if (!object)
-        return Value::nil();
+        return Value::Nil();
     auto* box = new HostBox;
     box->ptr = object;
     box->cls = cls ? cls : m_tobject;
@@ -616,13 +616,13 @@ Value Registry::Wrap(void* object, ClassInfo* cls, bool isQObject)
     if (isQObject)
         box->qobject = static_cast<QObject*>(object);
     liveBoxes().insert(object, box);
-    return Value::heap(ValueKind::Host, box);
+    return Value::Boxed(ValueKind::Host, box);
 }
 
 Value Registry::WrapQObject(QObject* object)
 {
     if (!object)
-        return Value::nil();
+        return Value::Nil();
     ClassInfo* cls = nullptr;
     for (const QMetaObject* mo = object->metaObject(); mo && !cls; mo = mo->superClass())
         cls = FindClass(QString::fromLatin1(mo->className()).section(QLatin1String("::"), -1));
@@ -659,17 +659,17 @@ QVariant ToVariant(const Value& v, const Type* declared)
     case ValueKind::Cur:
         return QVariant::fromValue(rtl::Currency::FromRaw(v.intValue));
     case ValueKind::Str:
-        return QVariant(v.str());
+        return QVariant(v.Str());
     case ValueKind::List: {
         QVariantList l;
         if (v.box)
-            for (auto& x : v.list()->items)
+            for (auto& x : v.List()->items)
                 l << ToVariant(x, declared && declared->elementType ? declared->elementType : nullptr);
         return l;
     }
     case ValueKind::Host:
-        if (v.box && v.host()->isQObject)
-            return rtl::VarFromObject(v.host()->qobject.data());
+        if (v.box && v.Host()->isQObject)
+            return rtl::VarFromObject(v.Host()->qobject.data());
         return QVariant::fromValue(v);
     case ValueKind::Obj:
         if (!v.box)
@@ -692,7 +692,7 @@ Value FromVariant(const QVariant& q, const Type* target, Registry& reg)
     } else {
         switch (q.typeId()) {
         case QMetaType::Nullptr:
-            v = Value::null();
+            v = Value::Null();
             break;
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -703,31 +703,31 @@ Value FromVariant(const QVariant& q, const Type* target, Registry& reg)
         case QMetaType::Char:
         case QMetaType::UChar:
         case QMetaType::Long:
-            v = Value::integer(q.toLongLong());
+            v = Value::Integer(q.toLongLong());
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            v = Value::real(q.toDouble());
+            v = Value::Real(q.toDouble());
             break;
         case QMetaType::Bool:
-            v = Value::boolean(q.toBool());
+            v = Value::Boolean(q.toBool());
             break;
         case QMetaType::QString:
-            v = Value::string(q.toString());
+            v = Value::String(q.toString());
             break;
         case QMetaType::QChar:
-            v = Value::chr(q.toChar().unicode());
+            v = Value::Char(q.toChar().unicode());
             break;
         case QMetaType::QDateTime:
-            v = Value::real(rtl::DateTimeToSerial(q.toDateTime()));
+            v = Value::Real(rtl::DateTimeToSerial(q.toDateTime()));
             break;
         case QMetaType::QDate:
-            v = Value::real(rtl::DateToSerial(q.toDate()));
+            v = Value::Real(rtl::DateToSerial(q.toDate()));
             break;
         case QMetaType::QStringList:
         case QMetaType::QVariantList: {
             auto* box = new ListBox;
-            v = Value::heap(ValueKind::List, box);
+            v = Value::Boxed(ValueKind::List, box);
             const Type* elem = target && target->elementType ? target->elementType : nullptr;
             for (const QVariant& x : q.toList())
                 box->items.push_back(FromVariant(x, elem, reg));
@@ -735,13 +735,13 @@ Value FromVariant(const QVariant& q, const Type* target, Registry& reg)
         }
         default:
             if (q.userType() == qMetaTypeId<rtl::Currency>())
-                v = Value::currency(q.value<rtl::Currency>().Raw());
+                v = Value::Currency(q.value<rtl::Currency>().Raw());
             else if (q.userType() == qMetaTypeId<rtl::ObjectRef>())
                 v = reg.WrapQObject(q.value<rtl::ObjectRef>().object.data());
             else if (QObject* o = q.value<QObject*>())
                 v = reg.WrapQObject(o);
             else
-                v = Value::string(q.toString());
+                v = Value::String(q.toString());
         }
     }
     if (!target || target->kind == TypeKind::Variant || target->kind == TypeKind::Void)
@@ -753,7 +753,7 @@ Value FromVariant(const QVariant& q, const Type* target, Registry& reg)
         auto* box = new ListBox;
         if (v.kind != ValueKind::Empty)
             box->items.push_back(v);
-        return Value::heap(ValueKind::List, box);
+        return Value::Boxed(ValueKind::List, box);
     }
     return convert(v, target);
 }

@@ -63,14 +63,14 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
                         error(e.get(), QStringLiteral("Undeclared identifier: '%1'").arg(e->name));
                         return m_err;
                     }
-                    e = makeConst(Value::integer(idx), s.type, e->line, e->col);
+                    e = makeConst(Value::Integer(idx), s.type, e->line, e->col);
                     return s.type;
                 }
                 if (s.kind == SymKind::Type &&
                     (s.type->kind == TypeKind::Class || s.type->kind == TypeKind::Interface)) {
                     auto cc = std::make_unique<Expr>(ExprKind::Name, a->line, a->col);
                     cc->op = Op::Const;
-                    cc->constValue = Value::classRef(s.type->cls);
+                    cc->constValue = Value::ClassRef(s.type->cls);
                     cc->type = s.type->cls->refType;
                     cc->resolved = true;
                     const QString n = e->name;
@@ -144,7 +144,7 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
             return cast(e, s.type, args);
         if (s.type->kind == TypeKind::Class || s.type->kind == TypeKind::Interface) {
             e->op = Op::Const;
-            e->constValue = Value::classRef(s.type->cls);
+            e->constValue = Value::ClassRef(s.type->cls);
             return s.type->cls->refType;
         }
         error(e.get(), QStringLiteral("Expression expected but type '%1' found").arg(n));
@@ -159,7 +159,7 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
             return m_err;
         }
         e->op = Op::HostVar;
-        e->constValue = Value::pointer(s.hostVar);
+        e->constValue = Value::Pointer(s.hostVar);
         return s.hostVar->type;
     case SymKind::Namespace:
         error(e.get(), QStringLiteral("Expression expected but unit '%1' found").arg(n));
@@ -281,7 +281,7 @@ Type* Resolver::procValue(ExprP& e, Routine* r, ExprP self)
         x->left = std::move(self);
     } else {
         x->op = Op::Const;
-        x->constValue = Value::proc(r);
+        x->constValue = Value::Proc(r);
     }
     e = std::move(x);
     return pt;
@@ -658,9 +658,9 @@ Type* Resolver::builtinOfTypeName(ExprP& e, Intrinsic which, Type* t)
         t->kind == TypeKind::Boolean || t->kind == TypeKind::Array) {
         std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
         Type* rt = t->kind == TypeKind::Array ? (t->indexType ? t->indexType : m_reg.IntegerType()) : t;
-        Value cv = rt->kind == TypeKind::Char      ? Value::chr(char16_t(v))
-                   : rt->kind == TypeKind::Boolean ? Value::boolean(v)
-                                                   : Value::integer(v);
+        Value cv = rt->kind == TypeKind::Char      ? Value::Char(char16_t(v))
+                   : rt->kind == TypeKind::Boolean ? Value::Boolean(v)
+                                                   : Value::Integer(v);
         e = makeConst(cv, rt, line, col);
         return rt;
     }
@@ -676,7 +676,7 @@ Type* Resolver::builtinHighLow(ExprP& e, Intrinsic which, std::vector<ExprP>& ar
     if (t->kind == TypeKind::Array) {
         Type* rt = t->indexType ? t->indexType : m_reg.IntegerType();
         std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
-        e = makeConst(rt->kind == TypeKind::Char ? Value::chr(char16_t(v)) : Value::integer(v), rt, line,
+        e = makeConst(rt->kind == TypeKind::Char ? Value::Char(char16_t(v)) : Value::Integer(v), rt, line,
                       col);
         return rt;
     }
@@ -685,9 +685,9 @@ Type* Resolver::builtinHighLow(ExprP& e, Intrinsic which, std::vector<ExprP>& ar
         return finishBuiltin(e, which, args, m_reg.IntegerType());
     if (t->isOrdinal()) {
         std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
-        e = makeConst(t->kind == TypeKind::Char      ? Value::chr(char16_t(v))
-                      : t->kind == TypeKind::Boolean ? Value::boolean(v)
-                                                     : Value::integer(v),
+        e = makeConst(t->kind == TypeKind::Char      ? Value::Char(char16_t(v))
+                      : t->kind == TypeKind::Boolean ? Value::Boolean(v)
+                                                     : Value::Integer(v),
                       t, line, col);
         return t;
     }
@@ -760,7 +760,7 @@ Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
             k != TypeKind::OpenArray && k != TypeKind::ArrayOfConst && k != TypeKind::Variant)
             return fail("Incompatible types");
         if (k == TypeKind::Array) {
-            e = makeConst(Value::integer(first->hi - first->lo + 1), m_reg.IntegerType(), line, col);
+            e = makeConst(Value::Integer(first->hi - first->lo + 1), m_reg.IntegerType(), line, col);
             return m_reg.IntegerType();
         }
         return finish(m_reg.IntegerType());

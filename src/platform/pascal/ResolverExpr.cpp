@@ -93,7 +93,7 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
         if (from->kind == TypeKind::Char || from->kind == TypeKind::Variant)
             return true;
         return e && e->op == Op::Const && e->constValue.kind == ValueKind::Str &&
-               e->constValue.str().size() == 1;
+               e->constValue.Str().size() == 1;
     case TypeKind::Boolean:
         return from->kind == TypeKind::Boolean || from->kind == TypeKind::Variant;
     case TypeKind::Enum:
@@ -192,7 +192,7 @@ bool Resolver::coerce(ExprP& e, Type* to, const QString& context)
     if (!to || from == m_err || to == m_err)
         return true;
     if (!assignable(from, to, e.get())) {
-        error(e.get(), QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(to), typeName(from)));
+        error(e.get(), QStringLiteral("Incompatible types: '%1' and '%2'").arg(TypeName(to), TypeName(from)));
         return false;
     }
     if (e->kind == ExprKind::SetCtor && e->op != Op::Const) {
@@ -242,17 +242,17 @@ bool Resolver::coerce(ExprP& e, Type* to, const QString& context)
             // fold constant conversions
             Value v = e->constValue;
             if (t == TypeKind::Float && v.kind == ValueKind::Int)
-                v = Value::real(double(v.intValue));
+                v = Value::Real(double(v.intValue));
             else if (t == TypeKind::Float && v.kind == ValueKind::Cur)
-                v = Value::real(double(v.intValue) / 10000.0);
+                v = Value::Real(double(v.intValue) / 10000.0);
             else if (t == TypeKind::Currency && v.kind == ValueKind::Int)
-                v = Value::currency(v.intValue * 10000);
+                v = Value::Currency(v.intValue * 10000);
             else if (t == TypeKind::String && v.kind == ValueKind::Char)
-                v = Value::string(QString(QChar(char16_t(v.intValue))));
+                v = Value::String(QString(QChar(char16_t(v.intValue))));
             else if (t == TypeKind::Char && v.kind == ValueKind::Str)
-                v = Value::chr(v.str().at(0).unicode());
+                v = Value::Char(v.Str().at(0).unicode());
             else if (t == TypeKind::Variant && v.kind == ValueKind::Char)
-                v = Value::string(QString(QChar(char16_t(v.intValue))));
+                v = Value::String(QString(QChar(char16_t(v.intValue))));
             else {
                 wrapConv(e, to);
                 return true;
@@ -325,16 +325,16 @@ Type* Resolver::expr(ExprP& e, Type* expected)
     case ExprKind::StrLit:
         e->op = Op::Const;
         if (e->name.size() == 1 && !(expected && expected->kind == TypeKind::String)) {
-            e->constValue = Value::chr(e->name.at(0).unicode());
+            e->constValue = Value::Char(e->name.at(0).unicode());
             t = m_reg.CharType();
         } else {
-            e->constValue = Value::string(e->name);
+            e->constValue = Value::String(e->name);
             t = m_reg.StringType();
         }
         break;
     case ExprKind::Nil:
         e->op = Op::Const;
-        e->constValue = Value::nil();
+        e->constValue = Value::Nil();
         t = m_reg.NilType();
         break;
     case ExprKind::Name:
@@ -501,7 +501,7 @@ void specialise(Expr* e)
     }
     if (op != e->op) {
         e->op = op;
-        e->constValue = Value::integer(k);
+        e->constValue = Value::Integer(k);
     }
 }
 } // namespace

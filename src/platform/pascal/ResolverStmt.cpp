@@ -209,7 +209,7 @@ void Resolver::stmtForIn(Stmt& s)
         }
         if (elem && !assignable(elem, vt))
             error(s.expr.get(),
-                  QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(vt), typeName(elem)));
+                  QStringLiteral("Incompatible types: '%1' and '%2'").arg(TypeName(vt), TypeName(elem)));
         Op op = s.expr->op;
         if (op != Op::Local && op != Op::Global && op != Op::Outer)
             error(s.expr.get(), QStringLiteral("For loop control variable must be simple local variable"));

@@ -54,8 +54,8 @@ void installConversions(Registry& reg)
                    BindFunction([](HostCall& hc) {
                        int v = 0;
                        bool ok = rtl::TryStrToInt(hc.StringArg(0), v);
-                       hc.SetArg(1, Value::integer(v));
-                       return Value::boolean(ok);
+                       hc.SetArg(1, Value::Integer(v));
+                       return Value::Boolean(ok);
                    }));
     reg.AddRoutine("function StrToFloat(const S: string): Double;",
                    BindFunction([](QString s) { return rtl::StrToFloat(s); }));
@@ -83,7 +83,7 @@ void installConversions(Registry& reg)
                    BindFunction([](QString s, bool d) { return rtl::StrToBoolDef(s, d); }));
     reg.AddRoutine("function Format(const Format: string; const Args: array of const): string;",
                    BindFunction([](HostCall& hc) {
-                       return Value::string(rtl::Format(hc.StringArg(0), constArgs(hc, 1)));
+                       return Value::String(rtl::Format(hc.StringArg(0), constArgs(hc, 1)));
                    }));
 }
 
@@ -119,7 +119,7 @@ void installStrings(Registry& reg)
                        return sub.isEmpty() || off < 1 ? 0 : int(s.indexOf(sub, off - 1)) + 1;
                    }));
     reg.AddRoutine("procedure Delete(var S: string; Index, Count: Integer);", BindFunction([](HostCall& hc) {
-                       hc.SetArg(0, Value::string(deleteStr(hc.StringArg(0), hc.IntArg(1), hc.IntArg(2))));
+                       hc.SetArg(0, Value::String(deleteStr(hc.StringArg(0), hc.IntArg(1), hc.IntArg(2))));
                        return Value();
                    }));
     reg.AddRoutine("procedure Insert(const Source: string; var S: string; Index: Integer);",
@@ -127,7 +127,7 @@ void installStrings(Registry& reg)
                        QString s = hc.StringArg(1);
                        qint64 i = std::clamp<qint64>(hc.IntArg(2), 1, s.size() + 1);
                        s.insert(qsizetype(i - 1), hc.StringArg(0));
-                       hc.SetArg(1, Value::string(s));
+                       hc.SetArg(1, Value::String(s));
                        return Value();
                    }));
     reg.AddRoutine("function StringOfChar(Ch: Char; Count: Integer): string;",
@@ -163,12 +163,12 @@ void installStrings(Registry& reg)
             const Value& f = hc.Arg(3);
             int flags = 0;
             if (f.kind == ValueKind::Set && f.box) {
-                if (f.set()->bits.test(0))
+                if (f.Set()->bits.test(0))
                     flags |= rtl::rfReplaceAll;
-                if (f.set()->bits.test(1))
+                if (f.Set()->bits.test(1))
                     flags |= rtl::rfIgnoreCase;
             }
-            return Value::string(
+            return Value::String(
                 rtl::StringReplace(hc.StringArg(0), hc.StringArg(1), hc.StringArg(2), flags));
         }));
     reg.AddRoutine("function ExtractFilePath(const FileName: string): string;",
@@ -227,9 +227,9 @@ void installDates(Registry& reg)
     reg.AddRoutine("procedure DecodeDate(const DateTime: TDateTime; var Year, Month, Day: Word);",
                    BindFunction([](HostCall& hc) {
                        QDate d = rtl::SerialToDateTime(hc.FloatArg(0)).date();
-                       hc.SetArg(1, Value::integer(d.year()));
-                       hc.SetArg(2, Value::integer(d.month()));
-                       hc.SetArg(3, Value::integer(d.day()));
+                       hc.SetArg(1, Value::Integer(d.year()));
+                       hc.SetArg(2, Value::Integer(d.month()));
+                       hc.SetArg(3, Value::Integer(d.day()));
                        return Value();
                    }));
     reg.AddRoutine("function YearOf(const AValue: TDateTime): Word;",
@@ -286,16 +286,16 @@ void installNumbers(Registry& reg)
 
 void installVariantsAndControl(Registry& reg)
 {
-    reg.AddRoutine("function Null: Variant;", BindFunction([](HostCall&) { return Value::null(); }));
+    reg.AddRoutine("function Null: Variant;", BindFunction([](HostCall&) { return Value::Null(); }));
     reg.AddRoutine("function Unassigned: Variant;", BindFunction([](HostCall&) { return Value(); }));
     reg.AddRoutine("function VarIsNull(const V: Variant): Boolean;", BindFunction([](HostCall& hc) {
-                       return Value::boolean(hc.Arg(0).kind == ValueKind::Null);
+                       return Value::Boolean(hc.Arg(0).kind == ValueKind::Null);
                    }));
     reg.AddRoutine("function VarIsEmpty(const V: Variant): Boolean;", BindFunction([](HostCall& hc) {
-                       return Value::boolean(hc.Arg(0).kind == ValueKind::Empty);
+                       return Value::Boolean(hc.Arg(0).kind == ValueKind::Empty);
                    }));
     reg.AddRoutine("function VarIsClear(const V: Variant): Boolean;", BindFunction([](HostCall& hc) {
-                       return Value::boolean(hc.Arg(0).kind == ValueKind::Empty);
+                       return Value::Boolean(hc.Arg(0).kind == ValueKind::Empty);
                    }));
     reg.AddRoutine("function VarToStr(const V: Variant): string;",
                    BindFunction([](QVariant v) { return rtl::VarToStr(v); }));
@@ -304,15 +304,15 @@ void installVariantsAndControl(Registry& reg)
     reg.AddRoutine("function VarType(const V: Variant): Integer;",
                    BindFunction([](QVariant v) { return int(rtl::VarType(v)); }));
     reg.AddRoutine("function VarIsArray(const V: Variant): Boolean;", BindFunction([](HostCall& hc) {
-                       return Value::boolean(hc.Arg(0).kind == ValueKind::List);
+                       return Value::Boolean(hc.Arg(0).kind == ValueKind::List);
                    }));
     reg.AddRoutine("function VarArrayOf(const Values: array of Variant): Variant;",
                    BindFunction([](HostCall& hc) { return hc.Arg(0); }));
     reg.AddRoutine("function VarArrayHighBound(const A: Variant; Dim: Integer): Integer;",
                    BindFunction([](HostCall& hc) {
                        const Value& v = hc.Arg(0);
-                       return Value::integer(v.kind == ValueKind::List && v.box
-                                                 ? std::int64_t(v.list()->items.size()) - 1
+                       return Value::Integer(v.kind == ValueKind::List && v.box
+                                                 ? std::int64_t(v.List()->items.size()) - 1
                                                  : -1);
                    }));
     // control flow

@@ -9,9 +9,9 @@ namespace {
 ClassInfo* runtimeClassOf(const Value& v)
 {
     if (v.kind == ValueKind::Obj && v.box)
-        return v.obj()->cls;
+        return v.Obj()->cls;
     if (v.kind == ValueKind::Host && v.box)
-        return v.host()->cls;
+        return v.Host()->cls;
     if (v.kind == ValueKind::ClassRef)
         return static_cast<ClassInfo*>(v.address);
     return nullptr;
@@ -47,14 +47,14 @@ void Registry::installObjectClasses()
         ClassInfo* c = runtimeClassOf(hc.self);
         if (!c)
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
-        return Value::string(c->name);
+        return Value::String(c->name);
     });
     obj.AddMethod(QStringLiteral("function ClassType: TClass;"),
-                  [](HostCall& hc) { return Value::classRef(runtimeClassOf(hc.self)); });
+                  [](HostCall& hc) { return Value::ClassRef(runtimeClassOf(hc.self)); });
     obj.AddMethod(QStringLiteral("function InheritsFrom(AClass: TClass): Boolean;"), [](HostCall& hc) {
         ClassInfo* c = runtimeClassOf(hc.self);
         auto* other = static_cast<ClassInfo*>(hc.Arg(0).address);
-        return Value::boolean(c && other && c->inheritsFrom(other));
+        return Value::Boolean(c && other && c->inheritsFrom(other));
     });
     for (Routine* r : m_tobject->methods.value(QStringLiteral("classname")))
         r->isClassMethod = true;
@@ -88,7 +88,7 @@ void Registry::installObjectClasses()
     m_exception->vtable = m_tobject->vtable;
     m_exception->isException = true;
     m_exception->fields.push_back({QStringLiteral("FMessage"), m_string, 0});
-    m_exception->fieldInit.push_back(Value::string(QString()));
+    m_exception->fieldInit.push_back(Value::String(QString()));
     Symbol es;
     es.kind = SymKind::Type;
     es.type = m_exception->type;
@@ -97,14 +97,14 @@ void Registry::installObjectClasses()
     ClassBinder ex(*this, m_exception);
     ex.AddMethod(QStringLiteral("constructor Create(const Msg: string);"), [](HostCall& hc) {
         if (hc.self.kind == ValueKind::Obj && hc.self.box)
-            hc.self.obj()->fields[0] = Value::string(hc.StringArg(0));
+            hc.self.Obj()->fields[0] = Value::String(hc.StringArg(0));
         return Value();
     });
     ex.AddMethod(QStringLiteral("constructor CreateFmt(const Msg: string; const Args: array of const);"),
                  [](HostCall& hc) {
                      if (hc.self.kind == ValueKind::Obj && hc.self.box)
-                         hc.self.obj()->fields[0] =
-                             Value::string(rtl::Format(hc.StringArg(0), ToVariant(hc.Arg(1)).toList()));
+                         hc.self.Obj()->fields[0] =
+                             Value::String(rtl::Format(hc.StringArg(0), ToVariant(hc.Arg(1)).toList()));
                      return Value();
                  });
     m_props.push_back(std::make_unique<PropertyInfo>());

@@ -109,8 +109,8 @@ void installStringList(Registry& reg)
                            static_cast<SL*>(HostConv<SL*>::From(hc.self, hc.program->GetRegistry())));
                        int index = 0;
                        bool ok = l->Find(hc.StringArg(0), index);
-                       hc.SetArg(1, Value::integer(index));
-                       return Value::boolean(ok);
+                       hc.SetArg(1, Value::Integer(index));
+                       return Value::Boolean(ok);
                    }))
         .AddMethod("function TStringList_GetSorted: Boolean;",
                    BindMethod([](SL* l) { return static_cast<L*>(l)->Sorted(); }))

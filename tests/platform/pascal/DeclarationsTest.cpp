@@ -94,7 +94,7 @@ TEST(PascalDeclarations, EveryBindingTextParsesAndBinds)
     const pascal::Routine* r = recordText->front();
     ASSERT_EQ(r->signature.params.size(), 2u);
     EXPECT_TRUE(r->signature.params[1].hasDefault);
-    EXPECT_EQ(r->signature.params[1].defaultValue.str(), QStringLiteral(" "));
+    EXPECT_EQ(r->signature.params[1].defaultValue.Str(), QStringLiteral(" "));
     EXPECT_EQ(
         reg.FindClass(QStringLiteral("TDataContainer"))->findMethods(QStringLiteral("registerdata"))->size(),
         3u);

@@ -73,8 +73,8 @@ protected:
             .AddMethod("procedure Split(const S: string; out Left, Right: string);",
                        BindFunction([](HostCall& hc) {
                            const QString s = hc.StringArg(0);
-                           hc.SetArg(1, Value::string(s.section(QLatin1Char('='), 0, 0)));
-                           hc.SetArg(2, Value::string(s.section(QLatin1Char('='), 1)));
+                           hc.SetArg(1, Value::String(s.section(QLatin1Char('='), 0, 0)));
+                           hc.SetArg(2, Value::String(s.section(QLatin1Char('='), 1)));
                            return Value();
                        }))
             .AddMethod("function Describe(const Args: array of const): string;",
@@ -131,7 +131,7 @@ protected:
         reg.AddClass(QStringLiteral("TFakeDerived"), QStringLiteral("TFakeBase"), derivedOps);
         reg.AddClassReference(QStringLiteral("TFakeBaseClass"), QStringLiteral("TFakeBase"));
         reg.AddVariable(
-            "FakeCounter: Integer;", [] { return Value::integer(g_counter); },
+            "FakeCounter: Integer;", [] { return Value::Integer(g_counter); },
             [](const Value& v) { g_counter = int(v.intValue); });
         reg.AddVariable(
             "FakeExporter: IFakeExporter;", [] { return g_exporter; },
@@ -201,7 +201,7 @@ TEST_F(HostApi, ScriptMethodsBecomeHostEventsAndInterfaces)
     // the host calls the script's interface implementation back
     host.output.clear();
     host.program.CallMethod(g_exporter, QStringLiteral("ExportData"),
-                            {pascal::Value::string(QStringLiteral("from host"))});
+                            {pascal::Value::String(QStringLiteral("from host"))});
     EXPECT_EQ(host.output, QStringLiteral("export from host\n"));
 }
 
