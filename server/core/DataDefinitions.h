@@ -39,6 +39,7 @@
 #include "platform/dataaccess/DASchema.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -110,6 +111,10 @@ struct ServiceDefinition
     // The GetSchema answer: tables and commands in file order.
     da::TDASchema Schema() const;
 };
+
+// The aliases of a select table's FROM part ("Sys_Script s" gives "s"; a table without
+// alias gives its own name), the main table's first.
+QStringList TableAliases(const TableDefinition& table);
 
 class DataDefinitions
 {

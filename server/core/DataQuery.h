@@ -26,7 +26,7 @@ class DefinitionCatalog : public da::TDAWhereCatalog
 {
 public:
     DefinitionCatalog(const ServiceDefinition& service, const TableDefinition& table,
-                      da::TDAParams params = {});
+                      da::TDAParams params = {}, da::TDASqlDialect dialect = da::TDASqlDialect::sdSQLite);
     ~DefinitionCatalog() override;
 
     std::optional<da::TDAWhereColumnRef> FindColumn(const QString& qualifier,
@@ -39,6 +39,7 @@ private:
     const ServiceDefinition& m_service;
     const TableDefinition& m_table;
     da::TDAParams m_params;
+    da::TDASqlDialect m_dialect;
     QStringList m_aliases;
     mutable std::vector<std::unique_ptr<DefinitionCatalog>> m_others;
 };
@@ -49,6 +50,13 @@ private:
 // EDataDefinitionError for a handler table.
 da::TDABoundSql BuildSelectSql(const ServiceDefinition& service, const TableDefinition& table,
                                const da::TDAParams& params, const da::TDAWhereClause& where, int maxRecords,
+                               da::TDASqlDialect dialect);
+
+// The table's fixed condition with each ":Param" bound (the client's value converted to the
+// parameter's type, else its default, else Null); empty when the table has none. Raises
+// EDataDefinitionError for an undeclared parameter, EDAWhereError for a value that does
+// not convert.
+da::TDABoundSql BindFixedWhere(const TableDefinition& table, const da::TDAParams& params,
                                da::TDASqlDialect dialect);
 
 // Runs every select table's select without rows and reads every update column, raising
