@@ -56,7 +56,7 @@ QString PgCast(da::TDADataType type)
     return QStringLiteral("CAST(? AS TEXT)");
 }
 
-da::Variant ParamOf(const TableDefinition& table, const da::TDAParams& params, const da::TDASchemaParam& p)
+da::Variant ParamOf(const da::TDAParams& params, const da::TDASchemaParam& p)
 {
     if (const da::TDAParam* given = params.FindParam(p.Name))
         if (!rtl::VarIsEmpty(given->Value))
@@ -120,7 +120,7 @@ da::TDABoundSql BindFixedWhere(const TableDefinition& table, const da::TDAParams
                         .arg(table.File)
                         .arg(table.Line)
                         .arg(table.Name, name));
-            out.Values.append(ParamValue(*p, ParamOf(table, params, *p)));
+            out.Values.append(ParamValue(*p, ParamOf(params, *p)));
             sql += dialect == da::TDASqlDialect::sdPostgreSQL ? PgCast(p->DataType) : QStringLiteral("?");
             i = j;
             continue;
@@ -184,7 +184,7 @@ std::optional<da::Variant> DefinitionCatalog::FindParam(const QString& name) con
     const da::TDASchemaParam* p = m_table.FindParam(name);
     if (!p)
         return std::nullopt;
-    return ParamOf(m_table, m_params, *p);
+    return ParamOf(m_params, *p);
 }
 
 da::TDABoundSql BuildSelectSql(const ServiceDefinition& service, const TableDefinition& table,

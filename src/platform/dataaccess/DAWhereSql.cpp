@@ -189,13 +189,15 @@ private:
         m_values.append(v);
         if (m_dialect != TDASqlDialect::sdPostgreSQL)
             return QStringLiteral("?");
-        // Without a column beside it PostgreSQL cannot infer a parameter's type (? + ?).
+        // PostgreSQL cannot always infer a parameter's type (? + ?, ? = ?): every one is typed.
         switch (v.typeId()) {
         case QMetaType::LongLong:
         case QMetaType::Int:
             return QStringLiteral("CAST(? AS BIGINT)");
         case QMetaType::Double:
             return QStringLiteral("CAST(? AS DOUBLE PRECISION)");
+        case QMetaType::QByteArray:
+            return QStringLiteral("CAST(? AS BYTEA)");
         default:
             return QStringLiteral("CAST(? AS TEXT)");
         }
@@ -207,8 +209,7 @@ private:
             return QStringLiteral("NULL");
         if (hint == TDADataType::datUnknown || hint == TDADataType::datBlob)
             return Bind(Plain(value));
-        m_values.append(Coerced(value, hint));
-        return QStringLiteral("?");
+        return Bind(Coerced(value, hint));
     }
 
     QString Item(const TDAWhereExpressionPtr& e, std::size_t i, TDADataType hint)

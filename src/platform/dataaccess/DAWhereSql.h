@@ -12,7 +12,8 @@
 //   test for missing values.
 // - A literal compared with a column is bound in the column's type (a text column against
 //   5 binds '5', a date column binds 'yyyy-MM-dd hh:mm:ss', Boolean 0/1); a literal that
-//   does not convert raises EDAWhereError.
+//   does not convert raises EDAWhereError. PostgreSQL gets every bound value cast to its
+//   type ("CAST(? AS BIGINT)"), as it cannot infer the type of "? + ?".
 
 #include "platform/dataaccess/DAParams.h"
 #include "platform/dataaccess/DAWhere.h"

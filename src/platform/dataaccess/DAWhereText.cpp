@@ -91,6 +91,7 @@ std::vector<TToken> Tokenize(const QString& text)
             i = j;
         } else if (c == u'\'') {
             QString value;
+            value.reserve(16);
             int j = i + 1;
             for (;;) {
                 if (j >= n)
@@ -115,11 +116,11 @@ std::vector<TToken> Tokenize(const QString& text)
                 RefuseToken(t.Position, two);
             static const char* const symbols[] = {"<>", "!=", "<=", ">=", "=", "<", ">", "(",
                                                   ")",  ",",  ".",  "+",  "-", "*", "/"};
+            const QStringView rest = QStringView(text).mid(i);
             for (const char* s : symbols) {
-                const QString sym = QString::fromLatin1(s);
-                if (text.mid(i, sym.size()) == sym) {
+                if (rest.startsWith(QLatin1String(s))) {
                     t.Kind = TTok::Symbol;
-                    t.Text = sym;
+                    t.Text = QString::fromLatin1(s);
                     break;
                 }
             }
@@ -646,7 +647,12 @@ QString Print(const TDAWhereExpressionPtr& e, int)
         const auto operand = item(0);
         if (e->UnaryOperator == TDAUnaryOperator::duoMinus) {
             const QString s = Wrap(operand, lvUnary);
-            return s.startsWith(u'-') ? QString(QStringLiteral("- ") + s) : QString(u'-' + s);
+            if (s.startsWith(u'-'))
+                return QStringLiteral("- ") + s;
+            // "-5" would read back as the constant -5, not as minus over 5.
+            if (operand && operand->Kind == K::Constant && !s.isEmpty() && s[0].isDigit())
+                return QStringLiteral("-(") + s + u')';
+            return u'-' + s;
         }
         if (operand && operand->Kind == K::Binary && operand->BinaryOperator == Op::dboLike)
             return Wrap(operand->Items[0], lvAdd) + QStringLiteral(" not like ") +

@@ -63,6 +63,7 @@ const TRoundTrip RoundTrips[] = {
     {"(A + 1) * 2 > B / 3 - -1", "(A + 1) * 2 > B / 3 - -1"},
     {"A - (B - C) = 0", "A - (B - C) = 0"},
     {"- -A = - 5", "- -A = -5"},
+    {"-(5) = A and -('x') = -(-5)", "-(5) = A and -'x' = - -5"},
     {"A = 1 xor B = 2", "A = 1 xor B = 2"},
     {"(A = 1 or B = 2) and C = 3", "(A = 1 or B = 2) and C = 3"},
     {"A = 1 or (B = 2 and C = 3)", "A = 1 or B = 2 and C = 3"},

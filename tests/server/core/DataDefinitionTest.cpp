@@ -309,6 +309,7 @@ TEST_P(DataQueryTest, WhereTextsSelectTheRightRows)
         {"Dict_Drug", "d.DrugName like '%颗粒' and Category = '中成药'", 56},
         {"Dict_Drug", "Dict_Drug.Disabled = 1", 32},
         {"Dict_Drug", "Disabled = 0 and Price >= 900", 3},
+        {"Dict_Drug", "Price * 2 >= 1800 - 0 and 1 + 1 = 2 and -(1) < 0", 3}, // arithmetic on either database
         {"Dict_Drug", "Spec in ('5mg', '10mg') and not (PyCode like 'A%')", 2 * 8 * 42},
         {"Dict_Drug", "DrugID between 'YP000001' and 'YP000010'", 10},
         {"Dict_Drug", "DrugName = null", 0},
