@@ -461,9 +461,11 @@ private:
                 if (aliases.isEmpty())
                     Fail(m_file, t.Line,
                          QStringLiteral("逻辑表 %1 的 from 无法识别: %2").arg(t.Name, t.From));
+                // A client-only column (nolog) has no column in the database unless expr names one.
                 for (auto& f : t.Fields)
                     if (f.SqlExpression.isEmpty())
-                        f.SqlExpression = aliases.front() + u'.' + f.Schema.Name;
+                        f.SqlExpression = f.Schema.LogChanges ? aliases.front() + u'.' + f.Schema.Name
+                                                              : QStringLiteral("NULL");
             }
             if (t.UpdateTable.isEmpty())
                 for (auto& f : t.Fields)

@@ -29,10 +29,10 @@
 // Field options: type (required), size, label, key, required, readonly, nolog (a client-only
 // column never written), hidden, default (value text of TDAField::FromText), align=left|
 // right|center, precision, scale, expr (the SQL expression in the select; default: the
-// first alias of "from", a dot and the field name), column (the update table's column;
-// default: the field name; none for read-only and nolog fields), attr.<Name>=<Value> in order.
-// Param options: type, size, default, and for commands in|out|inout|result and
-// session=operator|office (the server fills it from the session, whatever the client sends).
+// first alias of "from", a dot and the field name, NULL for a nolog field), column (the update table's
+// column; default: the field name; none for read-only and nolog fields), attr.<Name>=<Value> in order. Param
+// options: type, size, default, and for commands in|out|inout|result and session=operator|office (the server
+// fills it from the session, whatever the client sends).
 
 #include "core/ServerErrors.h"
 

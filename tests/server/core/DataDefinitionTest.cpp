@@ -141,6 +141,7 @@ table T
     for (const auto& f : t.Fields)
         EXPECT_TRUE(f.UpdateColumn.isEmpty()) << f.Schema.Name.toStdString();
     EXPECT_FALSE(t.Fields[3].Schema.LogChanges);
+    EXPECT_EQ(t.Fields[3].SqlExpression, QStringLiteral("NULL")); // client-only: not in the database
     EXPECT_EQ(s.Tables[2].Fields[0].SqlExpression, QStringLiteral("U.A"));
 }
 
@@ -369,6 +370,12 @@ TEST_P(DataQueryTest, CheckNamesTableAndField)
 {
     Database& db = m_server->GetDatabase();
     EXPECT_NO_THROW(CheckDefinitions(m_definitions, db));
+    DataDefinitions tick;
+    tick.LoadText(QStringLiteral("tick.def"),
+                  QStringLiteral("service S\ntable T\n  from = Dict_Drug d\n  update = Dict_Drug\n"
+                                 "  field DrugID type=datString key\n"
+                                 "  field Selected type=datBoolean nolog\n"));
+    EXPECT_NO_THROW(CheckDefinitions(tick, db));
     struct TCase
     {
         const char* Definition;
