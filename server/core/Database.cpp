@@ -189,6 +189,25 @@ int Database::SchemaVersion()
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+std::vector<SchemaFile> SchemaFiles(const QString& folder)
+{
+    static const QRegularExpression fileName(QStringLiteral("^(\\d{4})_.*\\.sql$"));
+    std::vector<SchemaFile> files;
+    const QStringList entries = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const QString& entry : entries) {
+        const auto match = fileName.match(entry);
+        if (!match.hasMatch())
+            continue;
+        const int version = match.captured(1).toInt();
+        if (!files.empty() && files.back().Version == version)
+            throw rtl::EDatabaseError(QStringLiteral("Two schema files have the version %1: %2 and %3")
+                                          .arg(version)
+                                          .arg(files.back().FileName, entry));
+        files.push_back(SchemaFile{version, entry});
+    }
+    return files;
+}
+
 bool Database::Open()
 {
     QSqlDatabase db = Connection();
@@ -198,13 +217,10 @@ bool Database::Open()
     const int current = SchemaVersion();
     const bool created = current == 0;
 
-    static const QRegularExpression fileName(QStringLiteral("^(\\d{4})_.*\\.sql$"));
     const QDir dir(QStringLiteral(":/ozy-server/sql"));
-    for (const QString& entry : dir.entryList(QDir::Files, QDir::Name)) {
-        const auto match = fileName.match(entry);
-        if (!match.hasMatch())
-            continue;
-        const int version = match.captured(1).toInt();
+    for (const SchemaFile& schemaFile : SchemaFiles(dir.path())) {
+        const int version = schemaFile.Version;
+        const QString& entry = schemaFile.FileName;
         if (version <= current)
             continue;
         QFile file(dir.filePath(entry));

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ozyserver {
 
@@ -46,6 +47,16 @@ private:
     DatabaseSettings m_settings;
     std::shared_ptr<DatabaseRegistry> m_registry;
 };
+
+// The versioned schema files of a folder ("0001_users.sql" ...) by version, in order.
+// Two files with one version number raise EDatabaseError naming both: one of them
+// would otherwise be skipped on every database that already has the other.
+struct SchemaFile
+{
+    int Version = 0;
+    QString FileName;
+};
+std::vector<SchemaFile> SchemaFiles(const QString& folder);
 
 // Splits an SQL file into statements at semicolons that end a line; drops "--" comment lines.
 QStringList SplitSqlStatements(const QString& script);

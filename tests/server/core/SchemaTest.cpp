@@ -4,7 +4,9 @@
 
 #include "core/Database.h"
 
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using namespace testsupport;
 using ozyserver::DatabaseKind;
@@ -69,4 +71,32 @@ TEST(SqlScript, SplitsAtLineEndSemicolonsAndDropsComments)
     ASSERT_EQ(s.size(), 2);
     EXPECT_EQ(s[0], QStringLiteral("CREATE TABLE a (\nx VARCHAR(3) DEFAULT ';'\n)"));
     EXPECT_EQ(s[1], QStringLiteral("INSERT INTO a VALUES ('1')"));
+}
+
+TEST(SchemaFilesTest, OrdersByVersionAndRefusesTwoFilesOfOneVersion)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto touch = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    touch(QStringLiteral("0002_tables.sql"));
+    touch(QStringLiteral("0001_users.sql"));
+    touch(QStringLiteral("demo.sql"));
+    touch(QStringLiteral("0010_more.sql"));
+    const auto files = ozyserver::SchemaFiles(dir.path());
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].FileName, QStringLiteral("0001_users.sql"));
+    EXPECT_EQ(files[1].Version, 2);
+    EXPECT_EQ(files[2].Version, 10);
+
+    touch(QStringLiteral("0002_sessions.sql"));
+    try {
+        ozyserver::SchemaFiles(dir.path());
+        FAIL() << "two files of version 2 were accepted";
+    } catch (const rtl::EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("0002_sessions.sql")));
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("0002_tables.sql")));
+    }
 }
