@@ -48,7 +48,7 @@ struct Server
         server->Start();
     }
     QString url() const { return QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server->Port()); }
-    SessionStore sessions;
+    MemorySessionStore sessions;
     Dispatcher dispatcher{sessions};
     std::unique_ptr<RemotingServer> server;
 };
@@ -236,7 +236,7 @@ void BM_IdleLoggedInConnections(benchmark::State& state)
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
     for (auto _ : state) {
-        SessionStore sessions;
+        MemorySessionStore sessions;
         Dispatcher dispatcher{sessions};
         dispatcher.Register(QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
                             [](CallContext& ctx) { ctx.CreateSession(); }, {false, {}});

@@ -30,6 +30,12 @@ qint64 Seconds(std::chrono::seconds s)
 
 } // namespace
 
+void ThrottleStore::Update(const QString& key,
+                           const std::function<ThrottleRecord(std::optional<ThrottleRecord>)>& change)
+{
+    Put(key, change(Get(key)));
+}
+
 std::optional<ThrottleRecord> MemoryThrottleStore::Get(const QString& key)
 {
     std::lock_guard lock(m_mutex);
@@ -85,9 +91,8 @@ qint64 LoginThrottle::Now() const
     return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
-std::optional<ThrottleRecord> LoginThrottle::Fresh(const QString& key, qint64 now)
+std::optional<ThrottleRecord> LoginThrottle::Fresh(std::optional<ThrottleRecord> r, qint64 now) const
 {
-    std::optional<ThrottleRecord> r = m_store->Get(key);
     // Failures are forgotten a window after the last one or after the block they caused.
     if (r && std::max(r->LastFailure, r->BlockedUntil) < now - Seconds(m_policy.Window)) {
         r->Failures = 0;
@@ -105,14 +110,14 @@ int LoginThrottle::WaitBefore(const QString& userId, const QString& address)
         m_store->Purge(now, now - Seconds(m_policy.Window));
     }
     qint64 until = 0;
-    const auto pair = Fresh(PairKey(userId, address), now);
+    const auto pair = Fresh(m_store->Get(PairKey(userId, address)), now);
     if (pair)
         until = pair->BlockedUntil;
     // An address this ID logged in from before is not held back by attacks from elsewhere.
     if (!pair || pair->TrustedUntil <= now) {
-        if (const auto user = Fresh(UserKey(userId), now))
+        if (const auto user = Fresh(m_store->Get(UserKey(userId)), now))
             until = std::max(until, user->BlockedUntil);
-        if (const auto addr = Fresh(AddressKey(address), now))
+        if (const auto addr = Fresh(m_store->Get(AddressKey(address)), now))
             until = std::max(until, addr->BlockedUntil);
     }
     return until > now ? int(until - now) : 0;
@@ -123,12 +128,14 @@ void LoginThrottle::Failed(const QString& userId, const QString& address)
     std::lock_guard lock(m_mutex);
     const qint64 now = Now();
     auto count = [&](const QString& key, int limit, const std::function<qint64(int)>& block) {
-        ThrottleRecord r = Fresh(key, now).value_or(ThrottleRecord{});
-        ++r.Failures;
-        r.LastFailure = now;
-        if (r.Failures >= limit)
-            r.BlockedUntil = std::max(r.BlockedUntil, now + block(r.Failures - limit));
-        m_store->Put(key, r);
+        m_store->Update(key, [&](std::optional<ThrottleRecord> stored) {
+            ThrottleRecord r = Fresh(std::move(stored), now).value_or(ThrottleRecord{});
+            ++r.Failures;
+            r.LastFailure = now;
+            if (r.Failures >= limit)
+                r.BlockedUntil = std::max(r.BlockedUntil, now + block(r.Failures - limit));
+            return r;
+        });
     };
     count(PairKey(userId, address), m_policy.UserAddressFailures, [&](int beyond) {
         // Doubles with each failure past the limit, up to the cap.

@@ -49,6 +49,10 @@ public:
     virtual ~ThrottleStore() = default;
     virtual std::optional<ThrottleRecord> Get(const QString& key) = 0;
     virtual void Put(const QString& key, const ThrottleRecord& record) = 0;
+    // Reads, changes and writes one counter so that no other change comes in between (the
+    // database store locks the row: failures in several processes add up).
+    virtual void Update(const QString& key,
+                        const std::function<ThrottleRecord(std::optional<ThrottleRecord>)>& change);
     // Drops counters that neither block nor trust anything after `now`, and failures older
     // than the window.
     virtual void Purge(qint64 now, qint64 windowStart) = 0;
@@ -86,7 +90,7 @@ public:
 
 private:
     qint64 Now() const;
-    std::optional<ThrottleRecord> Fresh(const QString& key, qint64 now);
+    std::optional<ThrottleRecord> Fresh(std::optional<ThrottleRecord> r, qint64 now) const;
 
     const ThrottlePolicy m_policy;
     const std::shared_ptr<ThrottleStore> m_store;

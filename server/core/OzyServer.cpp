@@ -1,7 +1,8 @@
 #include "core/OzyServer.h"
 
 #include "core/DataQuery.h"
-
+#include "core/DbSessionStore.h"
+#include "core/DbThrottleStore.h"
 #include "core/LoginServices.h"
 
 #include "platform/rtl/Exceptions.h"
@@ -38,14 +39,29 @@ ThrottlePolicy ThrottlePolicyFrom(const LoginSettings& s)
     return policy;
 }
 
+bool SharesSessions(const ServerSettings& s)
+{
+    return s.SessionStore == SessionStoreKind::Database;
+}
+
+std::unique_ptr<remoting::SessionStore> SessionStoreFor(const ServerSettings& s, Database& db)
+{
+    const std::chrono::seconds idle = std::chrono::minutes(std::max(1, s.SessionIdleMinutes));
+    if (SharesSessions(s))
+        return std::make_unique<DbSessionStore>(db, idle,
+                                                std::chrono::seconds(std::max(0, s.SessionCacheSeconds)));
+    return std::make_unique<remoting::MemorySessionStore>(idle);
+}
+
 } // namespace
 
 OzyServer::OzyServer(ServerSettings settings, std::shared_ptr<PasswordHasher> hasher)
     : m_settings(std::move(settings)), m_hasher(hasher ? std::move(hasher) : std::make_shared<Argon2Hasher>(),
                                                 HashLimitsFrom(m_settings.Login)),
-      m_throttle(ThrottlePolicyFrom(m_settings.Login)),
-      m_sessions(std::chrono::minutes(std::max(1, m_settings.SessionIdleMinutes))), m_dispatcher(m_sessions),
-      m_local(m_dispatcher)
+      m_db(std::make_unique<Database>(m_settings.Database)),
+      m_throttle(ThrottlePolicyFrom(m_settings.Login),
+                 SharesSessions(m_settings) ? std::make_shared<DbThrottleStore>(*m_db) : nullptr),
+      m_sessions(SessionStoreFor(m_settings, *m_db)), m_dispatcher(*m_sessions), m_local(m_dispatcher)
 {
 }
 
@@ -56,7 +72,6 @@ OzyServer::~OzyServer()
 
 void OzyServer::Open()
 {
-    m_db = std::make_unique<Database>(m_settings.Database);
     m_accounts = std::make_unique<Accounts>(*m_db, m_hasher);
     if (m_db->Open())
         CreateDemoData();
@@ -117,7 +132,7 @@ bool OzyServer::SetAdministratorPassword(const QString& opId, const QString& pas
         created = true;
     });
     // The sessions of the operator end: they were opened with the old password.
-    m_sessions.RemoveIf(
+    m_sessions->RemoveIf(
         [&](const remoting::Session& s) { return s.Value(QStringLiteral("OpID")).toString() == opId; });
     return created;
 }

@@ -46,7 +46,7 @@ public:
     Accounts& GetAccounts() { return *m_accounts; }
     BoundedHasher& Hasher() { return m_hasher; }
     LoginThrottle& Throttle() { return m_throttle; }
-    remoting::SessionStore& Sessions() { return m_sessions; }
+    remoting::SessionStore& Sessions() { return *m_sessions; }
     remoting::Dispatcher& GetDispatcher() { return m_dispatcher; }
     remoting::TROLocalServer& LocalServer() { return m_local; }
 
@@ -56,10 +56,10 @@ private:
 
     ServerSettings m_settings;
     BoundedHasher m_hasher;
-    LoginThrottle m_throttle;
     std::unique_ptr<Database> m_db;
+    LoginThrottle m_throttle;
     std::unique_ptr<Accounts> m_accounts;
-    remoting::SessionStore m_sessions;
+    std::unique_ptr<remoting::SessionStore> m_sessions;
     remoting::Dispatcher m_dispatcher;
     remoting::TROLocalServer m_local;
     std::unique_ptr<remoting::RemotingServer> m_remoting;

@@ -30,6 +30,13 @@ ServerSettings ServerSettings::Load(const QString& iniFile)
     s.KeyFile = Resolve(base, ini.ReadString(srv, QStringLiteral("KeyFile"), {}));
     s.ServerName = ini.ReadString(srv, QStringLiteral("Name"), {});
     s.SessionIdleMinutes = ini.ReadInteger(srv, QStringLiteral("SessionIdleMinutes"), s.SessionIdleMinutes);
+    s.SessionStore = ini.ReadString(srv, QStringLiteral("SessionStore"), QStringLiteral("memory"))
+                                 .trimmed()
+                                 .compare(QLatin1String("database"), Qt::CaseInsensitive) == 0
+                         ? SessionStoreKind::Database
+                         : SessionStoreKind::Memory;
+    s.SessionCacheSeconds =
+        ini.ReadInteger(srv, QStringLiteral("SessionCacheSeconds"), s.SessionCacheSeconds);
 
     const QString db = QStringLiteral("Database");
     const QString kind =

@@ -7,6 +7,7 @@
 namespace ozyserver {
 
 enum class DatabaseKind { SQLite, PostgreSQL };
+enum class SessionStoreKind { Memory, Database };
 
 struct DatabaseSettings
 {
@@ -61,6 +62,12 @@ struct ServerSettings
     QString KeyFile;    // TLS private key (PEM)
     QString ServerName; // answered as "ServerName"; the host name when empty
     int SessionIdleMinutes = 30;
+    // "memory" (one process) or "database": sessions and login throttle counters in the
+    // database, shared by several server processes on one PostgreSQL database.
+    SessionStoreKind SessionStore = SessionStoreKind::Memory;
+    // How long a process honours a session it read from the database before reading it again:
+    // a logout on another process takes effect here within this time.
+    int SessionCacheSeconds = 5;
     DatabaseSettings Database;
     TransportSettings Transport;
     // Used only when a database is created: the first administrator and its password.

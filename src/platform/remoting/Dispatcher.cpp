@@ -187,8 +187,18 @@ bool Dispatcher::IsRegistered(const QString& service, const QString& method) con
 Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
 {
     SessionPtr session;
-    if (!request.SessionId.isEmpty() && m_sessions.Touch(request.SessionId))
-        session = m_sessions.Find(request.SessionId);
+    try {
+        // A store that keeps its sessions elsewhere may fail to reach them.
+        if (!request.SessionId.isEmpty())
+            session = m_sessions.Use(request.SessionId);
+    } catch (const std::exception& e) {
+        return exceptionReply(rtl::ExceptionClassName(e), rtl::ExceptionMessage(e));
+    }
+    return dispatchWith(request, peer, std::move(session));
+}
+
+Reply Dispatcher::dispatchWith(const Request& request, const PeerInfo& peer, SessionPtr session)
+{
     // Every answer tells the client which session it holds, failures included.
     auto fail = [&](const QString& cls, const QString& message) {
         Reply r = exceptionReply(cls, message);
@@ -235,6 +245,9 @@ Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
     CallContext ctx(request, peer, m_sessions, session);
     try {
         entry.handler(ctx);
+        // Values a handler set go where other server processes see them.
+        if (const SessionPtr s = ctx.Session(); s && s->TakeChanged())
+            m_sessions.Save(*s);
         return ctx.TakeReply();
     } catch (const std::exception& e) {
         Reply r = exceptionReply(rtl::ExceptionClassName(e), rtl::ExceptionMessage(e));
@@ -260,7 +273,9 @@ Reply Dispatcher::decodeAndDispatch(const QByteArray& requestBytes, const PeerIn
     // The header decides how much the body may cost: only a live session earns the full budget,
     // and a call that needs one is answered "login needed" without its body being decoded.
     const Request head = DecodeRequestHeader(requestBytes, limits);
-    if (head.SessionId.isEmpty() || !m_sessions.Touch(head.SessionId)) {
+    // One look-up in the store per call: the session found here is the one the call runs with.
+    SessionPtr session = head.SessionId.isEmpty() ? SessionPtr() : m_sessions.Use(head.SessionId);
+    if (!session) {
         if (RequiresSession(head.Service, head.Method)) {
             Reply r;
             r.Kind = ReplyKind::LoginNeeded;
@@ -269,9 +284,9 @@ Reply Dispatcher::decodeAndDispatch(const QByteArray& requestBytes, const PeerIn
         }
         DecodeLimits anonymous = limits;
         anonymous.MaxDecodedSize = std::min(limits.MaxDecodedSize, limits.MaxDecodedSizeWithoutSession);
-        return Dispatch(DecodeRequest(requestBytes, anonymous), peer);
+        return dispatchWith(DecodeRequest(requestBytes, anonymous), peer, nullptr);
     }
-    return Dispatch(DecodeRequest(requestBytes, limits), peer);
+    return dispatchWith(DecodeRequest(requestBytes, limits), peer, std::move(session));
 }
 
 QByteArray Dispatcher::Process(const QByteArray& requestBytes, const PeerInfo& peer,

@@ -112,6 +112,7 @@ public:
     SessionStore& Sessions() { return m_sessions; }
 
 private:
+    Reply dispatchWith(const Request& request, const PeerInfo& peer, SessionPtr session);
     Reply decodeAndDispatch(const QByteArray& requestBytes, const PeerInfo& peer, const DecodeLimits& limits);
     struct Entry
     {

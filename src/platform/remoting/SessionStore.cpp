@@ -14,6 +14,20 @@ void Session::SetValue(const QString& key, const rtl::Variant& value)
 {
     QMutexLocker lock(&m_mutex);
     m_values.insert(key, value);
+    m_changed.store(true);
+}
+
+bool Session::TakeChanged()
+{
+    return m_changed.load(std::memory_order_acquire) && m_changed.exchange(false);
+}
+
+QByteArray NewSessionId()
+{
+    QByteArray id(16, Qt::Uninitialized);
+    // The system generator draws from the operating system's secure source.
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(id.data()), 4);
+    return id;
 }
 
 QVariantMap Session::Values() const
@@ -22,27 +36,26 @@ QVariantMap Session::Values() const
     return m_values;
 }
 
-SessionStore::SessionStore(std::chrono::seconds idleTimeout) : m_idle(idleTimeout) {}
+MemorySessionStore::MemorySessionStore(std::chrono::seconds idleTimeout) : m_idle(idleTimeout) {}
 
-SessionStore::Clock::time_point SessionStore::now() const
+MemorySessionStore::Clock::time_point MemorySessionStore::now() const
 {
     return m_now ? m_now() : Clock::now();
 }
 
-SessionPtr SessionStore::Create()
+SessionPtr MemorySessionStore::Create()
 {
     QMutexLocker lock(&m_mutex);
-    QByteArray id(16, Qt::Uninitialized);
+    QByteArray id;
     do {
-        // The system generator draws from the operating system's secure source.
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(id.data()), 4);
+        id = NewSessionId();
     } while (m_entries.contains(id));
     auto session = std::make_shared<Session>(id);
     m_entries.insert(id, Entry{session, now()});
     return session;
 }
 
-SessionPtr SessionStore::Find(const QByteArray& id)
+SessionPtr MemorySessionStore::Find(const QByteArray& id)
 {
     QMutexLocker lock(&m_mutex);
     auto it = m_entries.find(id);
@@ -56,28 +69,28 @@ SessionPtr SessionStore::Find(const QByteArray& id)
     return it->session;
 }
 
-bool SessionStore::Touch(const QByteArray& id)
+SessionPtr MemorySessionStore::Use(const QByteArray& id)
 {
     QMutexLocker lock(&m_mutex);
     auto it = m_entries.find(id);
     if (it == m_entries.end())
-        return false;
+        return nullptr;
     const auto t = now();
     if (t - it->lastUse > m_idle) {
         m_entries.erase(it);
-        return false;
+        return nullptr;
     }
     it->lastUse = t;
-    return true;
+    return it->session;
 }
 
-void SessionStore::Remove(const QByteArray& id)
+void MemorySessionStore::Remove(const QByteArray& id)
 {
     QMutexLocker lock(&m_mutex);
     m_entries.remove(id);
 }
 
-int SessionStore::RemoveIf(const std::function<bool(const Session&)>& pick)
+int MemorySessionStore::RemoveIf(const std::function<bool(const Session&)>& pick)
 {
     QMutexLocker lock(&m_mutex);
     int removed = 0;
@@ -92,19 +105,19 @@ int SessionStore::RemoveIf(const std::function<bool(const Session&)>& pick)
     return removed;
 }
 
-void SessionStore::Clear()
+void MemorySessionStore::Clear()
 {
     QMutexLocker lock(&m_mutex);
     m_entries.clear();
 }
 
-int SessionStore::Count() const
+int MemorySessionStore::Count() const
 {
     QMutexLocker lock(&m_mutex);
     return int(m_entries.size());
 }
 
-int SessionStore::PurgeExpired()
+int MemorySessionStore::PurgeExpired()
 {
     QMutexLocker lock(&m_mutex);
     const auto t = now();
@@ -120,19 +133,19 @@ int SessionStore::PurgeExpired()
     return removed;
 }
 
-void SessionStore::SetIdleTimeout(std::chrono::seconds timeout)
+void MemorySessionStore::SetIdleTimeout(std::chrono::seconds timeout)
 {
     QMutexLocker lock(&m_mutex);
     m_idle = timeout;
 }
 
-std::chrono::seconds SessionStore::IdleTimeout() const
+std::chrono::seconds MemorySessionStore::IdleTimeout() const
 {
     QMutexLocker lock(&m_mutex);
     return m_idle;
 }
 
-void SessionStore::SetClock(std::function<Clock::time_point()> now)
+void MemorySessionStore::SetClock(std::function<Clock::time_point()> now)
 {
     QMutexLocker lock(&m_mutex);
     m_now = std::move(now);

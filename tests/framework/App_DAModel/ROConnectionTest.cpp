@@ -40,7 +40,7 @@ struct NamedServer
         return QStringLiteral("%1://127.0.0.1:%2/bin").arg(scheme).arg(server->Port());
     }
 
-    SessionStore sessions;
+    MemorySessionStore sessions;
     Dispatcher dispatcher{sessions};
     std::unique_ptr<RemotingServer> server;
     std::atomic<int> calls{0};
@@ -140,7 +140,7 @@ TEST(ROConnection, SwitchingTheUrlMovesLaterCalls)
 
 TEST(ROConnection, UnequalArraysFailBeforeAnythingIsSent)
 {
-    SessionStore sessions;
+    MemorySessionStore sessions;
     Dispatcher dispatcher(sessions);
     int calls = 0;
     dispatcher.Register(QStringLiteral("S"), QStringLiteral("M"), [&](CallContext&) { ++calls; },
@@ -181,7 +181,7 @@ TEST(ROConnection, UnequalArraysFailBeforeAnythingIsSent)
 
 TEST(ROConnection, DynamicMethodWithScriptCodesLoginAndParameters)
 {
-    SessionStore sessions;
+    MemorySessionStore sessions;
     Dispatcher dispatcher(sessions);
     QString loginText;
     dispatcher.Register(QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
@@ -221,7 +221,7 @@ TEST(ROConnection, DynamicMethodWithScriptCodesLoginAndParameters)
 
 TEST(ROConnection, ReloginAfterAServerRestartIsTransparentAndFailsOnce)
 {
-    SessionStore sessions;
+    MemorySessionStore sessions;
     Dispatcher dispatcher(sessions);
     std::atomic<bool> passwordOk{true};
     std::atomic<int> logins{0};

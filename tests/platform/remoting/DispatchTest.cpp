@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 TEST(RemotingSessions, IdsAreRandomAndSessionsExpireWhenIdle)
 {
-    SessionStore store(60s);
+    MemorySessionStore store(60s);
     auto t = SessionStore::Clock::now();
     store.SetClock([&] { return t; });
     QSet<QByteArray> ids;
@@ -43,7 +43,7 @@ TEST(RemotingSessions, IdsAreRandomAndSessionsExpireWhenIdle)
 
 TEST(RemotingSessions, ConcurrentUseIsSafe)
 {
-    SessionStore store;
+    MemorySessionStore store;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
@@ -111,7 +111,7 @@ protected:
               {QStringLiteral("Result"), rtString, fResult, QString(), {}}});
     }
 
-    SessionStore sessions;
+    MemorySessionStore sessions;
     Dispatcher dispatcher{sessions};
     TROLocalServer server{dispatcher};
     TROLocalChannel channel{&server};

@@ -48,7 +48,7 @@ struct TestServer
     }
 
     ServerOptions opts;
-    SessionStore sessions;
+    MemorySessionStore sessions;
     Dispatcher dispatcher{sessions};
     std::unique_ptr<RemotingServer> server;
     std::atomic<int> echoCalls{0};
