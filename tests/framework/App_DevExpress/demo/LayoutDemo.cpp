@@ -117,6 +117,12 @@ int main(int argc, char** argv)
     contact->CreateItem(new TcxMaskEdit, QStringLiteral("Address:"));
     auto* insurance = new TcxPopupEdit;
     insurance->SetText(QStringLiteral("城镇职工医保"));
+    auto* kinds = new TcxCheckListBox;
+    kinds->AddItem(QStringLiteral("城镇职工医保"), true);
+    kinds->AddItem(QStringLiteral("城乡居民医保"));
+    kinds->AddItem(QStringLiteral("自费"));
+    kinds->SetItemHeight(22);
+    insurance->SetPopupControl(kinds);
     contact->CreateItem(insurance, QStringLiteral("医保类型:"));
     auto* offices = new TcxListBox;
     offices->SetItems(
@@ -141,6 +147,9 @@ int main(int argc, char** argv)
 
     page.resize(760, 420);
     page.show();
+    // --popup shows the pop-up edit dropped down, for a look at it.
+    if (app.arguments().contains(QStringLiteral("--popup")))
+        QTimer::singleShot(300, insurance, &TcxPopupEdit::DropDown);
     if (app.arguments().contains(QStringLiteral("--quit")))
         QTimer::singleShot(500, &app, &QApplication::quit);
     const int result = app.exec();
