@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QImageWriter>
 #include <QMap>
@@ -98,6 +99,19 @@ QString CssColor(QRgb c)
 
 } // namespace
 
+TFamilyMap PdfFamilyMap(const TPreparedReport& report)
+{
+    QHash<QString, QString> families;
+    for (const TPreparedFont& f : report.Fonts) {
+        const QString key = f.Family + QLatin1Char('|') + QString::number(int(f.Bold));
+        if (!families.contains(key))
+            families.insert(key, gui::TextExtractableFamily(f.Family, f.Bold));
+    }
+    return [families](const TPreparedFont& f) {
+        return families.value(f.Family + QLatin1Char('|') + QString::number(int(f.Bold)), f.Family);
+    };
+}
+
 void ExportPdf(const TPreparedReport& report, const QString& fileName)
 {
     QPdfWriter writer(fileName);
@@ -113,14 +127,7 @@ void ExportPdf(const TPreparedReport& report, const QString& fileName)
     if (!painter.begin(&writer))
         throw EReportError(QStringLiteral("export %1 cannot be written").arg(fileName));
     const double pxPerMm = writer.resolution() / 25.4;
-    // Same outlines as on screen, with a text map that gives the Chinese back.
-    std::vector<QString> families;
-    for (const TPreparedFont& f : report.Fonts)
-        families.push_back(gui::TextExtractableFamily(f.Family, f.Bold));
-    const TFamilyMap familyMap = [&](const TPreparedFont& f) {
-        const auto at = std::find(report.Fonts.begin(), report.Fonts.end(), f) - report.Fonts.begin();
-        return at < qsizetype(families.size()) ? families[std::size_t(at)] : f.Family;
-    };
+    const TFamilyMap familyMap = PdfFamilyMap(report);
     for (int i = 0; i < report.PageCount(); ++i) {
         if (i > 0) {
             writer.setPageSize(pageSize(report.Pages[std::size_t(i)]));

@@ -10,6 +10,10 @@
 
 namespace report {
 
+// The families to draw a report's fonts with in a PDF (also a PDF printer): the same faces,
+// with a text map that gives Chinese text back (gui::TextExtractableFamily).
+TFamilyMap PdfFamilyMap(const TPreparedReport& report);
+
 // Vector PDF, one PDF page per page, fonts embedded.
 void ExportPdf(const TPreparedReport& report, const QString& fileName);
 
