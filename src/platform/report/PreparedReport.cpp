@@ -322,6 +322,9 @@ void PaintPage(QPainter& painter, const TPreparedReport& report, int pageIndex, 
             font.setItalic(pf.Italic);
             font.setUnderline(pf.Underline);
             font.setHintingPreference(QFont::PreferNoHinting);
+            // Shaping would give digits in Latin runs glyphs outside the character map, and
+            // a PDF would then lose them from its text.
+            font.setStyleStrategy(QFont::PreferNoShaping);
             painter.setFont(font);
             painter.setPen(QColor::fromRgba(item.Color));
             const QStringList lines = item.Text.split(QLatin1Char('\n'));

@@ -69,6 +69,7 @@ public:
         face->Font.setItalic(f.Italic);
         face->Font.setUnderline(f.Underline);
         face->Font.setHintingPreference(QFont::PreferNoHinting);
+        face->Font.setStyleStrategy(QFont::PreferNoShaping); // as PaintPage draws it
         face->Metrics = std::make_unique<QFontMetricsF>(face->Font, &m_device);
         face->LineHeight = face->Metrics->height() * MmPerMeasurePx;
         const Face& ref = *face;

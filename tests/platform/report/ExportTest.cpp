@@ -24,7 +24,7 @@ TPreparedReport Invoice()
           <row><text x="0" y="0" width="40" height="6" frame="all">[Items."Name"]</text>
                <text x="40" y="0" width="30" height="6" frame="all" align="right">[Items."Amount"]</text></row>
         </data>
-        <reportSummary height="8"><text x="0" y="0" width="190" height="8">合计：[RMB(SUM(Items."Amount"))]; 完</text></reportSummary>
+        <reportSummary height="8"><text x="0" y="0" width="190" height="8">合计：[RMB(SUM(Items."Amount"))]; 完 MZ0012345 0.25g</text></reportSummary>
       </report>)X"),
                              {{QStringLiteral("Items"), items.get()}});
 }
@@ -43,7 +43,7 @@ TEST(ReportExport, PdfTextComesBackThroughPdftotext)
     p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char* expected : {"门诊收费票据", "项目1", "6.75", "合计：壹拾贰元伍角; 完"})
+    for (const char* expected : {"门诊收费票据", "项目1", "6.75", "合计：壹拾贰元伍角; 完 MZ0012345 0.25g"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " not in:\n"
                                                                 << text.toStdString();
 }
@@ -71,9 +71,8 @@ TEST(ReportExport, PicturesHaveThePageSizeAndInk)
 TEST(ReportExport, TabularExportsKeepRowsAndCells)
 {
     const TPreparedReport r = Invoice();
-    EXPECT_EQ(
-        ReportToCsv(r),
-        QStringLiteral("门诊收费票据\n项目1;2.50\n项目2;6.75\n项目3;3.25\n\"合计：壹拾贰元伍角; 完\"\n"));
+    EXPECT_EQ(ReportToCsv(r), QStringLiteral("门诊收费票据\n项目1;2.50\n项目2;6.75\n项目3;3."
+                                             "25\n\"合计：壹拾贰元伍角; 完 MZ0012345 0.25g\"\n"));
     const QStringList lines = ReportToText(r).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("     项目1"))) << lines[1].toStdString(); // 10.5 mm in
