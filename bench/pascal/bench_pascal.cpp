@@ -68,10 +68,10 @@ constexpr int kStringN = 20000;
 pascal::Program& program()
 {
     static pascal::Program* p = [] {
-        auto* prog = new pascal::Program(pascal::Registry::global());
-        if (!prog->compile(QString::fromLatin1(kPascal)))
-            qFatal("%s", qPrintable(prog->errorText()));
-        prog->run();
+        auto* prog = new pascal::Program(pascal::Registry::Global());
+        if (!prog->Compile(QString::fromLatin1(kPascal)))
+            qFatal("%s", qPrintable(prog->ErrorText()));
+        prog->Run();
         return prog;
     }();
     return *p;
@@ -103,7 +103,7 @@ void runPascal(benchmark::State& state, const char* work, const char* fn, int ar
     pascal::Program& p = program();
     for (auto _ : state) {
         const double start = processCpuSeconds();
-        const int r = p.call(QString::fromLatin1(fn), {arg}).toInt();
+        const int r = p.Call(QString::fromLatin1(fn), {arg}).toInt();
         const double seconds = processCpuSeconds() - start;
         state.SetIterationTime(seconds);
         g_pascal[work].add(seconds);
@@ -238,11 +238,11 @@ QString fiveThousandLines()
 void BM_Pascal_Compile5000Lines(benchmark::State& state)
 {
     const QString src = fiveThousandLines();
-    pascal::Program p(pascal::Registry::global());
-    p.compile(QStringLiteral("begin end.")); // the import table is checked once, on the first compile
+    pascal::Program p(pascal::Registry::Global());
+    p.Compile(QStringLiteral("begin end.")); // the import table is checked once, on the first compile
     for (auto _ : state) {
-        if (!p.compile(src))
-            state.SkipWithError(qPrintable(p.errorText().left(200)));
+        if (!p.Compile(src))
+            state.SkipWithError(qPrintable(p.ErrorText().left(200)));
     }
     state.counters["lines"] = double(src.count(QLatin1Char('\n')));
 }
@@ -260,7 +260,7 @@ BENCHMARK(BM_Pascal_Compile5000Lines)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    pascal::registerConsole(pascal::Registry::global(), [](const QString&) {});
+    pascal::RegisterConsole(pascal::Registry::Global(), [](const QString&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\n%-14s %12s %12s %12s\n", "CPU time", "ours (ms)", "Lua (ms)", "ours / Lua");

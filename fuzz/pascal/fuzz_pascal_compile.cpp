@@ -16,19 +16,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static pascal::Registry* registry = new pascal::Registry;
     const QString source = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     pascal::Program program(*registry);
-    program.setStepLimit(100000);
-    if (program.compile(source)) {
+    program.SetStepLimit(100000);
+    if (program.Compile(source)) {
         try {
-            program.run();
+            program.Run();
         } catch (const rtl::Exception&) {
+            // a script may end in an exception; only crashes and hangs matter here
         } catch (const std::exception&) {
+            // as above
         }
-    } else if (program.errors().empty()) {
+    } else if (program.Errors().empty()) {
         __builtin_trap(); // a failed compile always says why
     }
     try {
-        program.evaluate(source.left(200));
+        program.Evaluate(source.left(200));
     } catch (const rtl::Exception&) {
+        // most inputs are not valid expressions
     }
     return 0;
 }

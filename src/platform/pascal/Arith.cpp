@@ -17,7 +17,7 @@ bool isStrLike(const Value& v)
 }
 QString asStr(const Value& v)
 {
-    return v.kind == ValueKind::Char ? QString(QChar(char16_t(v.intValue))) : v.str();
+    return v.kind == ValueKind::Char ? QString(QChar(char16_t(v.intValue))) : v.Str();
 }
 bool isNum(const Value& v)
 {
@@ -43,7 +43,7 @@ double toF(const Value& v)
     case ValueKind::Empty:
         return 0;
     default:
-        return rtl::VarToFloat(toVariant(v));
+        return rtl::VarToFloat(ToVariant(v));
     }
 }
 
@@ -60,7 +60,7 @@ rtl::Currency toC(const Value& v)
     case ValueKind::Empty:
         return rtl::Currency();
     default:
-        return rtl::VarToCurr(toVariant(v));
+        return rtl::VarToCurr(ToVariant(v));
     }
 }
 
@@ -74,7 +74,7 @@ std::int64_t toI(const Value& v)
     case ValueKind::Empty:
         return 0;
     default:
-        return rtl::VarToInt64(toVariant(v));
+        return rtl::VarToInt64(ToVariant(v));
     }
 }
 
@@ -82,19 +82,19 @@ Value compareResult(TokenKind op, int c)
 {
     switch (op) {
     case TokenKind::Eq:
-        return Value::boolean(c == 0);
+        return Value::Boolean(c == 0);
     case TokenKind::NotEq:
-        return Value::boolean(c != 0);
+        return Value::Boolean(c != 0);
     case TokenKind::Less:
-        return Value::boolean(c < 0);
+        return Value::Boolean(c < 0);
     case TokenKind::LessEq:
-        return Value::boolean(c <= 0);
+        return Value::Boolean(c <= 0);
     case TokenKind::Greater:
-        return Value::boolean(c > 0);
+        return Value::Boolean(c > 0);
     case TokenKind::GreaterEq:
-        return Value::boolean(c >= 0);
+        return Value::Boolean(c >= 0);
     default:
-        return Value::boolean(false);
+        return Value::Boolean(false);
     }
 }
 
@@ -108,42 +108,42 @@ bool isCmp(TokenKind op)
 {
     throw rtl::EVariantTypeCastError(
         QStringLiteral("Invalid variant operation (%1, %2)")
-            .arg(rtl::VarTypeAsText(toVariant(a)), rtl::VarTypeAsText(toVariant(b))));
+            .arg(rtl::VarTypeAsText(ToVariant(a)), rtl::VarTypeAsText(ToVariant(b))));
 }
 
 // Null propagates through arithmetic; comparisons follow the class library.
 Value nullOp(TokenKind op, const Value& a, const Value& b)
 {
     if (!isCmp(op))
-        return Value::null();
+        return Value::Null();
     const bool both = a.kind == ValueKind::Null && b.kind == ValueKind::Null;
     if (op == TokenKind::Eq)
-        return Value::boolean(both);
+        return Value::Boolean(both);
     if (op == TokenKind::NotEq)
-        return Value::boolean(!both);
-    return Value::boolean(false);
+        return Value::Boolean(!both);
+    return Value::Boolean(false);
 }
 
 Value setOp(TokenKind op, const Value& a, const Value& b)
 {
-    std::bitset<256> x = a.kind == ValueKind::Set && a.box ? a.set()->bits : std::bitset<256>();
-    std::bitset<256> y = b.kind == ValueKind::Set && b.box ? b.set()->bits : std::bitset<256>();
+    std::bitset<256> x = a.kind == ValueKind::Set && a.box ? a.Set()->bits : std::bitset<256>();
+    std::bitset<256> y = b.kind == ValueKind::Set && b.box ? b.Set()->bits : std::bitset<256>();
     switch (op) {
     case TokenKind::Plus:
     case TokenKind::Minus:
     case TokenKind::Star: {
         auto* s = new SetBox;
         s->bits = op == TokenKind::Plus ? (x | y) : op == TokenKind::Minus ? (x & ~y) : (x & y);
-        return Value::heap(ValueKind::Set, s);
+        return Value::Boxed(ValueKind::Set, s);
     }
     case TokenKind::Eq:
-        return Value::boolean(x == y);
+        return Value::Boolean(x == y);
     case TokenKind::NotEq:
-        return Value::boolean(x != y);
+        return Value::Boolean(x != y);
     case TokenKind::LessEq:
-        return Value::boolean((x & ~y).none());
+        return Value::Boolean((x & ~y).none());
     case TokenKind::GreaterEq:
-        return Value::boolean((y & ~x).none());
+        return Value::Boolean((y & ~x).none());
     default:
         badOp(a, b);
     }
@@ -154,24 +154,24 @@ Value refOp(TokenKind op, const Value& a, const Value& b)
 {
     auto ptr = [](const Value& v) -> const void* {
         if (v.kind == ValueKind::Host)
-            return v.box ? v.host()->ptr : nullptr;
+            return v.box ? v.Host()->ptr : nullptr;
         if (v.kind == ValueKind::Method)
-            return v.box ? static_cast<const void*>(v.method()->routine) : nullptr;
+            return v.box ? static_cast<const void*>(v.Method()->routine) : nullptr;
         if (v.kind == ValueKind::Empty)
             return nullptr;
         return v.address;
     };
     if (op == TokenKind::Eq)
-        return Value::boolean(ptr(a) == ptr(b));
+        return Value::Boolean(ptr(a) == ptr(b));
     if (op == TokenKind::NotEq)
-        return Value::boolean(ptr(a) != ptr(b));
+        return Value::Boolean(ptr(a) != ptr(b));
     badOp(a, b);
 }
 
 Value strOp(TokenKind op, const Value& a, const Value& b)
 {
     if (op == TokenKind::Plus)
-        return Value::string(asStr(a) + asStr(b));
+        return Value::String(asStr(a) + asStr(b));
     if (isCmp(op))
         return compareResult(op, asStr(a).compare(asStr(b)));
     badOp(a, b);
@@ -182,13 +182,13 @@ bool boolOp(TokenKind op, const Value& a, const Value& b, Value& out)
 {
     switch (op) {
     case TokenKind::KwAnd:
-        out = Value::boolean(a.intValue && b.intValue);
+        out = Value::Boolean(a.intValue && b.intValue);
         return true;
     case TokenKind::KwOr:
-        out = Value::boolean(a.intValue || b.intValue);
+        out = Value::Boolean(a.intValue || b.intValue);
         return true;
     case TokenKind::KwXor:
-        out = Value::boolean(bool(a.intValue) != bool(b.intValue));
+        out = Value::Boolean(bool(a.intValue) != bool(b.intValue));
         return true;
     default:
         if (!isCmp(op))
@@ -204,13 +204,13 @@ bool floatOp(TokenKind op, const Value& a, const Value& b, Value& out)
     const double x = toF(a), y = toF(b);
     switch (op) {
     case TokenKind::Plus:
-        out = Value::real(x + y);
+        out = Value::Real(x + y);
         return true;
     case TokenKind::Minus:
-        out = Value::real(x - y);
+        out = Value::Real(x - y);
         return true;
     case TokenKind::Star:
-        out = Value::real(x * y);
+        out = Value::Real(x * y);
         return true;
     case TokenKind::Slash:
         if (y == 0) {
@@ -218,7 +218,7 @@ bool floatOp(TokenKind op, const Value& a, const Value& b, Value& out)
                 throw rtl::EInvalidOp(QStringLiteral("Invalid floating point operation"));
             throw rtl::EZeroDivide(QStringLiteral("Floating point division by zero"));
         }
-        out = Value::real(x / y);
+        out = Value::Real(x / y);
         return true;
     default:
         if (!isCmp(op))
@@ -233,20 +233,20 @@ Value currencyOp(TokenKind op, const Value& a, const Value& b)
     const rtl::Currency x = toC(a);
     switch (op) {
     case TokenKind::Plus:
-        return Value::currency((x + toC(b)).Raw());
+        return Value::Currency((x + toC(b)).Raw());
     case TokenKind::Minus:
-        return Value::currency((x - toC(b)).Raw());
+        return Value::Currency((x - toC(b)).Raw());
     case TokenKind::Star:
         if (b.kind == ValueKind::Int)
-            return Value::currency((x * std::int64_t(b.intValue)).Raw());
+            return Value::Currency((x * std::int64_t(b.intValue)).Raw());
         if (a.kind == ValueKind::Int)
-            return Value::currency((toC(b) * std::int64_t(a.intValue)).Raw());
-        return Value::currency((x * toC(b)).Raw());
+            return Value::Currency((toC(b) * std::int64_t(a.intValue)).Raw());
+        return Value::Currency((x * toC(b)).Raw());
     case TokenKind::Slash: {
         const rtl::Currency y = toC(b);
         if (y.Raw() == 0)
             throw rtl::EZeroDivide(QStringLiteral("Floating point division by zero"));
-        return Value::currency((x / y).Raw());
+        return Value::Currency((x / y).Raw());
     }
     default:
         if (isCmp(op)) {
@@ -262,26 +262,26 @@ Value integerOp(TokenKind op, const Value& a, const Value& b)
     const std::int64_t x = toI(a), y = toI(b);
     switch (op) {
     case TokenKind::Plus:
-        return Value::integer(x + y);
+        return Value::Integer(x + y);
     case TokenKind::Minus:
-        return Value::integer(x - y);
+        return Value::Integer(x - y);
     case TokenKind::Star:
-        return Value::integer(x * y);
+        return Value::Integer(x * y);
     case TokenKind::KwDiv:
     case TokenKind::KwMod:
         if (y == 0)
             throw rtl::EDivByZero(QStringLiteral("Division by zero"));
-        return Value::integer(op == TokenKind::KwDiv ? x / y : x % y);
+        return Value::Integer(op == TokenKind::KwDiv ? x / y : x % y);
     case TokenKind::KwAnd:
-        return Value::integer(x & y);
+        return Value::Integer(x & y);
     case TokenKind::KwOr:
-        return Value::integer(x | y);
+        return Value::Integer(x | y);
     case TokenKind::KwXor:
-        return Value::integer(x ^ y);
+        return Value::Integer(x ^ y);
     case TokenKind::KwShl:
-        return Value::integer(y >= 64 ? 0 : std::int64_t(std::uint64_t(x) << y));
+        return Value::Integer(y >= 64 ? 0 : std::int64_t(std::uint64_t(x) << y));
     case TokenKind::KwShr:
-        return Value::integer(y >= 64 ? 0 : std::int64_t(std::uint64_t(x) >> y));
+        return Value::Integer(y >= 64 ? 0 : std::int64_t(std::uint64_t(x) >> y));
     default:
         if (isCmp(op))
             return compareResult(op, x < y ? -1 : x > y ? 1 : 0);
@@ -299,8 +299,8 @@ Value arith(TokenKind op, const Value& a, const Value& b)
         return nullOp(op, a, b);
     if (op == TokenKind::KwNot) {
         if (a.kind == ValueKind::Bool)
-            return Value::boolean(!a.intValue);
-        return Value::integer(~toI(a));
+            return Value::Boolean(!a.intValue);
+        return Value::Integer(~toI(a));
     }
     if (a.kind == ValueKind::Set || b.kind == ValueKind::Set)
         return setOp(op, a, b);
@@ -340,61 +340,61 @@ Value convert(const Value& v, const Type* to)
         case ValueKind::Int:
         case ValueKind::Bool:
         case ValueKind::Char:
-            return Value::integer(v.intValue);
+            return Value::Integer(v.intValue);
         case ValueKind::Float:
-            return Value::integer(rtl::Round(v.floatValue));
+            return Value::Integer(rtl::Round(v.floatValue));
         case ValueKind::Cur:
-            return Value::integer(rtl::Currency::FromRaw(v.intValue).Round());
+            return Value::Integer(rtl::Currency::FromRaw(v.intValue).Round());
         case ValueKind::Empty:
-            return Value::integer(0);
+            return Value::Integer(0);
         default:
-            return Value::integer(rtl::VarToInt64(toVariant(v)));
+            return Value::Integer(rtl::VarToInt64(ToVariant(v)));
         }
     case TypeKind::Float:
-        return Value::real(toF(v));
+        return Value::Real(toF(v));
     case TypeKind::Currency:
-        return Value::currency(toC(v).Raw());
+        return Value::Currency(toC(v).Raw());
     case TypeKind::String:
         switch (v.kind) {
         case ValueKind::Str:
             return v;
         case ValueKind::Char:
-            return Value::string(QString(QChar(char16_t(v.intValue))));
+            return Value::String(QString(QChar(char16_t(v.intValue))));
         case ValueKind::Empty:
-            return Value::string(QString());
+            return Value::String(QString());
         default:
-            return Value::string(rtl::VarToStr(toVariant(v)));
+            return Value::String(rtl::VarToStr(ToVariant(v)));
         }
     case TypeKind::Char:
         switch (v.kind) {
         case ValueKind::Int:
         case ValueKind::Char:
-            return Value::chr(char16_t(v.intValue));
+            return Value::Char(char16_t(v.intValue));
         case ValueKind::Str:
-            if (v.str().size() == 1)
-                return Value::chr(v.str().at(0).unicode());
+            if (v.Str().size() == 1)
+                return Value::Char(v.Str().at(0).unicode());
             throw rtl::EVariantTypeCastError(
                 QStringLiteral("Could not convert variant of type (String) into type (Char)"));
         default:
-            return Value::chr(char16_t(toI(v)));
+            return Value::Char(char16_t(toI(v)));
         }
     case TypeKind::Boolean:
         switch (v.kind) {
         case ValueKind::Bool:
             return v;
         case ValueKind::Int:
-            return Value::boolean(v.intValue != 0);
+            return Value::Boolean(v.intValue != 0);
         default:
-            return Value::boolean(rtl::VarToBool(toVariant(v)));
+            return Value::Boolean(rtl::VarToBool(ToVariant(v)));
         }
     case TypeKind::Class:
     case TypeKind::Interface:
         if (v.kind == ValueKind::Empty || v.kind == ValueKind::Null)
-            return Value::nil();
+            return Value::Nil();
         return v;
     case TypeKind::Variant:
         if (v.kind == ValueKind::Char)
-            return Value::string(QString(QChar(char16_t(v.intValue))));
+            return Value::String(QString(QChar(char16_t(v.intValue))));
         return v;
     default:
         return v;

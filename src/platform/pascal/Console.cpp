@@ -6,7 +6,7 @@
 
 namespace pascal {
 
-QString writeText(const Value& v)
+QString WriteText(const Value& v)
 {
     switch (v.kind) {
     case ValueKind::Int:
@@ -16,7 +16,7 @@ QString writeText(const Value& v)
     case ValueKind::Char:
         return QString(QChar(char16_t(v.intValue)));
     case ValueKind::Str:
-        return v.str();
+        return v.Str();
     case ValueKind::Float:
     case ValueKind::Cur: {
         // " d.ddddddddddddddE+dddd", as Write prints a real without a width
@@ -35,25 +35,25 @@ QString writeText(const Value& v)
     case ValueKind::Null:
         return QString();
     default:
-        return rtl::VarToStr(toVariant(v));
+        return rtl::VarToStr(ToVariant(v));
     }
 }
 
-void registerConsole(Registry& reg, std::function<void(const QString&)> out)
+void RegisterConsole(Registry& reg, std::function<void(const QString&)> out)
 {
-    reg.beginNamespace(QStringLiteral("System"));
+    reg.BeginNamespace(QStringLiteral("System"));
     // streaming: one call per argument as it is evaluated, then one call with none
     auto write = [out](bool newline) {
         return [out, newline](HostCall& hc) {
             if (hc.argc > 0)
-                out(writeText(hc.Arg(0)));
+                out(WriteText(hc.Arg(0)));
             else if (newline)
                 out(QStringLiteral("\n"));
             return Value();
         };
     };
-    reg.variadicRoutine(QStringLiteral("Write"), write(false), true);
-    reg.variadicRoutine(QStringLiteral("WriteLn"), write(true), true);
+    reg.AddVariadicRoutine(QStringLiteral("Write"), write(false), true);
+    reg.AddVariadicRoutine(QStringLiteral("WriteLn"), write(true), true);
 }
 
 } // namespace pascal

@@ -6,8 +6,8 @@
 
 namespace pascal {
 
-QString writeText(const Value& v);
+QString WriteText(const Value& v);
 // Registers Write and WriteLn (any arguments) sending their text to `out`.
-void registerConsole(Registry& reg, std::function<void(const QString&)> out);
+void RegisterConsole(Registry& reg, std::function<void(const QString&)> out);
 
 } // namespace pascal

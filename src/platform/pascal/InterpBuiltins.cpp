@@ -44,16 +44,16 @@ Value Interp::evalBuiltin(Expr* e)
         std::int64_t len = 0;
         const bool str = args[0]->type->kind == TypeKind::String || args[0]->type->kind == TypeKind::Char;
         if (v.kind == ValueKind::Str)
-            len = v.str().size();
+            len = v.Str().size();
         else if (v.kind == ValueKind::Char)
             len = 1;
         else if (v.kind == ValueKind::List)
-            len = v.box ? std::int64_t(v.list()->items.size()) : 0;
+            len = v.box ? std::int64_t(v.List()->items.size()) : 0;
         if (Intrinsic(e->builtin) == Intrinsic::Length)
-            return Value::integer(len);
+            return Value::Integer(len);
         if (Intrinsic(e->builtin) == Intrinsic::Low)
-            return Value::integer(str ? 1 : 0);
-        return Value::integer(str ? len : len - 1);
+            return Value::Integer(str ? 1 : 0);
+        return Value::Integer(str ? len : len - 1);
     }
     case Intrinsic::SetLength: {
         std::int64_t n = eval(args[1].get()).intValue;
@@ -63,29 +63,29 @@ Value Interp::evalBuiltin(Expr* e)
             throw rtl::EOutOfMemory(QStringLiteral("Out of memory"));
         Value* v = ref(args[0].get());
         if (args[0]->type->kind == TypeKind::String) {
-            QString& s = uniqueStr(*v);
+            QString& s = UniqueStr(*v);
             const qsizetype old = s.size();
             s.resize(qsizetype(n));
             for (qsizetype k = old; k < s.size(); ++k)
                 s[k] = QChar(u' ');
         } else {
-            Value def = m_prog.defaultValue(args[0]->type->elementType);
+            Value def = m_prog.DefaultValue(args[0]->type->elementType);
             auto* box = new ListBox;
             if (v->kind == ValueKind::List && v->box)
-                box->items = v->list()->items;
+                box->items = v->List()->items;
             box->items.resize(size_t(n), def);
-            *v = Value::heap(ValueKind::List, box);
+            *v = Value::Boxed(ValueKind::List, box);
         }
         return Value();
     }
     case Intrinsic::Ord: {
         Value v = eval(args[0].get());
         if (v.kind == ValueKind::Int || v.kind == ValueKind::Bool || v.kind == ValueKind::Char)
-            return Value::integer(v.intValue);
-        return convert(v, m_prog.registry().int64Type());
+            return Value::Integer(v.intValue);
+        return convert(v, m_prog.GetRegistry().Int64Type());
     }
     case Intrinsic::Chr:
-        return Value::chr(char16_t(eval(args[0].get()).intValue));
+        return Value::Char(char16_t(eval(args[0].get()).intValue));
     case Intrinsic::Succ:
     case Intrinsic::Pred: {
         Value v = eval(args[0].get());
@@ -99,23 +99,23 @@ Value Interp::evalBuiltin(Expr* e)
         case ValueKind::Host:
         case ValueKind::Method:
         case ValueKind::List:
-            return Value::boolean(v.box != nullptr);
+            return Value::Boolean(v.box != nullptr);
         case ValueKind::Proc:
         case ValueKind::ClassRef:
         case ValueKind::Ptr:
-            return Value::boolean(v.address != nullptr);
+            return Value::Boolean(v.address != nullptr);
         case ValueKind::Empty:
         case ValueKind::Null:
-            return Value::boolean(false);
+            return Value::Boolean(false);
         default:
-            return Value::boolean(true);
+            return Value::Boolean(true);
         }
     }
     case Intrinsic::Include:
     case Intrinsic::Exclude: {
         std::int64_t k = eval(args[1].get()).intValue;
         Value* v = ref(args[0].get());
-        SetBox* s = uniqueSet(*v);
+        SetBox* s = UniqueSet(*v);
         if (k >= 0 && k < 256)
             s->bits.set(size_t(k), Intrinsic(e->builtin) == Intrinsic::Include);
         return Value();
@@ -123,7 +123,7 @@ Value Interp::evalBuiltin(Expr* e)
     case Intrinsic::FreeAndNil: {
         Value* v = ref(args[0].get());
         Value old = *v;
-        *v = Value::nil();
+        *v = Value::Nil();
         destroyObject(old);
         return Value();
     }
@@ -132,12 +132,12 @@ Value Interp::evalBuiltin(Expr* e)
         std::int64_t index = args.size() > 1 ? eval(args[1].get()).intValue : 0;
         std::int64_t count = args.size() > 2 ? eval(args[2].get()).intValue : INT32_MAX;
         if (e->type->kind == TypeKind::String)
-            return Value::string(copyString(
-                v.kind == ValueKind::Char ? QString(QChar(char16_t(v.intValue))) : v.str(), index, count));
+            return Value::String(copyString(
+                v.kind == ValueKind::Char ? QString(QChar(char16_t(v.intValue))) : v.Str(), index, count));
         auto* box = new ListBox;
-        Value r = Value::heap(ValueKind::List, box);
+        Value r = Value::Boxed(ValueKind::List, box);
         if (v.kind == ValueKind::List && v.box) {
-            const auto& src = v.list()->items;
+            const auto& src = v.List()->items;
             if (index < 0)
                 index = 0;
             for (std::int64_t k = index; k < std::int64_t(src.size()) && k - index < count; ++k)

@@ -26,8 +26,8 @@ QString HostCall::StringArg(int index)
     if (v.kind == ValueKind::Char)
         return QString(QChar(char16_t(v.intValue)));
     if (v.kind == ValueKind::Str)
-        return v.str();
-    return toVariant(v).toString();
+        return v.Str();
+    return ToVariant(v).toString();
 }
 
 Interp::Interp(Program& p) : m_prog(p)
@@ -44,7 +44,7 @@ Interp::Interp(Program& p) : m_prog(p)
 Interp::~Interp()
 {
     for (Value* v = m_stack; v < m_sp; ++v)
-        v->release();
+        v->Release();
     std::free(m_stack);
 }
 
@@ -78,7 +78,7 @@ struct FrameScope
     ~FrameScope()
     {
         for (Value* v = base; v < end; ++v)
-            v->release();
+            v->Release();
         sp = base;
     }
 };
@@ -134,8 +134,8 @@ Value Interp::runCall(const Routine* r, Value self, Expr* e, bool destroying)
     Value keep = destroying ? self : Value();
     Value result = evalArgsAndRun(r, std::move(self), e);
     if (destroying) {
-        keep.obj()->freed = true;
-        keep.obj()->fields.clear();
+        keep.Obj()->freed = true;
+        keep.Obj()->fields.clear();
     }
     return result;
 }
@@ -172,7 +172,7 @@ Value Interp::evalArgsAndRun(const Routine* r, Value self, Expr* e)
             Expr* a = e->args[size_t(k)].get();
             if (!r->variadic && size_t(k) < r->signature.params.size() &&
                 r->signature.params[size_t(k)].byRef())
-                base[k] = Value::reference(ref(a));
+                base[k] = Value::Reference(ref(a));
             else
                 base[k] = eval(a);
         }
@@ -204,7 +204,7 @@ Value Interp::evalArgsAndRun(const Routine* r, Value self, Expr* e)
         Expr* a = e->args[size_t(k)].get();
         const Param& p = params[k];
         if (p.byRef()) {
-            base[slot] = Value::reference(ref(a));
+            base[slot] = Value::Reference(ref(a));
         } else if (p.type && p.type->kind == TypeKind::Integer) {
             const std::int64_t v = evalI(a); // the slot is Empty: no release needed
             base[slot].kind = ValueKind::Int;
@@ -242,7 +242,7 @@ Value Interp::call(const Routine* r, Value self, Value* args, int argc, ClassInf
     for (int k = 0; k < argc && size_t(k) < r->signature.params.size(); ++k, ++slot) {
         const Param& p = r->signature.params[size_t(k)];
         if (p.byRef())
-            base[slot] = args[k].kind == ValueKind::Ref ? args[k] : Value::reference(&args[k]);
+            base[slot] = args[k].kind == ValueKind::Ref ? args[k] : Value::Reference(&args[k]);
         else
             base[slot] =
                 p.type ? convert(args[k].kind == ValueKind::Ref ? *args[k].ref : args[k], p.type) : args[k];
@@ -257,7 +257,7 @@ Value Interp::callValue(const Value& pv, Value* args, int argc)
     if (pv.kind == ValueKind::Proc && pv.address)
         return call(static_cast<const Routine*>(pv.address), Value(), args, argc);
     if (pv.kind == ValueKind::Method && pv.box) {
-        MethodBox* m = pv.method();
+        MethodBox* m = pv.Method();
         const Routine* r = m->routine;
         if (r->vtableSlot >= 0 && m->self.kind == ValueKind::Obj && m->self.box)
             r = checkedObj(m->self)->cls->vtable[size_t(r->vtableSlot)];
@@ -295,7 +295,7 @@ Value Interp::evalCall(Expr* e)
         if (self.kind == ValueKind::Obj)
             cls = checkedObj(self)->cls;
         else if (self.kind == ValueKind::Host && self.box)
-            cls = self.host()->cls;
+            cls = self.Host()->cls;
         else
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the interface is nil"));
         const std::vector<Routine*>* ms = cls->findMethods(e->routine->name.toLower());
@@ -323,7 +323,7 @@ Value Interp::evalCall(Expr* e)
         FrameScope scope{m_sp, base, base + n};
         for (int k = 0; k < n; ++k) {
             Expr* a = e->args[size_t(k)].get();
-            base[k] = sig && sig->params[size_t(k)].byRef() ? Value::reference(ref(a)) : eval(a);
+            base[k] = sig && sig->params[size_t(k)].byRef() ? Value::Reference(ref(a)) : eval(a);
         }
         return callValue(pv, base, n);
     }
@@ -339,7 +339,7 @@ Value Interp::evalCall(Expr* e)
             return evalArgsAndRun(ctor, cref, e);
         }
         auto* box = new ObjBox;
-        Value obj = Value::heap(ValueKind::Obj, box);
+        Value obj = Value::Boxed(ValueKind::Obj, box);
         box->cls = cls;
         box->fields = cls->fieldInit;
         evalArgsAndRun(ctor, obj, e);
@@ -356,9 +356,9 @@ Value Interp::evalCall(Expr* e)
 Value Interp::construct(ClassInfo* cls, const Routine* ctor, Value* args, int argc)
 {
     if (ctor->host && (cls->isHost || ctor->owner->isHost))
-        return call(ctor, Value::classRef(cls), args, argc, cls);
+        return call(ctor, Value::ClassRef(cls), args, argc, cls);
     auto* box = new ObjBox;
-    Value obj = Value::heap(ValueKind::Obj, box);
+    Value obj = Value::Boxed(ValueKind::Obj, box);
     box->cls = cls;
     box->fields = cls->fieldInit;
     call(ctor, obj, args, argc);
@@ -367,14 +367,14 @@ Value Interp::construct(ClassInfo* cls, const Routine* ctor, Value* args, int ar
 
 Value Interp::makeException(std::exception_ptr ep)
 {
-    Registry& reg = m_prog.registry();
+    Registry& reg = m_prog.GetRegistry();
     auto make = [&](ClassInfo* cls, const QString& msg) {
         auto* box = new ObjBox;
-        Value v = Value::heap(ValueKind::Obj, box);
+        Value v = Value::Boxed(ValueKind::Obj, box);
         box->cls = cls;
         box->fields = cls->fieldInit;
         if (!box->fields.empty())
-            box->fields[0] = Value::string(msg);
+            box->fields[0] = Value::String(msg);
         box->hostException = ep;
         return v;
     };
@@ -383,14 +383,14 @@ Value Interp::makeException(std::exception_ptr ep)
     } catch (const ScriptRaise& r) {
         return r.obj;
     } catch (const rtl::Exception& e) {
-        ClassInfo* cls = reg.classForName(e.ClassName());
-        return make(cls ? cls : reg.exceptionClass(), e.Message());
+        ClassInfo* cls = reg.ClassForName(e.ClassName());
+        return make(cls ? cls : reg.ExceptionClass(), e.Message());
     } catch (const std::bad_alloc&) {
-        return make(reg.classForName(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory"));
+        return make(reg.ClassForName(QStringLiteral("EOutOfMemory")), QStringLiteral("Out of memory"));
     } catch (const std::exception& e) {
-        return make(reg.exceptionClass(), QString::fromUtf8(e.what()));
+        return make(reg.ExceptionClass(), QString::fromUtf8(e.what()));
     } catch (...) {
-        return make(reg.exceptionClass(), QStringLiteral("Unknown exception"));
+        return make(reg.ExceptionClass(), QStringLiteral("Unknown exception"));
     }
 }
 
@@ -405,14 +405,14 @@ void Interp::destroyObject(const Value& obj)
         o->freed = true;
         o->fields.clear();
     } else if (obj.kind == ValueKind::Host && obj.box) {
-        HostBox* hb = obj.host();
-        if (!hb->valid())
+        HostBox* hb = obj.Host();
+        if (!hb->Valid())
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object was freed"));
         for (ClassInfo* c = hb->cls; c; c = c->parent)
             if (c->ops.destroy) {
                 void* p = hb->ptr;
                 c->ops.destroy(p);
-                Registry::objectDestroyed(p);
+                Registry::ObjectDestroyed(p);
                 return;
             }
         throw rtl::EInvalidOperation(

@@ -35,7 +35,7 @@ ObjBox* Interp::checkedObj(const Value& v)
 {
     if (v.kind != ValueKind::Obj || !v.box)
         throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
-    ObjBox* o = v.obj();
+    ObjBox* o = v.Obj();
     if (o->freed)
         throw rtl::EAccessViolation(QStringLiteral("Access violation: the object was freed"));
     return o;
@@ -167,7 +167,7 @@ Value Interp::eval(Expr* e)
     }
     case Op::RecField: {
         Value r = eval(e->left.get());
-        return r.list()->items[size_t(e->slot)];
+        return r.List()->items[size_t(e->slot)];
     }
     case Op::ListIndex:
     case Op::DynIndex:
@@ -192,7 +192,7 @@ Value Interp::eval(Expr* e)
     case Op::IntMulK:
     case Op::IntDivK:
     case Op::IntModK:
-        return Value::integer(evalI(e));
+        return Value::Integer(evalI(e));
     case Op::IntLtK:
     case Op::IntLeK:
     case Op::IntGtK:
@@ -205,7 +205,7 @@ Value Interp::eval(Expr* e)
     case Op::IntGe:
     case Op::AndThen:
     case Op::OrElse:
-        return Value::boolean(evalI(e) != 0);
+        return Value::Boolean(evalI(e) != 0);
     case Op::IntDiv:
     case Op::IntMod:
         return evalIntDivMod(e);
@@ -265,8 +265,8 @@ Value Interp::evalIntDivMod(Expr* e)
     if (b.intValue == 0)
         throw rtl::EDivByZero(QStringLiteral("Division by zero"));
     if (b.intValue == -1)
-        return Value::integer(e->op == Op::IntDiv ? wrap(-a.intValue, e->type) : 0);
-    return Value::integer(e->op == Op::IntDiv ? a.intValue / b.intValue : a.intValue % b.intValue);
+        return Value::Integer(e->op == Op::IntDiv ? wrap(-a.intValue, e->type) : 0);
+    return Value::Integer(e->op == Op::IntDiv ? a.intValue / b.intValue : a.intValue % b.intValue);
 }
 
 // Ordinal equality; a Char compared with a string goes through the string comparison.
@@ -277,7 +277,7 @@ Value Interp::evalIntEquality(Expr* e)
     const bool equal = e->op == Op::IntEq;
     if (a.kind == ValueKind::Str || b.kind == ValueKind::Str)
         return arith(equal ? TokenKind::Eq : TokenKind::NotEq, a, b);
-    return Value::boolean((a.intValue == b.intValue) == equal);
+    return Value::Boolean((a.intValue == b.intValue) == equal);
 }
 
 Value Interp::evalArith(Expr* e)
@@ -294,9 +294,9 @@ Value Interp::evalNot(Expr* e)
 {
     Value a = eval(e->left.get());
     if (a.kind == ValueKind::Bool)
-        return Value::boolean(!a.intValue);
+        return Value::Boolean(!a.intValue);
     if (a.kind == ValueKind::Int)
-        return Value::integer(wrap(~a.intValue, e->type));
+        return Value::Integer(wrap(~a.intValue, e->type));
     return arith(TokenKind::KwNot, a, Value());
 }
 
@@ -305,13 +305,13 @@ Value Interp::evalNeg(Expr* e)
     Value a = eval(e->left.get());
     switch (a.kind) {
     case ValueKind::Int:
-        return Value::integer(-a.intValue);
+        return Value::Integer(-a.intValue);
     case ValueKind::Float:
-        return Value::real(-a.floatValue);
+        return Value::Real(-a.floatValue);
     case ValueKind::Cur:
-        return Value::currency(-a.intValue);
+        return Value::Currency(-a.intValue);
     default:
-        return arith(TokenKind::Minus, Value::integer(0), a);
+        return arith(TokenKind::Minus, Value::Integer(0), a);
     }
 }
 
@@ -320,21 +320,21 @@ Value Interp::evalIn(Expr* e)
     Value x = eval(e->left.get());
     Value s = eval(e->right.get());
     if (s.kind != ValueKind::Set || !s.box)
-        return Value::boolean(false);
-    return Value::boolean(x.intValue >= 0 && x.intValue < 256 && s.set()->bits.test(size_t(x.intValue)));
+        return Value::Boolean(false);
+    return Value::Boolean(x.intValue >= 0 && x.intValue < 256 && s.Set()->bits.test(size_t(x.intValue)));
 }
 
 // `is` and `as`: a class matches itself, its ancestors and the interfaces they implement.
 Value Interp::evalClassTest(Expr* e)
 {
     Value o = eval(e->left.get());
-    if (o.isNilObject() || o.kind == ValueKind::Empty || o.kind == ValueKind::Null)
-        return e->op == Op::Is ? Value::boolean(false) : Value::nil();
+    if (o.IsNilObject() || o.kind == ValueKind::Empty || o.kind == ValueKind::Null)
+        return e->op == Op::Is ? Value::Boolean(false) : Value::Nil();
     ClassInfo* c = nullptr;
     if (o.kind == ValueKind::Obj)
         c = checkedObj(o)->cls;
     else if (o.kind == ValueKind::Host)
-        c = o.host()->cls;
+        c = o.Host()->cls;
     bool ok = false;
     for (auto* k = c; k && !ok; k = k->parent) {
         if (k == e->cls)
@@ -345,7 +345,7 @@ Value Interp::evalClassTest(Expr* e)
     if (o.kind == ValueKind::Host && e->cls->isInterface)
         ok = true;
     if (e->op == Op::Is)
-        return Value::boolean(ok);
+        return Value::Boolean(ok);
     if (!ok)
         throw rtl::EInvalidCast(QStringLiteral("Invalid class typecast"));
     return o;
@@ -354,7 +354,7 @@ Value Interp::evalClassTest(Expr* e)
 Value Interp::evalArrayCtor(Expr* e)
 {
     auto* box = new ListBox;
-    Value r = Value::heap(ValueKind::List, box);
+    Value r = Value::Boxed(ValueKind::List, box);
     box->items.reserve(e->args.size());
     for (auto& x : e->args)
         box->items.push_back(eval(x.get()));
@@ -364,7 +364,7 @@ Value Interp::evalArrayCtor(Expr* e)
 Value Interp::evalMethodPtr(Expr* e)
 {
     auto* m = new MethodBox;
-    Value r = Value::heap(ValueKind::Method, m);
+    Value r = Value::Boxed(ValueKind::Method, m);
     m->self = eval(e->left.get());
     m->routine = e->routine;
     return r;
@@ -373,7 +373,7 @@ Value Interp::evalMethodPtr(Expr* e)
 Value Interp::evalSetCtor(Expr* e)
 {
     auto* s = new SetBox;
-    Value r = Value::heap(ValueKind::Set, s);
+    Value r = Value::Boxed(ValueKind::Set, s);
     for (auto& x : e->args) {
         if (x->kind == ExprKind::Range) {
             std::int64_t lo = eval(x->left.get()).intValue, hi = eval(x->right.get()).intValue;
@@ -395,23 +395,23 @@ Value Interp::evalIndex(Expr* e)
     std::int64_t i = eval(e->right.get()).intValue;
     switch (e->op) {
     case Op::StrIndex: {
-        const QString& s = a.str();
+        const QString& s = a.Str();
         if (a.kind == ValueKind::Char && i == 1)
-            return Value::chr(char16_t(a.intValue));
+            return Value::Char(char16_t(a.intValue));
         if (i < 1 || i > s.size())
             rangeError();
-        return Value::chr(s.at(qsizetype(i - 1)).unicode());
+        return Value::Char(s.at(qsizetype(i - 1)).unicode());
     }
     case Op::ListIndex: {
         i -= e->castType->lo;
-        if (i < 0 || !a.box || i >= std::int64_t(a.list()->items.size()))
+        if (i < 0 || !a.box || i >= std::int64_t(a.List()->items.size()))
             rangeError();
-        return a.list()->items[size_t(i)];
+        return a.List()->items[size_t(i)];
     }
     default: {
-        if (a.kind != ValueKind::List || !a.box || i < 0 || i >= std::int64_t(a.list()->items.size()))
+        if (a.kind != ValueKind::List || !a.box || i < 0 || i >= std::int64_t(a.List()->items.size()))
             rangeError();
-        return a.list()->items[size_t(i)];
+        return a.List()->items[size_t(i)];
     }
     }
 }
@@ -431,12 +431,12 @@ Value* Interp::ref(Expr* e)
     }
     case Op::RecField: {
         Value* r = ref(e->left.get());
-        return &uniqueList(*r)->items[size_t(e->slot)];
+        return &UniqueList(*r)->items[size_t(e->slot)];
     }
     case Op::ListIndex: {
         std::int64_t i = eval(e->right.get()).intValue - e->castType->lo;
         Value* a = ref(e->left.get());
-        ListBox* l = uniqueList(*a);
+        ListBox* l = UniqueList(*a);
         if (i < 0 || i >= std::int64_t(l->items.size()))
             rangeError();
         return &l->items[size_t(i)];
@@ -445,9 +445,9 @@ Value* Interp::ref(Expr* e)
     case Op::VariantIndex: {
         std::int64_t i = eval(e->right.get()).intValue;
         Value* a = ref(e->left.get());
-        if (a->kind != ValueKind::List || !a->box || i < 0 || i >= std::int64_t(a->list()->items.size()))
+        if (a->kind != ValueKind::List || !a->box || i < 0 || i >= std::int64_t(a->List()->items.size()))
             rangeError();
-        return &a->list()->items[size_t(i)];
+        return &a->List()->items[size_t(i)];
     }
     default:
         break;
@@ -495,7 +495,7 @@ void Interp::assign(Expr* target, Value v)
             ~Pop()
             {
                 for (int k = 0; k < n; ++k)
-                    b[k].release();
+                    b[k].Release();
                 in.m_sp = b;
             }
         } pop{*this, base, n + 1};
@@ -510,7 +510,7 @@ void Interp::assign(Expr* target, Value v)
     case Op::StrIndex: {
         std::int64_t i = eval(target->right.get()).intValue;
         Value* s = ref(target->left.get());
-        QString& str = uniqueStr(*s);
+        QString& str = UniqueStr(*s);
         if (i < 1 || i > str.size())
             rangeError();
         str[qsizetype(i - 1)] = QChar(char16_t(v.intValue));

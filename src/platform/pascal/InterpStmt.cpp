@@ -84,7 +84,7 @@ Flow Interp::exec(Stmt* s)
             Expr* o = s->withObjects[k].get();
             Value& slot = s->hasElse ? globals[size_t(s->withSlots[k])] : m_frame->base[s->withSlots[k]];
             if (o->type->kind == TypeKind::Record)
-                slot = Value::reference(ref(o));
+                slot = Value::Reference(ref(o));
             else
                 slot = eval(o);
         }
@@ -167,20 +167,20 @@ Flow Interp::execForIn(Stmt* s)
     };
     int r = 0;
     if (kind == TypeKind::String) {
-        const QString str = c.kind == ValueKind::Char ? QString(QChar(char16_t(c.intValue))) : c.str();
+        const QString str = c.kind == ValueKind::Char ? QString(QChar(char16_t(c.intValue))) : c.Str();
         for (qsizetype k = 0; k < str.size() && !r; ++k)
-            r = body(Value::chr(str.at(k).unicode()));
+            r = body(Value::Char(str.at(k).unicode()));
     } else if (kind == TypeKind::Set) {
         for (size_t k = 0; k < 256 && !r; ++k)
-            if (c.box && c.set()->bits.test(k)) {
-                Value v = s->expr->type->kind == TypeKind::Char      ? Value::chr(char16_t(k))
-                          : s->expr->type->kind == TypeKind::Boolean ? Value::boolean(k)
-                                                                     : Value::integer(std::int64_t(k));
+            if (c.box && c.Set()->bits.test(k)) {
+                Value v = s->expr->type->kind == TypeKind::Char      ? Value::Char(char16_t(k))
+                          : s->expr->type->kind == TypeKind::Boolean ? Value::Boolean(k)
+                                                                     : Value::Integer(std::int64_t(k));
                 r = body(v);
             }
     } else if (c.kind == ValueKind::List && c.box) {
-        for (size_t k = 0; k < c.list()->items.size() && !r; ++k)
-            r = body(c.list()->items[k]);
+        for (size_t k = 0; k < c.List()->items.size() && !r; ++k)
+            r = body(c.List()->items[k]);
     }
     return r == 2 ? Flow::Exit : Flow::Normal;
 }
@@ -194,7 +194,7 @@ Flow Interp::execCase(Stmt* s)
             bool hit;
             if (l->kind == ExprKind::Range) {
                 if (str)
-                    hit = v.str() >= l->left->constValue.str() && v.str() <= l->right->constValue.str();
+                    hit = v.Str() >= l->left->constValue.Str() && v.Str() <= l->right->constValue.Str();
                 else
                     hit = v.intValue >= l->left->constValue.intValue &&
                           v.intValue <= l->right->constValue.intValue;
@@ -253,7 +253,7 @@ Flow Interp::execTry(Stmt* s)
     } current(m_currentException, ex);
     if (s->handlers.empty())
         return s->elseBody ? exec(s->elseBody.get()) : Flow::Normal;
-    ClassInfo* cls = ex.obj()->cls;
+    ClassInfo* cls = ex.Obj()->cls;
     for (auto& h : s->handlers) {
         if (!cls->inheritsFrom(h.cls))
             continue;

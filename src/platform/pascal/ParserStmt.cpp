@@ -358,12 +358,12 @@ ExprP Parser::parseFactor()
     switch (t.kind) {
     case TokenKind::IntLit:
         e = std::make_unique<Expr>(ExprKind::IntLit, l, c);
-        e->constValue = Value::integer(t.intValue);
+        e->constValue = Value::Integer(t.intValue);
         next();
         return e;
     case TokenKind::FloatLit:
         e = std::make_unique<Expr>(ExprKind::FloatLit, l, c);
-        e->constValue = Value::real(t.floatValue);
+        e->constValue = Value::Real(t.floatValue);
         next();
         return e;
     case TokenKind::StrLit:

@@ -9,7 +9,7 @@ namespace pascal {
 
 Program::Program(Registry& registry) : m_reg(registry)
 {
-    reset();
+    Reset();
 }
 
 Program::~Program()
@@ -19,13 +19,13 @@ Program::~Program()
         m_interp->globals.clear();
 }
 
-void Program::addVariable(const QString& declaration, std::function<Value()> get,
+void Program::AddVariable(const QString& declaration, std::function<Value()> get,
                           std::function<void(const Value&)> set)
 {
     m_extraVars.push_back({declaration, std::move(get), std::move(set)});
 }
 
-void Program::reset()
+void Program::Reset()
 {
     if (m_interp)
         m_interp->globals.clear();
@@ -42,7 +42,7 @@ void Program::reset()
     m_globalsReady = false;
 }
 
-QString Program::errorText() const
+QString Program::ErrorText() const
 {
     QStringList lines;
     for (auto& e : m_errors)
@@ -50,19 +50,19 @@ QString Program::errorText() const
     return lines.join(QLatin1Char('\n'));
 }
 
-QString Program::sourceLine(int line) const
+QString Program::SourceLine(int line) const
 {
     return line >= 1 && line <= m_sourceLines.size() ? m_sourceLines[line - 1] : QString();
 }
 
-bool Program::compile(const QString& source, const QString& moduleName)
+bool Program::Compile(const QString& source, const QString& moduleName)
 {
-    reset();
+    Reset();
     m_sourceLines = source.split(QLatin1Char('\n'));
     for (QString& l : m_sourceLines)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
-    m_reg.resolve();
+    m_reg.Resolve();
     Lexer lexer(source);
     std::vector<Token> tokens = lexer.tokenize();
     for (auto& e : lexer.errors())
@@ -107,7 +107,7 @@ bool Program::compile(const QString& source, const QString& moduleName)
     return m_compiled;
 }
 
-Value Program::defaultValue(const Type* t)
+Value Program::DefaultValue(const Type* t)
 {
     if (!m_resolver)
         return Value();
@@ -122,7 +122,7 @@ void Program::initGlobals()
     m_interp->globals.assign(size_t(m_data->globalCount), Value());
     for (auto& [slot, type] : m_data->globalTypes)
         if (type)
-            m_interp->globals[size_t(slot)] = defaultValue(type);
+            m_interp->globals[size_t(slot)] = DefaultValue(type);
     for (auto& [slot, e] : m_data->globalInits)
         m_interp->globals[size_t(slot)] = m_interp->eval(e);
 }
@@ -130,12 +130,12 @@ void Program::initGlobals()
 void Program::rethrow(const Value& obj)
 {
     if (obj.kind == ValueKind::Obj && obj.box) {
-        ObjBox* o = obj.obj();
+        ObjBox* o = obj.Obj();
         if (o->hostException)
             std::rethrow_exception(o->hostException);
         QString msg;
         if (o->cls->isException && !o->fields.empty())
-            msg = o->fields[0].str();
+            msg = o->fields[0].Str();
         else
             msg = QStringLiteral("Exception of class %1").arg(o->cls->name);
         throw EScriptError(o->cls->name, msg);
@@ -147,8 +147,6 @@ template <class F> auto Program::guarded(F f) -> decltype(f())
 {
     if (!m_compiled)
         throw rtl::Exception(QStringLiteral("The script is not compiled"));
-    const bool outer = true;
-    (void)outer;
     try {
         return f();
     } catch (const ScriptRaise& r) {
@@ -156,7 +154,7 @@ template <class F> auto Program::guarded(F f) -> decltype(f())
     }
 }
 
-void Program::run()
+void Program::Run()
 {
     guarded([&] {
         m_interp->startBudget();
@@ -167,13 +165,13 @@ void Program::run()
     });
 }
 
-bool Program::hasRoutine(const QString& name) const
+bool Program::HasRoutine(const QString& name) const
 {
     auto it = m_data->globals.constFind(name.toLower());
     return m_compiled && it != m_data->globals.constEnd() && it->kind == SymKind::Routines;
 }
 
-QVariant Program::call(const QString& name, const QVariantList& args)
+QVariant Program::Call(const QString& name, const QVariantList& args)
 {
     return guarded([&]() -> QVariant {
         auto it = m_data->globals.constFind(name.toLower());
@@ -192,22 +190,22 @@ QVariant Program::call(const QString& name, const QVariantList& args)
         }
         std::vector<Value> vals;
         for (int k = 0; k < args.size(); ++k)
-            vals.push_back(fromVariant(args[k], r->signature.params[size_t(k)].type, m_reg));
+            vals.push_back(FromVariant(args[k], r->signature.params[size_t(k)].type, m_reg));
         m_interp->startBudget();
         Value result = m_interp->call(r, Value(), vals.data(), int(vals.size()));
-        return r->signature.result ? toVariant(result, r->signature.result) : QVariant();
+        return r->signature.result ? ToVariant(result, r->signature.result) : QVariant();
     });
 }
 
-Value Program::invoke(const Value& pv, std::vector<Value> args)
+Value Program::Invoke(const Value& pv, std::vector<Value> args)
 {
     return guarded([&] { return m_interp->callValue(pv, args.data(), int(args.size())); });
 }
 
-Value Program::callMethod(const Value& object, const QString& name, std::vector<Value> args)
+Value Program::CallMethod(const Value& object, const QString& name, std::vector<Value> args)
 {
     return guarded([&] {
-        ClassInfo* cls = object.kind == ValueKind::Obj && object.box ? object.obj()->cls : nullptr;
+        ClassInfo* cls = object.kind == ValueKind::Obj && object.box ? object.Obj()->cls : nullptr;
         if (!cls)
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
         const std::vector<Routine*>* ms = cls->findMethods(name.toLower());
@@ -225,10 +223,10 @@ Value Program::callMethod(const Value& object, const QString& name, std::vector<
     });
 }
 
-QVariant Program::evaluate(const QString& expression)
+QVariant Program::Evaluate(const QString& expression)
 {
-    reset();
-    m_reg.resolve();
+    Reset();
+    m_reg.Resolve();
     Lexer lexer(expression);
     std::vector<Token> tokens = lexer.tokenize();
     for (auto& e : lexer.errors())
@@ -239,12 +237,12 @@ QVariant Program::evaluate(const QString& expression)
     for (auto& s : syntax)
         m_errors.push_back({QStringLiteral("expression"), s.line, s.col, s.message});
     if (!e || !m_errors.empty())
-        throw rtl::Exception(errorText());
+        throw rtl::Exception(ErrorText());
     m_resolver =
         std::make_unique<Resolver>(m_reg, *m_data, *m_interp, m_errors, QStringLiteral("expression"));
     m_resolver->resolveStandaloneExpr(e);
     if (!m_errors.empty())
-        throw rtl::Exception(errorText());
+        throw rtl::Exception(ErrorText());
     m_compiled = true;
     m_module = std::make_unique<Module>();
     Expr* raw = e.get();
@@ -252,28 +250,28 @@ QVariant Program::evaluate(const QString& expression)
     return guarded([&] {
         m_interp->startBudget();
         initGlobals();
-        return toVariant(m_interp->eval(raw), raw->type);
+        return ToVariant(m_interp->eval(raw), raw->type);
     });
 }
 
-void Program::setStepLimit(qint64 steps)
+void Program::SetStepLimit(qint64 steps)
 {
     m_stepLimit = steps;
     m_interp->stepLimit = steps;
 }
 
-void Program::setTimeLimit(qint64 ms)
+void Program::SetTimeLimit(qint64 ms)
 {
     m_timeLimit = ms;
     m_interp->timeLimitMs = ms;
 }
 
-void Program::stop()
+void Program::Stop()
 {
     m_interp->requestStop();
 }
 
-Value Program::global(const QString& name) const
+Value Program::GlobalValue(const QString& name) const
 {
     auto it = m_data->globals.constFind(name.toLower());
     if (it == m_data->globals.constEnd() || it->kind != SymKind::Var ||
@@ -282,10 +280,10 @@ Value Program::global(const QString& name) const
     return m_interp->globals[size_t(it->slot)];
 }
 
-QVariant evaluateExpression(const QString& expression, Registry& registry)
+QVariant EvaluateExpression(const QString& expression, Registry& registry)
 {
     Program p(registry);
-    return p.evaluate(expression);
+    return p.Evaluate(expression);
 }
 
 } // namespace pascal

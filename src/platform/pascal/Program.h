@@ -19,44 +19,44 @@ struct Module;
 class Program
 {
 public:
-    explicit Program(Registry& registry = Registry::global());
+    explicit Program(Registry& registry = Registry::Global());
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     // A host variable for the next compiles only ("MyOperation: TBaseOperation;").
-    void addVariable(const QString& declaration, std::function<Value()> get,
+    void AddVariable(const QString& declaration, std::function<Value()> get,
                      std::function<void(const Value&)> set);
 
-    bool compile(const QString& source, const QString& moduleName = QStringLiteral("main"));
-    const std::vector<CompileError>& errors() const { return m_errors; }
+    bool Compile(const QString& source, const QString& moduleName = QStringLiteral("main"));
+    const std::vector<CompileError>& Errors() const { return m_errors; }
     // "module(line,col): message" lines.
-    QString errorText() const;
+    QString ErrorText() const;
     // The text of a line (1-based) of the last compiled source, for error reports.
-    QString sourceLine(int line) const;
-    void reset();
-    bool hasCode() const { return m_compiled; }
+    QString SourceLine(int line) const;
+    void Reset();
+    bool HasCode() const { return m_compiled; }
 
     // Runs the main block (initialising the globals first). Script exceptions reach the caller
     // as rtl exceptions: a host exception with its own class, a script one as EScriptError.
-    void run();
-    bool hasRoutine(const QString& name) const;
-    QVariant call(const QString& name, const QVariantList& args = {});
+    void Run();
+    bool HasRoutine(const QString& name) const;
+    QVariant Call(const QString& name, const QVariantList& args = {});
     // Calls a procedure or method value (a host event handler set by a script).
-    Value invoke(const Value& procOrMethod, std::vector<Value> args);
-    Value callMethod(const Value& object, const QString& name, std::vector<Value> args);
+    Value Invoke(const Value& procOrMethod, std::vector<Value> args);
+    Value CallMethod(const Value& object, const QString& name, std::vector<Value> args);
 
     // Report expressions: compiles and evaluates one expression.
-    QVariant evaluate(const QString& expression);
+    QVariant Evaluate(const QString& expression);
 
-    void setStepLimit(qint64 steps);
-    void setTimeLimit(qint64 milliseconds);
-    void stop(); // from the host, while the script runs
+    void SetStepLimit(qint64 steps);
+    void SetTimeLimit(qint64 milliseconds);
+    void Stop(); // from the host, while the script runs
 
-    Registry& registry() { return m_reg; }
-    Interp& interp() { return *m_interp; }
-    Value defaultValue(const Type* t);
-    Value global(const QString& name) const;
+    Registry& GetRegistry() { return m_reg; }
+    Interp& GetInterpreter() { return *m_interp; }
+    Value DefaultValue(const Type* t);
+    Value GlobalValue(const QString& name) const;
 
 private:
     void initGlobals();
@@ -85,6 +85,6 @@ private:
 };
 
 // Evaluates one expression against the registered namespaces (report expressions).
-QVariant evaluateExpression(const QString& expression, Registry& registry = Registry::global());
+QVariant EvaluateExpression(const QString& expression, Registry& registry = Registry::Global());
 
 } // namespace pascal

@@ -30,7 +30,7 @@ HostBox::~HostBox()
     liveBoxes().remove(ptr, this);
 }
 
-QString typeName(const Type* t)
+QString TypeName(const Type* t)
 {
     if (!t)
         return QStringLiteral("untyped");
@@ -40,10 +40,10 @@ QString typeName(const Type* t)
     case TypeKind::Void:
         return QStringLiteral("procedure");
     case TypeKind::Set:
-        return QStringLiteral("set of %1").arg(typeName(t->elementType));
+        return QStringLiteral("set of %1").arg(TypeName(t->elementType));
     case TypeKind::DynArray:
     case TypeKind::OpenArray:
-        return QStringLiteral("array of %1").arg(typeName(t->elementType));
+        return QStringLiteral("array of %1").arg(TypeName(t->elementType));
     case TypeKind::Nil:
         return QStringLiteral("Pointer");
     default:
@@ -60,13 +60,13 @@ Registry::Registry() : m_data(std::make_unique<ProgramData>())
 
 Registry::~Registry() = default;
 
-Registry& Registry::global()
+Registry& Registry::Global()
 {
     static Registry r;
     return r;
 }
 
-Type* Registry::newType(TypeKind kind, const QString& name)
+Type* Registry::NewType(TypeKind kind, const QString& name)
 {
     m_types.push_back(std::make_unique<Type>());
     Type* t = m_types.back().get();
@@ -75,21 +75,21 @@ Type* Registry::newType(TypeKind kind, const QString& name)
     return t;
 }
 
-Routine* Registry::newRoutine()
+Routine* Registry::NewRoutine()
 {
     m_routines.push_back(std::make_unique<Routine>());
     return m_routines.back().get();
 }
 
-ClassInfo* Registry::newClass(const QString& name)
+ClassInfo* Registry::NewClass(const QString& name)
 {
     m_classes.push_back(std::make_unique<ClassInfo>());
     ClassInfo* c = m_classes.back().get();
     c->name = name;
     c->declared = true;
-    c->type = newType(TypeKind::Class, name);
+    c->type = NewType(TypeKind::Class, name);
     c->type->cls = c;
-    c->refType = newType(TypeKind::ClassRef, QStringLiteral("class of %1").arg(name));
+    c->refType = NewType(TypeKind::ClassRef, QStringLiteral("class of %1").arg(name));
     c->refType->cls = c;
     return c;
 }
@@ -116,7 +116,7 @@ void Registry::error(const QString& text, const QString& message)
 
 Type* Registry::addBasic(const QString& name, TypeKind kind)
 {
-    Type* t = newType(kind, name);
+    Type* t = NewType(kind, name);
     Symbol s;
     s.kind = SymKind::Type;
     s.type = t;
@@ -128,7 +128,7 @@ void Registry::installBuiltins()
 {
     for (const char* ns :
          {"System", "SysUtils", "Classes", "Variants", "Math", "DateUtils", "StrUtils", "Types"})
-        beginNamespace(QString::fromLatin1(ns));
+        BeginNamespace(QString::fromLatin1(ns));
     auto alias = [&](const QString& name, Type* t) {
         Symbol s;
         s.kind = SymKind::Type;
@@ -179,22 +179,22 @@ void Registry::installBuiltins()
     m_variant = addBasic(QStringLiteral("Variant"), TypeKind::Variant);
     alias(QStringLiteral("OleVariant"), m_variant);
     m_pointer = addBasic(QStringLiteral("Pointer"), TypeKind::Pointer);
-    m_nil = newType(TypeKind::Nil, QStringLiteral("Pointer"));
-    m_void = newType(TypeKind::Void, QStringLiteral("procedure"));
-    m_arrayOfConst = newType(TypeKind::ArrayOfConst, QStringLiteral("array of const"));
+    m_nil = NewType(TypeKind::Nil, QStringLiteral("Pointer"));
+    m_void = NewType(TypeKind::Void, QStringLiteral("procedure"));
+    m_arrayOfConst = NewType(TypeKind::ArrayOfConst, QStringLiteral("array of const"));
     m_arrayOfConst->elementType = m_variant;
 
     Symbol t;
     t.kind = SymKind::Const;
     t.type = m_boolean;
-    t.constValue = Value::boolean(true);
+    t.constValue = Value::Boolean(true);
     addSymbol(QStringLiteral("True"), t);
-    t.constValue = Value::boolean(false);
+    t.constValue = Value::Boolean(false);
     addSymbol(QStringLiteral("False"), t);
     Symbol mi;
     mi.kind = SymKind::Const;
     mi.type = m_integer;
-    mi.constValue = Value::integer(INT32_MAX);
+    mi.constValue = Value::Integer(INT32_MAX);
     addSymbol(QStringLiteral("MaxInt"), mi);
 
     const std::pair<const char*, Intrinsic> magic[] = {
@@ -209,7 +209,7 @@ void Registry::installBuiltins()
         {"SizeOf", Intrinsic::SizeOf},
     };
     for (auto& [n, id] : magic) {
-        Routine* r = newRoutine();
+        Routine* r = NewRoutine();
         r->name = QString::fromLatin1(n);
         r->builtin = int(id);
         Symbol s;
@@ -219,10 +219,10 @@ void Registry::installBuiltins()
     }
 }
 
-void Registry::beginNamespace(const QString& name)
+void Registry::BeginNamespace(const QString& name)
 {
     m_currentNamespace = name;
-    if (hasNamespace(name))
+    if (HasNamespace(name))
         return;
     m_namespaces << name;
     Symbol s;
@@ -230,7 +230,7 @@ void Registry::beginNamespace(const QString& name)
     m_symbols.insert(name.toLower(), s);
 }
 
-bool Registry::hasNamespace(const QString& name) const
+bool Registry::HasNamespace(const QString& name) const
 {
     for (auto& n : m_namespaces)
         if (n.compare(name, Qt::CaseInsensitive) == 0)
@@ -238,7 +238,7 @@ bool Registry::hasNamespace(const QString& name) const
     return false;
 }
 
-void Registry::constant(const QString& name, const QVariant& value)
+void Registry::AddConstant(const QString& name, const QVariant& value)
 {
     Symbol s;
     s.kind = SymKind::Const;
@@ -246,29 +246,29 @@ void Registry::constant(const QString& name, const QVariant& value)
     case QMetaType::Int:
     case QMetaType::UInt:
         s.type = m_integer;
-        s.constValue = Value::integer(value.toLongLong());
+        s.constValue = Value::Integer(value.toLongLong());
         break;
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
         s.type = m_int64;
-        s.constValue = Value::integer(value.toLongLong());
+        s.constValue = Value::Integer(value.toLongLong());
         break;
     case QMetaType::Double:
         s.type = m_double;
-        s.constValue = Value::real(value.toDouble());
+        s.constValue = Value::Real(value.toDouble());
         break;
     case QMetaType::Bool:
         s.type = m_boolean;
-        s.constValue = Value::boolean(value.toBool());
+        s.constValue = Value::Boolean(value.toBool());
         break;
     default:
         s.type = m_string;
-        s.constValue = Value::string(value.toString());
+        s.constValue = Value::String(value.toString());
     }
     addSymbol(name, s);
 }
 
-Type* Registry::enumeration(const QString& name, const QStringList& members)
+Type* Registry::AddEnumeration(const QString& name, const QStringList& members)
 {
     Type* t = addBasic(name, TypeKind::Enum);
     t->members = members;
@@ -277,13 +277,13 @@ Type* Registry::enumeration(const QString& name, const QStringList& members)
         Symbol s;
         s.kind = SymKind::Const;
         s.type = t;
-        s.constValue = Value::integer(i);
+        s.constValue = Value::Integer(i);
         addSymbol(members[i], s);
     }
     return t;
 }
 
-void Registry::typeAlias(const QString& name, const QString& typeText)
+void Registry::AddTypeAlias(const QString& name, const QString& typeText)
 {
     PendingMember p;
     p.kind = PendingMember::Alias;
@@ -292,14 +292,14 @@ void Registry::typeAlias(const QString& name, const QString& typeText)
     m_pending.push_back(std::move(p));
 }
 
-ClassBinder Registry::interfaceType(const QString& name, const QString& guid, const QString& parent)
+ClassBinder Registry::AddInterface(const QString& name, const QString& guid, const QString& parent)
 {
-    ClassInfo* c = newClass(name);
+    ClassInfo* c = NewClass(name);
     c->isInterface = true;
     c->type->kind = TypeKind::Interface;
     c->guid = guid;
     if (!parent.isEmpty() && parent.compare(name, Qt::CaseInsensitive) != 0) {
-        c->parent = findClass(parent);
+        c->parent = FindClass(parent);
         if (!c->parent)
             error(name, QStringLiteral("Unknown parent interface '%1'").arg(parent));
     }
@@ -310,12 +310,12 @@ ClassBinder Registry::interfaceType(const QString& name, const QString& guid, co
     return ClassBinder(*this, c);
 }
 
-ClassBinder Registry::hostClass(const QString& name, const QString& parent, HostClassOps ops)
+ClassBinder Registry::AddClass(const QString& name, const QString& parent, HostClassOps ops)
 {
-    ClassInfo* c = newClass(name);
+    ClassInfo* c = NewClass(name);
     c->isHost = true;
     c->ops = std::move(ops);
-    c->parent = parent.isEmpty() ? m_tobject : findClass(parent);
+    c->parent = parent.isEmpty() ? m_tobject : FindClass(parent);
     if (!c->parent) {
         error(name, QStringLiteral("Unknown ancestor class '%1'").arg(parent));
         c->parent = m_tobject;
@@ -328,9 +328,9 @@ ClassBinder Registry::hostClass(const QString& name, const QString& parent, Host
     return ClassBinder(*this, c);
 }
 
-ClassBinder Registry::classOf(const QString& name)
+ClassBinder Registry::ExtendClass(const QString& name)
 {
-    ClassInfo* c = findClass(name);
+    ClassInfo* c = FindClass(name);
     if (!c) {
         error(name, QStringLiteral("Unknown class"));
         c = m_tobject;
@@ -338,12 +338,12 @@ ClassBinder Registry::classOf(const QString& name)
     return ClassBinder(*this, c);
 }
 
-void Registry::classReference(const QString& name, const QString& className)
+void Registry::AddClassReference(const QString& name, const QString& className)
 {
-    typeAlias(name, QStringLiteral("class of %1").arg(className));
+    AddTypeAlias(name, QStringLiteral("class of %1").arg(className));
 }
 
-void Registry::routine(const QString& declaration, HostFn fn)
+void Registry::AddRoutine(const QString& declaration, HostFn fn)
 {
     std::vector<SyntaxError> se;
     Lexer lx(declaration);
@@ -353,7 +353,7 @@ void Registry::routine(const QString& declaration, HostFn fn)
         error(declaration, se.empty() ? QStringLiteral("Syntax error") : se.front().message);
         return;
     }
-    Routine* r = newRoutine();
+    Routine* r = NewRoutine();
     r->name = h->name;
     r->kind = h->kind;
     r->isOverload = h->isOverload;
@@ -370,9 +370,9 @@ void Registry::routine(const QString& declaration, HostFn fn)
     m_pending.push_back(std::move(pm));
 }
 
-void Registry::variadicRoutine(const QString& name, HostFn fn, bool streaming)
+void Registry::AddVariadicRoutine(const QString& name, HostFn fn, bool streaming)
 {
-    Routine* r = newRoutine();
+    Routine* r = NewRoutine();
     r->name = name;
     r->variadic = true;
     r->streaming = streaming;
@@ -383,8 +383,8 @@ void Registry::variadicRoutine(const QString& name, HostFn fn, bool streaming)
     addSymbol(name, s);
 }
 
-void Registry::variable(const QString& declaration, std::function<Value()> get,
-                        std::function<void(const Value&)> set)
+void Registry::AddVariable(const QString& declaration, std::function<Value()> get,
+                           std::function<void(const Value&)> set)
 {
     std::vector<SyntaxError> se;
     Lexer lx(declaration);
@@ -411,7 +411,7 @@ void Registry::variable(const QString& declaration, std::function<Value()> get,
     m_pending.push_back(std::move(pm));
 }
 
-ClassBinder& ClassBinder::method(const QString& declaration, HostFn fn)
+ClassBinder& ClassBinder::AddMethod(const QString& declaration, HostFn fn)
 {
     std::vector<SyntaxError> se;
     Lexer lx(declaration);
@@ -421,7 +421,7 @@ ClassBinder& ClassBinder::method(const QString& declaration, HostFn fn)
         m_reg.error(declaration, se.empty() ? QStringLiteral("Syntax error") : se.front().message);
         return *this;
     }
-    Routine* r = m_reg.newRoutine();
+    Routine* r = m_reg.NewRoutine();
     r->name = h->name;
     r->kind = h->kind;
     r->owner = m_cls;
@@ -455,7 +455,7 @@ ClassBinder& ClassBinder::method(const QString& declaration, HostFn fn)
     return *this;
 }
 
-ClassBinder& ClassBinder::property(const QString& declaration)
+ClassBinder& ClassBinder::AddProperty(const QString& declaration)
 {
     std::vector<SyntaxError> se;
     Lexer lx(declaration);
@@ -474,7 +474,7 @@ ClassBinder& ClassBinder::property(const QString& declaration)
     return *this;
 }
 
-bool Registry::resolve()
+bool Registry::Resolve()
 {
     if (m_pending.empty())
         return m_errors.empty();
@@ -484,7 +484,7 @@ bool Registry::resolve()
     ProgramData& data = *m_data;
     for (auto& pm : pending) {
         std::vector<CompileError> errs;
-        Resolver res(*this, data, scratch.interp(), errs, QStringLiteral("registry"));
+        Resolver res(*this, data, scratch.GetInterpreter(), errs, QStringLiteral("registry"));
         switch (pm.kind) {
         case PendingMember::Alias: {
             std::vector<SyntaxError> se;
@@ -560,7 +560,7 @@ bool Registry::resolve()
     return m_errors.empty();
 }
 
-ClassInfo* Registry::findClass(const QString& name) const
+ClassInfo* Registry::FindClass(const QString& name) const
 {
     auto it = m_symbols.constFind(name.toLower());
     if (it == m_symbols.constEnd() || it->kind != SymKind::Type || !it->type->cls)
@@ -570,13 +570,13 @@ ClassInfo* Registry::findClass(const QString& name) const
     return it->type->cls;
 }
 
-Type* Registry::findType(const QString& name) const
+Type* Registry::FindType(const QString& name) const
 {
     auto it = m_symbols.constFind(name.toLower());
     return it == m_symbols.constEnd() || it->kind != SymKind::Type ? nullptr : it->type;
 }
 
-Type* Registry::builtinType(TypeKind kind) const
+Type* Registry::BuiltinType(TypeKind kind) const
 {
     switch (kind) {
     case TypeKind::Integer:
@@ -600,15 +600,15 @@ Type* Registry::builtinType(TypeKind kind) const
     }
 }
 
-ClassInfo* Registry::classForName(const QString& name) const
+ClassInfo* Registry::ClassForName(const QString& name) const
 {
     return m_exceptionClasses.value(name.toLower(), nullptr);
 }
 
-Value Registry::wrap(void* object, ClassInfo* cls, bool isQObject)
+Value Registry::Wrap(void* object, ClassInfo* cls, bool isQObject)
 {
     if (!object)
-        return Value::nil();
+        return Value::Nil();
     auto* box = new HostBox;
     box->ptr = object;
     box->cls = cls ? cls : m_tobject;
@@ -616,20 +616,20 @@ Value Registry::wrap(void* object, ClassInfo* cls, bool isQObject)
     if (isQObject)
         box->qobject = static_cast<QObject*>(object);
     liveBoxes().insert(object, box);
-    return Value::heap(ValueKind::Host, box);
+    return Value::Boxed(ValueKind::Host, box);
 }
 
-Value Registry::wrapQObject(QObject* object)
+Value Registry::WrapQObject(QObject* object)
 {
     if (!object)
-        return Value::nil();
+        return Value::Nil();
     ClassInfo* cls = nullptr;
     for (const QMetaObject* mo = object->metaObject(); mo && !cls; mo = mo->superClass())
-        cls = findClass(QString::fromLatin1(mo->className()).section(QLatin1String("::"), -1));
-    return wrap(object, cls, true);
+        cls = FindClass(QString::fromLatin1(mo->className()).section(QLatin1String("::"), -1));
+    return Wrap(object, cls, true);
 }
 
-void Registry::objectDestroyed(void* object)
+void Registry::ObjectDestroyed(void* object)
 {
     for (HostBox* b : liveBoxes().values(object))
         b->alive = false;
@@ -637,7 +637,7 @@ void Registry::objectDestroyed(void* object)
 
 // --- host boundary ----------------------------------------------------------------------
 
-QVariant toVariant(const Value& v, const Type* declared)
+QVariant ToVariant(const Value& v, const Type* declared)
 {
     switch (v.kind) {
     case ValueKind::Empty:
@@ -659,17 +659,17 @@ QVariant toVariant(const Value& v, const Type* declared)
     case ValueKind::Cur:
         return QVariant::fromValue(rtl::Currency::FromRaw(v.intValue));
     case ValueKind::Str:
-        return QVariant(v.str());
+        return QVariant(v.Str());
     case ValueKind::List: {
         QVariantList l;
         if (v.box)
-            for (auto& x : v.list()->items)
-                l << toVariant(x, declared && declared->elementType ? declared->elementType : nullptr);
+            for (auto& x : v.List()->items)
+                l << ToVariant(x, declared && declared->elementType ? declared->elementType : nullptr);
         return l;
     }
     case ValueKind::Host:
-        if (v.box && v.host()->isQObject)
-            return rtl::VarFromObject(v.host()->qobject.data());
+        if (v.box && v.Host()->isQObject)
+            return rtl::VarFromObject(v.Host()->qobject.data());
         return QVariant::fromValue(v);
     case ValueKind::Obj:
         if (!v.box)
@@ -682,7 +682,7 @@ QVariant toVariant(const Value& v, const Type* declared)
 
 Value convert(const Value& v, const Type* to);
 
-Value fromVariant(const QVariant& q, const Type* target, Registry& reg)
+Value FromVariant(const QVariant& q, const Type* target, Registry& reg)
 {
     Value v;
     if (q.canConvert<Value>() && q.userType() == qMetaTypeId<Value>()) {
@@ -692,7 +692,7 @@ Value fromVariant(const QVariant& q, const Type* target, Registry& reg)
     } else {
         switch (q.typeId()) {
         case QMetaType::Nullptr:
-            v = Value::null();
+            v = Value::Null();
             break;
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -703,45 +703,45 @@ Value fromVariant(const QVariant& q, const Type* target, Registry& reg)
         case QMetaType::Char:
         case QMetaType::UChar:
         case QMetaType::Long:
-            v = Value::integer(q.toLongLong());
+            v = Value::Integer(q.toLongLong());
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            v = Value::real(q.toDouble());
+            v = Value::Real(q.toDouble());
             break;
         case QMetaType::Bool:
-            v = Value::boolean(q.toBool());
+            v = Value::Boolean(q.toBool());
             break;
         case QMetaType::QString:
-            v = Value::string(q.toString());
+            v = Value::String(q.toString());
             break;
         case QMetaType::QChar:
-            v = Value::chr(q.toChar().unicode());
+            v = Value::Char(q.toChar().unicode());
             break;
         case QMetaType::QDateTime:
-            v = Value::real(rtl::DateTimeToSerial(q.toDateTime()));
+            v = Value::Real(rtl::DateTimeToSerial(q.toDateTime()));
             break;
         case QMetaType::QDate:
-            v = Value::real(rtl::DateToSerial(q.toDate()));
+            v = Value::Real(rtl::DateToSerial(q.toDate()));
             break;
         case QMetaType::QStringList:
         case QMetaType::QVariantList: {
             auto* box = new ListBox;
-            v = Value::heap(ValueKind::List, box);
+            v = Value::Boxed(ValueKind::List, box);
             const Type* elem = target && target->elementType ? target->elementType : nullptr;
             for (const QVariant& x : q.toList())
-                box->items.push_back(fromVariant(x, elem, reg));
+                box->items.push_back(FromVariant(x, elem, reg));
             break;
         }
         default:
             if (q.userType() == qMetaTypeId<rtl::Currency>())
-                v = Value::currency(q.value<rtl::Currency>().Raw());
+                v = Value::Currency(q.value<rtl::Currency>().Raw());
             else if (q.userType() == qMetaTypeId<rtl::ObjectRef>())
-                v = reg.wrapQObject(q.value<rtl::ObjectRef>().object.data());
+                v = reg.WrapQObject(q.value<rtl::ObjectRef>().object.data());
             else if (QObject* o = q.value<QObject*>())
-                v = reg.wrapQObject(o);
+                v = reg.WrapQObject(o);
             else
-                v = Value::string(q.toString());
+                v = Value::String(q.toString());
         }
     }
     if (!target || target->kind == TypeKind::Variant || target->kind == TypeKind::Void)
@@ -753,7 +753,7 @@ Value fromVariant(const QVariant& q, const Type* target, Registry& reg)
         auto* box = new ListBox;
         if (v.kind != ValueKind::Empty)
             box->items.push_back(v);
-        return Value::heap(ValueKind::List, box);
+        return Value::Boxed(ValueKind::List, box);
     }
     return convert(v, target);
 }

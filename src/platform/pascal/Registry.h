@@ -18,7 +18,7 @@ struct PropertyDecl;
 struct ProgramData;
 class Registry;
 
-// Pending declaration texts are checked when the first program compiles (or by resolve()),
+// Pending declaration texts are checked when the first program compiles (or by Resolve()),
 // so a class may name types registered after it.
 struct PendingMember
 {
@@ -39,10 +39,10 @@ class ClassBinder
 public:
     ClassBinder(Registry& r, ClassInfo* c) : m_reg(r), m_cls(c) {}
     // A method, constructor or destructor by its declaration text.
-    ClassBinder& method(const QString& declaration, HostFn fn);
+    ClassBinder& AddMethod(const QString& declaration, HostFn fn);
     // "property P: T read C_GetP write C_PutP"; the accessors must be registered before.
-    ClassBinder& property(const QString& declaration);
-    ClassInfo* info() const { return m_cls; }
+    ClassBinder& AddProperty(const QString& declaration);
+    ClassInfo* Info() const { return m_cls; }
 
 private:
     Registry& m_reg;
@@ -58,65 +58,65 @@ public:
     Registry& operator=(const Registry&) = delete;
 
     // The process-wide table the framework bindings fill.
-    static Registry& global();
+    static Registry& Global();
 
-    void beginNamespace(const QString& name);
-    bool hasNamespace(const QString& name) const;
+    void BeginNamespace(const QString& name);
+    bool HasNamespace(const QString& name) const;
 
-    void constant(const QString& name, const QVariant& value);
-    Type* enumeration(const QString& name, const QStringList& members);
+    void AddConstant(const QString& name, const QVariant& value);
+    Type* AddEnumeration(const QString& name, const QStringList& members);
     // A type by text: "Integer", "procedure(Sender: TObject) of object", "array of string".
-    void typeAlias(const QString& name, const QString& typeText);
-    ClassBinder interfaceType(const QString& name, const QString& guid,
-                              const QString& parent = QStringLiteral("IUnknown"));
-    ClassBinder hostClass(const QString& name, const QString& parent, HostClassOps ops = {});
-    ClassBinder classOf(const QString& name); // an existing class, to add members
-    void classReference(const QString& name, const QString& className);
-    void routine(const QString& declaration, HostFn fn);
+    void AddTypeAlias(const QString& name, const QString& typeText);
+    ClassBinder AddInterface(const QString& name, const QString& guid,
+                             const QString& parent = QStringLiteral("IUnknown"));
+    ClassBinder AddClass(const QString& name, const QString& parent, HostClassOps ops = {});
+    ClassBinder ExtendClass(const QString& name); // an existing class, to add members
+    void AddClassReference(const QString& name, const QString& className);
+    void AddRoutine(const QString& declaration, HostFn fn);
     // A routine that takes any number of arguments of any type (Write, WriteLn).
     // With streaming, the routine is called once per argument as each is evaluated, then once
     // with no argument, so output and side effects interleave as in Write/WriteLn.
-    void variadicRoutine(const QString& name, HostFn fn, bool streaming = false);
-    void variable(const QString& declaration, std::function<Value()> get,
-                  std::function<void(const Value&)> set);
+    void AddVariadicRoutine(const QString& name, HostFn fn, bool streaming = false);
+    void AddVariable(const QString& declaration, std::function<Value()> get,
+                     std::function<void(const Value&)> set);
 
-    // Checks every pending declaration; errors stay in errors().
-    bool resolve();
-    const std::vector<CompileError>& errors() const { return m_errors; }
+    // Checks every pending declaration; errors stay in Errors().
+    bool Resolve();
+    const std::vector<CompileError>& Errors() const { return m_errors; }
 
     // Look-ups used by the checker and by the bindings.
-    const SymbolTable& symbols() const { return m_symbols; }
-    ClassInfo* findClass(const QString& name) const;
-    Type* findType(const QString& name) const;
-    Type* builtinType(TypeKind kind) const;
-    Type* stringType() const { return m_string; }
-    Type* integerType() const { return m_integer; }
-    Type* int64Type() const { return m_int64; }
-    Type* doubleType() const { return m_double; }
-    Type* booleanType() const { return m_boolean; }
-    Type* variantType() const { return m_variant; }
-    Type* currencyType() const { return m_currency; }
-    Type* charType() const { return m_char; }
-    Type* pointerType() const { return m_pointer; }
-    Type* nilType() const { return m_nil; }
-    Type* voidType() const { return m_void; }
-    Type* dateTimeType() const { return m_dateTime; }
-    Type* arrayOfConstType() const { return m_arrayOfConst; }
-    ClassInfo* objectClass() const { return m_tobject; }
-    ClassInfo* exceptionClass() const { return m_exception; }
-    ClassInfo* classForName(const QString& name) const; // exception classes by Delphi name
+    const SymbolTable& Symbols() const { return m_symbols; }
+    ClassInfo* FindClass(const QString& name) const;
+    Type* FindType(const QString& name) const;
+    Type* BuiltinType(TypeKind kind) const;
+    Type* StringType() const { return m_string; }
+    Type* IntegerType() const { return m_integer; }
+    Type* Int64Type() const { return m_int64; }
+    Type* DoubleType() const { return m_double; }
+    Type* BooleanType() const { return m_boolean; }
+    Type* VariantType() const { return m_variant; }
+    Type* CurrencyType() const { return m_currency; }
+    Type* CharType() const { return m_char; }
+    Type* PointerType() const { return m_pointer; }
+    Type* NilType() const { return m_nil; }
+    Type* VoidType() const { return m_void; }
+    Type* DateTimeType() const { return m_dateTime; }
+    Type* ArrayOfConstType() const { return m_arrayOfConst; }
+    ClassInfo* ObjectClass() const { return m_tobject; }
+    ClassInfo* ExceptionClass() const { return m_exception; }
+    ClassInfo* ClassForName(const QString& name) const; // exception classes by Delphi name
 
     // Host object handles.
-    Value wrap(void* object, ClassInfo* cls, bool isQObject);
-    Value wrapQObject(QObject* object); // most derived registered class
-    ClassInfo* classFor(std::type_index t) const { return m_byType.value(t, nullptr); }
-    void setClassType(ClassInfo* cls, std::type_index t) { m_byType.insert(t, cls); }
-    static void objectDestroyed(void* object); // makes every handle to it invalid
+    Value Wrap(void* object, ClassInfo* cls, bool isQObject);
+    Value WrapQObject(QObject* object); // most derived registered class
+    ClassInfo* ClassFor(std::type_index t) const { return m_byType.value(t, nullptr); }
+    void SetClassType(ClassInfo* cls, std::type_index t) { m_byType.insert(t, cls); }
+    static void ObjectDestroyed(void* object); // makes every handle to it invalid
 
     // Ownership of types and routines made by the checker.
-    Type* newType(TypeKind kind, const QString& name = {});
-    Routine* newRoutine();
-    ClassInfo* newClass(const QString& name);
+    Type* NewType(TypeKind kind, const QString& name = {});
+    Routine* NewRoutine();
+    ClassInfo* NewClass(const QString& name);
 
 private:
     friend class ClassBinder;
@@ -147,7 +147,7 @@ private:
 };
 
 // Conversions at the host boundary.
-QVariant toVariant(const Value& v, const Type* declared = nullptr);
-Value fromVariant(const QVariant& v, const Type* target, Registry& reg);
+QVariant ToVariant(const Value& v, const Type* declared = nullptr);
+Value FromVariant(const QVariant& v, const Type* target, Registry& reg);
 
 } // namespace pascal

@@ -88,8 +88,8 @@ bool Resolver::lookup(const QString& n, Symbol& out, Scope** scopeOut)
             *scopeOut = nullptr;
         return true;
     }
-    auto rit = m_reg.symbols().constFind(key);
-    if (rit != m_reg.symbols().constEnd()) {
+    auto rit = m_reg.Symbols().constFind(key);
+    if (rit != m_reg.Symbols().constEnd()) {
         out = rit.value();
         if (scopeOut)
             *scopeOut = nullptr;
@@ -109,14 +109,14 @@ Type* Resolver::typeOfName(const QString& n)
 
 Type* Resolver::arrayOf(Type* elem, TypeKind kind)
 {
-    Type* t = newType(kind, QStringLiteral("array of %1").arg(typeName(elem)));
+    Type* t = newType(kind, QStringLiteral("array of %1").arg(TypeName(elem)));
     t->elementType = elem;
     return t;
 }
 
 Type* Resolver::setOf(Type* elem)
 {
-    Type* t = newType(TypeKind::Set, QStringLiteral("set of %1").arg(typeName(elem)));
+    Type* t = newType(TypeKind::Set, QStringLiteral("set of %1").arg(TypeName(elem)));
     t->elementType = elem;
     return t;
 }
@@ -157,7 +157,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
         return r;
     }
     case TypeExprKind::String:
-        return m_reg.stringType();
+        return m_reg.StringType();
     case TypeExprKind::Enum: {
         Type* r = newType(TypeKind::Enum, declName);
         r->members = t->members;
@@ -167,7 +167,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
             Symbol s;
             s.kind = SymKind::Const;
             s.type = r;
-            s.constValue = Value::integer(i);
+            s.constValue = Value::Integer(i);
             addSym(t->members[i], s, t->line, t->col);
         }
         return r;
@@ -182,7 +182,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
             error(t->line, t->col, QStringLiteral("Ordinal type required"));
             return m_err;
         }
-        Type* r = newType(lt->kind, declName.isEmpty() ? typeName(lt) : declName);
+        Type* r = newType(lt->kind, declName.isEmpty() ? TypeName(lt) : declName);
         *r = *lt;
         r->name = declName.isEmpty() ? lt->name : declName;
         r->lo = lo.intValue;
@@ -232,7 +232,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
                 error(t->line, t->col, QStringLiteral("Data type too large"));
                 return m_err;
             }
-            r->name = QStringLiteral("array[%1..%2] of %3").arg(r->lo).arg(r->hi).arg(typeName(elem));
+            r->name = QStringLiteral("array[%1..%2] of %3").arg(r->lo).arg(r->hi).arg(TypeName(elem));
             elem = r;
         }
         if (!declName.isEmpty())
@@ -241,7 +241,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
     }
     case TypeExprKind::DynArray: {
         if (t->name == QLatin1String("array of const"))
-            return m_reg.arrayOfConstType();
+            return m_reg.ArrayOfConstType();
         Type* elem = resolveType(t->elementType.get());
         Type* r = arrayOf(elem, t->name == QLatin1String("open") ? TypeKind::OpenArray : TypeKind::DynArray);
         if (!declName.isEmpty())
@@ -265,7 +265,7 @@ Type* Resolver::resolveType(TypeExpr* t, const QString& declName)
         return r;
     }
     case TypeExprKind::Pointer:
-        return m_reg.pointerType();
+        return m_reg.PointerType();
     case TypeExprKind::Proc: {
         Type* r = newType(TypeKind::Proc, declName.isEmpty() ? QStringLiteral("procedure") : declName);
         r->signature = std::make_shared<Signature>();
@@ -327,61 +327,61 @@ Value Resolver::defaultValue(const Type* t)
     switch (t->kind) {
     case TypeKind::Integer:
     case TypeKind::Enum:
-        v = Value::integer(t->lo > 0 ? t->lo : 0);
+        v = Value::Integer(t->lo > 0 ? t->lo : 0);
         break;
     case TypeKind::Boolean:
-        v = Value::boolean(false);
+        v = Value::Boolean(false);
         break;
     case TypeKind::Char:
-        v = Value::chr(0);
+        v = Value::Char(0);
         break;
     case TypeKind::Float:
-        v = Value::real(0);
+        v = Value::Real(0);
         break;
     case TypeKind::Currency:
-        v = Value::currency(0);
+        v = Value::Currency(0);
         break;
     case TypeKind::String:
-        v = Value::string(QString());
+        v = Value::String(QString());
         break;
     case TypeKind::Pointer:
-        v = Value::pointer(nullptr);
+        v = Value::Pointer(nullptr);
         break;
     case TypeKind::Class:
     case TypeKind::Interface:
     case TypeKind::Nil:
-        v = Value::nil();
+        v = Value::Nil();
         break;
     case TypeKind::ClassRef:
-        v = Value::classRef(nullptr);
+        v = Value::ClassRef(nullptr);
         break;
     case TypeKind::Proc:
         if (t->signature && t->signature->ofObject)
-            v = Value::heap(ValueKind::Method, nullptr);
+            v = Value::Boxed(ValueKind::Method, nullptr);
         else
-            v = Value::proc(nullptr);
+            v = Value::Proc(nullptr);
         break;
     case TypeKind::Set:
-        v = Value::heap(ValueKind::Set, new SetBox);
+        v = Value::Boxed(ValueKind::Set, new SetBox);
         break;
     case TypeKind::Record: {
         auto* box = new ListBox;
         for (auto& f : t->fields)
             box->items.push_back(defaultValue(f.type));
-        v = Value::heap(ValueKind::List, box);
+        v = Value::Boxed(ValueKind::List, box);
         break;
     }
     case TypeKind::Array: {
         auto* box = new ListBox;
         Value e = defaultValue(t->elementType);
         box->items.assign(size_t(std::max<std::int64_t>(0, t->hi - t->lo + 1)), e);
-        v = Value::heap(ValueKind::List, box);
+        v = Value::Boxed(ValueKind::List, box);
         break;
     }
     case TypeKind::DynArray:
     case TypeKind::OpenArray:
     case TypeKind::ArrayOfConst:
-        v = Value::heap(ValueKind::List, nullptr);
+        v = Value::Boxed(ValueKind::List, nullptr);
         break;
     default:
         break;
@@ -452,14 +452,14 @@ Value Resolver::constValue(ExprP& e, Type* expected, Type** outType)
     if (outType)
         *outType = t;
     if (t == m_err)
-        return Value::integer(0);
+        return Value::Integer(0);
     if (expected && !coerce(e, expected))
-        return Value::integer(0);
+        return Value::Integer(0);
     if (!isConstant(e.get())) {
         error(e.get(), QStringLiteral("Constant expression expected"));
         if (outType)
             *outType = m_err;
-        return Value::integer(0);
+        return Value::Integer(0);
     }
     try {
         return m_interp.eval(e.get());
@@ -468,7 +468,7 @@ Value Resolver::constValue(ExprP& e, Type* expected, Type** outType)
     } catch (...) {
         error(e.get(), QStringLiteral("Invalid constant expression"));
     }
-    return Value::integer(0);
+    return Value::Integer(0);
 }
 
 ExprP Resolver::makeConst(Value v, Type* t, int line, int col)
@@ -486,7 +486,7 @@ ExprP Resolver::makeConst(Value v, Type* t, int line, int col)
 void Resolver::resolveModule(Module& m)
 {
     for (auto& u : m.uses)
-        if (!m_reg.hasNamespace(u))
+        if (!m_reg.HasNamespace(u))
             error(1, 1, QStringLiteral("Unit '%1' not found").arg(u));
     m_ctx = Ctx{};
     declareAll(m.decls, true);
@@ -591,12 +591,12 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
                     }
                 }
                 if (!c->parent && !c->isInterface)
-                    c->parent = m_reg.objectClass();
+                    c->parent = m_reg.ObjectClass();
                 if (c->parent && c->parent->isHost && !c->isInterface) {
                     error(te.line, te.col,
                           QStringLiteral("Script classes cannot derive from the host class '%1'")
                               .arg(c->parent->name));
-                    c->parent = m_reg.objectClass();
+                    c->parent = m_reg.ObjectClass();
                 }
                 for (auto& in : te.interfaces) {
                     Type* it = typeOfName(in);
@@ -802,7 +802,7 @@ void Resolver::defineRoutineBody(Decl& d, Routine* r)
     for (auto& p : r->signature.params) {
         Symbol s;
         s.kind = SymKind::Var;
-        s.type = p.type ? p.type : m_reg.variantType();
+        s.type = p.type ? p.type : m_reg.VariantType();
         s.slot = m_ctx.nextSlot++;
         s.level = m_ctx.level;
         s.isRef = p.byRef();

@@ -8,7 +8,7 @@ namespace pascal {
 namespace {
 Type* voidOf(Registry& reg)
 {
-    return reg.voidType();
+    return reg.VoidType();
 }
 } // namespace
 
@@ -63,14 +63,14 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
                         error(e.get(), QStringLiteral("Undeclared identifier: '%1'").arg(e->name));
                         return m_err;
                     }
-                    e = makeConst(Value::integer(idx), s.type, e->line, e->col);
+                    e = makeConst(Value::Integer(idx), s.type, e->line, e->col);
                     return s.type;
                 }
                 if (s.kind == SymKind::Type &&
                     (s.type->kind == TypeKind::Class || s.type->kind == TypeKind::Interface)) {
                     auto cc = std::make_unique<Expr>(ExprKind::Name, a->line, a->col);
                     cc->op = Op::Const;
-                    cc->constValue = Value::classRef(s.type->cls);
+                    cc->constValue = Value::ClassRef(s.type->cls);
                     cc->type = s.type->cls->refType;
                     cc->resolved = true;
                     const QString n = e->name;
@@ -144,7 +144,7 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
             return cast(e, s.type, args);
         if (s.type->kind == TypeKind::Class || s.type->kind == TypeKind::Interface) {
             e->op = Op::Const;
-            e->constValue = Value::classRef(s.type->cls);
+            e->constValue = Value::ClassRef(s.type->cls);
             return s.type->cls->refType;
         }
         error(e.get(), QStringLiteral("Expression expected but type '%1' found").arg(n));
@@ -159,7 +159,7 @@ Type* Resolver::designator(ExprP& e, std::vector<ExprP>* args, bool hasArgs, Typ
             return m_err;
         }
         e->op = Op::HostVar;
-        e->constValue = Value::pointer(s.hostVar);
+        e->constValue = Value::Pointer(s.hostVar);
         return s.hostVar->type;
     case SymKind::Namespace:
         error(e.get(), QStringLiteral("Expression expected but unit '%1' found").arg(n));
@@ -281,7 +281,7 @@ Type* Resolver::procValue(ExprP& e, Routine* r, ExprP self)
         x->left = std::move(self);
     } else {
         x->op = Op::Const;
-        x->constValue = Value::proc(r);
+        x->constValue = Value::Proc(r);
     }
     e = std::move(x);
     return pt;
@@ -596,7 +596,7 @@ Type* Resolver::inherited(ExprP& e)
             auto a = std::make_unique<Expr>(ExprKind::Name, e->line, e->col);
             a->op = Op::Local;
             a->slot = slot++;
-            a->type = p.type ? p.type : m_reg.variantType();
+            a->type = p.type ? p.type : m_reg.VariantType();
             a->resolved = true;
             args.push_back(std::move(a));
         }
@@ -657,10 +657,10 @@ Type* Resolver::builtinOfTypeName(ExprP& e, Intrinsic which, Type* t)
     if (t->kind == TypeKind::Integer || t->kind == TypeKind::Enum || t->kind == TypeKind::Char ||
         t->kind == TypeKind::Boolean || t->kind == TypeKind::Array) {
         std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
-        Type* rt = t->kind == TypeKind::Array ? (t->indexType ? t->indexType : m_reg.integerType()) : t;
-        Value cv = rt->kind == TypeKind::Char      ? Value::chr(char16_t(v))
-                   : rt->kind == TypeKind::Boolean ? Value::boolean(v)
-                                                   : Value::integer(v);
+        Type* rt = t->kind == TypeKind::Array ? (t->indexType ? t->indexType : m_reg.IntegerType()) : t;
+        Value cv = rt->kind == TypeKind::Char      ? Value::Char(char16_t(v))
+                   : rt->kind == TypeKind::Boolean ? Value::Boolean(v)
+                                                   : Value::Integer(v);
         e = makeConst(cv, rt, line, col);
         return rt;
     }
@@ -674,20 +674,20 @@ Type* Resolver::builtinHighLow(ExprP& e, Intrinsic which, std::vector<ExprP>& ar
     const int line = e->line, col = e->col;
     Type* t = args[0]->type;
     if (t->kind == TypeKind::Array) {
-        Type* rt = t->indexType ? t->indexType : m_reg.integerType();
+        Type* rt = t->indexType ? t->indexType : m_reg.IntegerType();
         std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
-        e = makeConst(rt->kind == TypeKind::Char ? Value::chr(char16_t(v)) : Value::integer(v), rt, line,
+        e = makeConst(rt->kind == TypeKind::Char ? Value::Char(char16_t(v)) : Value::Integer(v), rt, line,
                       col);
         return rt;
     }
     if (t->kind == TypeKind::String || t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray ||
         t->kind == TypeKind::ArrayOfConst)
-        return finishBuiltin(e, which, args, m_reg.integerType());
+        return finishBuiltin(e, which, args, m_reg.IntegerType());
     if (t->isOrdinal()) {
         std::int64_t v = which == Intrinsic::High ? t->hi : t->lo;
-        e = makeConst(t->kind == TypeKind::Char      ? Value::chr(char16_t(v))
-                      : t->kind == TypeKind::Boolean ? Value::boolean(v)
-                                                     : Value::integer(v),
+        e = makeConst(t->kind == TypeKind::Char      ? Value::Char(char16_t(v))
+                      : t->kind == TypeKind::Boolean ? Value::Boolean(v)
+                                                     : Value::Integer(v),
                       t, line, col);
         return t;
     }
@@ -700,14 +700,14 @@ Type* Resolver::builtinCopy(ExprP& e, std::vector<ExprP>& args)
 {
     Type* t = args[0]->type;
     for (size_t i = 1; i < args.size(); ++i)
-        coerce(args[i], m_reg.integerType());
+        coerce(args[i], m_reg.IntegerType());
     if (t->kind == TypeKind::String || t->kind == TypeKind::Char) {
-        coerce(args[0], m_reg.stringType());
+        coerce(args[0], m_reg.StringType());
         if (args.size() < 2) {
             error(e->line, e->col, QStringLiteral("Not enough actual parameters"));
             return m_err;
         }
-        return finishBuiltin(e, Intrinsic::CopyArray, args, m_reg.stringType());
+        return finishBuiltin(e, Intrinsic::CopyArray, args, m_reg.StringType());
     }
     if (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray)
         return finishBuiltin(e, Intrinsic::CopyArray, args,
@@ -752,7 +752,7 @@ Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
         if (!first->isOrdinal())
             return fail("Ordinal type required");
         if (args.size() == 2)
-            coerce(args[1], m_reg.int64Type());
+            coerce(args[1], m_reg.Int64Type());
         return finish(voidOf(m_reg));
     case Intrinsic::Length: {
         const TypeKind k = first->kind;
@@ -760,10 +760,10 @@ Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
             k != TypeKind::OpenArray && k != TypeKind::ArrayOfConst && k != TypeKind::Variant)
             return fail("Incompatible types");
         if (k == TypeKind::Array) {
-            e = makeConst(Value::integer(first->hi - first->lo + 1), m_reg.integerType(), line, col);
-            return m_reg.integerType();
+            e = makeConst(Value::Integer(first->hi - first->lo + 1), m_reg.IntegerType(), line, col);
+            return m_reg.IntegerType();
         }
-        return finish(m_reg.integerType());
+        return finish(m_reg.IntegerType());
     }
     case Intrinsic::High:
     case Intrinsic::Low:
@@ -772,15 +772,15 @@ Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
         if (!isLvalue(args[0].get()) ||
             (first->kind != TypeKind::String && first->kind != TypeKind::DynArray))
             return fail("Variable required");
-        coerce(args[1], m_reg.integerType());
+        coerce(args[1], m_reg.IntegerType());
         return finish(voidOf(m_reg));
     case Intrinsic::Ord:
         if (!first->isOrdinal() && first->kind != TypeKind::Variant)
             return fail("Ordinal type required");
-        return finish(m_reg.integerType());
+        return finish(m_reg.IntegerType());
     case Intrinsic::Chr:
-        coerce(args[0], m_reg.integerType());
-        return finish(m_reg.charType());
+        coerce(args[0], m_reg.IntegerType());
+        return finish(m_reg.CharType());
     case Intrinsic::Succ:
     case Intrinsic::Pred:
         if (!first->isOrdinal())
@@ -792,7 +792,7 @@ Type* Resolver::builtin(ExprP& e, Intrinsic which, std::vector<ExprP>* argsP)
             k != TypeKind::Proc && k != TypeKind::ClassRef && k != TypeKind::DynArray &&
             k != TypeKind::Variant)
             return fail("Incompatible types");
-        return finish(m_reg.booleanType());
+        return finish(m_reg.BooleanType());
     }
     case Intrinsic::Include:
     case Intrinsic::Exclude:

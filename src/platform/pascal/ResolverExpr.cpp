@@ -40,14 +40,14 @@ bool Resolver::isLvalue(Expr* e) const
 Type* Resolver::common(Type* a, Type* b)
 {
     if (a->kind == TypeKind::Variant || b->kind == TypeKind::Variant)
-        return m_reg.variantType();
+        return m_reg.VariantType();
     if (a->kind == TypeKind::Float || b->kind == TypeKind::Float)
         return a->kind == TypeKind::Float ? a : b;
     if (a->kind == TypeKind::Currency || b->kind == TypeKind::Currency)
-        return m_reg.currencyType();
-    if (a == m_reg.int64Type() || b == m_reg.int64Type())
-        return m_reg.int64Type();
-    return m_reg.integerType();
+        return m_reg.CurrencyType();
+    if (a == m_reg.Int64Type() || b == m_reg.Int64Type())
+        return m_reg.Int64Type();
+    return m_reg.IntegerType();
 }
 
 bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
@@ -93,7 +93,7 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
         if (from->kind == TypeKind::Char || from->kind == TypeKind::Variant)
             return true;
         return e && e->op == Op::Const && e->constValue.kind == ValueKind::Str &&
-               e->constValue.str().size() == 1;
+               e->constValue.Str().size() == 1;
     case TypeKind::Boolean:
         return from->kind == TypeKind::Boolean || from->kind == TypeKind::Variant;
     case TypeKind::Enum:
@@ -192,7 +192,7 @@ bool Resolver::coerce(ExprP& e, Type* to, const QString& context)
     if (!to || from == m_err || to == m_err)
         return true;
     if (!assignable(from, to, e.get())) {
-        error(e.get(), QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(to), typeName(from)));
+        error(e.get(), QStringLiteral("Incompatible types: '%1' and '%2'").arg(TypeName(to), TypeName(from)));
         return false;
     }
     if (e->kind == ExprKind::SetCtor && e->op != Op::Const) {
@@ -211,11 +211,11 @@ bool Resolver::coerce(ExprP& e, Type* to, const QString& context)
         }
         if (to->kind == TypeKind::Variant) {
             e->op = Op::ArrayCtor;
-            e->type = arrayOf(m_reg.variantType(), TypeKind::DynArray);
+            e->type = arrayOf(m_reg.VariantType(), TypeKind::DynArray);
             return true;
         }
         e->op = Op::ArrayCtor;
-        Type* elem = to->kind == TypeKind::ArrayOfConst ? m_reg.variantType() : to->elementType;
+        Type* elem = to->kind == TypeKind::ArrayOfConst ? m_reg.VariantType() : to->elementType;
         for (auto& x : e->args)
             coerce(x, elem);
         e->type = to->kind == TypeKind::ArrayOfConst ? to : arrayOf(to->elementType, TypeKind::DynArray);
@@ -242,17 +242,17 @@ bool Resolver::coerce(ExprP& e, Type* to, const QString& context)
             // fold constant conversions
             Value v = e->constValue;
             if (t == TypeKind::Float && v.kind == ValueKind::Int)
-                v = Value::real(double(v.intValue));
+                v = Value::Real(double(v.intValue));
             else if (t == TypeKind::Float && v.kind == ValueKind::Cur)
-                v = Value::real(double(v.intValue) / 10000.0);
+                v = Value::Real(double(v.intValue) / 10000.0);
             else if (t == TypeKind::Currency && v.kind == ValueKind::Int)
-                v = Value::currency(v.intValue * 10000);
+                v = Value::Currency(v.intValue * 10000);
             else if (t == TypeKind::String && v.kind == ValueKind::Char)
-                v = Value::string(QString(QChar(char16_t(v.intValue))));
+                v = Value::String(QString(QChar(char16_t(v.intValue))));
             else if (t == TypeKind::Char && v.kind == ValueKind::Str)
-                v = Value::chr(v.str().at(0).unicode());
+                v = Value::Char(v.Str().at(0).unicode());
             else if (t == TypeKind::Variant && v.kind == ValueKind::Char)
-                v = Value::string(QString(QChar(char16_t(v.intValue))));
+                v = Value::String(QString(QChar(char16_t(v.intValue))));
             else {
                 wrapConv(e, to);
                 return true;
@@ -315,27 +315,27 @@ Type* Resolver::expr(ExprP& e, Type* expected)
     switch (e->kind) {
     case ExprKind::IntLit:
         e->op = Op::Const;
-        t = (e->constValue.intValue > INT32_MAX || e->constValue.intValue < INT32_MIN) ? m_reg.int64Type()
-                                                                                       : m_reg.integerType();
+        t = (e->constValue.intValue > INT32_MAX || e->constValue.intValue < INT32_MIN) ? m_reg.Int64Type()
+                                                                                       : m_reg.IntegerType();
         break;
     case ExprKind::FloatLit:
         e->op = Op::Const;
-        t = m_reg.doubleType();
+        t = m_reg.DoubleType();
         break;
     case ExprKind::StrLit:
         e->op = Op::Const;
         if (e->name.size() == 1 && !(expected && expected->kind == TypeKind::String)) {
-            e->constValue = Value::chr(e->name.at(0).unicode());
-            t = m_reg.charType();
+            e->constValue = Value::Char(e->name.at(0).unicode());
+            t = m_reg.CharType();
         } else {
-            e->constValue = Value::string(e->name);
-            t = m_reg.stringType();
+            e->constValue = Value::String(e->name);
+            t = m_reg.StringType();
         }
         break;
     case ExprKind::Nil:
         e->op = Op::Const;
-        e->constValue = Value::nil();
-        t = m_reg.nilType();
+        e->constValue = Value::Nil();
+        t = m_reg.NilType();
         break;
     case ExprKind::Name:
     case ExprKind::Member:
@@ -501,7 +501,7 @@ void specialise(Expr* e)
     }
     if (op != e->op) {
         e->op = op;
-        e->constValue = Value::integer(k);
+        e->constValue = Value::Integer(k);
     }
 }
 } // namespace
@@ -563,7 +563,7 @@ Type* Resolver::classTestOp(ExprP& e)
     e->cls = ct->cls;
     e->right.reset();
     e->op = op == TokenKind::KwIs ? Op::Is : Op::As;
-    return op == TokenKind::KwIs ? m_reg.booleanType() : ct;
+    return op == TokenKind::KwIs ? m_reg.BooleanType() : ct;
 }
 
 Type* Resolver::setMemberOp(ExprP& e, Type* lt, Type* rt, bool variant)
@@ -577,7 +577,7 @@ Type* Resolver::setMemberOp(ExprP& e, Type* lt, Type* rt, bool variant)
         coerce(e->right, st);
     }
     e->op = Op::In;
-    return m_reg.booleanType();
+    return m_reg.BooleanType();
 }
 
 // and/or on Booleans short-circuit; xor and the bitwise forms go through the generic operation.
@@ -586,11 +586,11 @@ Type* Resolver::logicalOp(ExprP& e, Type* lt, Type* rt, bool variant)
     const TokenKind op = e->operatorToken;
     if (lt->kind == TypeKind::Boolean && rt->kind == TypeKind::Boolean) {
         e->op = op == TokenKind::KwAnd ? Op::AndThen : op == TokenKind::KwOr ? Op::OrElse : Op::Arith;
-        return m_reg.booleanType();
+        return m_reg.BooleanType();
     }
     if ((lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer) || variant) {
         e->op = Op::Arith;
-        return variant ? m_reg.variantType() : common(lt, rt);
+        return variant ? m_reg.VariantType() : common(lt, rt);
     }
     return badOperands(e);
 }
@@ -600,7 +600,7 @@ Type* Resolver::compareOp(ExprP& e, Type* lt, Type* rt, bool variant)
     const TokenKind op = e->operatorToken;
     e->op = Op::Arith;
     if (variant)
-        return m_reg.booleanType();
+        return m_reg.BooleanType();
     if (lt->isOrdinal() && rt->isOrdinal()) {
         if (lt->kind != rt->kind && !(lt->kind == TypeKind::Char && rt->kind == TypeKind::String))
             return badOperands(e);
@@ -626,31 +626,31 @@ Type* Resolver::compareOp(ExprP& e, Type* lt, Type* rt, bool variant)
             e->op = Op::IntGe;
             break;
         }
-        return m_reg.booleanType();
+        return m_reg.BooleanType();
     }
     if (lt->isNumeric() && rt->isNumeric()) {
         Type* c = common(lt, rt);
         coerce(e->left, c);
         coerce(e->right, c);
-        return m_reg.booleanType();
+        return m_reg.BooleanType();
     }
     if (isStringy(lt) && isStringy(rt)) {
-        coerce(e->left, m_reg.stringType());
-        coerce(e->right, m_reg.stringType());
-        return m_reg.booleanType();
+        coerce(e->left, m_reg.StringType());
+        coerce(e->right, m_reg.StringType());
+        return m_reg.BooleanType();
     }
     if (lt->kind == TypeKind::Set && rt->kind == TypeKind::Set && op != TokenKind::Less &&
         op != TokenKind::Greater)
-        return m_reg.booleanType();
+        return m_reg.BooleanType();
     auto isRef = [](const Type* t) {
         return t->isObjectLike() || t->kind == TypeKind::Nil || t->kind == TypeKind::ClassRef ||
                t->kind == TypeKind::Pointer || t->kind == TypeKind::Proc;
     };
     const bool equality = op == TokenKind::Eq || op == TokenKind::NotEq;
     if (isRef(lt) && isRef(rt) && equality)
-        return m_reg.booleanType();
+        return m_reg.BooleanType();
     if (lt->kind == TypeKind::DynArray && rt->kind == TypeKind::Nil && equality)
-        return m_reg.booleanType();
+        return m_reg.BooleanType();
     return badOperands(e);
 }
 
@@ -659,7 +659,7 @@ Type* Resolver::arithOp(ExprP& e, Type* lt, Type* rt, bool variant)
     const TokenKind op = e->operatorToken;
     if (variant) {
         e->op = Op::Arith;
-        return m_reg.variantType();
+        return m_reg.VariantType();
     }
     if (lt->kind == TypeKind::Set && rt->kind == TypeKind::Set &&
         (op == TokenKind::Plus || op == TokenKind::Minus || op == TokenKind::Star)) {
@@ -668,7 +668,7 @@ Type* Resolver::arithOp(ExprP& e, Type* lt, Type* rt, bool variant)
     }
     if (op == TokenKind::Plus && isStringy(lt) && isStringy(rt)) {
         e->op = Op::Arith;
-        return m_reg.stringType();
+        return m_reg.StringType();
     }
     if (!lt->isNumeric() || !rt->isNumeric())
         return badOperands(e);
@@ -682,7 +682,7 @@ Type* Resolver::arithOp(ExprP& e, Type* lt, Type* rt, bool variant)
     if (op == TokenKind::Slash) {
         Type* c = common(lt, rt);
         if (c->kind == TypeKind::Integer)
-            c = m_reg.doubleType();
+            c = m_reg.DoubleType();
         coerce(e->left, c);
         coerce(e->right, c);
         e->op = Op::Arith;
@@ -741,7 +741,7 @@ Type* Resolver::setCtor(ExprP& e, Type* expected)
     e->op = ordinal ? Op::SetCtor : Op::ArrayCtor;
     if (ordinal)
         return setOf(first);
-    return arrayOf(first ? first : m_reg.variantType(), TypeKind::DynArray);
+    return arrayOf(first ? first : m_reg.VariantType(), TypeKind::DynArray);
 }
 
 Type* Resolver::index(ExprP& e)
@@ -802,9 +802,9 @@ Type* Resolver::index(ExprP& e)
             if (it == m_err)
                 return m_err;
             if (ct->kind == TypeKind::String) {
-                coerce(args[i], m_reg.integerType());
+                coerce(args[i], m_reg.IntegerType());
                 n->op = Op::StrIndex;
-                n->type = m_reg.charType();
+                n->type = m_reg.CharType();
             } else if (ct->kind == TypeKind::Array) {
                 if (!it->isOrdinal())
                     error(args[i].get(), QStringLiteral("Ordinal type required"));
@@ -813,13 +813,13 @@ Type* Resolver::index(ExprP& e)
                 n->type = ct->elementType;
             } else if (ct->kind == TypeKind::DynArray || ct->kind == TypeKind::OpenArray ||
                        ct->kind == TypeKind::ArrayOfConst) {
-                coerce(args[i], m_reg.integerType());
+                coerce(args[i], m_reg.IntegerType());
                 n->op = Op::DynIndex;
-                n->type = ct->kind == TypeKind::ArrayOfConst ? m_reg.variantType() : ct->elementType;
+                n->type = ct->kind == TypeKind::ArrayOfConst ? m_reg.VariantType() : ct->elementType;
             } else if (ct->kind == TypeKind::Variant) {
-                coerce(args[i], m_reg.integerType());
+                coerce(args[i], m_reg.IntegerType());
                 n->op = Op::VariantIndex;
-                n->type = m_reg.variantType();
+                n->type = m_reg.VariantType();
             } else {
                 error(line, col, QStringLiteral("Array type required"));
                 return m_err;

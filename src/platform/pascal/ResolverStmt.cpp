@@ -23,16 +23,16 @@ void Resolver::stmt(StmtP& s)
         stmtCall(s);
         break;
     case StmtKind::If: {
-        if (expr(s->expr, m_reg.booleanType()) != m_err)
-            coerce(s->expr, m_reg.booleanType());
+        if (expr(s->expr, m_reg.BooleanType()) != m_err)
+            coerce(s->expr, m_reg.BooleanType());
         stmt(s->body);
         stmt(s->elseBody);
         break;
     }
     case StmtKind::While:
     case StmtKind::Repeat: {
-        if (expr(s->expr, m_reg.booleanType()) != m_err)
-            coerce(s->expr, m_reg.booleanType());
+        if (expr(s->expr, m_reg.BooleanType()) != m_err)
+            coerce(s->expr, m_reg.BooleanType());
         ++m_ctx.loops;
         stmt(s->body);
         for (auto& x : s->list)
@@ -117,7 +117,7 @@ void Resolver::stmtCall(StmtP& s)
     case Op::CallDynamic:
         break;
     case Op::Const:
-        if (t == m_reg.voidType())
+        if (t == m_reg.VoidType())
             break; // bare inherited without ancestor method
         [[fallthrough]];
     default:
@@ -196,10 +196,10 @@ void Resolver::stmtForIn(Stmt& s)
             elem = ct->elementType;
             break;
         case TypeKind::ArrayOfConst:
-            elem = m_reg.variantType();
+            elem = m_reg.VariantType();
             break;
         case TypeKind::String:
-            elem = m_reg.charType();
+            elem = m_reg.CharType();
             break;
         case TypeKind::Set:
             elem = ct->elementType;
@@ -209,7 +209,7 @@ void Resolver::stmtForIn(Stmt& s)
         }
         if (elem && !assignable(elem, vt))
             error(s.expr.get(),
-                  QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(vt), typeName(elem)));
+                  QStringLiteral("Incompatible types: '%1' and '%2'").arg(TypeName(vt), TypeName(elem)));
         Op op = s.expr->op;
         if (op != Op::Local && op != Op::Global && op != Op::Outer)
             error(s.expr.get(), QStringLiteral("For loop control variable must be simple local variable"));
@@ -258,7 +258,7 @@ void Resolver::stmtTry(Stmt& s)
         Type* ct = typeOfName(h.className);
         if (!ct || ct->kind != TypeKind::Class) {
             error(h.line, h.col, QStringLiteral("Class type required: '%1'").arg(h.className));
-            h.cls = m_reg.exceptionClass();
+            h.cls = m_reg.ExceptionClass();
         } else {
             h.cls = ct->cls;
         }
@@ -309,8 +309,8 @@ void Resolver::stmtWith(StmtP& s)
 void Resolver::resolveStandaloneExpr(ExprP& e)
 {
     m_ctx = Ctx{};
-    if (expr(e, m_reg.variantType()) != m_err)
-        coerce(e, m_reg.variantType());
+    if (expr(e, m_reg.VariantType()) != m_err)
+        coerce(e, m_reg.VariantType());
 }
 
 } // namespace pascal

@@ -9,9 +9,9 @@ namespace {
 ClassInfo* runtimeClassOf(const Value& v)
 {
     if (v.kind == ValueKind::Obj && v.box)
-        return v.obj()->cls;
+        return v.Obj()->cls;
     if (v.kind == ValueKind::Host && v.box)
-        return v.host()->cls;
+        return v.Host()->cls;
     if (v.kind == ValueKind::ClassRef)
         return static_cast<ClassInfo*>(v.address);
     return nullptr;
@@ -20,7 +20,7 @@ ClassInfo* runtimeClassOf(const Value& v)
 
 void Registry::installObjectClasses()
 {
-    m_tobject = newClass(QStringLiteral("TObject"));
+    m_tobject = NewClass(QStringLiteral("TObject"));
     Symbol s;
     s.kind = SymKind::Type;
     s.type = m_tobject->type;
@@ -31,30 +31,30 @@ void Registry::installObjectClasses()
     addSymbol(QStringLiteral("TClass"), tc);
 
     ClassBinder obj(*this, m_tobject);
-    obj.method(QStringLiteral("constructor Create;"), [](HostCall&) { return Value(); });
-    obj.method(QStringLiteral("destructor Destroy; virtual;"), [](HostCall&) { return Value(); });
+    obj.AddMethod(QStringLiteral("constructor Create;"), [](HostCall&) { return Value(); });
+    obj.AddMethod(QStringLiteral("destructor Destroy; virtual;"), [](HostCall&) { return Value(); });
     Routine* destroy = m_tobject->methods.value(QStringLiteral("destroy")).front();
     destroy->vtableSlot = 0;
     destroy->isVirtual = true;
     m_tobject->vtable.push_back(destroy);
-    obj.method(QStringLiteral("procedure Free;"), [](HostCall& hc) {
+    obj.AddMethod(QStringLiteral("procedure Free;"), [](HostCall& hc) {
         if (hc.self.kind == ValueKind::Obj && !hc.self.box)
             return Value();
-        hc.program->interp().destroyObject(hc.self);
+        hc.program->GetInterpreter().destroyObject(hc.self);
         return Value();
     });
-    obj.method(QStringLiteral("function ClassName: string;"), [](HostCall& hc) {
+    obj.AddMethod(QStringLiteral("function ClassName: string;"), [](HostCall& hc) {
         ClassInfo* c = runtimeClassOf(hc.self);
         if (!c)
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
-        return Value::string(c->name);
+        return Value::String(c->name);
     });
-    obj.method(QStringLiteral("function ClassType: TClass;"),
-               [](HostCall& hc) { return Value::classRef(runtimeClassOf(hc.self)); });
-    obj.method(QStringLiteral("function InheritsFrom(AClass: TClass): Boolean;"), [](HostCall& hc) {
+    obj.AddMethod(QStringLiteral("function ClassType: TClass;"),
+                  [](HostCall& hc) { return Value::ClassRef(runtimeClassOf(hc.self)); });
+    obj.AddMethod(QStringLiteral("function InheritsFrom(AClass: TClass): Boolean;"), [](HostCall& hc) {
         ClassInfo* c = runtimeClassOf(hc.self);
         auto* other = static_cast<ClassInfo*>(hc.Arg(0).address);
-        return Value::boolean(c && other && c->inheritsFrom(other));
+        return Value::Boolean(c && other && c->inheritsFrom(other));
     });
     for (Routine* r : m_tobject->methods.value(QStringLiteral("classname")))
         r->isClassMethod = true;
@@ -62,51 +62,51 @@ void Registry::installObjectClasses()
         r->isClassMethod = true;
 
     // interfaces
-    interfaceType(QStringLiteral("IUnknown"), QStringLiteral("{00000000-0000-0000-C000-000000000046}"),
-                  QString());
+    AddInterface(QStringLiteral("IUnknown"), QStringLiteral("{00000000-0000-0000-C000-000000000046}"),
+                 QString());
     Symbol ii;
     ii.kind = SymKind::Type;
-    ii.type = findClass(QStringLiteral("IUnknown"))->type;
+    ii.type = FindClass(QStringLiteral("IUnknown"))->type;
     addSymbol(QStringLiteral("IInterface"), ii);
-    ClassInfo* tio = newClass(QStringLiteral("TInterfacedObject"));
+    ClassInfo* tio = NewClass(QStringLiteral("TInterfacedObject"));
     tio->parent = m_tobject;
     tio->vtable = m_tobject->vtable;
-    tio->interfaces.push_back(findClass(QStringLiteral("IUnknown")));
+    tio->interfaces.push_back(FindClass(QStringLiteral("IUnknown")));
     Symbol ts;
     ts.kind = SymKind::Type;
     ts.type = tio->type;
     addSymbol(tio->name, ts);
-    ClassInfo* tpers = newClass(QStringLiteral("TPersistent"));
+    ClassInfo* tpers = NewClass(QStringLiteral("TPersistent"));
     tpers->parent = m_tobject;
     tpers->vtable = m_tobject->vtable;
     ts.type = tpers->type;
     addSymbol(tpers->name, ts);
 
     // exceptions: Message is field 0
-    m_exception = newClass(QStringLiteral("Exception"));
+    m_exception = NewClass(QStringLiteral("Exception"));
     m_exception->parent = m_tobject;
     m_exception->vtable = m_tobject->vtable;
     m_exception->isException = true;
     m_exception->fields.push_back({QStringLiteral("FMessage"), m_string, 0});
-    m_exception->fieldInit.push_back(Value::string(QString()));
+    m_exception->fieldInit.push_back(Value::String(QString()));
     Symbol es;
     es.kind = SymKind::Type;
     es.type = m_exception->type;
     addSymbol(m_exception->name, es);
     m_exceptionClasses.insert(QStringLiteral("exception"), m_exception);
     ClassBinder ex(*this, m_exception);
-    ex.method(QStringLiteral("constructor Create(const Msg: string);"), [](HostCall& hc) {
+    ex.AddMethod(QStringLiteral("constructor Create(const Msg: string);"), [](HostCall& hc) {
         if (hc.self.kind == ValueKind::Obj && hc.self.box)
-            hc.self.obj()->fields[0] = Value::string(hc.StringArg(0));
+            hc.self.Obj()->fields[0] = Value::String(hc.StringArg(0));
         return Value();
     });
-    ex.method(QStringLiteral("constructor CreateFmt(const Msg: string; const Args: array of const);"),
-              [](HostCall& hc) {
-                  if (hc.self.kind == ValueKind::Obj && hc.self.box)
-                      hc.self.obj()->fields[0] =
-                          Value::string(rtl::Format(hc.StringArg(0), toVariant(hc.Arg(1)).toList()));
-                  return Value();
-              });
+    ex.AddMethod(QStringLiteral("constructor CreateFmt(const Msg: string; const Args: array of const);"),
+                 [](HostCall& hc) {
+                     if (hc.self.kind == ValueKind::Obj && hc.self.box)
+                         hc.self.Obj()->fields[0] =
+                             Value::String(rtl::Format(hc.StringArg(0), ToVariant(hc.Arg(1)).toList()));
+                     return Value();
+                 });
     m_props.push_back(std::make_unique<PropertyInfo>());
     PropertyInfo* msg = m_props.back().get();
     msg->name = QStringLiteral("Message");
@@ -152,7 +152,7 @@ void Registry::installObjectClasses()
         {"EScriptStopped", "Exception"},
     };
     for (auto& [name, parent] : classes) {
-        ClassInfo* c = newClass(QString::fromLatin1(name));
+        ClassInfo* c = NewClass(QString::fromLatin1(name));
         c->parent = m_exceptionClasses.value(QString::fromLatin1(parent).toLower());
         c->vtable = m_tobject->vtable;
         c->isException = true;

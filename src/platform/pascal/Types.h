@@ -112,7 +112,7 @@ struct Type
     }
 };
 
-QString typeName(const Type* t);
+QString TypeName(const Type* t);
 
 // Host callable: receives the call (self, arguments) and returns the result.
 using HostFn = std::function<Value(HostCall&)>;

@@ -3,42 +3,42 @@
 
 namespace pascal {
 
-ListBox* uniqueList(Value& v)
+ListBox* UniqueList(Value& v)
 {
     if (v.kind != ValueKind::List || !v.box) {
-        v = Value::heap(ValueKind::List, new ListBox);
-        return v.list();
+        v = Value::Boxed(ValueKind::List, new ListBox);
+        return v.List();
     }
     if (v.box->refCount > 1) {
         auto* copy = new ListBox;
-        copy->items = v.list()->items;
-        v = Value::heap(ValueKind::List, copy);
+        copy->items = v.List()->items;
+        v = Value::Boxed(ValueKind::List, copy);
     }
-    return v.list();
+    return v.List();
 }
 
-QString& uniqueStr(Value& v)
+QString& UniqueStr(Value& v)
 {
     if (v.kind == ValueKind::Char) {
-        v = Value::string(QString(QChar(char16_t(v.intValue))));
+        v = Value::String(QString(QChar(char16_t(v.intValue))));
     } else if (v.kind != ValueKind::Str || !v.box) {
-        v = Value::string(QString());
+        v = Value::String(QString());
     } else if (v.box->refCount > 1) {
-        v = Value::string(static_cast<StrBox*>(v.box)->text);
+        v = Value::String(static_cast<StrBox*>(v.box)->text);
     }
     return static_cast<StrBox*>(v.box)->text;
 }
 
-SetBox* uniqueSet(Value& v)
+SetBox* UniqueSet(Value& v)
 {
     if (v.kind != ValueKind::Set || !v.box) {
-        v = Value::heap(ValueKind::Set, new SetBox);
+        v = Value::Boxed(ValueKind::Set, new SetBox);
     } else if (v.box->refCount > 1) {
         auto* copy = new SetBox;
-        copy->bits = v.set()->bits;
-        v = Value::heap(ValueKind::Set, copy);
+        copy->bits = v.Set()->bits;
+        v = Value::Boxed(ValueKind::Set, copy);
     }
-    return v.set();
+    return v.Set();
 }
 
 } // namespace pascal

@@ -57,7 +57,7 @@ struct HostBox final : Heap
     QPointer<QObject> qobject; // watched when the object is a QObject
     bool isQObject = false;
     bool alive = true;
-    bool valid() const { return alive && (!isQObject || !qobject.isNull()); }
+    bool Valid() const { return alive && (!isQObject || !qobject.isNull()); }
     ~HostBox() override;
 };
 
@@ -82,90 +82,90 @@ struct Value
     };
 
     Value() : intValue(0) {}
-    static Value integer(std::int64_t v)
+    static Value Integer(std::int64_t v)
     {
         Value r;
         r.kind = ValueKind::Int;
         r.intValue = v;
         return r;
     }
-    static Value real(double v)
+    static Value Real(double v)
     {
         Value r;
         r.kind = ValueKind::Float;
         r.floatValue = v;
         return r;
     }
-    static Value boolean(bool v)
+    static Value Boolean(bool v)
     {
         Value r;
         r.kind = ValueKind::Bool;
         r.intValue = v;
         return r;
     }
-    static Value chr(char16_t c)
+    static Value Char(char16_t c)
     {
         Value r;
         r.kind = ValueKind::Char;
         r.intValue = c;
         return r;
     }
-    static Value currency(std::int64_t raw)
+    static Value Currency(std::int64_t raw)
     {
         Value r;
         r.kind = ValueKind::Cur;
         r.intValue = raw;
         return r;
     }
-    static Value null()
+    static Value Null()
     {
         Value r;
         r.kind = ValueKind::Null;
         return r;
     }
-    static Value string(QString s)
+    static Value String(QString s)
     {
         Value r;
         r.kind = ValueKind::Str;
         r.box = new StrBox(std::move(s));
         return r;
     }
-    static Value nil()
+    static Value Nil()
     {
         Value r;
         r.kind = ValueKind::Obj;
         r.box = nullptr;
         return r;
     }
-    static Value classRef(ClassInfo* c)
+    static Value ClassRef(ClassInfo* c)
     {
         Value r;
         r.kind = ValueKind::ClassRef;
         r.address = c;
         return r;
     }
-    static Value proc(Routine* rt)
+    static Value Proc(Routine* rt)
     {
         Value r;
         r.kind = ValueKind::Proc;
         r.address = rt;
         return r;
     }
-    static Value pointer(void* q)
+    static Value Pointer(void* q)
     {
         Value r;
         r.kind = ValueKind::Ptr;
         r.address = q;
         return r;
     }
-    static Value reference(Value* v)
+    static Value Reference(Value* v)
     {
         Value r;
         r.kind = ValueKind::Ref;
         r.ref = v;
         return r;
     }
-    static Value heap(ValueKind kind, Heap* box)
+    static Value Boxed(ValueKind kind, Heap* box)
     {
         Value r;
         r.kind = kind;
@@ -173,18 +173,18 @@ struct Value
         return r;
     }
 
-    bool isHeap() const { return kind >= ValueKind::Str; }
+    bool IsHeap() const { return kind >= ValueKind::Str; }
     Value(const Value& o) : kind(o.kind), intValue(o.intValue)
     {
-        if (isHeap() && box)
+        if (IsHeap() && box)
             ++box->refCount;
     }
     Value(Value&& o) noexcept : kind(o.kind), intValue(o.intValue) { o.kind = ValueKind::Empty; }
     Value& operator=(const Value& o)
     {
-        if (o.isHeap() && o.box)
+        if (o.IsHeap() && o.box)
             ++o.box->refCount;
-        release();
+        Release();
         kind = o.kind;
         intValue = o.intValue;
         return *this;
@@ -192,29 +192,29 @@ struct Value
     Value& operator=(Value&& o) noexcept
     {
         if (this != &o) {
-            release();
+            Release();
             kind = o.kind;
             intValue = o.intValue;
             o.kind = ValueKind::Empty;
         }
         return *this;
     }
-    ~Value() { release(); }
-    void release()
+    ~Value() { Release(); }
+    void Release()
     {
-        if (isHeap() && box && --box->refCount == 0)
+        if (IsHeap() && box && --box->refCount == 0)
             delete box;
         kind = ValueKind::Empty;
     }
 
     // Accessors (the checker guarantees the tags).
-    const QString& str() const;
-    ListBox* list() const;
-    ObjBox* obj() const;
-    HostBox* host() const { return static_cast<HostBox*>(box); }
-    SetBox* set() const { return static_cast<SetBox*>(box); }
-    MethodBox* method() const;
-    bool isNilObject() const
+    const QString& Str() const;
+    ListBox* List() const;
+    ObjBox* Obj() const;
+    HostBox* Host() const { return static_cast<HostBox*>(box); }
+    SetBox* Set() const { return static_cast<SetBox*>(box); }
+    MethodBox* Method() const;
+    bool IsNilObject() const
     {
         return (kind == ValueKind::Obj || kind == ValueKind::Host || kind == ValueKind::Method) && !box;
     }
@@ -240,28 +240,28 @@ struct MethodBox final : Heap
     Routine* routine = nullptr;
 };
 
-inline ListBox* Value::list() const
+inline ListBox* Value::List() const
 {
     return static_cast<ListBox*>(box);
 }
-inline ObjBox* Value::obj() const
+inline ObjBox* Value::Obj() const
 {
     return static_cast<ObjBox*>(box);
 }
-inline MethodBox* Value::method() const
+inline MethodBox* Value::Method() const
 {
     return static_cast<MethodBox*>(box);
 }
 
-inline const QString& Value::str() const
+inline const QString& Value::Str() const
 {
     static const QString empty;
     return kind == ValueKind::Str && box ? static_cast<StrBox*>(box)->text : empty;
 }
 
 // Copy-on-write helpers for the value types.
-ListBox* uniqueList(Value& v);
-QString& uniqueStr(Value& v);
-SetBox* uniqueSet(Value& v);
+ListBox* UniqueList(Value& v);
+QString& UniqueStr(Value& v);
+SetBox* UniqueSet(Value& v);
 
 } // namespace pascal

@@ -9,8 +9,8 @@ std::vector<pascal::CompileError> errorsOf(const QString& source)
 {
     pascal::Registry reg;
     pascal::Program p(reg);
-    EXPECT_FALSE(p.compile(source));
-    return p.errors();
+    EXPECT_FALSE(p.Compile(source));
+    return p.Errors();
 }
 
 bool hasError(const std::vector<pascal::CompileError>& errs, int line, const QString& part)
@@ -55,13 +55,13 @@ TEST(PascalCompile, ErrorPlacesPointAtTheFault)
 {
     pascal::Registry reg;
     pascal::Program p(reg);
-    ASSERT_FALSE(p.compile("var x: Integer;\r\nbegin\r\n  x := 1;\r\n    x := y;\r\nend."));
-    const auto& errs = p.errors();
+    ASSERT_FALSE(p.Compile("var x: Integer;\r\nbegin\r\n  x := 1;\r\n    x := y;\r\nend."));
+    const auto& errs = p.Errors();
     ASSERT_EQ(errs.size(), 1u) << dump(errs).toStdString();
     EXPECT_EQ(errs[0].line, 4);
     EXPECT_EQ(errs[0].col, 10);
-    EXPECT_EQ(p.sourceLine(4), QStringLiteral("    x := y;"));
-    EXPECT_EQ(p.sourceLine(99), QString());
+    EXPECT_EQ(p.SourceLine(4), QStringLiteral("    x := y;"));
+    EXPECT_EQ(p.SourceLine(99), QString());
 }
 
 TEST(PascalCompile, SyntaxErrorsRecoverAndGoOn)
@@ -121,12 +121,12 @@ TEST(PascalCompile, DeepNestingAndHugeLiteralsAreRefused)
 TEST(PascalCompile, ResetAndCompileAgain)
 {
     ScriptHost host;
-    EXPECT_FALSE(host.program.compile("begin x := 1; end."));
-    EXPECT_FALSE(host.program.hasCode());
+    EXPECT_FALSE(host.program.Compile("begin x := 1; end."));
+    EXPECT_FALSE(host.program.HasCode());
     ScriptRun r = host.run("begin WriteLn('ok'); end.");
     EXPECT_TRUE(r.compiled);
     EXPECT_EQ(r.output, QStringLiteral("ok\n"));
-    EXPECT_TRUE(host.program.errors().empty());
+    EXPECT_TRUE(host.program.Errors().empty());
 }
 
 } // namespace

@@ -11,29 +11,29 @@ namespace {
 TEST(PascalControl, EntryPointsByNameIgnoringCase)
 {
     ScriptHost host;
-    ASSERT_TRUE(host.program.compile(
+    ASSERT_TRUE(host.program.Compile(
         "var Runs: Integer;\n"
         "function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;\n"
         "begin Runs := Runs + 1; Result := IntToStr(CommandID) + ':' + VarToStr(Param[0]) + ':' + "
         "IntToStr(Length(Param)) + ':' + IntToStr(Runs); end;\n"
         "procedure DoClear; begin WriteLn('cleared'); end;\n"
         "begin Runs := 10; end."))
-        << host.program.errorText().toStdString();
-    EXPECT_TRUE(host.program.hasRoutine("DOEXECUTE"));
-    EXPECT_TRUE(host.program.hasRoutine("doclear"));
-    EXPECT_FALSE(host.program.hasRoutine("DoOther"));
-    host.program.run();
-    EXPECT_EQ(host.program.call("DOEXECUTE", {3, QVariantList{QStringLiteral("p"), 5}}).toString(),
+        << host.program.ErrorText().toStdString();
+    EXPECT_TRUE(host.program.HasRoutine("DOEXECUTE"));
+    EXPECT_TRUE(host.program.HasRoutine("doclear"));
+    EXPECT_FALSE(host.program.HasRoutine("DoOther"));
+    host.program.Run();
+    EXPECT_EQ(host.program.Call("DOEXECUTE", {3, QVariantList{QStringLiteral("p"), 5}}).toString(),
               QStringLiteral("3:p:2:11"));
-    EXPECT_THROW(host.program.call("doexecute", {4, QVariantList{}}), rtl::ERangeError);
-    host.program.call("DOCLEAR");
+    EXPECT_THROW(host.program.Call("doexecute", {4, QVariantList{}}), rtl::ERangeError);
+    host.program.Call("DOCLEAR");
     EXPECT_EQ(host.output, QStringLiteral("cleared\n"));
 }
 
 TEST(PascalControl, HostExceptionsKeepTheirClassThroughScriptBlocks)
 {
     ScriptHost host;
-    host.registry.routine(
+    host.registry.AddRoutine(
         "procedure HostFail(const Msg: string);",
         [](pascal::HostCall& hc) -> pascal::Value { throw rtl::EDatabaseError(hc.StringArg(0)); });
     ScriptRun r = host.run(
@@ -64,14 +64,14 @@ TEST(PascalControl, ScriptExceptionsReachTheHostWithTheirMessage)
 TEST(PascalControl, RunawayLoopsStopOnTheBudgetAndHandlersCannotSwallowIt)
 {
     ScriptHost host;
-    host.program.setStepLimit(200000);
+    host.program.SetStepLimit(200000);
     ScriptRun r = host.run(
         "var i: Integer; begin while True do try i := i + 1; except WriteLn('swallowed'); end; end.");
     EXPECT_EQ(r.exceptionClass, QStringLiteral("EScriptStopped"));
     EXPECT_EQ(r.output, QString());
 
     ScriptHost timed;
-    timed.program.setTimeLimit(50);
+    timed.program.SetTimeLimit(50);
     r = timed.run(
         "procedure Spin; begin while True do ; end; begin try Spin; finally WriteLn('cleanup'); end; end.");
     EXPECT_EQ(r.exceptionClass, QStringLiteral("EScriptStopped"));
@@ -82,9 +82,9 @@ TEST(PascalControl, HostCanStopARunningScript)
 {
     ScriptHost host;
     int polls = 0;
-    host.registry.routine("procedure Poll;", [&](pascal::HostCall&) {
+    host.registry.AddRoutine("procedure Poll;", [&](pascal::HostCall&) {
         if (++polls == 3)
-            host.program.stop();
+            host.program.Stop();
         return pascal::Value();
     });
     ScriptRun r = host.run("begin while True do Poll; end.");
@@ -95,11 +95,11 @@ TEST(PascalControl, HostCanStopARunningScript)
 TEST(PascalControl, ReportExpressions)
 {
     pascal::Registry reg;
-    EXPECT_EQ(pascal::evaluateExpression("1 + 2 * 3", reg).toInt(), 7);
-    EXPECT_EQ(pascal::evaluateExpression("'a' + UpperCase('b')", reg).toString(), QStringLiteral("aB"));
-    EXPECT_EQ(pascal::evaluateExpression("FormatFloat('0.00', 2.5)", reg).toString(), QStringLiteral("2.50"));
-    EXPECT_THROW(pascal::evaluateExpression("1 +", reg), rtl::Exception);
-    EXPECT_THROW(pascal::evaluateExpression("Nope(1)", reg), rtl::Exception);
+    EXPECT_EQ(pascal::EvaluateExpression("1 + 2 * 3", reg).toInt(), 7);
+    EXPECT_EQ(pascal::EvaluateExpression("'a' + UpperCase('b')", reg).toString(), QStringLiteral("aB"));
+    EXPECT_EQ(pascal::EvaluateExpression("FormatFloat('0.00', 2.5)", reg).toString(), QStringLiteral("2.50"));
+    EXPECT_THROW(pascal::EvaluateExpression("1 +", reg), rtl::Exception);
+    EXPECT_THROW(pascal::EvaluateExpression("Nope(1)", reg), rtl::Exception);
 }
 
 } // namespace

@@ -35,34 +35,34 @@ QStringList registerAll(pascal::Registry& reg, const std::vector<Decl>& decls, c
 {
     using namespace pascal;
     // the few foreign types the texts use as numbers or events; the rest are plain classes
-    reg.typeAlias(QStringLiteral("TShortCut"), QStringLiteral("Word"));
-    reg.typeAlias(QStringLiteral("TColor"), QStringLiteral("Integer"));
-    reg.typeAlias(QStringLiteral("TNotifyEvent"), QStringLiteral("procedure(Sender: TObject) of object"));
+    reg.AddTypeAlias(QStringLiteral("TShortCut"), QStringLiteral("Word"));
+    reg.AddTypeAlias(QStringLiteral("TColor"), QStringLiteral("Integer"));
+    reg.AddTypeAlias(QStringLiteral("TNotifyEvent"), QStringLiteral("procedure(Sender: TObject) of object"));
     for (const QString& n : opaque)
-        if (!reg.findType(n) && n != QLatin1String("TShortCut") && n != QLatin1String("TColor") &&
+        if (!reg.FindType(n) && n != QLatin1String("TShortCut") && n != QLatin1String("TColor") &&
             n != QLatin1String("TNotifyEvent"))
-            reg.hostClass(n, QStringLiteral("TObject"));
+            reg.AddClass(n, QStringLiteral("TObject"));
     const HostFn noop = [](HostCall&) { return Value(); };
     QString ns;
     for (const Decl& d : decls) {
         if (d.ns != ns) {
             ns = d.ns;
-            reg.beginNamespace(ns);
+            reg.BeginNamespace(ns);
         }
         if (d.owner == QLatin1String("var"))
-            reg.variable(
+            reg.AddVariable(
                 d.text, [] { return Value(); }, [](const Value&) {});
         else if (d.owner == QLatin1String("-"))
-            reg.routine(d.text, noop);
+            reg.AddRoutine(d.text, noop);
         else
-            (reg.findClass(d.owner) ? reg.classOf(d.owner)
-                                    : reg.hostClass(d.owner, QStringLiteral("TObject")))
-                .method(d.text, noop);
+            (reg.FindClass(d.owner) ? reg.ExtendClass(d.owner)
+                                    : reg.AddClass(d.owner, QStringLiteral("TObject")))
+                .AddMethod(d.text, noop);
     }
-    reg.resolve();
+    reg.Resolve();
     QStringList unknown;
     static const QRegularExpression undeclared(QStringLiteral("Undeclared identifier: '(\\w+)'"));
-    for (auto& e : reg.errors()) {
+    for (auto& e : reg.Errors()) {
         auto m = undeclared.match(e.message);
         if (m.hasMatch() && !unknown.contains(m.captured(1), Qt::CaseInsensitive))
             unknown << m.captured(1);
@@ -77,36 +77,36 @@ TEST(PascalDeclarations, EveryBindingTextParsesAndBinds)
     // First pass: find the types that come from other libraries (VCL, DevExpress, ...).
     pascal::Registry probe;
     QStringList opaque = registerAll(probe, decls, {});
-    for (auto& e : probe.errors())
+    for (auto& e : probe.Errors())
         ASSERT_TRUE(e.message.contains(QLatin1String("Undeclared identifier"))) << e.message.toStdString();
     // Second pass: with those declared, nothing may fail.
     pascal::Registry reg;
     const QStringList again = registerAll(reg, decls, opaque);
     EXPECT_TRUE(again.isEmpty()) << again.join(QLatin1Char(',')).toStdString();
-    for (auto& e : reg.errors())
+    for (auto& e : reg.Errors())
         ADD_FAILURE() << e.message.toStdString();
 
     // spot checks of what was bound
-    pascal::ClassInfo* data = reg.findClass(QStringLiteral("TCustomData"));
+    pascal::ClassInfo* data = reg.FindClass(QStringLiteral("TCustomData"));
     ASSERT_TRUE(data);
     const auto* recordText = data->findMethods(QStringLiteral("getrecordtext"));
     ASSERT_TRUE(recordText);
     const pascal::Routine* r = recordText->front();
     ASSERT_EQ(r->signature.params.size(), 2u);
     EXPECT_TRUE(r->signature.params[1].hasDefault);
-    EXPECT_EQ(r->signature.params[1].defaultValue.str(), QStringLiteral(" "));
+    EXPECT_EQ(r->signature.params[1].defaultValue.Str(), QStringLiteral(" "));
     EXPECT_EQ(
-        reg.findClass(QStringLiteral("TDataContainer"))->findMethods(QStringLiteral("registerdata"))->size(),
+        reg.FindClass(QStringLiteral("TDataContainer"))->findMethods(QStringLiteral("registerdata"))->size(),
         3u);
     const pascal::Routine* ctor =
-        reg.findClass(QStringLiteral("TBaseOperation"))->findMethods(QStringLiteral("create"))->front();
+        reg.FindClass(QStringLiteral("TBaseOperation"))->findMethods(QStringLiteral("create"))->front();
     EXPECT_EQ(ctor->signature.params[0].mode, pascal::ParamMode::Const);
     EXPECT_TRUE(ctor->signature.params[1].hasDefault);
     const pascal::Routine* make =
-        reg.findClass(QStringLiteral("TROConnection"))->findMethods(QStringLiteral("makerequest"))->front();
+        reg.FindClass(QStringLiteral("TROConnection"))->findMethods(QStringLiteral("makerequest"))->front();
     EXPECT_EQ(make->signature.params[2].type->kind, pascal::TypeKind::OpenArray);
     const pascal::Routine* fmt =
-        reg.findClass(QStringLiteral("TLogger"))->findMethods(QStringLiteral("writefmt"))->front();
+        reg.FindClass(QStringLiteral("TLogger"))->findMethods(QStringLiteral("writefmt"))->front();
     EXPECT_EQ(fmt->signature.params[1].type->kind, pascal::TypeKind::ArrayOfConst);
 }
 
@@ -114,15 +114,15 @@ TEST(PascalDeclarations, MalformedTextsAreReportedNotBound)
 {
     pascal::Registry reg;
     const pascal::HostFn noop = [](pascal::HostCall&) { return pascal::Value(); };
-    reg.routine("procedure Broken(A: Integer", noop);
-    reg.routine("function NoResult(A: Integer);", noop);
-    reg.hostClass(QStringLiteral("TX"), QStringLiteral("TNoSuchParent"));
-    reg.classOf(QStringLiteral("TX")).property("property P: Integer read Missing");
-    reg.variable(
+    reg.AddRoutine("procedure Broken(A: Integer", noop);
+    reg.AddRoutine("function NoResult(A: Integer);", noop);
+    reg.AddClass(QStringLiteral("TX"), QStringLiteral("TNoSuchParent"));
+    reg.ExtendClass(QStringLiteral("TX")).AddProperty("property P: Integer read Missing");
+    reg.AddVariable(
         "V Integer;", [] { return pascal::Value(); }, nullptr);
-    reg.resolve();
+    reg.Resolve();
     QStringList messages;
-    for (auto& e : reg.errors())
+    for (auto& e : reg.Errors())
         messages << e.message;
     const QString all = messages.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QLatin1String("procedure Broken"))) << all.toStdString();

@@ -38,100 +38,105 @@ protected:
         g_counter = 0;
         g_exporter = Value();
         Registry& reg = host.registry;
-        reg.beginNamespace(QStringLiteral("App_Fake"));
-        reg.constant(QStringLiteral("iFakeFlag"), 32);
-        reg.constant(QStringLiteral("sFakeName"), QStringLiteral("操作成功."));
-        reg.enumeration(QStringLiteral("TFakeKind"), {QStringLiteral("fkOne"), QStringLiteral("fkTwo")});
-        reg.typeAlias(QStringLiteral("TNotifyEvent"), QStringLiteral("procedure(Sender: TObject) of object"));
-        reg.interfaceType(QStringLiteral("IFakeExporter"),
-                          QStringLiteral("{174AE4D9-6F2A-4573-AE01-F4D25C236DD0}"))
-            .method("procedure ExportData(const AText: string);", [](HostCall&) { return Value(); });
+        reg.BeginNamespace(QStringLiteral("App_Fake"));
+        reg.AddConstant(QStringLiteral("iFakeFlag"), 32);
+        reg.AddConstant(QStringLiteral("sFakeName"), QStringLiteral("操作成功."));
+        reg.AddEnumeration(QStringLiteral("TFakeKind"), {QStringLiteral("fkOne"), QStringLiteral("fkTwo")});
+        reg.AddTypeAlias(QStringLiteral("TNotifyEvent"),
+                         QStringLiteral("procedure(Sender: TObject) of object"));
+        reg.AddInterface(QStringLiteral("IFakeExporter"),
+                         QStringLiteral("{174AE4D9-6F2A-4573-AE01-F4D25C236DD0}"))
+            .AddMethod("procedure ExportData(const AText: string);", [](HostCall&) { return Value(); });
 
-        reg.hostClass(QStringLiteral("TFakeItem"), QStringLiteral("TObject"))
-            .method("function TFakeItem_GetName: string;", method([](FakeItem* i) { return i->name; }))
-            .property("property Name: string read TFakeItem_GetName");
-        reg.setClassType(reg.findClass(QStringLiteral("TFakeItem")), std::type_index(typeid(FakeItem)));
+        reg.AddClass(QStringLiteral("TFakeItem"), QStringLiteral("TObject"))
+            .AddMethod("function TFakeItem_GetName: string;", BindMethod([](FakeItem* i) { return i->name; }))
+            .AddProperty("property Name: string read TFakeItem_GetName");
+        reg.SetClassType(reg.FindClass(QStringLiteral("TFakeItem")), std::type_index(typeid(FakeItem)));
 
         HostClassOps baseOps;
         baseOps.destroy = [](void* p) { delete static_cast<FakeBase*>(p); };
-        auto base = reg.hostClass(QStringLiteral("TFakeBase"), QStringLiteral("TObject"), baseOps);
-        reg.setClassType(base.info(), std::type_index(typeid(FakeBase)));
-        base.method("constructor Create(const ACaption: string); virtual;", fn([](HostCall& hc) {
-                        auto* b = new FakeBase;
-                        b->caption = hc.StringArg(0);
-                        return hc.program->registry().wrap(
-                            b, hc.program->registry().findClass(QStringLiteral("TFakeBase")), false);
-                    }))
-            .method("function Sum(const A: array of Integer; Scale: Integer = 1): Integer;",
-                    method([](FakeBase*, QVariantList a, int scale) {
-                        int s = 0;
-                        for (auto& v : a)
-                            s += v.toInt();
-                        return s * scale;
-                    }))
-            .method("procedure Split(const S: string; out Left, Right: string);", fn([](HostCall& hc) {
-                        const QString s = hc.StringArg(0);
-                        hc.SetArg(1, Value::string(s.section(QLatin1Char('='), 0, 0)));
-                        hc.SetArg(2, Value::string(s.section(QLatin1Char('='), 1)));
-                        return Value();
-                    }))
-            .method("function Describe(const Args: array of const): string;",
-                    method([](FakeBase*, QVariantList a) {
-                        QStringList parts;
-                        for (auto& v : a)
-                            parts << QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
-                        return parts.join(QLatin1Char(','));
-                    }))
-            .method("function Kind: TFakeKind;",
-                    method([](FakeBase* b) { return dynamic_cast<FakeDerived*>(b) ? 1 : 0; }))
-            .method("function TFakeBase_GetCaption: string;", method([](FakeBase* b) { return b->caption; }))
-            .method("procedure TFakeBase_PutCaption(const Value: string);",
-                    method([](FakeBase* b, QString v) { b->caption = v; }))
-            .property("property Caption: string read TFakeBase_GetCaption write TFakeBase_PutCaption")
-            .method("function TFakeBase_GetItems(Index: Integer): TFakeItem;", method([](FakeBase* b, int i) {
-                        if (i < 0 || i >= int(b->items.size()))
-                            throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
-                        return &b->items[size_t(i)];
-                    }))
-            .property("property Items[Index: Integer]: TFakeItem read TFakeBase_GetItems; default;")
-            .method("function TFakeBase_GetCount: Integer;",
-                    method([](FakeBase* b) { return int(b->items.size()); }))
-            .property("property Count: Integer read TFakeBase_GetCount")
-            .method("function TFakeBase_GetOnChange: TNotifyEvent;",
-                    method([](FakeBase* b) { return b->onChange; }))
-            .method("procedure TFakeBase_PutOnChange(const Value: TNotifyEvent);", fn([](HostCall& hc) {
-                        auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
-                        b->onChange = hc.Arg(0);
-                        b->program = hc.program;
-                        return Value();
-                    }))
-            .property(
+        auto base = reg.AddClass(QStringLiteral("TFakeBase"), QStringLiteral("TObject"), baseOps);
+        reg.SetClassType(base.Info(), std::type_index(typeid(FakeBase)));
+        base.AddMethod("constructor Create(const ACaption: string); virtual;", BindFunction([](HostCall& hc) {
+                           auto* b = new FakeBase;
+                           b->caption = hc.StringArg(0);
+                           return hc.program->GetRegistry().Wrap(
+                               b, hc.program->GetRegistry().FindClass(QStringLiteral("TFakeBase")), false);
+                       }))
+            .AddMethod("function Sum(const A: array of Integer; Scale: Integer = 1): Integer;",
+                       BindMethod([](FakeBase*, QVariantList a, int scale) {
+                           int s = 0;
+                           for (auto& v : a)
+                               s += v.toInt();
+                           return s * scale;
+                       }))
+            .AddMethod("procedure Split(const S: string; out Left, Right: string);",
+                       BindFunction([](HostCall& hc) {
+                           const QString s = hc.StringArg(0);
+                           hc.SetArg(1, Value::String(s.section(QLatin1Char('='), 0, 0)));
+                           hc.SetArg(2, Value::String(s.section(QLatin1Char('='), 1)));
+                           return Value();
+                       }))
+            .AddMethod("function Describe(const Args: array of const): string;",
+                       BindMethod([](FakeBase*, QVariantList a) {
+                           QStringList parts;
+                           for (auto& v : a)
+                               parts << QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
+                           return parts.join(QLatin1Char(','));
+                       }))
+            .AddMethod("function Kind: TFakeKind;",
+                       BindMethod([](FakeBase* b) { return dynamic_cast<FakeDerived*>(b) ? 1 : 0; }))
+            .AddMethod("function TFakeBase_GetCaption: string;",
+                       BindMethod([](FakeBase* b) { return b->caption; }))
+            .AddMethod("procedure TFakeBase_PutCaption(const Value: string);",
+                       BindMethod([](FakeBase* b, QString v) { b->caption = v; }))
+            .AddProperty("property Caption: string read TFakeBase_GetCaption write TFakeBase_PutCaption")
+            .AddMethod("function TFakeBase_GetItems(Index: Integer): TFakeItem;",
+                       BindMethod([](FakeBase* b, int i) {
+                           if (i < 0 || i >= int(b->items.size()))
+                               throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
+                           return &b->items[size_t(i)];
+                       }))
+            .AddProperty("property Items[Index: Integer]: TFakeItem read TFakeBase_GetItems; default;")
+            .AddMethod("function TFakeBase_GetCount: Integer;",
+                       BindMethod([](FakeBase* b) { return int(b->items.size()); }))
+            .AddProperty("property Count: Integer read TFakeBase_GetCount")
+            .AddMethod("function TFakeBase_GetOnChange: TNotifyEvent;",
+                       BindMethod([](FakeBase* b) { return b->onChange; }))
+            .AddMethod("procedure TFakeBase_PutOnChange(const Value: TNotifyEvent);",
+                       BindFunction([](HostCall& hc) {
+                           auto* b = HostConv<FakeBase*>::From(hc.self, hc.program->GetRegistry());
+                           b->onChange = hc.Arg(0);
+                           b->program = hc.program;
+                           return Value();
+                       }))
+            .AddProperty(
                 "property OnChange: TNotifyEvent read TFakeBase_GetOnChange write TFakeBase_PutOnChange")
-            .method("procedure Fire;", fn([](HostCall& hc) {
-                        auto* b = HostConv<FakeBase*>::from(hc.self, hc.program->registry());
-                        if (b->onChange.box)
-                            b->program->invoke(b->onChange, {hc.self});
-                        return Value();
-                    }))
-            .method("procedure Fail(const Msg: string);",
-                    method([](FakeBase*, QString m) { throw rtl::EConvertError(m); }));
+            .AddMethod("procedure Fire;", BindFunction([](HostCall& hc) {
+                           auto* b = HostConv<FakeBase*>::From(hc.self, hc.program->GetRegistry());
+                           if (b->onChange.box)
+                               b->program->Invoke(b->onChange, {hc.self});
+                           return Value();
+                       }))
+            .AddMethod("procedure Fail(const Msg: string);",
+                       BindMethod([](FakeBase*, QString m) { throw rtl::EConvertError(m); }));
 
         HostClassOps derivedOps;
         derivedOps.destroy = [](void* p) { delete static_cast<FakeBase*>(p); };
         derivedOps.factory = [](HostCall& hc) {
             auto* d = new FakeDerived;
             d->caption = hc.StringArg(0) + QStringLiteral("+");
-            return hc.program->registry().wrap(static_cast<FakeBase*>(d), hc.cls, false);
+            return hc.program->GetRegistry().Wrap(static_cast<FakeBase*>(d), hc.cls, false);
         };
-        reg.hostClass(QStringLiteral("TFakeDerived"), QStringLiteral("TFakeBase"), derivedOps);
-        reg.classReference(QStringLiteral("TFakeBaseClass"), QStringLiteral("TFakeBase"));
-        reg.variable(
-            "FakeCounter: Integer;", [] { return Value::integer(g_counter); },
+        reg.AddClass(QStringLiteral("TFakeDerived"), QStringLiteral("TFakeBase"), derivedOps);
+        reg.AddClassReference(QStringLiteral("TFakeBaseClass"), QStringLiteral("TFakeBase"));
+        reg.AddVariable(
+            "FakeCounter: Integer;", [] { return Value::Integer(g_counter); },
             [](const Value& v) { g_counter = int(v.intValue); });
-        reg.variable(
+        reg.AddVariable(
             "FakeExporter: IFakeExporter;", [] { return g_exporter; },
             [](const Value& v) { g_exporter = v; });
-        ASSERT_TRUE(reg.resolve()) << reg.errors().front().message.toStdString();
+        ASSERT_TRUE(reg.Resolve()) << reg.Errors().front().message.toStdString();
     }
 
     ScriptHost host;
@@ -195,8 +200,8 @@ TEST_F(HostApi, ScriptMethodsBecomeHostEventsAndInterfaces)
     EXPECT_EQ(r.output, QStringLiteral("changed x 1\nchanged x 2\nexport direct\n"));
     // the host calls the script's interface implementation back
     host.output.clear();
-    host.program.callMethod(g_exporter, QStringLiteral("ExportData"),
-                            {pascal::Value::string(QStringLiteral("from host"))});
+    host.program.CallMethod(g_exporter, QStringLiteral("ExportData"),
+                            {pascal::Value::String(QStringLiteral("from host"))});
     EXPECT_EQ(host.output, QStringLiteral("export from host\n"));
 }
 
@@ -228,11 +233,11 @@ TEST_F(HostApi, HostExceptionsFromMethodsReachTheScriptWithTheirClass)
 TEST_F(HostApi, HostFreedObjectsReportedByTheHost)
 {
     auto* item = new FakeItem{QStringLiteral("gone"), 0};
-    host.registry.routine("function Loose: TFakeItem;", pascal::fn([item]() { return item; }));
-    host.registry.routine("procedure Drop;", pascal::fn([item]() {
-                              pascal::Registry::objectDestroyed(item);
-                              delete item;
-                          }));
+    host.registry.AddRoutine("function Loose: TFakeItem;", pascal::BindFunction([item]() { return item; }));
+    host.registry.AddRoutine("procedure Drop;", pascal::BindFunction([item]() {
+                                 pascal::Registry::ObjectDestroyed(item);
+                                 delete item;
+                             }));
     ScriptRun r =
         host.run("var i: TFakeItem; begin i := Loose; WriteLn(i.Name); Drop; WriteLn(i.Name); end.");
     ASSERT_TRUE(r.compiled) << r.errors.toStdString();

@@ -28,17 +28,17 @@ class ScriptHost
 public:
     ScriptHost() : program(registry)
     {
-        pascal::registerConsole(registry, [this](const QString& s) { output += s; });
+        pascal::RegisterConsole(registry, [this](const QString& s) { output += s; });
     }
     ScriptRun run(const QString& source)
     {
         ScriptRun r;
         output.clear();
-        r.compiled = program.compile(source);
-        r.errors = program.errorText();
+        r.compiled = program.Compile(source);
+        r.errors = program.ErrorText();
         if (r.compiled) {
             try {
-                program.run();
+                program.Run();
             } catch (const rtl::Exception& e) {
                 r.exceptionClass = e.ClassName();
                 r.exceptionMessage = e.Message();

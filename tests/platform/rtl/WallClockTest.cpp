@@ -254,11 +254,11 @@ TEST_F(WallClock, ScriptEngineRoundTrips)
     ForEachCase([](const WallClockCase& c, const QDateTime&) {
         ScriptHost host;
         QDateTime seen;
-        host.registry.routine("function HostEcho(const D: TDateTime): TDateTime;",
-                              pascal::fn([&seen](QDateTime d) {
-                                  seen = d;
-                                  return d;
-                              }));
+        host.registry.AddRoutine("function HostEcho(const D: TDateTime): TDateTime;",
+                                 pascal::BindFunction([&seen](QDateTime d) {
+                                     seen = d;
+                                     return d;
+                                 }));
         const QString source =
             QStringLiteral("const F = 'yyyy-mm-dd hh:nn:ss.zzz';\n"
                            "var d: TDateTime; y, m, n: Word;\n"

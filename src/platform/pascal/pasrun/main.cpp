@@ -23,18 +23,18 @@ int main(int argc, char** argv)
         return 66;
     }
     const QString source = QString::fromUtf8(file.readAll());
-    pascal::Registry& reg = pascal::Registry::global();
-    pascal::registerConsole(reg, [](const QString& s) {
+    pascal::Registry& reg = pascal::Registry::Global();
+    pascal::RegisterConsole(reg, [](const QString& s) {
         const QByteArray b = s.toUtf8();
         std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
     });
     pascal::Program program(reg);
-    if (!program.compile(source, QFileInfo(file.fileName()).completeBaseName())) {
-        std::fprintf(stderr, "%s\n", program.errorText().toUtf8().constData());
+    if (!program.Compile(source, QFileInfo(file.fileName()).completeBaseName())) {
+        std::fprintf(stderr, "%s\n", program.ErrorText().toUtf8().constData());
         return 1;
     }
     try {
-        program.run();
+        program.Run();
     } catch (const rtl::Exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "Exception %s: %s\n", e.ClassName().toUtf8().constData(),
