@@ -48,7 +48,7 @@ QVariant EvaluateReportExpression(const QString& expression)
     pascal::Registry registry;
     InstallReportFunctions(registry);
     try {
-        return pascal::evaluateExpression(expression, registry);
+        return pascal::EvaluateExpression(expression, registry);
     } catch (const rtl::Exception& e) {
         throw EReportError(QStringLiteral("expression %1: %2").arg(expression, e.Message()));
     }

@@ -32,6 +32,11 @@ constexpr double PadX = 0.5; // millimetres between a text's frame and its lette
 constexpr double PadY = 0.3;
 constexpr double MeasureDpi = 720; // fine enough that hinting does not distort widths
 constexpr double MmPerMeasurePx = 25.4 / MeasureDpi;
+// Bounds for templates that run away (the server renders whatever it is given).
+constexpr qint64 StepsPerExpression = 1000000;
+constexpr qint64 MillisecondsPerExpression = 5000;
+constexpr qsizetype MaxTextLength = 1000000;
+constexpr std::size_t MaxPages = 100000;
 
 // Lays out text at a fixed resolution, so the result never depends on the screen.
 class TextMeasurer
@@ -642,28 +647,28 @@ private:
         m_registry = std::make_unique<pascal::Registry>();
         InstallReportFunctions(*m_registry);
         pascal::Registry& reg = *m_registry;
-        reg.routine(QStringLiteral("function __F(I: Integer): Variant;"), [this](pascal::HostCall& hc) {
-            return pascal::fromVariant(FieldValue(m_fields[std::size_t(hc.IntArg(0))].Field), nullptr,
-                                       hc.program->registry());
+        reg.AddRoutine(QStringLiteral("function __F(I: Integer): Variant;"), [this](pascal::HostCall& hc) {
+            return pascal::FromVariant(FieldValue(m_fields[std::size_t(hc.IntArg(0))].Field), nullptr,
+                                       hc.program->GetRegistry());
         });
-        reg.routine(QStringLiteral("function __A(I: Integer): Variant;"), [this](pascal::HostCall& hc) {
-            return pascal::fromVariant(m_aggs[std::size_t(hc.IntArg(0))].Value(), nullptr,
-                                       hc.program->registry());
+        reg.AddRoutine(QStringLiteral("function __A(I: Integer): Variant;"), [this](pascal::HostCall& hc) {
+            return pascal::FromVariant(m_aggs[std::size_t(hc.IntArg(0))].Value(), nullptr,
+                                       hc.program->GetRegistry());
         });
-        reg.variable(
-            QStringLiteral("Page: Integer"), [this] { return pascal::Value::integer(m_pageNo); },
+        reg.AddVariable(
+            QStringLiteral("Page: Integer"), [this] { return pascal::Value::Integer(m_pageNo); },
             [](const pascal::Value&) {});
-        reg.variable(
-            QStringLiteral("TotalPages: Integer"), [this] { return pascal::Value::integer(m_totalPages); },
+        reg.AddVariable(
+            QStringLiteral("TotalPages: Integer"), [this] { return pascal::Value::Integer(m_totalPages); },
             [](const pascal::Value&) {});
-        reg.variable(
-            QStringLiteral("Line: Integer"), [this] { return pascal::Value::integer(m_line); },
+        reg.AddVariable(
+            QStringLiteral("Line: Integer"), [this] { return pascal::Value::Integer(m_line); },
             [](const pascal::Value&) {});
         for (const QString& name : m_varNames) {
             const QString key = name.toLower();
-            reg.variable(
+            reg.AddVariable(
                 name + QStringLiteral(": Variant"),
-                [this, key] { return pascal::fromVariant(m_vars.value(key), nullptr, *m_registry); },
+                [this, key] { return pascal::FromVariant(m_vars.value(key), nullptr, *m_registry); },
                 [](const pascal::Value&) {});
         }
         QString source;
@@ -673,16 +678,18 @@ private:
                           .arg(m_exprs[i].Pascal);
         source += QStringLiteral("begin\nend.\n");
         m_program = std::make_unique<pascal::Program>(reg);
-        if (!m_program->compile(source, m_t.Name)) {
-            const pascal::CompileError& e = m_program->errors().front();
+        if (!m_program->Compile(source, m_t.Name)) {
+            const pascal::CompileError& e = m_program->Errors().front();
             const int index = e.line - 1;
             if (index >= 0 && index < int(m_exprs.size()))
                 FailAt(m_exprs[std::size_t(index)].Where,
                        QStringLiteral("expression %1: %2")
                            .arg(m_exprs[std::size_t(index)].Source.trimmed(), e.message));
-            Fail(m_program->errorText());
+            Fail(m_program->ErrorText());
         }
-        m_program->run();
+        m_program->SetStepLimit(StepsPerExpression);
+        m_program->SetTimeLimit(MillisecondsPerExpression);
+        m_program->Run();
         for (const auto& [key, expr] : defaults)
             m_vars.insert(key, Evaluate(expr));
     }
@@ -704,7 +711,7 @@ private:
         if (e.BareField >= 0)
             return FieldValue(m_fields[std::size_t(e.BareField)].Field);
         try {
-            return m_program->call(QStringLiteral("__E%1").arg(index));
+            return m_program->Call(QStringLiteral("__E%1").arg(index));
         } catch (const EReportError&) {
             throw;
         } catch (const rtl::Exception& ex) {
@@ -817,7 +824,13 @@ private:
             if (o.Kind == TObjectKind::Text) {
                 const auto& face = m_measurer.FaceOf(o.Font);
                 l.LineHeight = face.LineHeight;
-                l.Lines = m_measurer.Lines(face, TextOf(o), o.Bounds.width() - 2 * PadX, o.WordWrap);
+                const QString text = TextOf(o);
+                if (text.size() > MaxTextLength)
+                    FailAt(Place{o.Name, &band, band.Name, o.Line, nullptr, -1},
+                           QStringLiteral("a text of %1 characters (at most %2)")
+                               .arg(text.size())
+                               .arg(MaxTextLength));
+                l.Lines = m_measurer.Lines(face, text, o.Bounds.width() - 2 * PadX, o.WordWrap);
                 const double need = double(l.Lines.size()) * l.LineHeight + 2 * PadY;
                 if (o.Stretch == TStretch::Content && need > l.Height)
                     l.Height = need;
@@ -955,6 +968,8 @@ private:
 
     void StartPage()
     {
+        if (m_out.Pages.size() >= MaxPages)
+            Fail(QStringLiteral("more than %1 pages").arg(MaxPages));
         m_out.Pages.push_back(TPreparedPage{m_t.Page.PaperWidth(), PaperHeight(), {}});
         m_page = &m_out.Pages.back();
         m_pageNo = int(m_out.Pages.size());

@@ -50,8 +50,8 @@ inline void InstallRmb()
     static std::once_flag once;
     std::call_once(once, [] {
         report::AddReportFunctions([](pascal::Registry& r) {
-            r.routine(QStringLiteral("function RMB(Num: Currency): string;"),
-                      pascal::fn([](rtl::Currency num) { return RMB(num); }));
+            r.AddRoutine(QStringLiteral("function RMB(Num: Currency): string;"),
+                         pascal::BindFunction([](rtl::Currency num) { return RMB(num); }));
         });
     });
 }
