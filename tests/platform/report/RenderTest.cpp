@@ -301,6 +301,11 @@ TEST(ReportRender, BadTemplatesFailNamingThePlace)
          "an aggregate inside an aggregate"},
         {R"(<reportSummary><text>[SUM(1)]</text></reportSummary>)",
          "SUM needs a data band and the template has none"},
+        // Statements smuggled into an expression run out of steps instead of hanging the server.
+        {R"(<reportTitle><text name="Loop">[1; while True do Result := 2; end; function X: Integer; begin Result := 1]</text></reportTitle>)",
+         "Script stopped: step limit reached"},
+        {R"(<reportTitle><text name="Big">[DupeString('x', 2000000)]</text></reportTitle>)",
+         "Big on band reportTitle (line 1): a text of 2000000 characters"},
     };
     auto items = MakeItems(1);
     for (const Case& c : cases) {
