@@ -19,14 +19,14 @@ namespace da {
 
 class TDADataTable;
 
-RTL_DECLARE_EXCEPTION(EDAWireError, rtl::Exception)
+using RtlException = rtl::Exception;
+RTL_DECLARE_EXCEPTION(EDAWireError, RtlException)
 
 struct TDAWireLimits
 {
     qint64 MaxRows = 50'000'000;
     int MaxColumns = 4096;
     int MaxItems = 1'000'000; // changes of a delta, tables, params, schema entries
-    int MaxWhereDepth = 64;
 };
 
 // ---- schema
@@ -56,6 +56,9 @@ class TDARowStreamWriter
 {
 public:
     explicit TDARowStreamWriter(std::vector<TDARowStreamColumn> columns);
+    ~TDARowStreamWriter();
+    TDARowStreamWriter(const TDARowStreamWriter&) = delete;
+    TDARowStreamWriter& operator=(const TDARowStreamWriter&) = delete;
     const std::vector<TDARowStreamColumn>& Columns() const { return m_columns; }
     qint64 RowCount() const { return m_rows; }
 
