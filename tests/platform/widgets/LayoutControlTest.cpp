@@ -1,0 +1,277 @@
+#include "platform/widgets/LayoutControl.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace {
+
+// A shown layout control of a fixed size, so that geometry can be checked.
+struct LayoutFixture : ::testing::Test
+{
+    TdxLayoutControl layout;
+
+    void ShowAt(int w, int h)
+    {
+        layout.resize(w, h);
+        layout.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(layout.isVisible());
+    }
+    // The rectangle of a widget in the layout control's coordinates.
+    QRect RectOf(const QWidget* w) const { return QRect(w->mapTo(&layout, QPoint(0, 0)), w->size()); }
+};
+
+TEST_F(LayoutFixture, HidingAnItemHidesItsControlAndCaptionAndFreesItsRoom)
+{
+    auto* first = new QLineEdit;
+    auto* second = new QLineEdit;
+    auto* third = new QLineEdit;
+    TdxLayoutItem* a = layout.CreateItem(first, QStringLiteral("姓名:"));
+    TdxLayoutItem* b = layout.CreateItem(second, QStringLiteral("Address:"));
+    layout.CreateItem(third, QStringLiteral("Phone:"));
+    ShowAt(400, 300);
+
+    const int thirdTop = RectOf(third).top();
+    b->SetVisible(false);
+    layout.layout()->activate();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_FALSE(b->CaptionLabel()->isVisible());
+    EXPECT_LT(RectOf(third).top(), thirdTop) << "the hidden item must not keep its room";
+
+    b->SetVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(b->CaptionLabel()->isVisible());
+    EXPECT_TRUE(a->CaptionLabel()->isVisible());
+}
+
+TEST_F(LayoutFixture, FindItemFollowsTheControlAnItemHolds)
+{
+    auto* edit = new QLineEdit;
+    auto* other = new QLineEdit;
+    TdxLayoutItem* item = layout.CreateItem(edit, QStringLiteral("A:"));
+    EXPECT_EQ(layout.FindItem(edit), item);
+    EXPECT_EQ(layout.FindItem(other), nullptr);
+
+    item->SetControl(other);
+    EXPECT_EQ(layout.FindItem(edit), nullptr);
+    EXPECT_EQ(layout.FindItem(other), item);
+
+    // Moving a control into another item takes it out of the first.
+    TdxLayoutItem* second = layout.CreateItem();
+    second->SetControl(other);
+    EXPECT_EQ(layout.FindItem(other), second);
+    EXPECT_EQ(item->Control(), nullptr);
+
+    delete other;
+    EXPECT_EQ(second->Control(), nullptr);
+    delete edit;
+}
+
+TEST_F(LayoutFixture, LeftCaptionsOfAVerticalGroupLineUpTheirControls)
+{
+    auto* shortCaption = new QLineEdit;
+    auto* longCaption = new QLineEdit;
+    layout.CreateItem(shortCaption, QStringLiteral("ID:"));
+    layout.CreateItem(longCaption, QStringLiteral("A much longer caption:"));
+    ShowAt(500, 200);
+    EXPECT_EQ(RectOf(shortCaption).left(), RectOf(longCaption).left());
+    EXPECT_EQ(RectOf(shortCaption).width(), RectOf(longCaption).width());
+}
+
+TEST_F(LayoutFixture, TopCaptionSitsAboveItsControl)
+{
+    auto* edit = new QLineEdit;
+    TdxLayoutItem* item = layout.CreateItem(edit, QStringLiteral("Note:"));
+    item->SetCaptionLayout(clTop);
+    ShowAt(300, 200);
+    const QRect label = RectOf(item->CaptionLabel());
+    EXPECT_LE(label.bottom(), RectOf(edit).top());
+    EXPECT_EQ(label.left(), RectOf(edit).left());
+}
+
+TEST_F(LayoutFixture, HorizontalAlignmentPlacesItemsOnTheRow)
+{
+    TdxLayoutGroup* row = layout.Items();
+    row->SetLayoutDirection(ldHorizontal);
+    auto* left = new QPushButton(QStringLiteral("Left"));
+    auto* client = new QLineEdit;
+    auto* right = new QPushButton(QStringLiteral("Right"));
+    // Created out of order: alignment, not creation order, decides the ends.
+    layout.CreateItem(right)->SetAlignHorz(ahRight);
+    layout.CreateItem(client)->SetAlignHorz(ahClient);
+    layout.CreateItem(left)->SetAlignHorz(ahLeft);
+    ShowAt(600, 60);
+
+    const int offset = 6;
+    EXPECT_EQ(RectOf(left).left(), offset);
+    EXPECT_EQ(RectOf(right).right(), 600 - offset - 1);
+    EXPECT_GT(RectOf(client).left(), RectOf(left).right());
+    EXPECT_LT(RectOf(client).right(), RectOf(right).left());
+    EXPECT_GT(client->width(), 300) << "the client item takes the room left over";
+}
+
+TEST_F(LayoutFixture, VerticalGroupAlignmentTable)
+{
+    struct Case
+    {
+        TdxLayoutAlignHorz align;
+        const char* name;
+    };
+    const Case cases[] = {{ahLeft, "left"}, {ahRight, "right"}, {ahCenter, "center"}, {ahClient, "client"}};
+    TdxLayoutGroup* group = layout.CreateGroup();
+    group->SetShowBorder(false);
+    group->SetAlignHorz(ahClient);
+    QList<QPushButton*> buttons;
+    for (const Case& c : cases) {
+        auto* b = new QPushButton(QString::fromLatin1(c.name));
+        buttons.append(b);
+        group->CreateItem(b)->SetAlignHorz(c.align);
+    }
+    ShowAt(500, 300);
+    const QRect area = RectOf(group->Widget());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QRect r = RectOf(buttons[i]);
+        switch (cases[i].align) {
+        case ahLeft:
+            EXPECT_EQ(r.left(), area.left());
+            break;
+        case ahRight:
+            EXPECT_EQ(r.right(), area.right());
+            break;
+        case ahCenter:
+            EXPECT_NEAR(r.center().x(), area.center().x(), 1);
+            break;
+        default:
+            EXPECT_EQ(r.width(), area.width());
+            break;
+        }
+        if (cases[i].align != ahClient) {
+            EXPECT_LT(r.width(), area.width());
+        }
+    }
+}
+
+TEST_F(LayoutFixture, HiddenGroupHidesEverythingInIt)
+{
+    TdxLayoutGroup* group = layout.CreateGroup(QStringLiteral("基本信息"));
+    auto* edit = new QLineEdit;
+    TdxLayoutItem* item = group->CreateItem(edit, QStringLiteral("姓名:"));
+    ShowAt(300, 200);
+    ASSERT_TRUE(edit->isVisible());
+    group->SetVisible(false);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_FALSE(item->ActuallyVisible());
+    EXPECT_TRUE(item->Visible());
+    group->SetVisible(true);
+    EXPECT_TRUE(edit->isVisible());
+}
+
+TEST_F(LayoutFixture, AutoSizeFollowsTheContent)
+{
+    layout.SetAutoSize(true);
+    layout.CreateItem(new QLineEdit, QStringLiteral("One:"));
+    ShowAt(10, 10);
+    const QSize first = layout.size();
+    EXPECT_EQ(first, layout.sizeHint());
+    auto* tall = new QLabel;
+    tall->setMinimumHeight(200);
+    layout.CreateItem(tall);
+    QCoreApplication::processEvents();
+    EXPECT_GE(layout.height(), first.height() + 200);
+}
+
+TEST_F(LayoutFixture, ItemsBuiltInsideAnUpdateShowAfterIt)
+{
+    layout.BeginUpdate();
+    layout.BeginUpdate();
+    TdxLayoutGroup* group = layout.CreateGroup(QStringLiteral("G"));
+    QList<QLineEdit*> edits;
+    for (int i = 0; i < 5; ++i) {
+        edits.append(new QLineEdit);
+        group->CreateItem(edits.last(), QStringLiteral("Item %1:").arg(i));
+    }
+    layout.EndUpdate();
+    EXPECT_TRUE(layout.IsUpdating());
+    layout.EndUpdate();
+    EXPECT_FALSE(layout.IsUpdating());
+    ShowAt(300, 400);
+    for (int i = 1; i < edits.size(); ++i)
+        EXPECT_GT(RectOf(edits[i]).top(), RectOf(edits[i - 1]).bottom()) << "in creation order";
+    EXPECT_TRUE(edits.last()->isVisible());
+}
+
+TEST_F(LayoutFixture, LookAndFeelChangesRestyleEveryControlUsingIt)
+{
+    TdxLayoutLookAndFeel look(nullptr, QStringLiteral("page"));
+    look.SetRootOffset(4);
+    look.SetGroupCaptionFont(QStringLiteral("Tahoma"), true);
+    TdxLayoutControl second;
+    layout.SetLookAndFeel(&look);
+    second.SetLookAndFeel(&look);
+    TdxLayoutGroup* group = layout.CreateGroup(QStringLiteral("Group"));
+    auto* edit = new QLineEdit;
+    group->CreateItem(edit);
+    ShowAt(300, 200);
+    EXPECT_EQ(RectOf(group->Widget()).left(), 4);
+    auto* caption = group->Widget()->findChild<QLabel*>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->font().bold());
+    EXPECT_FALSE(edit->font().bold()) << "the caption font must not reach the group's controls";
+
+    look.SetRootOffset(12);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(RectOf(group->Widget()).left(), 12);
+    layout.SetLookAndFeel(nullptr);
+}
+
+TEST_F(LayoutFixture, SplitterDragResizesTheItemBeforeIt)
+{
+    TdxLayoutGroup* row = layout.Items();
+    row->SetLayoutDirection(ldHorizontal);
+    auto* leftEdit = new QLineEdit;
+    layout.CreateItem(leftEdit);
+    TdxLayoutSplitterItem* splitter = row->CreateSplitter();
+    auto* rightEdit = new QLineEdit;
+    layout.CreateItem(rightEdit)->SetAlignHorz(ahClient);
+    ShowAt(500, 60);
+    const int before = leftEdit->width();
+    QWidget* handle = splitter->Handle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint c = handle->rect().center();
+    auto send = [handle](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), handle->mapToGlobal(QPointF(at)), button, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, c + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, c + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(leftEdit->width(), before + 40);
+}
+
+TEST_F(LayoutFixture, RemovingItemsAndGroupsAtRunTime)
+{
+    TdxLayoutGroup* group = layout.CreateGroup(QStringLiteral("G"));
+    TdxLayoutItem* item = group->CreateItem(new QLineEdit, QStringLiteral("A:"));
+    TdxLayoutItem* kept = layout.CreateItem(new QLineEdit, QStringLiteral("B:"));
+    ShowAt(300, 200);
+    EXPECT_EQ(layout.Items()->Count(), 2);
+    delete item;
+    EXPECT_EQ(group->Count(), 0);
+    kept->SetParent(group);
+    EXPECT_EQ(group->Count(), 1);
+    EXPECT_EQ(layout.Items()->Count(), 1);
+    EXPECT_TRUE(kept->Control()->isVisible());
+    delete group; // takes its items along
+    EXPECT_EQ(layout.Items()->Count(), 0);
+}
+
+} // namespace
