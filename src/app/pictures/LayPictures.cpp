@@ -75,7 +75,7 @@ struct Layer
         for (int size : {16, 24}) {
             const QImage image = ReadPng(QStringLiteral("%1x%1").arg(size), icon);
             if (!image.isNull())
-                Save(image, Target(QStringLiteral("%1/%2%1.png").arg(size).arg(name)));
+                Save(image, Target(QStringLiteral("%1/%2%1.png").arg(QString::number(size), name)));
         }
     }
 
