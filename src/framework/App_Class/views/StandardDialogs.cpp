@@ -1,0 +1,249 @@
+#include "framework/App_Class/views/StandardDialogs.h"
+
+#include "framework/App_Class/CheckedValues.h"
+
+#include "platform/widgets/LayoutControl.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+constexpr int kFixedItemHeight = 30;
+
+// Lines of one fixed height, as an owner-drawn fixed list draws them.
+void SetFixedItemHeight(QListWidget* AList, int AHeight)
+{
+    AList->setUniformItemSizes(true);
+    AList->setProperty("fixedItemHeight", AHeight);
+    for (int i = 0; i < AList->count(); ++i)
+        AList->item(i)->setSizeHint(QSize(0, AHeight));
+}
+
+QListWidgetItem* AddFixedItem(QListWidget* AList, const QString& AText)
+{
+    auto* item = new QListWidgetItem(AText, AList);
+    item->setSizeHint(QSize(0, AList->property("fixedItemHeight").toInt()));
+    return item;
+}
+
+} // namespace
+
+// --- TSelectDialog ---
+
+void TSelectDialog::BuildDialog()
+{
+    TBaseDialog::BuildDialog();
+    m_listBox = new QListWidget(this);
+    m_listBox->setMinimumSize(450, 200);
+    SetFixedItemHeight(m_listBox, kFixedItemHeight);
+    TdxLayoutItem* item = ViewLayout()->CreateItem(m_listBox, {}, DialogGroup());
+    item->SetAlignHorz(ahClient);
+    item->SetAlignVert(avClient);
+    connect(m_listBox, &QListWidget::itemDoubleClicked, this, [this] { DialogOKClick(); });
+}
+
+QStringList TSelectDialog::Selections() const
+{
+    QStringList lines;
+    for (int i = 0; i < m_listBox->count(); ++i)
+        lines.append(m_listBox->item(i)->text());
+    return lines;
+}
+
+void TSelectDialog::SetSelections(const QStringList& ALines)
+{
+    m_listBox->clear();
+    for (const QString& line : ALines)
+        AddFixedItem(m_listBox, line);
+}
+
+int TSelectDialog::SelectIndex() const
+{
+    return m_listBox->currentRow();
+}
+
+void TSelectDialog::SetSelectIndex(int AIndex)
+{
+    const int index = std::max(-1, std::min(AIndex, m_listBox->count() - 1));
+    m_listBox->setCurrentRow(index);
+    if (index < 0)
+        m_listBox->setCurrentItem(nullptr);
+}
+
+// --- TTextDialog ---
+
+void TTextDialog::BuildDialog()
+{
+    TBaseDialog::BuildDialog();
+    DialogGroup()->SetAlignVert(avTop);
+    m_maskEdit = new QLineEdit(this);
+    m_maskEdit->setMinimumWidth(400);
+    m_editItem = ViewLayout()->CreateItem(m_maskEdit, {}, DialogGroup());
+    OKButton()->setDefault(true);
+}
+
+QString TTextDialog::Text() const
+{
+    return m_maskEdit->text();
+}
+
+void TTextDialog::SetText(const QString& AText)
+{
+    m_maskEdit->setText(AText);
+}
+
+void TTextDialog::SetEditMask(const QString& AMask)
+{
+    delete m_maskEdit->validator();
+    m_maskEdit->setValidator(
+        AMask.isEmpty() ? nullptr : new QRegularExpressionValidator(QRegularExpression(AMask), m_maskEdit));
+}
+
+// --- TCheckListDialog ---
+
+void TCheckListDialog::BuildDialog()
+{
+    TBaseDialog::BuildDialog();
+    m_checkListBox = new QListWidget(this);
+    m_checkListBox->setMinimumSize(500, 400);
+    SetFixedItemHeight(m_checkListBox, kFixedItemHeight);
+    TdxLayoutItem* item = ViewLayout()->CreateItem(m_checkListBox, {}, DialogGroup());
+    item->SetAlignHorz(ahClient);
+    item->SetAlignVert(avClient);
+}
+
+void TCheckListDialog::SetItemHeight(int AHeight)
+{
+    SetFixedItemHeight(m_checkListBox, AHeight);
+}
+
+bool TCheckListDialog::Execute()
+{
+    m_checkListBox->clear();
+    for (int i = 0; i < m_checkStrings.Count(); ++i) {
+        QListWidgetItem* item = AddFixedItem(m_checkListBox, m_checkStrings.Names(i));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    return TBaseDialog::Execute();
+}
+
+QString TCheckListDialog::GetCheckedValue(QChar ADelimiter) const
+{
+    QList<bool> checked;
+    for (int i = 0; i < m_checkListBox->count(); ++i)
+        checked.append(m_checkListBox->item(i)->checkState() == Qt::Checked);
+    return CheckedValueText(m_checkStrings, checked, ADelimiter);
+}
+
+void TCheckListDialog::DoDialogOK(QObject* Sender)
+{
+    if (GetCheckedValue(QLatin1Char(',')).isEmpty())
+        throw rtl::Exception(QStringLiteral("请选择一个项目"));
+    TBaseDialog::DoDialogOK(Sender);
+}
+
+// --- TCheckBoxDialog ---
+
+void TCheckBoxDialog::BuildDialog()
+{
+    TBaseDialog::BuildDialog();
+    m_checkBox = new QCheckBox(this);
+    m_checkBox->setAttribute(Qt::WA_TranslucentBackground);
+    ViewLayout()->CreateItem(m_checkBox, {}, DialogGroup());
+}
+
+bool TCheckBoxDialog::Checked() const
+{
+    return m_checkBox->isChecked();
+}
+
+void TCheckBoxDialog::SetChecked(bool AValue)
+{
+    m_checkBox->setChecked(AValue);
+}
+
+// --- TDateEditDialog ---
+
+void TDateEditDialog::BuildDialog()
+{
+    TBaseDialog::BuildDialog();
+    m_dateEdit = new QDateEdit(QDate::currentDate(), this);
+    m_dateEdit->setCalendarPopup(true);
+    m_dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_dateItem = ViewLayout()->CreateItem(m_dateEdit, {}, DialogGroup());
+    SetCaption(QStringLiteral("选择日期"));
+}
+
+// --- the routines over the shared dialogs ---
+
+namespace {
+
+QPointer<TSelectDialog>& SelectDialogSlot()
+{
+    static QPointer<TSelectDialog> dialog;
+    return dialog;
+}
+
+QPointer<TTextDialog>& TextDialogSlot()
+{
+    static QPointer<TTextDialog> dialog;
+    return dialog;
+}
+
+} // namespace
+
+void FreeSharedDialogs()
+{
+    delete SelectDialogSlot().data();
+    delete TextDialogSlot().data();
+}
+
+TSelectDialog* SharedSelectDialog()
+{
+    QPointer<TSelectDialog>& dialog = SelectDialogSlot();
+    if (!dialog) {
+        dialog = CreateView<TSelectDialog>(ApplicationOwner());
+        dialog->SetLayoutAutoSize(false);
+    }
+    return dialog;
+}
+
+TTextDialog* SharedTextDialog()
+{
+    QPointer<TTextDialog>& dialog = TextDialogSlot();
+    if (!dialog)
+        dialog = CreateView<TTextDialog>(ApplicationOwner());
+    return dialog;
+}
+
+bool DX_SelectQuery(const QString& ACaption, const rtl::TStrings& ASource, int& Index)
+{
+    TSelectDialog* dialog = SharedSelectDialog();
+    dialog->SetSelections(ASource.ToStringList());
+    dialog->SetSelectIndex(0);
+    dialog->SetCaption(ACaption);
+    const bool result = dialog->Execute();
+    Index = dialog->SelectIndex();
+    return result;
+}
+
+bool DX_InputQuery(const QString& ACaption, const QString& APrompt, const QString& AEditMask, QString& Value)
+{
+    TTextDialog* dialog = SharedTextDialog();
+    dialog->SetCaption(ACaption);
+    dialog->EditItem()->SetCaption(APrompt);
+    dialog->SetEditMask({});
+    dialog->SetText(Value);
+    dialog->SetEditMask(AEditMask);
+    const bool result = dialog->Execute();
+    if (result)
+        Value = dialog->Text();
+    return result;
+}
