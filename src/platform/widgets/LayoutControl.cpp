@@ -252,11 +252,13 @@ void TdxLayoutItem::RebuildItemLayout()
     const bool top = m_captionLayout == clTop;
     m_itemLayout->setDirection(top ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     if (m_label) {
+        // Only the cross-axis flag: an alignment on the main axis would let the caption's
+        // cell take the room its control should get.
         Qt::Alignment captionAlign = Qt::AlignLeft;
         if (!top) {
-            captionAlign |= m_captionAlignVert == avTop      ? Qt::AlignTop
-                            : m_captionAlignVert == avBottom ? Qt::AlignBottom
-                                                             : Qt::AlignVCenter;
+            captionAlign = m_captionAlignVert == avTop      ? Qt::AlignTop
+                           : m_captionAlignVert == avBottom ? Qt::AlignBottom
+                                                            : Qt::AlignVCenter;
         }
         m_itemLayout->addWidget(m_label, 0, captionAlign);
         m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -75,7 +76,8 @@ TEST_F(LayoutFixture, FindItemFollowsTheControlAnItemHolds)
 
 TEST_F(LayoutFixture, LeftCaptionsOfAVerticalGroupLineUpTheirControls)
 {
-    auto* shortCaption = new QLineEdit;
+    // A combo box grows only when nothing else takes the room: the caption must not.
+    auto* shortCaption = new QComboBox;
     auto* longCaption = new QLineEdit;
     layout.CreateItem(shortCaption, QStringLiteral("ID:"));
     layout.CreateItem(longCaption, QStringLiteral("A much longer caption:"));

@@ -10,6 +10,7 @@
 
 #include "platform/rtl/ui/Application.h"
 
+#include <QActionEvent>
 #include <QCoreApplication>
 
 // Frees a view when the non-widget object owning it goes; freed with the view otherwise.
@@ -136,6 +137,13 @@ bool TBaseView::IsShortCut(const QKeySequence& key)
         }
     }
     return DoShortCut(key);
+}
+
+void TBaseView::actionEvent(QActionEvent* event)
+{
+    if (event->type() == QEvent::ActionAdded && event->action()->shortcutContext() == Qt::WindowShortcut)
+        event->action()->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QWidget::actionEvent(event);
 }
 
 TActionList* TBaseView::ViewActions()

@@ -76,6 +76,9 @@ public:
     QString ClassName() const { return QString::fromLatin1(metaObject()->className()); }
 
 protected:
+    // Actions added to the view take their shortcuts only while the focus is inside the
+    // view, so a view in a background tab does not answer them.
+    void actionEvent(QActionEvent* event) override;
     // Builds the view's controls; subclasses call the base first.
     virtual void DoInitView();
     virtual TBaseViewPluginManager* CreatePluginManager();

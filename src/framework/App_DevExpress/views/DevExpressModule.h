@@ -1,0 +1,73 @@
+#pragma once
+// TDevExpressModule: the view builder's module object (global DevExpress). For now it holds
+// what the layout views, dialogs and building routines read: the layout look-and-feels,
+// the editors' default style from the settings file and the shared bar manager.
+
+#include "platform/widgets/BarManager.h"
+#include "platform/widgets/LayoutControl.h"
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+
+// Tag bits of an action, read when a tool button or menu entry is made for it.
+constexpr int BTN_SHOWCAPTION = 1;    // the tool button shows the caption (and the image)
+constexpr int BTN_NOTFLAT = 2;        // the tool button is not flat
+constexpr int BTN_CANBEFOCUSED = 4;   // the tool button can take the focus
+constexpr int BTN_NOTTRANSPARENT = 8; // the tool button is not transparent
+constexpr int BTN_NOPOPUPMENU = 16;   // left out of generated pop-up menus
+constexpr int BTN_NOTOOLBAR = 32;     // left out of generated tool bars
+
+// The default style of every editor: font (with its colour) and the focused background.
+struct TcxEditStyleController
+{
+    QFont Font;
+    QColor FontColor;
+    QColor FocusedColor;
+};
+
+class TDevExpressModule : public QObject
+{
+    Q_OBJECT
+public:
+    // Reads section "DevExpress" of AppCore's settings file when a core exists.
+    explicit TDevExpressModule(QObject* owner = nullptr);
+    // Writes the editor font back to the settings file.
+    ~TDevExpressModule() override;
+
+    TdxLayoutLookAndFeel* dxLayoutPage() const { return m_page; }
+    TdxLayoutLookAndFeel* dxLayoutPageEmbed() const { return m_pageEmbed; }
+    TdxLayoutLookAndFeel* dxLayoutDialog() const { return m_dialog; }
+    TdxLayoutLookAndFeel* dxLayoutFeelToolbar() const { return m_toolbar; }
+
+    TcxEditStyleController& EditStyleController() { return m_editStyle; }
+    const QFont& EditFont() const { return m_editStyle.Font; }
+
+    // The main window's bar manager; nullptr until the main window sets it, and again when
+    // that manager goes.
+    TdxBarManager* BarManager() const { return m_barManager; }
+    void SetBarManager(TdxBarManager* manager) { m_barManager = manager; }
+    // The module's own manager, for menus of views outside the main window and for tests.
+    TdxBarManager* FallbackBarManager() const { return m_fallbackBarManager; }
+    // BarManager, else the fallback.
+    TdxBarManager* ActiveBarManager() const;
+
+private:
+    void ReadSettings();
+    void WriteSettings();
+
+    TdxLayoutLookAndFeel* m_page;
+    TdxLayoutLookAndFeel* m_pageEmbed;
+    TdxLayoutLookAndFeel* m_dialog;
+    TdxLayoutLookAndFeel* m_toolbar;
+    TcxEditStyleController m_editStyle;
+    QPointer<TdxBarManager> m_barManager;
+    TdxBarManager* m_fallbackBarManager;
+};
+
+extern TDevExpressModule* DevExpress;
+
+// Unit start-up: creates DevExpress (owned by the application object); shut-down frees it.
+void InitializeApp_DevExpress();
+void FinalizeApp_DevExpress();
