@@ -1,7 +1,7 @@
 #pragma once
-// The few controls and looks the layout view and the dialogs take from the widget layer,
-// gathered in one place: buttons, the pop-up edit that carries a plug-in's control, the
-// drop-down button of a plug-in operation, the layout looks and the edit font.
+// The few controls and looks the layout view and the dialogs take from the widget layer and
+// the view builder, gathered in one place: buttons, the pop-up edit that carries a plug-in's
+// control, the drop-down button of a plug-in operation, the layout looks and the edit font.
 
 #include "framework/App_Common/Action.h"
 

@@ -6,6 +6,7 @@
 #include "framework/App_Class/views/StandardDialogs.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/views/AppCoreViews.h"
+#include "framework/App_DevExpress/views/DevExpressModule.h"
 
 #include "platform/rtl/ui/Application.h"
 #include "platform/widgets/LayoutControl.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     rtl::TApplication app(argc, argv);
     InitializeApp_Common();
     InitializeApp_Common_Views();
+    InitializeApp_DevExpress();
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("base");
     int rc = 0;
     if (which == QLatin1String("layout")) {
@@ -123,6 +125,7 @@ int main(int argc, char** argv)
         std::printf("%s\n", ok ? "OK" : "Cancel");
     }
     FreeSharedDialogs();
+    FinalizeApp_DevExpress();
     FinalizeApp_Common_Views();
     FinalizeApp_Common();
     return rc;
