@@ -4,33 +4,12 @@
 
 #include "platform/widgets/LayoutControl.h"
 
-#include <QCheckBox>
-#include <QDateEdit>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 namespace {
 
 constexpr int kFixedItemHeight = 30;
-
-// Lines of one fixed height, as an owner-drawn fixed list draws them.
-void SetFixedItemHeight(QListWidget* AList, int AHeight)
-{
-    AList->setUniformItemSizes(true);
-    AList->setProperty("fixedItemHeight", AHeight);
-    for (int i = 0; i < AList->count(); ++i)
-        AList->item(i)->setSizeHint(QSize(0, AHeight));
-}
-
-QListWidgetItem* AddFixedItem(QListWidget* AList, const QString& AText)
-{
-    auto* item = new QListWidgetItem(AText, AList);
-    item->setSizeHint(QSize(0, AList->property("fixedItemHeight").toInt()));
-    return item;
-}
 
 } // namespace
 
@@ -39,9 +18,9 @@ QListWidgetItem* AddFixedItem(QListWidget* AList, const QString& AText)
 void TSelectDialog::BuildDialog()
 {
     TBaseDialog::BuildDialog();
-    m_listBox = new QListWidget(this);
+    m_listBox = new TcxListBox(this);
     m_listBox->setMinimumSize(450, 200);
-    SetFixedItemHeight(m_listBox, kFixedItemHeight);
+    m_listBox->SetItemHeight(kFixedItemHeight);
     TdxLayoutItem* item = ViewLayout()->CreateItem(m_listBox, {}, DialogGroup());
     item->SetAlignHorz(ahClient);
     item->SetAlignVert(avClient);
@@ -50,17 +29,12 @@ void TSelectDialog::BuildDialog()
 
 QStringList TSelectDialog::Selections() const
 {
-    QStringList lines;
-    for (int i = 0; i < m_listBox->count(); ++i)
-        lines.append(m_listBox->item(i)->text());
-    return lines;
+    return m_listBox->Items();
 }
 
 void TSelectDialog::SetSelections(const QStringList& ALines)
 {
-    m_listBox->clear();
-    for (const QString& line : ALines)
-        AddFixedItem(m_listBox, line);
+    m_listBox->SetItems(ALines);
 }
 
 int TSelectDialog::SelectIndex() const
@@ -82,7 +56,7 @@ void TTextDialog::BuildDialog()
 {
     TBaseDialog::BuildDialog();
     DialogGroup()->SetAlignVert(avTop);
-    m_maskEdit = new QLineEdit(this);
+    m_maskEdit = new TcxMaskEdit(this);
     m_maskEdit->setMinimumWidth(400);
     m_editItem = ViewLayout()->CreateItem(m_maskEdit, {}, DialogGroup());
     OKButton()->setDefault(true);
@@ -110,9 +84,9 @@ void TTextDialog::SetEditMask(const QString& AMask)
 void TCheckListDialog::BuildDialog()
 {
     TBaseDialog::BuildDialog();
-    m_checkListBox = new QListWidget(this);
+    m_checkListBox = new TcxCheckListBox(this);
     m_checkListBox->setMinimumSize(500, 400);
-    SetFixedItemHeight(m_checkListBox, kFixedItemHeight);
+    m_checkListBox->SetItemHeight(kFixedItemHeight);
     TdxLayoutItem* item = ViewLayout()->CreateItem(m_checkListBox, {}, DialogGroup());
     item->SetAlignHorz(ahClient);
     item->SetAlignVert(avClient);
@@ -120,25 +94,22 @@ void TCheckListDialog::BuildDialog()
 
 void TCheckListDialog::SetItemHeight(int AHeight)
 {
-    SetFixedItemHeight(m_checkListBox, AHeight);
+    m_checkListBox->SetItemHeight(AHeight);
 }
 
 bool TCheckListDialog::Execute()
 {
     m_checkListBox->clear();
-    for (int i = 0; i < m_checkStrings.Count(); ++i) {
-        QListWidgetItem* item = AddFixedItem(m_checkListBox, m_checkStrings.Names(i));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-    }
+    for (int i = 0; i < m_checkStrings.Count(); ++i)
+        m_checkListBox->AddItem(m_checkStrings.Names(i), true);
     return TBaseDialog::Execute();
 }
 
 QString TCheckListDialog::GetCheckedValue(QChar ADelimiter) const
 {
     QList<bool> checked;
-    for (int i = 0; i < m_checkListBox->count(); ++i)
-        checked.append(m_checkListBox->item(i)->checkState() == Qt::Checked);
+    for (int i = 0; i < m_checkListBox->Count(); ++i)
+        checked.append(m_checkListBox->Checked(i));
     return CheckedValueText(m_checkStrings, checked, ADelimiter);
 }
 
@@ -154,8 +125,8 @@ void TCheckListDialog::DoDialogOK(QObject* Sender)
 void TCheckBoxDialog::BuildDialog()
 {
     TBaseDialog::BuildDialog();
-    m_checkBox = new QCheckBox(this);
-    m_checkBox->setAttribute(Qt::WA_TranslucentBackground);
+    m_checkBox = new TcxCheckBox(this);
+    m_checkBox->SetTransparent(true);
     ViewLayout()->CreateItem(m_checkBox, {}, DialogGroup());
 }
 
@@ -174,9 +145,7 @@ void TCheckBoxDialog::SetChecked(bool AValue)
 void TDateEditDialog::BuildDialog()
 {
     TBaseDialog::BuildDialog();
-    m_dateEdit = new QDateEdit(QDate::currentDate(), this);
-    m_dateEdit->setCalendarPopup(true);
-    m_dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_dateEdit = new TcxDateEdit(this);
     m_dateItem = ViewLayout()->CreateItem(m_dateEdit, {}, DialogGroup());
     SetCaption(QStringLiteral("选择日期"));
 }

@@ -6,14 +6,10 @@
 #include "framework/App_Class/views/BaseDialog.h"
 
 #include "platform/rtl/Strings.h"
+#include "platform/widgets/Editors.h"
 
 #include <QDate>
 #include <QStringList>
-
-class QCheckBox;
-class QDateEdit;
-class QLineEdit;
-class QListWidget;
 
 // A list of lines to choose one from; double-clicking a line acts as OK.
 class TSelectDialog : public TBaseDialog
@@ -22,7 +18,7 @@ class TSelectDialog : public TBaseDialog
 public:
     explicit TSelectDialog(QObject* AOwner = nullptr) : TBaseDialog(AOwner) {}
 
-    QListWidget* ListBox() const { return m_listBox; }
+    TcxListBox* ListBox() const { return m_listBox; }
     QStringList Selections() const;
     void SetSelections(const QStringList& ALines);
     // -1 when no line is chosen; writing clamps values past the last line to the last line.
@@ -33,7 +29,7 @@ protected:
     void BuildDialog() override;
 
 private:
-    QListWidget* m_listBox = nullptr;
+    TcxListBox* m_listBox = nullptr;
 };
 
 // One line of text, optionally held to a regular expression; OK is the default button.
@@ -43,7 +39,7 @@ class TTextDialog : public TBaseDialog
 public:
     explicit TTextDialog(QObject* AOwner = nullptr) : TBaseDialog(AOwner) {}
 
-    QLineEdit* MaskEdit() const { return m_maskEdit; }
+    TcxMaskEdit* MaskEdit() const { return m_maskEdit; }
     TdxLayoutItem* EditItem() const { return m_editItem; }
     QString Text() const;
     void SetText(const QString& AText);
@@ -54,7 +50,7 @@ protected:
     void BuildDialog() override;
 
 private:
-    QLineEdit* m_maskEdit = nullptr;
+    TcxMaskEdit* m_maskEdit = nullptr;
     TdxLayoutItem* m_editItem = nullptr;
 };
 
@@ -66,7 +62,7 @@ public:
     explicit TCheckListDialog(QObject* AOwner = nullptr) : TBaseDialog(AOwner) {}
 
     bool Execute() override;
-    QListWidget* CheckListBox() const { return m_checkListBox; }
+    TcxCheckListBox* CheckListBox() const { return m_checkListBox; }
     rtl::TStringList& CheckStrings() { return m_checkStrings; }
     void SetItemHeight(int AHeight);
     // The value parts of the checked lines, in line order, as delimited text.
@@ -77,7 +73,7 @@ protected:
     void DoDialogOK(QObject* Sender) override;
 
 private:
-    QListWidget* m_checkListBox = nullptr;
+    TcxCheckListBox* m_checkListBox = nullptr;
     rtl::TStringList m_checkStrings;
 };
 
@@ -87,7 +83,7 @@ class TCheckBoxDialog : public TBaseDialog
 public:
     explicit TCheckBoxDialog(QObject* AOwner = nullptr) : TBaseDialog(AOwner) {}
 
-    QCheckBox* CheckBox() const { return m_checkBox; }
+    TcxCheckBox* CheckBox() const { return m_checkBox; }
     bool Checked() const;
     void SetChecked(bool AValue);
 
@@ -95,7 +91,7 @@ protected:
     void BuildDialog() override;
 
 private:
-    QCheckBox* m_checkBox = nullptr;
+    TcxCheckBox* m_checkBox = nullptr;
 };
 
 // "选择日期": one date, today at first.
@@ -105,14 +101,14 @@ class TDateEditDialog : public TBaseDialog
 public:
     explicit TDateEditDialog(QObject* AOwner = nullptr) : TBaseDialog(AOwner) {}
 
-    QDateEdit* DateEdit() const { return m_dateEdit; }
+    TcxDateEdit* DateEdit() const { return m_dateEdit; }
     TdxLayoutItem* DateItem() const { return m_dateItem; }
 
 protected:
     void BuildDialog() override;
 
 private:
-    QDateEdit* m_dateEdit = nullptr;
+    TcxDateEdit* m_dateEdit = nullptr;
     TdxLayoutItem* m_dateItem = nullptr;
 };
 

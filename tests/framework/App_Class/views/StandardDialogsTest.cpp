@@ -28,12 +28,12 @@ void DoubleClickCurrentLine(TSelectDialog* ADialog)
 
 void SetItemChecked(TCheckListDialog* ADialog, int AIndex, bool AChecked)
 {
-    ADialog->CheckListBox()->item(AIndex)->setCheckState(AChecked ? Qt::Checked : Qt::Unchecked);
+    ADialog->CheckListBox()->SetChecked(AIndex, AChecked);
 }
 
 QDate DateOf(TDateEditDialog* ADialog)
 {
-    return ADialog->DateEdit()->date();
+    return ADialog->DateEdit()->Date();
 }
 
 rtl::TStringList Lines(const QStringList& lines)
