@@ -1,6 +1,7 @@
 #include "framework/App_Common/FileImageList.h"
 
-#include <QFileInfo>
+#include "framework/App_Common/ImageFiles.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
 
@@ -72,10 +73,9 @@ int TFileImageList::LoadImage(const QString& imageName)
     const QString base = m_imagePath + imageName + m_postfix;
     QString fileName;
     for (const char* ext : {".bmp", ".png", ".ico"}) {
-        if (QFileInfo::exists(base + QLatin1String(ext))) {
-            fileName = base + QLatin1String(ext);
+        fileName = ExistingImageFile(base + QLatin1String(ext));
+        if (!fileName.isEmpty())
             break;
-        }
     }
     if (fileName.isEmpty())
         return -1;

@@ -1,6 +1,7 @@
 #include "framework/App_Common/ImageCenter.h"
 
-#include <QFileInfo>
+#include "framework/App_Common/ImageFiles.h"
+
 #include <QGuiApplication>
 
 TImageCenter::TImageCenter(const QString& imagePath) : m_imagePath(imagePath) {}
@@ -14,8 +15,8 @@ const QImage* TImageCenter::Get(const QString& imageName)
     if (it != m_pictures.constEnd())
         return it->get();
     std::shared_ptr<QImage> picture;
-    const QString fileName = m_imagePath + imageName;
-    if (QFileInfo::exists(fileName)) {
+    const QString fileName = ExistingImageFile(m_imagePath + imageName);
+    if (!fileName.isEmpty()) {
         auto image = std::make_shared<QImage>(fileName);
         if (!image->isNull())
             picture = std::move(image);

@@ -113,3 +113,27 @@ TEST_F(CoreFixture, ImageCenterCachesPicturesAndMisses)
     EXPECT_EQ(center->Get("none.png"), nullptr);
     EXPECT_TRUE(center->GetBitmap("none.png").isNull());
 }
+
+// Names are written as on Windows: a backslash separates folders and letter case does not count.
+TEST_F(ImageListFixture, WindowsStyleNamesFindTheirFiles)
+{
+    TAppCore* core = MakeCore();
+    QDir().mkpath(m_root + "image/misc");
+    ASSERT_TRUE(Sample({8, 6}, qRgb(0, 0, 0)).save(m_root + "image/misc/key.png"));
+    ASSERT_TRUE(Sample({16, 16}, qRgb(1, 2, 3)).save(m_dir16 + "dict16.png"));
+
+    struct Case
+    {
+        const char* name;
+        bool found;
+    };
+    const Case pictures[] = {
+        {"misc\\key.png", true},   {"MISC\\Key.PNG", true},  {"misc/key.png", true},
+        {"misc\\none.png", false}, {"none\\key.png", false}, {"misc\\", false},
+    };
+    for (const Case& c : pictures)
+        EXPECT_EQ(core->ImageCenter()->Get(c.name) != nullptr, c.found) << c.name;
+    EXPECT_GE(core->SmallImage()->IndexOf("Dict"), 0);
+    EXPECT_EQ(core->SmallImage()->IndexOf("Dict"), core->SmallImage()->IndexOf("dict"));
+    EXPECT_EQ(core->SmallImage()->IndexOf("Dictionary"), -1);
+}

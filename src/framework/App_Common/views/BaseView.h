@@ -18,6 +18,7 @@
 #include <QWidget>
 
 class TViewOperation;
+class TdxLayoutGroup;
 
 enum TViewState { vsShowing, vsHiding };
 
@@ -41,7 +42,8 @@ public:
     // Command iOperationCommand_Default asks the main view to show this view; others do nothing here.
     virtual rtl::Variant DoExecute(int CommandID, const rtl::VariantArray& Param = {});
     virtual int GetPluginFlag() { return 0; }
-    virtual QWidget* GetPluginGroup() { return nullptr; }
+    // The layout group that receives plug-in controls and buttons (layout views).
+    virtual TdxLayoutGroup* GetPluginGroup() { return nullptr; }
     virtual QString GetImageName();
     virtual bool GetFreeOnClose() { return true; }
     virtual void DoViewShow() {}

@@ -153,6 +153,8 @@ int ModalSeam::ExecDialog(QDialog& dlg)
     request.kind = ModalKind::Dialog;
     request.caption = dlg.windowTitle();
     request.dialog = &dlg;
+    request.window = &dlg;
+    request.run = [&dlg] { return dlg.exec(); };
     ModalAnswer answer;
     bool refused;
     if (Take(request, answer, refused)) {
@@ -164,6 +166,22 @@ int ModalSeam::ExecDialog(QDialog& dlg)
         return QDialog::Rejected;
     }
     return dlg.exec();
+}
+
+int ModalSeam::ExecWindow(QWidget& window, const std::function<int()>& run)
+{
+    ModalRequest request;
+    request.kind = ModalKind::Dialog;
+    request.caption = window.windowTitle();
+    request.window = &window;
+    request.run = run;
+    ModalAnswer answer;
+    bool refused;
+    if (Take(request, answer, refused))
+        return answer.result;
+    if (refused)
+        return QDialog::Rejected;
+    return run();
 }
 
 namespace {

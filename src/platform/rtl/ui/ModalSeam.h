@@ -26,6 +26,10 @@ struct ModalRequest
     QString value;             // input default, file name or folder
     QString filter;            // file dialogs: Qt filter string
     QDialog* dialog = nullptr; // Dialog: the dialog, for an answer to fill in
+    QWidget* window = nullptr; // Dialog: the window shown modally (the dialog for ExecDialog)
+    // Dialog: runs the window modally for real and gives its result; an answer may call it
+    // to drive the real window (keys, clicks) instead of answering for it.
+    std::function<int()> run;
 };
 
 struct ModalAnswer
@@ -62,6 +66,9 @@ public:
                            bool password = false);
     // Runs dlg.exec(), or hands the dialog to a queued answer (which may fill it).
     static int ExecDialog(QDialog& dlg);
+    // The same for a modal window that is no QDialog (the framework's dialog views): run
+    // shows it modally and gives QDialog::Accepted or Rejected; refused gives Rejected.
+    static int ExecWindow(QWidget& window, const std::function<int()>& run);
     // Empty text when cancelled. filter is a Qt filter string ("Text (*.txt);;All (*)").
     static QString GetOpenFileName(const QString& caption, const QString& dir, const QString& filter);
     static QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter);

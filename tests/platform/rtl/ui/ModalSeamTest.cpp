@@ -141,3 +141,29 @@ TEST(ConvertFilterTest, ClassLibraryFilterToQt)
     for (const auto& c : cases)
         EXPECT_EQ(ConvertFilter(c.in), c.out) << c.in.toStdString();
 }
+
+TEST_F(ModalSeamTest, WindowsAreAnsweredRunByTheAnswerOrRefused)
+{
+    QWidget window;
+    window.setWindowTitle("Pick");
+    int runs = 0;
+    const auto run = [&runs] {
+        ++runs;
+        return int(QDialog::Accepted);
+    };
+    ModalSeam::PushResult(QDialog::Accepted);
+    EXPECT_EQ(ModalSeam::ExecWindow(window, run), QDialog::Accepted);
+    EXPECT_EQ(runs, 0) << "an answer stands in for the window";
+
+    ModalSeam::Push([&window](ModalRequest& r) {
+        EXPECT_EQ(r.window, &window);
+        EXPECT_EQ(r.dialog, nullptr);
+        return ModalAnswer{r.run(), {}};
+    });
+    EXPECT_EQ(ModalSeam::ExecWindow(window, run), QDialog::Accepted);
+    EXPECT_EQ(runs, 1) << "an answer may run the real window";
+
+    EXPECT_EQ(ModalSeam::ExecWindow(window, run), QDialog::Rejected);
+    EXPECT_EQ(runs, 1) << "unattended: refused without showing";
+    EXPECT_EQ(ModalSeam::History().last().caption, "Pick");
+}

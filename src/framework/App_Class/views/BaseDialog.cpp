@@ -1,0 +1,297 @@
+#include "framework/App_Class/views/BaseDialog.h"
+
+#include "framework/App_Class/views/WidgetParts.h"
+
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/ImageCenter.h"
+#include "framework/App_Common/views/MainView.h"
+
+#include "platform/rtl/ui/ModalSeam.h"
+#include "platform/widgets/LayoutControl.h"
+
+#include <QApplication>
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+namespace {
+
+int Depth(const QWidget* AWidget)
+{
+    int depth = 0;
+    for (const QWidget* w = AWidget; w; w = w->parentWidget())
+        ++depth;
+    return depth;
+}
+
+} // namespace
+
+TBaseDialog::TBaseDialog(QObject* AOwner) : TBaseLayoutView(AOwner) {}
+
+TBaseDialog::~TBaseDialog()
+{
+    if (m_modalLoop)
+        m_modalLoop->quit();
+}
+
+void TBaseDialog::BuildView()
+{
+    TBaseLayoutView::BuildView();
+    setFont(EditStyleFont());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    resize(600, 400);
+
+    m_image = new QLabel(this);
+    m_image->setAttribute(Qt::WA_TranslucentBackground);
+    m_image->setScaledContents(false);
+
+    TdxLayoutControl* layout = ViewLayout();
+    SetViewLayoutClientAligned(false);
+    layout->Items()->SetAlignHorz(ahLeft);
+    layout->Items()->SetAlignVert(avTop);
+    ApplyDialogLook(layout);
+    layout->SetAutoSize(true);
+
+    m_okButton = BuildDialogButton(this, QStringLiteral("确定(&Q)"), [this](QObject*) { DialogOKClick(); });
+    m_cancelButton =
+        BuildDialogButton(this, QStringLiteral("取消(&X)"), [this](QObject*) { DialogCancelClick(); });
+
+    TdxLayoutGroup* outer = layout->CreateGroup();
+    outer->SetShowBorder(false);
+    TdxLayoutGroup* inner = outer->CreateGroup();
+    inner->SetShowBorder(false);
+    m_imageItem = inner->CreateItem(m_image);
+    m_imageItem->SetAlignHorz(ahRight);
+    m_imageItem->SetVisible(false);
+    m_dialogGroup = inner->CreateGroup();
+    m_dialogGroup->SetShowBorder(false);
+    m_dialogGroup->SetAlignHorz(ahClient);
+    m_dialogGroup->SetAlignVert(avClient);
+    m_bottomGroup = inner->CreateGroup();
+    m_bottomGroup->SetShowBorder(false);
+    m_bottomGroup->SetLayoutDirection(ldHorizontal);
+    m_bottomGroup->SetAlignVert(avBottom);
+    m_buttonGroup = m_bottomGroup->CreateGroup();
+    m_buttonGroup->SetShowBorder(false);
+    m_buttonGroup->SetLayoutDirection(ldHorizontal);
+    m_buttonGroup->SetAlignHorz(ahRight);
+    m_okItem = m_buttonGroup->CreateItem(m_okButton);
+    m_cancelItem = m_buttonGroup->CreateItem(m_cancelButton);
+
+    BuildDialog();
+}
+
+void TBaseDialog::SetImageName(const QString& AName)
+{
+    QPixmap picture;
+    if (AppCore && AppCore->ImageCenter())
+        picture = AppCore->ImageCenter()->GetBitmap(AName);
+    m_image->setPixmap(picture);
+    m_image->setFixedSize(picture.isNull() ? QSize(0, 0) : picture.size());
+    m_imageItem->SetVisible(!picture.isNull());
+}
+
+void TBaseDialog::SetLayoutAutoSize(bool AValue)
+{
+    m_layoutAutoSize = AValue;
+    if (AValue)
+        return;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    TdxLayoutControl* layout = ViewLayout();
+    layout->SetAutoSize(false);
+    SetViewLayoutClientAligned(true);
+    TdxLayoutGroup* root = layout->Items();
+    auto* outer = qobject_cast<TdxLayoutGroup*>(root->Items(0));
+    auto* inner = qobject_cast<TdxLayoutGroup*>(outer->Items(0));
+    for (TdxLayoutGroup* g : {root, outer, inner}) {
+        g->SetAlignHorz(ahClient);
+        g->SetAlignVert(avClient);
+    }
+}
+
+bool TBaseDialog::Execute()
+{
+    const int answer = rtl::ModalSeam::ExecWindow(
+        *this, [this] { return ShowModal() == mrOk ? int(QDialog::Accepted) : int(QDialog::Rejected); });
+    // An answer that did not run the dialog stands for its result.
+    if (m_modalResult == mrNone || (answer == QDialog::Accepted) != (m_modalResult == mrOk))
+        m_modalResult = answer == QDialog::Accepted ? mrOk : mrCancel;
+    return m_modalResult == mrOk;
+}
+
+int TBaseDialog::ShowModal()
+{
+    m_modalResult = mrNone;
+    if (!ViewLayoutClientAligned())
+        FitToContent();
+    CenterOnMainWindow();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QPointer<TBaseDialog> self(this);
+    if (m_modalResult == mrNone) {
+        QEventLoop loop;
+        m_modalLoop = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        if (!self)
+            return mrCancel;
+        m_modalLoop = nullptr;
+    }
+    hide();
+    setWindowModality(Qt::NonModal);
+    return m_modalResult;
+}
+
+void TBaseDialog::SetModalResult(int AValue)
+{
+    m_modalResult = AValue;
+    if (AValue != mrNone && m_modalLoop)
+        m_modalLoop->quit();
+}
+
+void TBaseDialog::DialogOKClick()
+{
+    if (m_okInProgress)
+        return;
+    m_okInProgress = true;
+    struct Clear
+    {
+        TBaseDialog* dialog;
+        ~Clear()
+        {
+            if (dialog->m_modalResult != mrOk)
+                dialog->m_okInProgress = false;
+        }
+    } clear{this};
+    DoDialogOK(m_okButton);
+}
+
+void TBaseDialog::DialogCancelClick()
+{
+    SetModalResult(mrCancel);
+    DoDialogCancel(m_cancelButton);
+}
+
+void TBaseDialog::DoDialogOK(QObject*)
+{
+    SetModalResult(mrOk);
+}
+
+void TBaseDialog::DoDialogCancel(QObject*)
+{
+    SetModalResult(mrCancel);
+}
+
+void TBaseDialog::showEvent(QShowEvent* event)
+{
+    TBaseLayoutView::showEvent(event);
+    if (event->spontaneous())
+        return;
+    qApp->installEventFilter(this);
+    DialogShow();
+}
+
+void TBaseDialog::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    TBaseLayoutView::hideEvent(event);
+}
+
+void TBaseDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_modalLoop && m_modalResult == mrNone)
+        SetModalResult(mrCancel);
+    TBaseLayoutView::closeEvent(event);
+}
+
+void TBaseDialog::DialogShow()
+{
+    m_okInProgress = false;
+    if (!ViewLayoutClientAligned())
+        FitToContent();
+    FocusFirstControl();
+    DoDialogShow(this);
+}
+
+void TBaseDialog::FitToContent()
+{
+    TdxLayoutControl* layout = ViewLayout();
+    // Size changes deep inside the content reach the layout control only through posted
+    // requests, one level per event-loop turn: lay the content out now, innermost first.
+    QList<QWidget*> widgets = layout->findChildren<QWidget*>();
+    std::stable_sort(widgets.begin(), widgets.end(),
+                     [](QWidget* a, QWidget* b) { return Depth(a) > Depth(b); });
+    widgets.append(layout);
+    for (QWidget* w : widgets) {
+        if (QLayout* l = w->layout()) {
+            l->invalidate();
+            l->activate();
+        }
+    }
+    layout->resize(layout->sizeHint());
+    setFixedSize(layout->size());
+}
+
+void TBaseDialog::CenterOnMainWindow()
+{
+    QWidget* main = AppCore ? AppCore->MainView() : nullptr;
+    QRect area = main && main->isVisible() ? main->frameGeometry() : QRect();
+    if (area.isEmpty()) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        area = screen->availableGeometry();
+    }
+    move(area.center() - rect().center());
+}
+
+bool TBaseDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && isVisible()) {
+        // Once per key: at the widget that gets it first (an ignored key travels up).
+        QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (watched == first && first->window() == this)
+            return DialogKeyDown(static_cast<QKeyEvent*>(event));
+    }
+    return TBaseLayoutView::eventFilter(watched, event);
+}
+
+bool TBaseDialog::DialogKeyDown(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        FocusNextControl();
+        // The default button (none unless a dialog makes one) takes Enter, as on Windows;
+        // otherwise the key goes on to the control.
+        auto* focusButton = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        QPushButton* defaultButton = nullptr;
+        for (QPushButton* b : {m_okButton.data(), m_cancelButton.data()})
+            if (b && b->isDefault() && b->isVisible() && b->isEnabled())
+                defaultButton = b;
+        if (defaultButton && (!focusButton || focusButton == defaultButton)) {
+            defaultButton->click();
+            return true;
+        }
+        return false;
+    }
+    case Qt::Key_Escape:
+        if (m_cancelOnEsc && m_cancelButton && m_cancelButton->isEnabled()) {
+            m_cancelButton->click();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}

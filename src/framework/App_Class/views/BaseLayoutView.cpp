@@ -1,0 +1,185 @@
+#include "framework/App_Class/views/BaseLayoutView.h"
+
+#include "framework/App_Class/PluginPlacement.h"
+#include "framework/App_Class/views/WidgetParts.h"
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/Logger.h"
+#include "framework/App_Common/OperationConsts.h"
+
+#include "platform/rtl/ObjectHandles.h"
+#include "platform/widgets/LayoutControl.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TBaseLayoutView::TBaseLayoutView(QObject* AOwner) : TBaseView(AOwner) {}
+
+TBaseLayoutView::~TBaseLayoutView() = default;
+
+void TBaseLayoutView::DoInitView()
+{
+    TBaseView::DoInitView();
+    resize(750, 500);
+    if (m_viewLayout)
+        return;
+    m_viewLayout = new TdxLayoutControl(this);
+    m_viewLayout->BeginUpdate();
+    struct EndUpdate
+    {
+        TdxLayoutControl* layout;
+        ~EndUpdate() { layout->EndUpdate(); }
+    } endUpdate{m_viewLayout};
+    m_viewLayout->setFont(EditStyleFont()); // its own font, not the view's
+    ApplyPageLook(m_viewLayout, false);
+    SetViewLayoutClientAligned(true);
+    m_viewLayout->Items()->SetAlignHorz(ahClient);
+    m_viewLayout->Items()->SetAlignVert(avClient);
+    BuildView();
+    ApplyLayoutTabOrder();
+}
+
+void TBaseLayoutView::SetIsEmbedded(bool AValue)
+{
+    m_isEmbedded = AValue;
+    if (m_viewLayout)
+        ApplyPageLook(m_viewLayout, AValue);
+}
+
+void TBaseLayoutView::SetViewLayoutClientAligned(bool AValue)
+{
+    auto* box = qobject_cast<QVBoxLayout*>(layout());
+    if (AValue) {
+        if (!box) {
+            box = new QVBoxLayout(this);
+            box->setContentsMargins(0, 0, 0, 0);
+        }
+        if (box->indexOf(m_viewLayout) < 0)
+            box->addWidget(m_viewLayout);
+    } else if (box) {
+        box->removeWidget(m_viewLayout);
+        m_viewLayout->move(0, 0);
+    }
+    m_viewLayoutClientAligned = AValue;
+}
+
+namespace {
+
+// The controls of the group's items, depth first in layout order.
+void CollectControls(TdxLayoutGroup* AGroup, QList<QWidget*>& AControls)
+{
+    for (int i = 0; i < AGroup->Count(); ++i) {
+        TdxCustomLayoutItem* child = AGroup->Items(i);
+        if (auto* group = qobject_cast<TdxLayoutGroup*>(child))
+            CollectControls(group, AControls);
+        else if (auto* item = qobject_cast<TdxLayoutItem*>(child); item && item->Control())
+            AControls.append(item->Control());
+    }
+}
+
+bool IsTabStop(QWidget* AWidget)
+{
+    return (AWidget->focusPolicy() & Qt::TabFocus) && AWidget->isEnabled() &&
+           AWidget->isVisibleTo(AWidget->window());
+}
+
+// The control itself when it is a tab stop, else its first child that is one (composite controls).
+QWidget* TabStopIn(QWidget* AControl)
+{
+    if (IsTabStop(AControl))
+        return AControl;
+    for (QWidget* child : AControl->findChildren<QWidget*>())
+        if (IsTabStop(child))
+            return child;
+    return nullptr;
+}
+
+} // namespace
+
+void TBaseLayoutView::ApplyLayoutTabOrder()
+{
+    if (!m_viewLayout)
+        return;
+    QList<QWidget*> controls;
+    CollectControls(m_viewLayout->Items(), controls);
+    for (int i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
+void TBaseLayoutView::FocusFirstControl()
+{
+    QPointer<TBaseLayoutView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_viewLayout)
+            return;
+        self->ApplyLayoutTabOrder();
+        QList<QWidget*> controls;
+        CollectControls(self->m_viewLayout->Items(), controls);
+        for (QWidget* control : controls) {
+            if (QWidget* stop = TabStopIn(control)) {
+                stop->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    });
+}
+
+void TBaseLayoutView::FocusNextControl()
+{
+    QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+}
+
+TBaseViewPluginManager* TBaseLayoutView::CreatePluginManager()
+{
+    return new TBaseLayoutViewPluginManager(this);
+}
+
+namespace {
+
+void LogPluginFailure(TBaseOperation* AOperation, const QString& AReason)
+{
+    const QString text = QStringLiteral("插件[%1]没有可放置的控件: %2").arg(AOperation->Caption(), AReason);
+    if (AppCore && AppCore->Logger())
+        AppCore->Logger()->Write(text, mtWarning, 0);
+}
+
+} // namespace
+
+void TBaseLayoutViewPluginManager::PluginOperation(TBaseOperation* AOperation)
+{
+    TBaseViewPluginManager::PluginOperation(AOperation);
+    if (!AcceptOperation(AOperation))
+        return;
+    TBaseView* host = PluginContainer();
+    TdxLayoutGroup* group = host ? host->GetPluginGroup() : nullptr;
+    if (!group)
+        group = m_pluginGroup;
+    if (!group)
+        return;
+
+    const TPluginPlacement placement = PluginPlacementOf(*AOperation);
+    if (placement == TPluginPlacement::ppDropDownButton) {
+        BuildPluginOperationButton(group->CreateItem(), AOperation, host);
+        return;
+    }
+    const rtl::Variant answer =
+        AOperation->Execute(iOperationCommand_PluginControl, {rtl::ObjectHandles::ToVariant(host)});
+    QWidget* control = nullptr;
+    try {
+        control = rtl::ObjectHandles::FromVariant<QWidget>(answer);
+    } catch (const rtl::EInvalidHandle& e) {
+        LogPluginFailure(AOperation, e.Message());
+        return;
+    }
+    if (!control)
+        return;
+    if (placement == TPluginPlacement::ppPopupEdit) {
+        TdxLayoutItem* item = group->CreateItem(BuildPluginPopupEdit(host, AOperation->Caption(), control));
+        if (group->LayoutDirection() == ldHorizontal)
+            item->SetAlignVert(avCenter);
+    } else {
+        group->SetAlignHorz(ahLeft);
+        group->SetAlignVert(avTop);
+        group->CreateItem(control);
+    }
+}
