@@ -2,6 +2,7 @@
 
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/views/AppCoreViews.h"
+#include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_LoggerImpl/LoggerImpl.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 const TUnitStartup kUnits[] = {
     {"App_Common", InitializeApp_Common, FinalizeApp_Common},
     {"App_Common_Views", InitializeApp_Common_Views, FinalizeApp_Common_Views}, // the core's widget hooks
-    {"App_DAModel", nullptr, nullptr},           // not built yet: DataContainer
+    {"App_DAModel", InitializeApp_DAModel, FinalizeApp_DAModel},
     {"App_DevExpress", nullptr, nullptr},        // not built yet: the view builder
     {"App_Class", nullptr, nullptr},             // not built yet: business printers
     {"App_DAView", nullptr, nullptr},            // not built yet: control wrappers, pop-up editors

@@ -18,6 +18,16 @@ class TROLocalServer;
 using remoting::TRODataType;
 using remoting::TRODLParamFlag;
 
+// The connection's data-adapter settings; every data service's adapter copies them when it
+// is made: the names of the data-service methods it calls.
+struct TRODataAdapterSettings
+{
+    QString GetSchemaCall = QStringLiteral("GetSchema");
+    QString GetDataCall = QStringLiteral("GetData");
+    QString UpdateDataCall = QStringLiteral("UpdateData");
+    QString ExecuteCommandCall = QStringLiteral("ExecuteCommandEx");
+};
+
 class TROConnection : public QObject
 {
     Q_OBJECT
@@ -29,6 +39,7 @@ public:
     remoting::TROTransportChannel* Channel() const { return m_channel.get(); }
     remoting::TRORemoteService* ROService() { return &m_service; }
     remoting::TRODynamicRequest* DynamicRequest() { return &m_request; }
+    TRODataAdapterSettings* DataAdapter() { return &m_dataAdapter; }
 
     QString TargetUrl() const { return m_targetUrl; }
     // Replaces message and channel with new ones made from the URL; an empty URL leaves none.
@@ -48,6 +59,11 @@ public:
     // (the data services) notice a switch of target.
     int TargetGeneration() const { return m_generation; }
 
+Q_SIGNALS:
+    // Message and channel were replaced (or the channel dropped); the old ones are gone.
+    void TargetChanged();
+
+public:
     void MakeRequest(const QString& AServiceName, const QString& AMethodName, const QStringList& AParamName,
                      const rtl::VariantArray& AParamValue, const QList<TRODataType>& AParamType,
                      const QList<TRODLParamFlag>& AParamFlag);
@@ -69,6 +85,7 @@ private:
     std::unique_ptr<remoting::TROTransportChannel> m_channel;
     remoting::TRORemoteService m_service;
     remoting::TRODynamicRequest m_request{&m_service};
+    TRODataAdapterSettings m_dataAdapter;
     QString m_targetUrl;
     rtl::TStringList m_targetList;
     int m_targetIndex = -1;
