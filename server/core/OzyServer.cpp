@@ -1,5 +1,7 @@
 #include "core/OzyServer.h"
 
+#include "core/DataQuery.h"
+
 #include "core/LoginServices.h"
 
 #include "platform/rtl/Exceptions.h"
@@ -58,6 +60,7 @@ void OzyServer::Open()
     m_accounts = std::make_unique<Accounts>(*m_db, m_hasher);
     if (m_db->Open())
         CreateDemoData();
+    CheckDefinitions(DataDefinitions::BuiltIn(), *m_db);
     const QString name =
         m_settings.ServerName.isEmpty() ? QSysInfo::machineHostName() : m_settings.ServerName;
     RegisterLoginServices(m_dispatcher, *m_accounts, m_throttle, name);

@@ -1,5 +1,7 @@
 #include "platform/dataaccess/DAWhere.h"
 
+#include <utility>
+
 namespace da {
 
 QString BinaryOperatorText(TDABinaryOperator op)
@@ -69,6 +71,82 @@ TDAWhereExpressionPtr TDAWhereExpression::NewBinary(TDABinaryOperator op, TDAWhe
     e->Items.push_back(std::move(left));
     e->Items.push_back(std::move(right));
     return e;
+}
+
+TDAWhereExpressionPtr TDAWhereExpression::NewBetween(TDAWhereExpressionPtr value, TDAWhereExpressionPtr low,
+                                                     TDAWhereExpressionPtr high)
+{
+    auto e = Node(TKind::Between);
+    e->Items = {std::move(value), std::move(low), std::move(high)};
+    return e;
+}
+
+TDAWhereExpressionPtr TDAWhereExpression::NewIsNull(TDAWhereExpressionPtr operand)
+{
+    auto e = Node(TKind::IsNull);
+    e->Items.push_back(std::move(operand));
+    return e;
+}
+
+TDAWhereExpressionPtr TDAWhereExpression::NewSubSelect(const QString& tableName, const QString& fieldName,
+                                                       TDAWhereExpressionPtr where)
+{
+    auto e = Node(TKind::SubSelect);
+    e->TableName = tableName;
+    e->FieldName = fieldName;
+    if (where)
+        e->Items.push_back(std::move(where));
+    return e;
+}
+
+bool SameWhere(const TDAWhereExpressionPtr& a, const TDAWhereExpressionPtr& b)
+{
+    // Without recursion: trees may come from outside and be deep.
+    std::vector<std::pair<const TDAWhereExpression*, const TDAWhereExpression*>> pending{{a.get(), b.get()}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (!x || !y) {
+            if (x != y)
+                return false;
+            continue;
+        }
+        if (x->Kind != y->Kind || x->Items.size() != y->Items.size())
+            return false;
+        using K = TDAWhereExpression::TKind;
+        switch (x->Kind) {
+        case K::Field:
+        case K::SubSelect:
+            if (x->TableName.compare(y->TableName, Qt::CaseInsensitive) != 0)
+                return false;
+            [[fallthrough]];
+        case K::Parameter:
+            if (x->FieldName.compare(y->FieldName, Qt::CaseInsensitive) != 0)
+                return false;
+            break;
+        case K::Constant:
+            if (x->DataType != y->DataType || !rtl::VarSameValue(x->Value, y->Value) ||
+                rtl::VarType(x->Value) != rtl::VarType(y->Value))
+                return false;
+            break;
+        case K::Unary:
+            if (x->UnaryOperator != y->UnaryOperator)
+                return false;
+            break;
+        case K::Binary:
+            if (x->BinaryOperator != y->BinaryOperator)
+                return false;
+            break;
+        case K::Null:
+        case K::List:
+        case K::Between:
+        case K::IsNull:
+            break;
+        }
+        for (std::size_t i = 0; i < x->Items.size(); ++i)
+            pending.emplace_back(x->Items[i].get(), y->Items[i].get());
+    }
+    return true;
 }
 
 } // namespace da

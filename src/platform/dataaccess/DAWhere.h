@@ -41,6 +41,8 @@ class TDAWhereExpression;
 using TDAWhereExpressionPtr = std::shared_ptr<const TDAWhereExpression>;
 
 // One node of the tree. Nodes are immutable once built and shared between clauses.
+// "not like", "not between" and "is not null" are a Not over Like, Between and IsNull;
+// "not in" is its own operator, as the client sends it.
 class TDAWhereExpression
 {
 public:
@@ -52,6 +54,9 @@ public:
         List,      // Items, the right side of In / not in
         Unary,     // UnaryOperator on Items[0]
         Binary,    // BinaryOperator on Items[0] and Items[1]
+        Between,   // Items[0] between Items[1] and Items[2]
+        IsNull,    // Items[0] is null ("is not null" is Not over it)
+        SubSelect, // select FieldName from the logical table TableName where Items[0] (no Items: no where)
     };
 
     TKind Kind = TKind::Null;
@@ -71,7 +76,16 @@ public:
     static TDAWhereExpressionPtr NewUnary(TDAUnaryOperator op, TDAWhereExpressionPtr operand);
     static TDAWhereExpressionPtr NewBinary(TDABinaryOperator op, TDAWhereExpressionPtr left,
                                            TDAWhereExpressionPtr right);
+    static TDAWhereExpressionPtr NewBetween(TDAWhereExpressionPtr value, TDAWhereExpressionPtr low,
+                                            TDAWhereExpressionPtr high);
+    static TDAWhereExpressionPtr NewIsNull(TDAWhereExpressionPtr operand);
+    // where may be null for a sub-select without a where.
+    static TDAWhereExpressionPtr NewSubSelect(const QString& tableName, const QString& fieldName,
+                                              TDAWhereExpressionPtr where);
 };
+
+// Same shape, names (ignoring ASCII case), operators, types and values.
+bool SameWhere(const TDAWhereExpressionPtr& a, const TDAWhereExpressionPtr& b);
 
 // A table's where clause: empty, a tree, or a where text. Setting one form clears the other.
 class TDAWhereClause

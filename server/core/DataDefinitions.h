@@ -1,0 +1,138 @@
+#pragma once
+// The logical tables and commands of the data services, declared in one definition file
+// per service (server/data/<Service>.def, built into the library) and loaded into the
+// definitions below and into the schema each service answers GetSchema with.
+//
+// A definition file, line by line ("#" starts a comment line; values with blanks, "=" or
+// "#" are double-quoted with inner quotes doubled):
+//
+//   service OzyService_System
+//
+//   table Sys_Script                    a select table
+//     from   = Sys_Script s             FROM/JOIN part with its aliases (trusted SQL)
+//     where  = "s.Category = :Category or :Category = ''"   fixed condition, optional
+//     order  = s.ScriptID                ORDER BY, optional
+//     update = Sys_Script                the base table changes go to, optional
+//     attr Access = Admin                ordered table attributes
+//     param Category type=datString size=20 default=""
+//     field ScriptID type=datString size=40 label=脚本编号 key required
+//     field Disabled type=datBoolean label=停用 default=False expr=s.Disabled attr.Check=1
+//
+//   table Sys_ServerTime                a handler table: rows come from C++
+//     handler = ServerTime
+//     param ... / field ...
+//
+//   command Pro_Demo_Calc
+//     param OpID type=datString size=20 in session=operator
+//     param Total type=datCurrency out
+//
+// Field options: type (required), size, label, key, required, readonly, nolog (a client-only
+// column never written), hidden, default (value text of TDAField::FromText), align=left|
+// right|center, precision, scale, expr (the SQL expression in the select; default: the
+// first alias of "from", a dot and the field name), column (the update table's column;
+// default: the field name; none for read-only and nolog fields), attr.<Name>=<Value> in order.
+// Param options: type, size, default, and for commands in|out|inout|result and
+// session=operator|office (the server fills it from the session, whatever the client sends).
+
+#include "core/ServerErrors.h"
+
+#include "platform/dataaccess/DASchema.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace ozyserver {
+
+// A definition file that does not load, or definitions out of step with the database.
+// Messages name the file and line, or the table and field.
+RTL_DECLARE_EXCEPTION(EDataDefinitionError, RtlException)
+
+enum class TableKind { Select, Handler };
+enum class SessionValue { None, Operator, Office };
+
+struct FieldDefinition
+{
+    da::TDASchemaField Schema;
+    QString SqlExpression; // in the select, trusted definition text ("s.ScriptID")
+    QString UpdateColumn;  // in the update table; empty when the field is never written
+    int Line = 0;
+};
+
+struct TableDefinition
+{
+    QString Name;
+    TableKind Kind = TableKind::Select;
+    QString From;        // select tables: "Sys_Script s", joins included
+    QString FixedWhere;  // trusted condition with ":Param" references; may be empty
+    QString OrderBy;     // may be empty
+    QString UpdateTable; // empty: the table takes no changes
+    QString Handler;     // handler tables: the registered handler's name
+    std::vector<FieldDefinition> Fields;
+    std::vector<da::TDASchemaParam> Params;
+    da::TDAAttributes Attributes;
+    QString File;
+    int Line = 0;
+
+    // Found ignoring ASCII case; nullptr when missing.
+    const FieldDefinition* FindField(const QString& name) const;
+    const da::TDASchemaParam* FindParam(const QString& name) const;
+    // The table as GetSchema describes it.
+    da::TDASchemaTable Schema() const;
+};
+
+struct CommandParamDefinition
+{
+    da::TDASchemaParam Schema;
+    SessionValue Session = SessionValue::None;
+};
+
+struct CommandDefinition
+{
+    QString Name;
+    std::vector<CommandParamDefinition> Params;
+    QString File;
+    int Line = 0;
+
+    const CommandParamDefinition* FindParam(const QString& name) const;
+    da::TDASchemaCommand Schema() const;
+};
+
+struct ServiceDefinition
+{
+    QString Name;
+    QString File;
+    std::vector<TableDefinition> Tables;
+    std::vector<CommandDefinition> Commands;
+
+    const TableDefinition* FindTable(const QString& name) const;
+    const CommandDefinition* FindCommand(const QString& name) const;
+    // The GetSchema answer: tables and commands in file order.
+    da::TDASchema Schema() const;
+};
+
+// The aliases of a select table's FROM part ("Sys_Script s" gives "s"; a table without
+// alias gives its own name), the main table's first.
+QStringList TableAliases(const TableDefinition& table);
+
+class DataDefinitions
+{
+public:
+    // The definition files built into the server library.
+    static DataDefinitions BuiltIn();
+
+    // Each raises EDataDefinitionError "<file> 第 N 行: <reason>". A service may be spread
+    // over several files; a table or command name may appear once per service.
+    void LoadFile(const QString& path);
+    void LoadFolder(const QString& path); // every *.def file, in name order
+    void LoadText(const QString& fileName, const QString& text);
+
+    const std::vector<ServiceDefinition>& Services() const { return m_services; }
+    const ServiceDefinition* FindService(const QString& name) const;
+
+private:
+    std::vector<ServiceDefinition> m_services;
+};
+
+} // namespace ozyserver

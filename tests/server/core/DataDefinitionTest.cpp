@@ -1,0 +1,406 @@
+// The data services' definition files: what the loader reads and refuses, the schema it
+// gives, the selects built from it (on SQLite and PostgreSQL) and the start-up check.
+
+#include "tests/server/support/ServerFixture.h"
+
+#include "core/DataQuery.h"
+
+#include <QSqlRecord>
+
+using namespace testsupport;
+using namespace ozyserver;
+using da::TDADataType;
+
+namespace {
+
+QString LoadError(const QString& text)
+{
+    DataDefinitions d;
+    try {
+        d.LoadText(QStringLiteral("t.def"), text);
+    } catch (const EDataDefinitionError& e) {
+        return e.Message();
+    }
+    return QStringLiteral("(loaded)");
+}
+
+const ServiceDefinition& Service(const DataDefinitions& d, const char* name)
+{
+    const ServiceDefinition* s = d.FindService(QString::fromLatin1(name));
+    if (!s)
+        throw std::runtime_error(std::string("no service ") + name);
+    return *s;
+}
+
+} // namespace
+
+TEST(DataDefinitions, BuiltInSystemService)
+{
+    const DataDefinitions d = DataDefinitions::BuiltIn();
+    const ServiceDefinition& s = Service(d, "OzyService_System");
+    const TableDefinition* script = s.FindTable(QStringLiteral("sys_script"));
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->Kind, TableKind::Select);
+    EXPECT_EQ(script->UpdateTable, QStringLiteral("Sys_Script"));
+    EXPECT_EQ(script->Attributes.Lines(),
+              QStringList({QStringLiteral("Access=Admin"), QStringLiteral("Caption=脚本")}));
+    EXPECT_EQ(TableAliases(*script), QStringList({QStringLiteral("s"), QStringLiteral("o")}));
+
+    const FieldDefinition* id = script->FindField(QStringLiteral("ScriptID"));
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->Schema.DataType, TDADataType::datString);
+    EXPECT_EQ(id->Schema.Size, 40);
+    EXPECT_EQ(id->Schema.DisplayLabel, QStringLiteral("脚本编号"));
+    EXPECT_TRUE(id->Schema.InPrimaryKey && id->Schema.Required && !id->Schema.ReadOnly);
+    EXPECT_EQ(id->SqlExpression, QStringLiteral("s.ScriptID"));
+    EXPECT_EQ(id->UpdateColumn, QStringLiteral("ScriptID"));
+
+    const FieldDefinition* opName = script->FindField(QStringLiteral("ModifyOpName"));
+    ASSERT_TRUE(opName);
+    EXPECT_EQ(opName->SqlExpression, QStringLiteral("o.OpName"));
+    EXPECT_TRUE(opName->Schema.ReadOnly);
+    EXPECT_TRUE(opName->UpdateColumn.isEmpty());
+    EXPECT_FALSE(script->FindField(QStringLiteral("Content"))->Schema.Visible);
+    const FieldDefinition* disabled = script->FindField(QStringLiteral("Disabled"));
+    EXPECT_EQ(disabled->Schema.DataType, TDADataType::datBoolean);
+    EXPECT_EQ(disabled->Schema.DefaultValue, QStringLiteral("False"));
+    EXPECT_EQ(disabled->Schema.Alignment, da::TAlignment::taCenter);
+    ASSERT_EQ(script->Params.size(), 1u);
+    EXPECT_EQ(script->Params[0].Name, QStringLiteral("Category"));
+    EXPECT_EQ(script->Params[0].DefaultValue, QVariant(QString()));
+
+    const TableDefinition* drug = s.FindTable(QStringLiteral("Dict_Drug"));
+    ASSERT_TRUE(drug);
+    const FieldDefinition* py = drug->FindField(QStringLiteral("PyCode"));
+    EXPECT_EQ(py->Schema.CustomAttributes.Lines(),
+              QStringList({QStringLiteral("FilterField=1"), QStringLiteral("CharCase=Upper")}));
+    const FieldDefinition* price = drug->FindField(QStringLiteral("Price"));
+    EXPECT_EQ(price->Schema.DataType, TDADataType::datCurrency);
+    EXPECT_EQ(price->Schema.DecimalPrecision, 12);
+    EXPECT_EQ(price->Schema.DecimalScale, 4);
+    EXPECT_EQ(price->Schema.Alignment, da::TAlignment::taRightJustify);
+
+    const CommandDefinition* calc = s.FindCommand(QStringLiteral("Pro_Demo_Calc"));
+    ASSERT_TRUE(calc);
+    int inputs = 0, outputs = 0;
+    for (const auto& p : calc->Params) {
+        inputs += p.Schema.ParamType == da::TDAParamType::daptInput;
+        outputs += p.Schema.ParamType == da::TDAParamType::daptOutput;
+    }
+    EXPECT_EQ(inputs, 5);
+    EXPECT_EQ(outputs, 3);
+    EXPECT_EQ(calc->FindParam(QStringLiteral("OpID"))->Session, SessionValue::Operator);
+    EXPECT_EQ(calc->FindParam(QStringLiteral("OfficeID"))->Session, SessionValue::Office);
+    EXPECT_EQ(calc->FindParam(QStringLiteral("Quantity"))->Session, SessionValue::None);
+    EXPECT_EQ(calc->FindParam(QStringLiteral("Discount"))->Schema.DefaultValue, QVariant(1.0));
+
+    // The GetSchema answer holds the same, in file order.
+    const da::TDASchema schema = s.Schema();
+    ASSERT_EQ(schema.Tables.size(), s.Tables.size());
+    EXPECT_EQ(schema.Tables[0].Name, QStringLiteral("Sys_Script"));
+    EXPECT_EQ(schema.Tables[0].Fields.size(), script->Fields.size());
+    EXPECT_EQ(schema.Tables[0].Fields[6].Name, QStringLiteral("ModifyOpName"));
+    EXPECT_EQ(schema.Tables[0].CustomAttributes.Values(QStringLiteral("Access")), QStringLiteral("Admin"));
+    ASSERT_TRUE(schema.FindCommand(QStringLiteral("Pro_Demo_Calc")));
+    EXPECT_EQ(schema.FindCommand(QStringLiteral("Pro_Demo_Calc"))->Params.size(), 8u);
+}
+
+TEST(DataDefinitions, HandlerTablesQuotesAndDefaults)
+{
+    DataDefinitions d;
+    d.LoadText(QStringLiteral("a.def"), QStringLiteral(R"(service S
+table Now
+  handler = ServerTime
+  param Zone type=datInteger default=8
+  field ServerTime type=datDateTime label="服务器 时间"
+table T
+  from = Base AS b JOIN Other x ON x.ID = b.ID
+  field ID type=datInteger key
+  field Name type=datString size=20 label="说 ""明""" column=FullName
+  field Extra type=datString expr="x.A || x.B" readonly
+  field Tick type=datBoolean nolog
+)"));
+    // A service may go on in another file.
+    d.LoadText(QStringLiteral("b.def"),
+               QStringLiteral("service s\ntable U\n  from = U\n  field A type=datFloat\n"));
+    const ServiceDefinition& s = Service(d, "S");
+    ASSERT_EQ(s.Tables.size(), 3u);
+    const TableDefinition& now = s.Tables[0];
+    EXPECT_EQ(now.Kind, TableKind::Handler);
+    EXPECT_EQ(now.Handler, QStringLiteral("ServerTime"));
+    EXPECT_EQ(now.Params[0].DefaultValue, QVariant(8));
+    EXPECT_EQ(now.Fields[0].Schema.DisplayLabel, QStringLiteral("服务器 时间"));
+    EXPECT_THROW(BuildSelectSql(s, now, {}, {}, -1, da::TDASqlDialect::sdSQLite), EDataDefinitionError);
+
+    const TableDefinition& t = s.Tables[1];
+    EXPECT_EQ(TableAliases(t), QStringList({QStringLiteral("b"), QStringLiteral("x")}));
+    EXPECT_EQ(t.Fields[0].SqlExpression, QStringLiteral("b.ID"));
+    EXPECT_EQ(t.Fields[1].Schema.DisplayLabel, QStringLiteral("说 \"明\""));
+    EXPECT_EQ(t.Fields[2].SqlExpression, QStringLiteral("x.A || x.B"));
+    // No update table: nothing is written.
+    for (const auto& f : t.Fields)
+        EXPECT_TRUE(f.UpdateColumn.isEmpty()) << f.Schema.Name.toStdString();
+    EXPECT_FALSE(t.Fields[3].Schema.LogChanges);
+    EXPECT_EQ(s.Tables[2].Fields[0].SqlExpression, QStringLiteral("U.A"));
+}
+
+TEST(DataDefinitions, LoaderErrorsNameFileAndLine)
+{
+    struct TCase
+    {
+        const char* Text;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"table T\n", "t.def 第 1 行: 缺少 service 行"},
+        {"service S\n\n# note\ntable T\n  from = T\n  field A type=datFoo\n",
+         "t.def 第 6 行: 未知的数据类型: datFoo"},
+        {"service S\ntable T\n  from = T\n  field A size=4\n", "t.def 第 4 行: 字段 A 缺少 type"},
+        {"service S\ntable T\n  from = T\n  field A type=datString\n  field a type=datString\n",
+         "t.def 第 5 行: 字段重复: a"},
+        {"service S\ntable T\n  from = T\n  field A type=datString colour=red\n",
+         "t.def 第 4 行: 字段 A 的选项无法识别: colour=red"},
+        {"service S\ntable T\n  from = T\n  field A type=datString label=\"abc\n",
+         "t.def 第 4 行: 引号没有结束"},
+        {"service S\ntable T\n  field A type=datString\ntable U\n",
+         "t.def 第 2 行: 逻辑表 T 缺少 from 或 handler"},
+        {"service S\ntable T\n  from = T\n", "t.def 第 2 行: 逻辑表 T 没有字段"},
+        {"service S\ntable T\n  handler = H\n  from = T\n  field A type=datString\n",
+         "t.def 第 2 行: 逻辑表 T 由 handler 产生，不能有 from、where 或 order"},
+        {"service S\ntable T\n  from = T\n  param P type=datInteger default=abc\n  field A type=datString\n",
+         "t.def 第 4 行: 参数 P 的默认值不是datInteger: abc"},
+        {"service S\ntable T\n  frm = T\n", "t.def 第 3 行: 无法识别: frm = T"},
+        {"service S\ntable T\n  from = T\n  from = U\n", "t.def 第 4 行: from 重复"},
+        {"service S\ntable T\n  attr = 1\n", "t.def 第 3 行: 属性应写成 attr 名称 = 值: attr = 1"},
+        {"service S\ntable 1abc\n", "t.def 第 2 行: 逻辑表名称无效: 1abc"},
+        {"service S\ntable T\n  from = T\n  field A type=datString\ntable T\n", "t.def 第 5 行: 名称重复: T"},
+        {"service S\ncommand C\n  field A type=datString\n", "t.def 第 3 行: 命令中无法识别: field"},
+        {"service S\ncommand C\n  param A type=datString sideways\n",
+         "t.def 第 3 行: 参数 A 的选项无法识别: sideways"},
+        {"service S\ntable T\n  from = T\n  field A type=datString column=\"a b\"\n",
+         "t.def 第 4 行: 字段 A 的 column 应为列名: a b"},
+        {"service S\nnonsense\n", "t.def 第 2 行: 无法识别: nonsense"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(LoadError(QString::fromUtf8(c.Text)).toStdString(), c.Message);
+    }
+
+    // A file that fails changes nothing.
+    DataDefinitions d;
+    d.LoadText(QStringLiteral("a.def"),
+               QStringLiteral("service S\ntable T\n  from = T\n  field A type=datString\n"));
+    EXPECT_THROW(d.LoadText(QStringLiteral("b.def"),
+                            QStringLiteral("service S\ntable U\n  from = U\n  field B type=x\n")),
+                 EDataDefinitionError);
+    EXPECT_EQ(Service(d, "S").Tables.size(), 1u);
+}
+
+TEST(DataDefinitions, SelectSql)
+{
+    DataDefinitions d;
+    d.LoadText(QStringLiteral("q.def"), QStringLiteral(R"(service S
+table Drugs
+  from  = Dict_Drug d LEFT JOIN Sys_Script s ON s.ScriptID = d.DrugID
+  where = "(:Kind = '' OR d.Category = :Kind) AND d.Price >= :MinPrice AND d.DrugName <> ':Kind'"
+  order = d.DrugID
+  param Kind type=datString default=""
+  param MinPrice type=datCurrency default=0
+  field DrugID type=datString
+  field Script type=datString expr=s.ScriptName readonly
+)"));
+    const ServiceDefinition& s = Service(d, "S");
+    const TableDefinition& t = s.Tables[0];
+    da::TDAParams params;
+    params.Add(QStringLiteral("kind"), TDADataType::datString, QStringLiteral("西药"));
+    da::TDAWhereClause where;
+    where.SetText(QStringLiteral("s.ScriptName like 'x%'"));
+
+    auto sql = BuildSelectSql(s, t, params, where, 10, da::TDASqlDialect::sdSQLite);
+    EXPECT_EQ(sql.Sql.toStdString(), "SELECT d.DrugID AS \"DrugID\", s.ScriptName AS \"Script\" FROM "
+                                     "Dict_Drug d LEFT JOIN Sys_Script s ON "
+                                     "s.ScriptID = d.DrugID WHERE ((? = '' OR d.Category = ?) AND d.Price >= "
+                                     "? AND d.DrugName <> ':Kind') AND "
+                                     "(s.ScriptName LIKE ?) ORDER BY d.DrugID LIMIT 10");
+    EXPECT_EQ(sql.Values,
+              QVariantList({QStringLiteral("西药"), QStringLiteral("西药"), 0.0, QStringLiteral("x%")}));
+
+    sql = BuildSelectSql(s, t, {}, {}, -1, da::TDASqlDialect::sdPostgreSQL);
+    EXPECT_EQ(
+        sql.Sql.toStdString(),
+        "SELECT d.DrugID AS \"DrugID\", s.ScriptName AS \"Script\" FROM Dict_Drug d LEFT JOIN Sys_Script s "
+        "ON "
+        "s.ScriptID = d.DrugID WHERE ((CAST(? AS TEXT) = '' OR d.Category = CAST(? AS TEXT)) AND d.Price >= "
+        "CAST(? AS DOUBLE PRECISION) AND d.DrugName <> ':Kind') ORDER BY d.DrugID");
+    EXPECT_EQ(sql.Values, QVariantList({QString(), QString(), 0.0}));
+
+    // A value that is not of the parameter's type is refused as the client's mistake.
+    da::TDAParams bad;
+    bad.Add(QStringLiteral("MinPrice"), TDADataType::datString, QStringLiteral("cheap"));
+    EXPECT_THROW(BuildSelectSql(s, t, bad, {}, 0, da::TDASqlDialect::sdSQLite), da::EDAWhereError);
+    // The where clause may name the table's fields only, by alias or the logical name.
+    where.SetText(QStringLiteral("d.Category = 'x'"));
+    EXPECT_THROW(BuildSelectSql(s, t, {}, where, 0, da::TDASqlDialect::sdSQLite), da::EDAWhereError);
+    where.SetText(QStringLiteral("Drugs.DrugID = 'x' and d.DrugID = 'y'"));
+    EXPECT_NO_THROW(BuildSelectSql(s, t, {}, where, 0, da::TDASqlDialect::sdSQLite));
+
+    d.LoadText(QStringLiteral("r.def"),
+               QStringLiteral("service S\ntable Bad\n  from = T\n  where = :Nope = 1\n"
+                              "  field A type=datString\n"));
+    const ServiceDefinition& reloaded = Service(d, "S");
+    EXPECT_THROW(BuildSelectSql(reloaded, *reloaded.FindTable(QStringLiteral("Bad")), {}, {}, 0,
+                                da::TDASqlDialect::sdSQLite),
+                 EDataDefinitionError);
+}
+
+// The built-in definitions against a real database of each kind; the server's start (in the
+// fixture) has already run the start-up check.
+class DataQueryTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_definitions = DataDefinitions::BuiltIn();
+        m_service = m_definitions.FindService(QStringLiteral("OzyService_System"));
+        ASSERT_TRUE(m_service);
+    }
+
+    QStringList Rows(const char* table, const da::TDAWhereClause& where, int maxRecords = -1,
+                     const da::TDAParams& params = {})
+    {
+        Database& db = m_server->GetDatabase();
+        const TableDefinition* t = m_service->FindTable(QString::fromLatin1(table));
+        const da::TDABoundSql sql =
+            BuildSelectSql(*m_service, *t, params, where, maxRecords, SqlDialect(db.Kind()));
+        QSqlQuery q = db.Exec(sql.Sql, sql.Values);
+        EXPECT_EQ(q.record().count(), int(t->Fields.size()));
+        EXPECT_EQ(q.record().fieldName(0), t->Fields[0].Schema.Name);
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    QStringList Rows(const char* table, const char* whereText, int maxRecords = -1)
+    {
+        da::TDAWhereClause where;
+        where.SetText(QString::fromUtf8(whereText));
+        return Rows(table, where, maxRecords);
+    }
+
+    DataDefinitions m_definitions;
+    const ServiceDefinition* m_service = nullptr;
+};
+
+TEST_P(DataQueryTest, WhereTextsSelectTheRightRows)
+{
+    struct TCase
+    {
+        const char* Table;
+        const char* Where;
+        qsizetype Count;
+    };
+    const TCase cases[] = {
+        {"Dict_Drug", "", 3200},
+        {"Dict_Drug", "DrugName like '%阿莫西林%'", 64},
+        {"Dict_Drug", "PyCode like 'amxl%'", 64}, // case does not matter on either database
+        {"Dict_Drug", "d.DrugName like '%颗粒' and Category = '中成药'", 56},
+        {"Dict_Drug", "Dict_Drug.Disabled = 1", 32},
+        {"Dict_Drug", "Disabled = 0 and Price >= 900", 3},
+        {"Dict_Drug", "Spec in ('5mg', '10mg') and not (PyCode like 'A%')", 2 * 8 * 42},
+        {"Dict_Drug", "DrugID between 'YP000001' and 'YP000010'", 10},
+        {"Dict_Drug", "DrugName = null", 0},
+        {"Dict_Drug", "not (DrugName = null)", 0},
+        {"Dict_Drug", "1=0", 0},
+        {"Sys_Script", "ModifyTime > '2026-01-01'", 2},
+        {"Sys_Script", "Disabled = 1 or ModifyOpName is not null", 1},
+        // A sub-select over another logical table of the service.
+        {"Dict_Drug", "DrugName in (select ScriptName from Sys_Script)", 0},
+        {"Sys_Script", "ScriptName in (select DrugName from Dict_Drug where DrugID = 'YP000001')", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        EXPECT_EQ(Rows(c.Table, c.Where).size(), c.Count);
+    }
+
+    // A script named as a drug: the sub-select finds it, by name and by the dictionary's id.
+    m_server->GetDatabase().Exec(QStringLiteral(
+        "INSERT INTO Sys_Script (ScriptID, ScriptName, Category) VALUES ('YP000002', '阿莫西林片', '西药')"));
+    EXPECT_EQ(Rows("Sys_Script", "ScriptName in (select DrugName from Dict_Drug where PyCode like 'amxlp')"),
+              QStringList({QStringLiteral("YP000002")}));
+    EXPECT_EQ(Rows("Dict_Drug", "DrugID = (select ScriptID from Sys_Script where Category = '西药')"),
+              QStringList({QStringLiteral("YP000002")}));
+    EXPECT_EQ(Rows("Dict_Drug", "DrugID in (select ScriptID from Sys_Script) and Price > 0").size(), 1);
+}
+
+TEST_P(DataQueryTest, ParametersLimitsAndStructuredNull)
+{
+    da::TDAParams outpatient;
+    outpatient.Add(QStringLiteral("Category"), TDADataType::datString, QStringLiteral("门诊"));
+    EXPECT_EQ(Rows("Sys_Script", {}, -1, outpatient),
+              QStringList({QStringLiteral("CLN_OLD"), QStringLiteral("CLN_REGISTER")}));
+    EXPECT_EQ(Rows("Sys_Script", {}).size(), 3);
+
+    EXPECT_EQ(Rows("Dict_Drug", "", 0).size(), 0);
+    EXPECT_EQ(Rows("Dict_Drug", "", 7).size(), 7);
+    EXPECT_EQ(Rows("Dict_Drug", "", 7).front(), QStringLiteral("YP000001"));
+
+    // A detail whose master has no current record asks for ForeignField = Null: no rows, no error.
+    using E = da::TDAWhereExpression;
+    da::TDAWhereClause where;
+    where.SetExpression(E::NewBinary(da::TDABinaryOperator::dboEqual,
+                                     E::NewField(QStringLiteral("Dict_Drug"), QStringLiteral("DrugID")),
+                                     E::NewConstant(rtl::Null(), TDADataType::datString)));
+    EXPECT_TRUE(Rows("Dict_Drug", where).isEmpty());
+    // The structured form and its text select alike.
+    where.SetExpression(E::NewBinary(da::TDABinaryOperator::dboLike,
+                                     E::NewField(QString(), QStringLiteral("DrugName")),
+                                     E::NewConstant(QStringLiteral("%滴眼液"), TDADataType::datString)));
+    const QStringList structured = Rows("Dict_Drug", where);
+    EXPECT_EQ(structured.size(), 400);
+    where.SetText(da::WhereClauseText(where));
+    EXPECT_EQ(Rows("Dict_Drug", where), structured);
+}
+
+TEST_P(DataQueryTest, CheckNamesTableAndField)
+{
+    Database& db = m_server->GetDatabase();
+    EXPECT_NO_THROW(CheckDefinitions(m_definitions, db));
+    struct TCase
+    {
+        const char* Definition;
+        const char* MessageStart;
+    };
+    const TCase cases[] = {
+        {"table T\n  from = Dict_Drug d\n  field DrugID type=datString\n  field Nope type=datString\n",
+         "逻辑表 T 的字段 Nope 与数据库不符: "},
+        {"table T\n  from = Dict_Drug d\n  field DrugID type=datString\n  field Bad type=datString "
+         "expr=x.DrugName\n",
+         "逻辑表 T 的字段 Bad 与数据库不符: "},
+        {"table T\n  from = No_Such_Table n\n  field A type=datString\n", "逻辑表 T 与数据库不符: "},
+        {"table T\n  from = Dict_Drug d\n  where = d.Nope = 1\n  field DrugID type=datString\n",
+         "逻辑表 T 与数据库不符: "},
+        {"table T\n  from = Dict_Drug d\n  update = Dict_Drug\n  field DrugID type=datString\n"
+         "  field Name type=datString expr=d.DrugName\n",
+         "逻辑表 T 的字段 Name 与数据库不符: 更新表 Dict_Drug 没有列 Name: "},
+        {"table T\n  from = Dict_Drug d\n  update = No_Such_Table\n  field DrugID type=datString\n",
+         "逻辑表 T 的字段 DrugID 与数据库不符: 更新表 No_Such_Table 没有列 DrugID: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Definition);
+        DataDefinitions d;
+        d.LoadText(QStringLiteral("c.def"), QStringLiteral("service S\n") + QString::fromUtf8(c.Definition));
+        try {
+            CheckDefinitions(d, db);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDataDefinitionError& e) {
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.MessageStart)))
+                << e.Message().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DataQueryTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
+                         BackendName);
