@@ -62,6 +62,8 @@ void TCustomData::SetLogicalName(const QString& value)
     if (m_table) {
         m_table->Close();
         m_table->ClearFields();
+        m_table->CustomAttributes().Clear();
+        m_table->Params().Clear();
         m_table->SetLogicalName(value);
     }
 }
@@ -70,6 +72,10 @@ TDADataTable* TCustomData::Table()
 {
     if (!m_table)
         MakeTable();
+    // A remote table without fields (its name changed, or fetching the schema failed) takes
+    // the schema now rather than opening empty.
+    if (m_table->DataAdapter() && m_table->FieldCount() == 0 && !m_fillingSchema)
+        FillSchema();
     return m_table;
 }
 
@@ -104,11 +110,23 @@ void TCustomData::MakeTable()
     m_table->SetRemoteUpdateOptions(da::TDARemoteUpdateOption::ruoOnPost);
     if (m_table->FieldCount() > 0)
         return;
-    BeforeFillSchema(m_table);
-    if (!m_table->DataAdapter())
-        throw rtl::Exception(QStringLiteral("没有设置数据适配器:%1").arg(m_logicalName));
-    m_table->DataAdapter()->FillSchema(*m_table);
-    ApplyTableAttributes();
+    FillSchema();
+}
+
+void TCustomData::FillSchema()
+{
+    m_fillingSchema = true; // the hooks may read Table() meanwhile
+    try {
+        BeforeFillSchema(m_table);
+        if (!m_table->DataAdapter())
+            throw rtl::Exception(QStringLiteral("没有设置数据适配器:%1").arg(m_logicalName));
+        m_table->DataAdapter()->FillSchema(*m_table);
+        ApplyTableAttributes();
+    } catch (...) {
+        m_fillingSchema = false;
+        throw;
+    }
+    m_fillingSchema = false;
 }
 
 void TCustomData::BeforeFillSchema(TDADataTable*) {}

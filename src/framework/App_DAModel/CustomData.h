@@ -224,6 +224,7 @@ private:
         return member;
     }
     void MakeTable();
+    void FillSchema();
     void HookTableEvents();
     void ReadTableAttributes();
     void AddLookupFields(da::TDAField* AField);
@@ -235,6 +236,7 @@ private:
     QString m_logicalName;
     da::TDADataTable* m_table = nullptr;
     da::TDADataSource* m_source = nullptr;
+    bool m_fillingSchema = false;
     QString m_keyFieldNames;
     QString m_access;
     QString m_dialogImage;

@@ -1,8 +1,8 @@
 // TCustomData: rights, editing, navigation, accessors, filters and opening by conditions.
 
 #include "framework/App_DAModel/CustomData.h"
-#include "framework/App_DAModel/WhereText.h"
 
+#include "platform/dataaccess/DAWhereText.h"
 #include "platform/rtl/Cp936.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -460,14 +460,14 @@ QString TCustomData::GetFixFilterWhereText()
     if (m_fixFilterField.isEmpty())
         return QString();
     return m_fixFilterField + da::BinaryOperatorText(m_fixFilterOperator) +
-           WhereTextLiteral(m_fixFilterValue);
+           da::WhereLiteral(m_fixFilterValue);
 }
 
 QString TCustomData::FilterClauses(const QString& AFilterText)
 {
     const bool like = m_filterOperator == QLatin1String("like");
     const QString value =
-        WhereTextLiteral(like ? QLatin1Char('%') + AFilterText + QLatin1Char('%') : AFilterText);
+        da::WhereLiteral(like ? QString(QLatin1Char('%') + AFilterText + QLatin1Char('%')) : AFilterText);
     QStringList clauses;
     for (int i = 0; i < m_filterFields.Count(); ++i)
         clauses << m_filterFields.Strings(i) + QLatin1Char(' ') + m_filterOperator + QLatin1Char(' ') + value;

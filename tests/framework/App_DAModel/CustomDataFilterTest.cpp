@@ -1,5 +1,7 @@
 #include "tests/framework/App_DAModel/DataFixture.h"
 
+#include "platform/dataaccess/DAWhereText.h"
+
 using da::TDADataType;
 using fake::Field;
 
@@ -126,6 +128,8 @@ TEST_F(FilterTest, ServerFilterWhereTexts)
         EXPECT_EQ(Adapter()->fillCalls, fills + 1);
         EXPECT_EQ(Adapter()->lastWhere.Text(), c.where);
         EXPECT_EQ(Adapter()->lastWhere.IsEmpty(), c.where.isEmpty());
+        // The server takes the text only through its grammar.
+        EXPECT_NO_THROW(da::ParseWhereText(c.where));
     }
 }
 
@@ -150,6 +154,7 @@ TEST_F(FilterTest, FixedFilterWhereText)
     EXPECT_EQ(drug->GetFixFilterWhereText(), QStringLiteral("OfficeID = '0301'"));
     drug->SetFixFilter(QStringLiteral("Name"), QStringLiteral("it's%"), TDABinaryOperator::dboLike);
     EXPECT_EQ(drug->GetFixFilterWhereText(), QStringLiteral("Name Like 'it''s%'"));
+    EXPECT_NO_THROW(da::ParseWhereText(drug->GetFixFilterWhereText()));
     drug->SetFixFilter(QString(), QStringLiteral("x"), TDABinaryOperator::dboEqual);
     EXPECT_EQ(drug->GetFixFilterWhereText(), QString());
 }

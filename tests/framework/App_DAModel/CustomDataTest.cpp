@@ -141,6 +141,18 @@ TEST_F(CustomDataTest, SchemaAttributesAndTheirDefaults)
     EXPECT_EQ(two->Category(), QStringLiteral("测试"));
 }
 
+TEST_F(CustomDataTest, ANewLogicalNameTakesItsOwnSchema)
+{
+    auto data = Data(QStringLiteral("Fee"));
+    data->Open();
+    data->SetLogicalName(QStringLiteral("TwoKey"));
+    EXPECT_FALSE(data->Table()->Active());
+    EXPECT_EQ(data->Table()->FieldCount(), 3);
+    EXPECT_EQ(data->KeyFieldNames(), QStringLiteral("A;B"));
+    EXPECT_EQ(data->Access(), QString());
+    EXPECT_EQ(data->CustomAttributes().Values(QStringLiteral("KeyFieldNames")), QStringLiteral("A;B"));
+}
+
 TEST_F(CustomDataTest, TablesOfOneServiceShareOneAdapterAndItsSchema)
 {
     auto fee = Data(QStringLiteral("Fee"));
