@@ -60,10 +60,20 @@ void OzyServer::Open()
     m_accounts = std::make_unique<Accounts>(*m_db, m_hasher);
     if (m_db->Open())
         CreateDemoData();
-    CheckDefinitions(DataDefinitions::BuiltIn(), *m_db);
+    const DataDefinitions definitions = DataDefinitions::BuiltIn();
+    CheckDefinitions(definitions, *m_db);
     const QString name =
         m_settings.ServerName.isEmpty() ? QSysInfo::machineHostName() : m_settings.ServerName;
     RegisterLoginServices(m_dispatcher, *m_accounts, m_throttle, name);
+    m_data = std::make_unique<DataServices>(*m_db);
+    m_data->AddDefinitions(definitions);
+    RegisterDemoDataHandlers(*m_data);
+    RegisterDataMethods();
+}
+
+void OzyServer::RegisterDataMethods()
+{
+    m_data->RegisterMethods(m_dispatcher);
 }
 
 void OzyServer::RunDemoSql()

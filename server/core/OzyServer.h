@@ -5,6 +5,7 @@
 
 #include "core/Accounts.h"
 #include "core/BoundedHasher.h"
+#include "core/DataService.h"
 #include "core/Database.h"
 #include "core/LoginThrottle.h"
 #include "core/ServerSettings.h"
@@ -44,6 +45,10 @@ public:
     const ServerSettings& Settings() const { return m_settings; }
     Database& GetDatabase() { return *m_db; }
     Accounts& GetAccounts() { return *m_accounts; }
+    // The data services; definitions and handlers added after Open() are served at once, a
+    // new service once RegisterDataMethods() ran again.
+    DataServices& GetDataServices() { return *m_data; }
+    void RegisterDataMethods();
     BoundedHasher& Hasher() { return m_hasher; }
     LoginThrottle& Throttle() { return m_throttle; }
     remoting::SessionStore& Sessions() { return m_sessions; }
@@ -59,6 +64,7 @@ private:
     LoginThrottle m_throttle;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Accounts> m_accounts;
+    std::unique_ptr<DataServices> m_data;
     remoting::SessionStore m_sessions;
     remoting::Dispatcher m_dispatcher;
     remoting::TROLocalServer m_local;

@@ -159,6 +159,11 @@ public:
     // Bulk load of records that come from a source (a server, a file): appended as
     // unchanged records, without events per record; values are converted to the field types.
     void LoadRecords(const QStringList& fieldNames, const std::vector<QVector<Variant>>& rows);
+    // The same straight into column storage: count new rows (all Null) are made and fill
+    // writes their cells, rows firstRow.. of each BulkColumn, with the column's own kinds of
+    // values. When fill throws, the table is left as it was.
+    void LoadColumns(std::size_t count, const std::function<void(std::uint32_t firstRow)>& fill);
+    TDAColumn& BulkColumn(int fieldIndex) { return m_columns.at(std::size_t(fieldIndex)); }
 
     // Events
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -243,6 +248,17 @@ private:
     void StartInsert(bool append);
     void RenumberFields();
     void LogEdit(std::uint32_t row, std::uint32_t edited, bool logging);
+    // Apply on post: each posted or deleted record goes to the adapter at once.
+    bool SendsOnPost() const;
+    void SendChange();
+    struct TLogEntry
+    {
+        TUpdateStatus status = TUpdateStatus::usUnmodified;
+        bool hasOriginal = false;
+        QVector<Variant> original;
+    };
+    TLogEntry SaveLogEntry(std::uint32_t row) const;
+    void RestoreLogEntry(std::uint32_t row, const TLogEntry& e);
     std::int64_t RankAfter(int position) const;
     bool Logged(int fieldIndex) const;
     // The view's position of a row (-1: not visible). Once a bookmark was looked up the view

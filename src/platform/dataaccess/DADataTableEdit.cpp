@@ -1,4 +1,5 @@
 // Insert, edit, post, cancel and delete; the change log and bulk loading.
+#include "platform/dataaccess/DADataAdapter.h"
 #include "platform/dataaccess/DADataTable.h"
 
 #include <unordered_set>
@@ -229,11 +230,40 @@ void TDADataTable::Post()
     CheckRequired();
     CalcRow(m_bufferRow);
     const std::uint32_t row = m_editRow;
+    const bool remote = SendsOnPost();
     if (m_state == TDatasetState::dsInsert) {
         // The record was built in its row already.
         m_dead[row] = 0;
         if (m_logChanges)
             m_log.SetStatus(row, TUpdateStatus::usInserted);
+        if (remote) {
+            try {
+                SendChange();
+            } catch (...) {
+                // Still being inserted: the values stay in the row for another try.
+                m_dead[row] = 1;
+                m_log.Forget(row);
+                throw;
+            }
+        }
+    } else if (remote) {
+        // The row is written and logged so that the adapter sends it; a refusal puts the
+        // values and the log back as they were and leaves the edit open.
+        const TLogEntry before = SaveLogEntry(row);
+        const std::uint32_t saved = CopyOfRow(row);
+        WriteBack(row, m_bufferRow, m_logChanges);
+        try {
+            SendChange();
+        } catch (...) {
+            for (int i = 0; i < FieldCount(); ++i)
+                if (!m_fields[std::size_t(i)]->Lookup())
+                    m_columns[std::size_t(i)].CopyCell(saved, row);
+            RestoreLogEntry(row, before);
+            FreeRow(saved);
+            throw;
+        }
+        FreeRow(saved);
+        FreeRow(m_bufferRow);
     } else {
         WriteBack(row, m_bufferRow, m_logChanges);
         FreeRow(m_bufferRow);
@@ -308,12 +338,27 @@ void TDADataTable::Delete()
     const int pos = m_cur;
     const std::uint32_t row = m_view[std::size_t(pos)];
     const TUpdateStatus status = m_log.Status(row);
+    const TLogEntry before = SaveLogEntry(row);
     if (!m_logChanges || status == TUpdateStatus::usInserted) {
         m_log.Forget(row);
     } else {
         if (status == TUpdateStatus::usUnmodified)
             m_log.SetOriginal(row, RowValues(row));
         m_log.SetStatus(row, TUpdateStatus::usDeleted);
+    }
+    if (SendsOnPost() && status != TUpdateStatus::usInserted) {
+        // Sent before the record leaves the view: when the server refuses, it still has the
+        // record, so it stays on screen and the log is as it was.
+        try {
+            SendChange();
+        } catch (...) {
+            RestoreLogEntry(row, before);
+            if (m_state != TDatasetState::dsBrowse)
+                SetState(TDatasetState::dsBrowse);
+            CalcRow(row);
+            Notify(TDataEvent::deRecordChanged, pos);
+            throw;
+        }
     }
     m_dead[row] = 1;
     ++m_version;
@@ -324,6 +369,45 @@ void TDADataTable::Delete()
     ScrollTo(m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1), m_view.empty(), m_view.empty());
     FireIf(AfterDelete);
     FireIf(AfterScroll);
+}
+
+bool TDADataTable::SendsOnPost() const
+{
+    return m_dataAdapter && m_logChanges && m_remoteUpdateOptions.testFlag(TDARemoteUpdateOption::ruoOnPost);
+}
+
+void TDADataTable::SendChange()
+{
+    // The adapter merges the values the server refreshed into the record, which it refuses
+    // for a record being edited: the table counts as browsing while the change travels.
+    const TDatasetState state = m_state;
+    m_state = TDatasetState::dsBrowse;
+    try {
+        m_dataAdapter->ApplyUpdates(*this);
+    } catch (...) {
+        m_state = state;
+        throw;
+    }
+    m_state = state;
+}
+
+TDADataTable::TLogEntry TDADataTable::SaveLogEntry(std::uint32_t row) const
+{
+    TLogEntry e;
+    e.status = m_log.Status(row);
+    if (const QVector<Variant>* orig = m_log.Original(row)) {
+        e.hasOriginal = true;
+        e.original = *orig;
+    }
+    return e;
+}
+
+void TDADataTable::RestoreLogEntry(std::uint32_t row, const TLogEntry& e)
+{
+    m_log.Forget(row);
+    if (e.hasOriginal)
+        m_log.SetOriginal(row, e.original);
+    m_log.SetStatus(row, e.status);
 }
 
 void TDADataTable::CheckBrowseMode()
@@ -470,6 +554,35 @@ void TDADataTable::LoadRecords(const QStringList& fieldNames, const std::vector<
     }
     for (std::uint32_t row = first; row < m_rows; ++row) {
         m_dead[row] = 0;
+        CalcRow(row);
+    }
+    ++m_version;
+    ResetView(false);
+}
+
+void TDADataTable::LoadColumns(std::size_t count, const std::function<void(std::uint32_t firstRow)>& fill)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const std::uint32_t first = m_rows;
+    Reserve(std::size_t(m_rows) + count + 1); // and the scratch row of a later edit
+    m_rows += std::uint32_t(count);
+    try {
+        fill(first);
+    } catch (...) {
+        static const Variant null = rtl::Null();
+        for (std::uint32_t row = first; row < m_rows; ++row)
+            for (auto& c : m_columns)
+                c.Set(row, null);
+        m_rows = first;
+        throw;
+    }
+    std::int64_t rank = RankAfter(int(m_view.size()));
+    for (std::uint32_t row = first; row < m_rows; ++row) {
+        m_dead[row] = 0;
+        m_rank[row] = rank;
+        m_maxRank = rank;
+        rank += kRankGap;
         CalcRow(row);
     }
     ++m_version;

@@ -35,6 +35,22 @@ template <typename Ch> void TPool<Ch>::Set(std::size_t row, const Ch* data, std:
         Compact();
 }
 
+template <typename Ch>
+void TPool<Ch>::SetPacked(std::size_t first, std::size_t count, const std::uint32_t* lengths,
+                          const void* data, std::size_t total)
+{
+    std::uint64_t at = m_chars.size();
+    m_chars.resize(m_chars.size() + total);
+    if (total > 0)
+        std::memcpy(m_chars.data() + at, data, total * sizeof(Ch));
+    for (std::size_t i = 0; i < count; ++i) {
+        m_garbage += m_len[first + i];
+        m_off[first + i] = at;
+        m_len[first + i] = lengths[i];
+        at += lengths[i];
+    }
+}
+
 template <typename Ch> void TPool<Ch>::Compact()
 {
     std::vector<Ch> packed;

@@ -25,6 +25,10 @@ public:
     const Ch* Data(std::size_t row) const { return m_chars.data() + m_off[row]; }
     std::uint32_t Length(std::size_t row) const { return m_len[row]; }
     void Set(std::size_t row, const Ch* data, std::size_t len);
+    // Cells of rows first.. that hold nothing yet, packed one after the other in data (their
+    // lengths in lengths; data need not be aligned): one copy for all of them.
+    void SetPacked(std::size_t first, std::size_t count, const std::uint32_t* lengths, const void* data,
+                   std::size_t total);
     std::size_t MemoryBytes() const
     {
         return m_chars.capacity() * sizeof(Ch) + m_off.capacity() * 8 + m_len.capacity() * 4;
@@ -71,6 +75,24 @@ public:
     }
     std::uint32_t TextLength(std::size_t row) const { return m_text.Length(row); }
     std::size_t MemoryBytes() const;
+
+    // Bulk loading of rows that hold nothing yet (new rows, all Null), for decoders that put
+    // whole columns in at once. The caller gives values of the column's own store kind.
+    void SetNotNull(std::size_t row) { SetNull(row, false); }
+    std::int64_t* IntData() { return m_int.data(); }
+    double* FloatData() { return m_float.data(); }
+    void SetDecimal(std::size_t row, const rtl::Decimal& d) { m_dec[row] = d; }
+    // data: the UTF-16 units in host order; total: their number.
+    void SetTexts(std::size_t first, std::size_t count, const std::uint32_t* lengths, const void* data,
+                  std::size_t total)
+    {
+        m_text.SetPacked(first, count, lengths, data, total);
+    }
+    void SetBytes(std::size_t first, std::size_t count, const std::uint32_t* lengths, const char* data,
+                  std::size_t total)
+    {
+        m_bytes.SetPacked(first, count, lengths, data, total);
+    }
 
 private:
     void SetNull(std::size_t row, bool null)

@@ -1,0 +1,122 @@
+#pragma once
+// The data services: for each service the definitions declare (OzyService_System ...) its
+// schema, the rows of its logical tables (selects built from the definitions, or C++ table
+// handlers), the changes clients send, and the registered procedures clients run by name
+// through "ExecuteCommandEx". Every method needs a logged-in session; writes check the
+// table's "Access" code against the session's access codes.
+
+#include "core/DataDefinitions.h"
+#include "core/Database.h"
+#include "core/ServerErrors.h"
+
+#include "platform/dataaccess/remote/DAWire.h"
+#include "platform/remoting/Dispatcher.h"
+
+#include <QHash>
+#include <QReadWriteLock>
+
+#include <functional>
+#include <memory>
+
+namespace ozyserver {
+
+// A refusal of a data-service call (rights, bad names, bad values); nothing was written.
+RTL_DECLARE_EXCEPTION(EDataServiceError, RtlException)
+
+// What the server knows of the caller, from the session the login left.
+struct CallerInfo
+{
+    QString OpID;
+    QString OfficeID;
+    bool IsAdmin = false;
+    QStringList Accesses;
+
+    static CallerInfo FromSession(const remoting::Session& session);
+    // The access-code rule: an empty code is open to all, an administrator holds every code,
+    // others hold a code when it or one of its prefixes (two characters shorter each time,
+    // down to two) is among their codes, ignoring case. "Admin" is held by administrators only.
+    bool HaveAccess(const QString& code) const;
+};
+
+// A handler table's call: every parameter of the definition converted to its type (its
+// default when the client sent none); one cell per field, in field order, into Rows.
+struct HandlerTableCall
+{
+    const TableDefinition& Table;
+    const da::TDAParams& Params;
+    int MaxRecords = -1;
+    CallerInfo Caller;
+    Database& Db;
+    da::TDARowStreamWriter& Rows;
+
+    rtl::Variant Param(const QString& name) const
+    {
+        const da::TDAParam* p = Params.FindParam(name);
+        return p ? p->Value : rtl::Null();
+    }
+};
+using TableHandler = std::function<void(HandlerTableCall&)>;
+
+// A procedure's call, inside its own transaction. Inputs are the command's in and in-out
+// parameters converted to their declared types (Null when not sent); parameters the
+// definition takes from the session hold the session's value.
+struct ProcedureCall
+{
+    const CommandDefinition& Command;
+    QSqlDatabase& Connection;
+    CallerInfo Caller;
+    QHash<QString, rtl::Variant> Inputs;  // by lower-case name
+    QHash<QString, rtl::Variant> Outputs; // by lower-case name
+    int RowsAffected = 0;
+
+    rtl::Variant Input(const QString& name) const { return Inputs.value(name.toLower(), rtl::Null()); }
+    void SetOutput(const QString& name, const rtl::Variant& v) { Outputs.insert(name.toLower(), v); }
+};
+// Raises with the message the client shows (an EDataServiceError or any rtl::Exception).
+using ProcedureHandler = std::function<void(ProcedureCall&)>;
+
+class DataServices
+{
+public:
+    explicit DataServices(Database& db);
+
+    // The services' definitions; a service defined again replaces the former one.
+    void AddService(const ServiceDefinition& service);
+    void AddDefinitions(const DataDefinitions& definitions);
+    // The C++ behind handler tables (by the definition's handler name) and behind commands
+    // (by command name, any service). A command with no procedure is refused when run.
+    void RegisterTableHandler(const QString& name, TableHandler handler);
+    void RegisterProcedure(const QString& commandName, ProcedureHandler handler);
+
+    da::TDASchema Schema(const QString& service) const;
+    QStringList ServiceNames() const;
+
+    // Registers the data-service methods of every service with the dispatcher.
+    void RegisterMethods(remoting::Dispatcher& dispatcher);
+
+    // The methods themselves (the dispatcher's handlers call these).
+    QByteArray GetData(const QString& service, const QStringList& tableNames, const QByteArray& requests,
+                       const CallerInfo& caller);
+    QByteArray UpdateData(const QString& service, const QByteArray& delta, const CallerInfo& caller);
+    int ExecuteCommand(const QString& service, const QString& name, const da::TDADataParameterArray& inputs,
+                       da::TDADataParameterArray& outputs, const CallerInfo& caller);
+
+private:
+    using ServicePtr = std::shared_ptr<const ServiceDefinition>;
+    ServicePtr Find(const QString& service) const;
+    QByteArray TableRows(const ServiceDefinition& s, const da::TDATableRequest& request,
+                         const CallerInfo& caller);
+    da::TDAChangeResult ApplyChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
+                                    const da::TDADeltaChange& change);
+
+    Database& m_db;
+    mutable QReadWriteLock m_lock;
+    QHash<QString, ServicePtr> m_services; // by lower-case name
+    QHash<QString, TableHandler> m_tableHandlers;
+    QHash<QString, ProcedureHandler> m_procedures;
+};
+
+// The demo services' C++ parts: the visit-record query table and the fee calculation.
+void RegisterDemoDataHandlers(DataServices& services);
+
+} // namespace ozyserver
