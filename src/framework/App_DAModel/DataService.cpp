@@ -85,6 +85,11 @@ rtl::Variant TCustomDataService::GetCommandOutputParam(const QString& AParamName
 TDataConnection::TDataConnection(QObject* AOwner, const QString& ATargetUrl)
     : TROConnection(AOwner, ATargetUrl)
 {
+    AdapterFactory = [this](TCustomDataService& service) {
+        auto adapter = std::make_unique<da::TDARemoteDataAdapter>(service.DAService());
+        adapter->Assign(*DataAdapter());
+        return std::unique_ptr<da::TDADataAdapter>(std::move(adapter));
+    };
 }
 
 TDataConnection::~TDataConnection()

@@ -85,7 +85,8 @@ public:
     TCustomDataService* RegisterDataService(const QString& AServiceName);
     int DataServiceCount() const { return int(m_services.size()); }
 
-    // How services make their adapters; without one a service has no adapter.
+    // How services make their adapters: by default a remote adapter on the service that copies
+    // DataAdapter's settings; without one a service has no adapter.
     TDataAdapterFactory AdapterFactory;
 
 private:

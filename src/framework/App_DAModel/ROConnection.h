@@ -3,6 +3,7 @@
 // both made from the target URL, a remote service whose name is set per call, and a dynamic
 // request for calling any server method by name with named parameters.
 
+#include "platform/dataaccess/remote/DARemoteDataAdapter.h"
 #include "platform/remoting/RemoteService.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
@@ -18,16 +19,6 @@ class TROLocalServer;
 using remoting::TRODataType;
 using remoting::TRODLParamFlag;
 
-// The connection's data-adapter settings; every data service's adapter copies them when it
-// is made: the names of the data-service methods it calls.
-struct TRODataAdapterSettings
-{
-    QString GetSchemaCall = QStringLiteral("GetSchema");
-    QString GetDataCall = QStringLiteral("GetData");
-    QString UpdateDataCall = QStringLiteral("UpdateData");
-    QString ExecuteCommandCall = QStringLiteral("ExecuteCommandEx");
-};
-
 class TROConnection : public QObject
 {
     Q_OBJECT
@@ -39,7 +30,8 @@ public:
     remoting::TROTransportChannel* Channel() const { return m_channel.get(); }
     remoting::TRORemoteService* ROService() { return &m_service; }
     remoting::TRODynamicRequest* DynamicRequest() { return &m_request; }
-    TRODataAdapterSettings* DataAdapter() { return &m_dataAdapter; }
+    // The adapter on ROService whose settings every data service's adapter copies.
+    da::TDARemoteDataAdapter* DataAdapter() { return &m_dataAdapter; }
 
     QString TargetUrl() const { return m_targetUrl; }
     // Replaces message and channel with new ones made from the URL; an empty URL leaves none.
@@ -85,7 +77,7 @@ private:
     std::unique_ptr<remoting::TROTransportChannel> m_channel;
     remoting::TRORemoteService m_service;
     remoting::TRODynamicRequest m_request{&m_service};
-    TRODataAdapterSettings m_dataAdapter;
+    da::TDARemoteDataAdapter m_dataAdapter{&m_service};
     QString m_targetUrl;
     rtl::TStringList m_targetList;
     int m_targetIndex = -1;

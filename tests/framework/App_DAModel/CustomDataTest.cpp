@@ -331,6 +331,7 @@ TEST_F(CustomDataTest, AutoSaveOnClosePostsAndAFailedSaveIsLoggedNotDropped)
     fee->SetAsString(QStringLiteral("Name"), QStringLiteral("改"));
     fee->Close();
     EXPECT_EQ(posted, 1);
+    EXPECT_EQ(Adapter()->applyCalls, 1) << "the post went to the server at once";
 
     // A failing save: the table still closes, so Refresh works, and the user is told.
     fee->OnBeforePost = [](QObject*) { throw rtl::EDatabaseError(QStringLiteral("post refused")); };
@@ -396,6 +397,7 @@ TEST_F(CustomDataTest, EditWithNoLogChangesRestoresTheLogSettingOnEveryPath)
     fee->EditWithNoLogChanges({QStringLiteral("Name"), QStringLiteral("Qty")}, {QStringLiteral("本地"), 3});
     EXPECT_EQ(fee->AsString(QStringLiteral("Name")), QStringLiteral("本地"));
     EXPECT_FALSE(fee->Table()->HasChanges());
+    EXPECT_EQ(Adapter()->applyCalls, 0) << "nothing is sent for it";
     EXPECT_TRUE(fee->LogChanges());
 
     fee->OnBeforePost = [](QObject*) { throw rtl::EDatabaseError(QStringLiteral("no")); };

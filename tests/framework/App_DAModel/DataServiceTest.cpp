@@ -83,6 +83,21 @@ TEST_F(DataServices, CommandsAreCheckedAgainstTheSchemaAndOutputsFoundIgnoringCa
     EXPECT_TRUE(rtl::VarIsEmpty(s->GetCommandOutputParam(QStringLiteral("Missing"))));
 }
 
+TEST(DataServiceAdapter, IsARemoteAdapterOnTheServiceCopyingTheConnectionsSettings)
+{
+    TDataConnection c(nullptr, QStringLiteral("supertcp://127.0.0.1:9900/bin"));
+    c.DataAdapter()->GetDataCall = QStringLiteral("GetRows");
+    c.DataAdapter()->CacheSchema = false;
+    TCustomDataService* s = c.GetDataService(QStringLiteral("OzyService_Clinic"));
+    auto* adapter = dynamic_cast<da::TDARemoteDataAdapter*>(s->DAAdapter());
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->RemoteService(), s->DAService());
+    EXPECT_NE(adapter->RemoteService(), c.ROService());
+    EXPECT_EQ(adapter->GetDataCall, QStringLiteral("GetRows"));
+    EXPECT_FALSE(adapter->CacheSchema);
+    EXPECT_EQ(s->DAAdapter(), adapter) << "one adapter per service";
+}
+
 TEST_F(DataServices, AServiceWithoutAdapterRefusesCommands)
 {
     connection.AdapterFactory = nullptr;
