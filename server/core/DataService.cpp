@@ -9,9 +9,12 @@
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
+
+#include <sqlite3.h>
 
 namespace ozyserver {
 
@@ -236,6 +239,105 @@ da::TDAParams TypedParams(const TableDefinition& t, const da::TDAParams& given)
     return out;
 }
 
+// SQLite's rows read with its C API on the connection QtSql opened (the driver uses the same
+// system library): numbers and texts go into the stream without a variant per cell, which is
+// most of the cost of a large fetch. Types stored in other forms (currency, date-times,
+// decimals) take the variant road.
+void SqliteRows(QSqlDatabase& connection, const da::TDABoundSql& select,
+                const std::vector<TDADataType>& types, int maxRecords, da::TDARowStreamWriter& rows,
+                const QString& table)
+{
+    const QVariant handle = connection.driver()->handle();
+    sqlite3* db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                      ? *static_cast<sqlite3* const*>(handle.constData())
+                      : nullptr;
+    if (!db)
+        Refuse(QStringLiteral("查询 %1 失败: 没有 SQLite 连接").arg(table));
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = select.Sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        Refuse(QStringLiteral("查询 %1 失败: %2").arg(table, QString::fromUtf8(sqlite3_errmsg(db))));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+    for (int i = 0; i < select.Values.size(); ++i) {
+        const QVariant& v = select.Values[i];
+        const int at = i + 1;
+        switch (v.metaType().id()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            sqlite3_bind_null(st, at);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(st, at, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(st, at, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_bind_blob(st, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString text = v.isNull() ? QString() : v.toString();
+            if (v.isNull())
+                sqlite3_bind_null(st, at);
+            else
+                sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    const int n = int(types.size());
+    qint64 count = 0;
+    int rc = SQLITE_ROW;
+    while ((maxRecords < 0 || count < maxRecords) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            const int kind = sqlite3_column_type(st, i);
+            if (kind == SQLITE_NULL) {
+                rows.AddNull();
+                continue;
+            }
+            const TDADataType type = types[std::size_t(i)];
+            if (da::IsIntegerType(type)) {
+                rows.AddInt(sqlite3_column_int64(st, i));
+            } else if (type == TDADataType::datBoolean) {
+                rows.AddInt(sqlite3_column_int64(st, i) != 0 ? 1 : 0);
+            } else if (type == TDADataType::datFloat || type == TDADataType::datSingleFloat) {
+                rows.AddFloat(sqlite3_column_double(st, i));
+            } else if (da::IsTextType(type) && type != TDADataType::datGuid) {
+                const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
+                rows.AddText(QStringView(text, sqlite3_column_bytes16(st, i) / 2));
+            } else if (type == TDADataType::datBlob) {
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(st, i));
+                rows.AddBytes(QByteArray(data, sqlite3_column_bytes(st, i)));
+            } else {
+                QVariant v;
+                switch (kind) {
+                case SQLITE_INTEGER:
+                    v = qlonglong(sqlite3_column_int64(st, i));
+                    break;
+                case SQLITE_FLOAT:
+                    v = sqlite3_column_double(st, i);
+                    break;
+                default: {
+                    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
+                    v = QString::fromUtf16(text, sqlite3_column_bytes16(st, i) / 2);
+                    break;
+                }
+                }
+                rows.AddValue(FromSql(v, type));
+            }
+        }
+        rows.EndRow();
+        ++count;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Refuse(QStringLiteral("查询 %1 失败: %2").arg(table, QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
 } // namespace
 
 QByteArray DataServices::TableRows(const ServiceDefinition& s, const da::TDATableRequest& request,
@@ -270,7 +372,15 @@ QByteArray DataServices::TableRows(const ServiceDefinition& s, const da::TDATabl
     } catch (const da::EDAWhereError& e) {
         Refuse(QStringLiteral("表 %1 的查询条件无效: %2").arg(t->Name, e.Message()));
     }
-    QSqlQuery q(m_db.Connection());
+    std::vector<TDADataType> types;
+    for (const auto& f : t->Fields)
+        types.push_back(f.Schema.DataType);
+    QSqlDatabase connection = m_db.Connection();
+    if (m_db.Kind() == DatabaseKind::SQLite) {
+        SqliteRows(connection, select, types, request.MaxRecords, rows, t->Name);
+        return rows.Finish();
+    }
+    QSqlQuery q(connection);
     q.setForwardOnly(true);
     if (!q.prepare(select.Sql))
         Refuse(QStringLiteral("查询 %1 失败: %2").arg(t->Name, q.lastError().text()));
@@ -278,10 +388,7 @@ QByteArray DataServices::TableRows(const ServiceDefinition& s, const da::TDATabl
         q.addBindValue(v);
     if (!q.exec())
         Refuse(QStringLiteral("查询 %1 失败: %2").arg(t->Name, q.lastError().text()));
-    const int n = int(t->Fields.size());
-    std::vector<TDADataType> types;
-    for (const auto& f : t->Fields)
-        types.push_back(f.Schema.DataType);
+    const int n = int(types.size());
     qint64 count = 0;
     while ((request.MaxRecords < 0 || count < request.MaxRecords) && q.next()) {
         for (int i = 0; i < n; ++i)

@@ -16,22 +16,40 @@ int CurrencyTypeId()
     return id;
 }
 
+namespace {
+// Units per block: large enough that allocations are rare, small enough that the allocator
+// keeps freed blocks for the next table instead of handing them back to the system.
+template <typename Ch> constexpr std::size_t kBlockUnits = std::size_t(48 * 1024) / sizeof(Ch);
+} // namespace
+
+template <typename Ch> std::uint64_t TPool<Ch>::Place(std::size_t len)
+{
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < len) {
+        Block b;
+        b.capacity = std::max(len, kBlockUnits<Ch>);
+        b.data.reset(new Ch[b.capacity]);
+        m_blocks.push_back(std::move(b));
+    }
+    Block& b = m_blocks.back();
+    const std::uint64_t at = (std::uint64_t(m_blocks.size() - 1) << 32) | b.used;
+    b.used += len;
+    m_held += len;
+    return at;
+}
+
 template <typename Ch> void TPool<Ch>::Set(std::size_t row, const Ch* data, std::size_t len)
 {
     m_garbage += m_len[row];
-    // Copy before growing: data may point into the pool itself.
-    const std::size_t at = m_chars.size();
+    // Blocks never move: data may point into the pool itself.
     if (len > 0) {
-        std::vector<Ch> tmp;
-        if (data >= m_chars.data() && data < m_chars.data() + m_chars.size()) {
-            tmp.assign(data, data + len);
-            data = tmp.data();
-        }
-        m_chars.insert(m_chars.end(), data, data + len);
+        const std::uint64_t at = Place(len);
+        std::memcpy(m_blocks[std::size_t(at >> 32)].data.get() + (at & 0xffffffffu), data, len * sizeof(Ch));
+        m_off[row] = at;
+    } else {
+        m_off[row] = 0;
     }
-    m_off[row] = at;
     m_len[row] = std::uint32_t(len);
-    if (m_garbage > 4096 && m_garbage * 2 > m_chars.size())
+    if (m_garbage > 4096 && m_garbage * 2 > m_held)
         Compact();
 }
 
@@ -39,10 +57,22 @@ template <typename Ch>
 void TPool<Ch>::SetPacked(std::size_t first, std::size_t count, const std::uint32_t* lengths,
                           const void* data, std::size_t total)
 {
-    std::uint64_t at = m_chars.size();
-    m_chars.resize(m_chars.size() + total);
-    if (total > 0)
-        std::memcpy(m_chars.data() + at, data, total * sizeof(Ch));
+    if (total == 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            m_garbage += m_len[first + i];
+            m_off[first + i] = 0;
+            m_len[first + i] = 0;
+        }
+        return;
+    }
+    // One block of its own for the whole run of cells.
+    Block b;
+    b.capacity = b.used = total;
+    b.data.reset(new Ch[total]);
+    std::memcpy(b.data.get(), data, total * sizeof(Ch));
+    m_blocks.push_back(std::move(b));
+    m_held += total;
+    std::uint64_t at = std::uint64_t(m_blocks.size() - 1) << 32;
     for (std::size_t i = 0; i < count; ++i) {
         m_garbage += m_len[first + i];
         m_off[first + i] = at;
@@ -53,16 +83,22 @@ void TPool<Ch>::SetPacked(std::size_t first, std::size_t count, const std::uint3
 
 template <typename Ch> void TPool<Ch>::Compact()
 {
-    std::vector<Ch> packed;
-    packed.reserve(m_chars.size() - m_garbage);
+    std::vector<Block> old;
+    old.swap(m_blocks);
+    m_held = 0;
+    m_garbage = 0;
     for (std::size_t r = 0; r < m_off.size(); ++r) {
-        const std::uint64_t at = packed.size();
-        packed.insert(packed.end(), m_chars.begin() + std::ptrdiff_t(m_off[r]),
-                      m_chars.begin() + std::ptrdiff_t(m_off[r] + m_len[r]));
+        const std::size_t len = m_len[r];
+        if (len == 0) {
+            m_off[r] = 0;
+            continue;
+        }
+        const std::uint64_t from = m_off[r];
+        const std::uint64_t at = Place(len);
+        std::memcpy(m_blocks[std::size_t(at >> 32)].data.get() + (at & 0xffffffffu),
+                    old[std::size_t(from >> 32)].data.get() + (from & 0xffffffffu), len * sizeof(Ch));
         m_off[r] = at;
     }
-    m_chars.swap(packed);
-    m_garbage = 0;
 }
 
 template class TPool<char16_t>;

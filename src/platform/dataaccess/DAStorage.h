@@ -8,12 +8,83 @@
 #include <QByteArray>
 #include <QStringView>
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace da {
 
-// Variable-length cells of one column packed into one buffer; overwritten cells leave
-// garbage that is squeezed out once it is more than half of the buffer.
+// A growable array of plain values kept in one realloc'ed block: growing a large block moves
+// its pages instead of copying them, which is most of what appending a record costs.
+template <typename T> class TPodArray
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    TPodArray() = default;
+    TPodArray(const TPodArray& o) { *this = o; }
+    TPodArray(TPodArray&& o) noexcept { swap(o); }
+    TPodArray& operator=(const TPodArray& o)
+    {
+        if (this != &o) {
+            m_size = 0;
+            Grow(o.m_size);
+            if (o.m_size)
+                std::memcpy(m_data, o.m_data, o.m_size * sizeof(T));
+            m_size = o.m_size;
+        }
+        return *this;
+    }
+    TPodArray& operator=(TPodArray&& o) noexcept
+    {
+        swap(o);
+        return *this;
+    }
+    ~TPodArray() { std::free(m_data); }
+    void swap(TPodArray& o) noexcept
+    {
+        std::swap(m_data, o.m_data);
+        std::swap(m_size, o.m_size);
+        std::swap(m_cap, o.m_cap);
+    }
+
+    std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_cap; }
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+    T& operator[](std::size_t i) { return m_data[i]; }
+    const T& operator[](std::size_t i) const { return m_data[i]; }
+    void resize(std::size_t n, const T& fill = T())
+    {
+        Grow(n);
+        for (std::size_t i = m_size; i < n; ++i)
+            m_data[i] = fill;
+        m_size = n;
+    }
+
+private:
+    void Grow(std::size_t n)
+    {
+        if (n <= m_cap)
+            return;
+        const std::size_t cap = std::max(n, m_cap + m_cap / 2);
+        void* p = std::realloc(m_data, cap * sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        m_data = static_cast<T*>(p);
+        m_cap = cap;
+    }
+    T* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_cap = 0;
+};
+
+// Variable-length cells of one column in blocks that never move once allocated, so appending
+// copies each cell once; a cell's place is its block and offset. Overwritten cells leave
+// garbage that is squeezed out once it is more than half of what is held.
 template <typename Ch> class TPool
 {
 public:
@@ -22,7 +93,11 @@ public:
         m_off.resize(rows, 0);
         m_len.resize(rows, 0);
     }
-    const Ch* Data(std::size_t row) const { return m_chars.data() + m_off[row]; }
+    const Ch* Data(std::size_t row) const
+    {
+        const std::uint64_t at = m_off[row];
+        return m_blocks.empty() ? nullptr : m_blocks[std::size_t(at >> 32)].data.get() + (at & 0xffffffffu);
+    }
     std::uint32_t Length(std::size_t row) const { return m_len[row]; }
     void Set(std::size_t row, const Ch* data, std::size_t len);
     // Cells of rows first.. that hold nothing yet, packed one after the other in data (their
@@ -31,14 +106,42 @@ public:
                    std::size_t total);
     std::size_t MemoryBytes() const
     {
-        return m_chars.capacity() * sizeof(Ch) + m_off.capacity() * 8 + m_len.capacity() * 4;
+        std::size_t bytes = m_off.capacity() * 8 + m_len.capacity() * 4;
+        for (const auto& b : m_blocks)
+            bytes += b.capacity * sizeof(Ch);
+        return bytes;
     }
 
 private:
+    struct Block
+    {
+        std::unique_ptr<Ch[]> data;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+
+        Block() = default;
+        Block(Block&&) noexcept = default;
+        Block& operator=(Block&&) noexcept = default;
+        // A copied column owns its own cells.
+        Block(const Block& o) : data(new Ch[o.capacity]), capacity(o.capacity), used(o.used)
+        {
+            if (used)
+                std::memcpy(data.get(), o.data.get(), used * sizeof(Ch));
+        }
+        Block& operator=(const Block& o)
+        {
+            if (this != &o)
+                *this = Block(o);
+            return *this;
+        }
+    };
+    // Room for len units; returns the place as block << 32 | offset.
+    std::uint64_t Place(std::size_t len);
     void Compact();
-    std::vector<Ch> m_chars;
-    std::vector<std::uint64_t> m_off;
-    std::vector<std::uint32_t> m_len;
+    std::vector<Block> m_blocks;
+    TPodArray<std::uint64_t> m_off;
+    TPodArray<std::uint32_t> m_len;
+    std::size_t m_held = 0; // units in cells, garbage included
     std::size_t m_garbage = 0;
 };
 
@@ -106,9 +209,9 @@ private:
 
     TDADataType m_type = TDADataType::datUnknown;
     TStoreKind m_kind = TStoreKind::None;
-    std::vector<std::uint64_t> m_null;
-    std::vector<std::int64_t> m_int;
-    std::vector<double> m_float;
+    TPodArray<std::uint64_t> m_null;
+    TPodArray<std::int64_t> m_int;
+    TPodArray<double> m_float;
     std::vector<rtl::Decimal> m_dec;
     TPool<char16_t> m_text;
     TPool<char> m_bytes;
