@@ -1,7 +1,9 @@
 #include "app/UnitStartup.h"
 
+#include "framework/App_Class/views/StandardDialogs.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/views/AppCoreViews.h"
+#include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "framework/App_LoggerImpl/LoggerImpl.h"
 
@@ -12,9 +14,9 @@ namespace {
 const TUnitStartup kUnits[] = {
     {"App_Common", InitializeApp_Common, FinalizeApp_Common},
     {"App_Common_Views", InitializeApp_Common_Views, FinalizeApp_Common_Views}, // the core's widget hooks
-    {"App_DAModel", nullptr, nullptr}, // not built yet: DataContainer
+    {"App_DAModel", InitializeApp_DAModel, FinalizeApp_DAModel},
     {"App_DevExpress", InitializeApp_DevExpress, FinalizeApp_DevExpress},
-    {"App_Class", nullptr, nullptr},             // not built yet: business printers
+    {"App_Class", nullptr, FreeSharedDialogs},   // the dialogs; printers not built yet
     {"App_DAView", nullptr, nullptr},            // not built yet: control wrappers, pop-up editors
     {"App_BaseMain", nullptr, nullptr},          // not built yet
     {"App_Dev_Toolbar", nullptr, nullptr},       // not built yet

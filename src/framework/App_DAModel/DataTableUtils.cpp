@@ -1,5 +1,7 @@
 #include "framework/App_DAModel/DataTableUtils.h"
 
+#include "framework/App_DAModel/CustomData.h"
+
 #include "platform/dataaccess/DARecordXml.h"
 
 #include <QBuffer>
@@ -241,4 +243,57 @@ double DataTable_GetSelectedSum(TDADataTable* ADataTable, const QString& ASumFie
         },
         rtl::Variant());
     return rec.Sum.ToDouble() + rec.Inexact;
+}
+
+// Data objects ---------------------------------------------------------------------------
+
+void DataTable_CopyRecord(TDADataTable* ASource, TCustomData* ADest)
+{
+    DataTable_CopyRecord(ASource, ADest->Table());
+}
+
+namespace {
+
+// Copies the source records the filter accepts (all when it is empty) into the destination.
+void CopyRecords(TCustomData* ASource, TCustomData* ADest, const std::function<bool(TDADataTable*)>& AAccept)
+{
+    TDADataTable* src = ASource->Table();
+    TDADataTable* dst = ADest->Table();
+    dst->DisableControls();
+    try {
+        TDataTableCursorKeeper keep(src);
+        ASource->Save();
+        for (src->First(); !src->Eof(); src->Next()) {
+            if (AAccept && !AAccept(src))
+                continue;
+            ADest->Insert();
+            DataTable_CopyRecord(src, dst);
+            ADest->Save();
+        }
+    } catch (...) {
+        dst->EnableControls();
+        throw;
+    }
+    dst->EnableControls();
+}
+
+} // namespace
+
+void DataTable_CopyAllData(TCustomData* ASource, TCustomData* ADest)
+{
+    CopyRecords(ASource, ADest, nullptr);
+}
+
+void DataTable_CopySelectedData(TCustomData* ASource, TCustomData* ADest, const QString& AMultiSelectField)
+{
+    TDAField* flag = ASource->Table()->FieldByName(AMultiSelectField);
+    CopyRecords(ASource, ADest, [flag](TDADataTable*) { return flag->AsBoolean(); });
+    ADest->Cancel();
+}
+
+void DataTable_CopySelectedData(TCustomData* ASource, TCustomData* ADest,
+                                const std::function<bool(TDADataTable*)>& AFilter)
+{
+    CopyRecords(ASource, ADest, AFilter);
+    ADest->Cancel();
 }

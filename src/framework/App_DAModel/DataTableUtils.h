@@ -3,9 +3,6 @@
 // copying definitions, records and whole tables, collecting and summing the records that
 // match a value, putting a table into edit state, setting a field in every record and the
 // XML record text (docs/record-xml.md).
-//
-// The routines that take data objects are templates over the data object's class: it
-// must offer Table(), Save(), Insert() and Cancel().
 
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DATableWalk.h"
@@ -15,6 +12,7 @@
 #include <functional>
 
 class QIODevice;
+class TCustomData;
 
 using TDataTableEnumProc = std::function<void(da::TDADataTable*, const rtl::Variant&)>;
 using TTableFieldEnumProc = std::function<void(da::TDAField*, const rtl::Variant&)>;
@@ -58,12 +56,12 @@ void DataTable_UpdateFieldValue(da::TDADataTable* ADataTable, const QString& AFi
                                 const rtl::Variant& AValue);
 void DataTable_IntoEditState(da::TDADataTable* ADataTable);
 
-void DataTable_SaveToStream(da::TDADataTable* ADataTable, QIODevice* AStream, int AMaxRecords = -1,
-                            TXmlPendingEdit APending = TXmlPendingEdit::xpePostLocalOnly);
-QString DataTable_GetXmlText(da::TDADataTable* ADataTable,
-                             TXmlPendingEdit APending = TXmlPendingEdit::xpePostLocalOnly);
+// Each caller says what becomes of a pending edit or insert (APending).
+void DataTable_SaveToStream(da::TDADataTable* ADataTable, QIODevice* AStream, int AMaxRecords,
+                            TXmlPendingEdit APending);
+QString DataTable_GetXmlText(da::TDADataTable* ADataTable, TXmlPendingEdit APending);
 void DataTable_SaveToXmlFile(da::TDADataTable* ADataTable, const QString& AFileName,
-                             TXmlPendingEdit APending = TXmlPendingEdit::xpePostLocalOnly);
+                             TXmlPendingEdit APending);
 void DataTable_LoadFromXmlFile(da::TDADataTable* ADataTable, const QString& AFileName);
 
 void DataTable_CopyFieldsDefinition(da::TDADataTable* ASource, da::TDADataTable* ADest, bool AIgnoreAutoInc);
@@ -79,55 +77,9 @@ double DataTable_GetSelectedSum(da::TDADataTable* ADataTable, const QString& ASu
 
 // Data objects ---------------------------------------------------------------------------
 
-template <class TData> void DataTable_CopyRecord(da::TDADataTable* ASource, TData* ADest)
-{
-    DataTable_CopyRecord(ASource, ADest->Table());
-}
-
-namespace datatableutils_detail {
-// Copies the source records the filter accepts (all when it is empty) into the destination.
-template <class TData>
-void CopyRecords(TData* ASource, TData* ADest, const std::function<bool(da::TDADataTable*)>& AAccept)
-{
-    da::TDADataTable* src = ASource->Table();
-    da::TDADataTable* dst = ADest->Table();
-    dst->DisableControls();
-    try {
-        TDataTableCursorKeeper keep(src);
-        ASource->Save();
-        for (src->First(); !src->Eof(); src->Next()) {
-            if (AAccept && !AAccept(src))
-                continue;
-            ADest->Insert();
-            DataTable_CopyRecord(src, dst);
-            ADest->Save();
-        }
-    } catch (...) {
-        dst->EnableControls();
-        throw;
-    }
-    dst->EnableControls();
-}
-} // namespace datatableutils_detail
-
-template <class TData> void DataTable_CopyAllData(TData* ASource, TData* ADest)
-{
-    datatableutils_detail::CopyRecords(ASource, ADest, nullptr);
-}
-
-template <class TData>
-void DataTable_CopySelectedData(TData* ASource, TData* ADest, const QString& AMultiSelectField)
-{
-    da::TDAField* flag = ASource->Table()->FieldByName(AMultiSelectField);
-    datatableutils_detail::CopyRecords(ASource, ADest,
-                                       [flag](da::TDADataTable*) { return flag->AsBoolean(); });
-    ADest->Cancel();
-}
-
-template <class TData>
-void DataTable_CopySelectedData(TData* ASource, TData* ADest,
-                                const std::function<bool(da::TDADataTable*)>& AFilter)
-{
-    datatableutils_detail::CopyRecords(ASource, ADest, AFilter);
-    ADest->Cancel();
-}
+// The destination fields are addressed by name in the data object's table.
+void DataTable_CopyRecord(da::TDADataTable* ASource, TCustomData* ADest);
+void DataTable_CopyAllData(TCustomData* ASource, TCustomData* ADest);
+void DataTable_CopySelectedData(TCustomData* ASource, TCustomData* ADest, const QString& AMultiSelectField);
+void DataTable_CopySelectedData(TCustomData* ASource, TCustomData* ADest,
+                                const std::function<bool(da::TDADataTable*)>& AFilter);

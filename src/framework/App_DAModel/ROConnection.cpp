@@ -29,6 +29,7 @@ void TROConnection::replace(std::unique_ptr<TROMessage> message, std::unique_ptr
     m_service.Message = m_message.get();
     m_service.Channel = m_channel.get();
     ++m_generation;
+    Q_EMIT TargetChanged();
 }
 
 void TROConnection::SetTargetUrl(const QString& value)
@@ -41,6 +42,7 @@ void TROConnection::SetTargetUrl(const QString& value)
         m_channel.reset();
         m_service.Channel = nullptr;
         ++m_generation;
+        Q_EMIT TargetChanged();
         return;
     }
     // Made before anything is freed, so a bad URL leaves the connection as it was.

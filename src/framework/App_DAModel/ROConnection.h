@@ -3,6 +3,7 @@
 // both made from the target URL, a remote service whose name is set per call, and a dynamic
 // request for calling any server method by name with named parameters.
 
+#include "platform/dataaccess/remote/DARemoteDataAdapter.h"
 #include "platform/remoting/RemoteService.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
@@ -29,6 +30,8 @@ public:
     remoting::TROTransportChannel* Channel() const { return m_channel.get(); }
     remoting::TRORemoteService* ROService() { return &m_service; }
     remoting::TRODynamicRequest* DynamicRequest() { return &m_request; }
+    // The adapter on ROService whose settings every data service's adapter copies.
+    da::TDARemoteDataAdapter* DataAdapter() { return &m_dataAdapter; }
 
     QString TargetUrl() const { return m_targetUrl; }
     // Replaces message and channel with new ones made from the URL; an empty URL leaves none.
@@ -48,6 +51,11 @@ public:
     // (the data services) notice a switch of target.
     int TargetGeneration() const { return m_generation; }
 
+Q_SIGNALS:
+    // Message and channel were replaced (or the channel dropped); the old ones are gone.
+    void TargetChanged();
+
+public:
     void MakeRequest(const QString& AServiceName, const QString& AMethodName, const QStringList& AParamName,
                      const rtl::VariantArray& AParamValue, const QList<TRODataType>& AParamType,
                      const QList<TRODLParamFlag>& AParamFlag);
@@ -69,6 +77,7 @@ private:
     std::unique_ptr<remoting::TROTransportChannel> m_channel;
     remoting::TRORemoteService m_service;
     remoting::TRODynamicRequest m_request{&m_service};
+    da::TDARemoteDataAdapter m_dataAdapter{&m_service};
     QString m_targetUrl;
     rtl::TStringList m_targetList;
     int m_targetIndex = -1;

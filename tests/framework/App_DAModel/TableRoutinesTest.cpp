@@ -1,4 +1,5 @@
 // The table helper routines.
+#include "framework/App_DAModel/CustomData.h"
 #include "framework/App_DAModel/DataTableUtils.h"
 #include "platform/dataaccess/DADataSource.h"
 
@@ -12,9 +13,8 @@ using namespace da;
 
 namespace {
 
-std::unique_ptr<TDADataTable> MakeTable()
+void DefineFields(TDADataTable* t)
 {
-    auto t = std::make_unique<TDADataTable>();
     t->SetLogicalName(QStringLiteral("Fee"));
     t->CustomAttributes().Add(QStringLiteral("Description=费用"));
     t->AddField(QStringLiteral("RecID"), TDADataType::datInteger);
@@ -24,6 +24,12 @@ std::unique_ptr<TDADataTable> MakeTable()
     t->AddField(QStringLiteral("Price"), TDADataType::datFloat);
     t->AddField(QStringLiteral("Sel"), TDADataType::datBoolean);
     t->Open();
+}
+
+std::unique_ptr<TDADataTable> MakeTable()
+{
+    auto t = std::make_unique<TDADataTable>();
+    DefineFields(t.get());
     return t;
 }
 
@@ -43,18 +49,12 @@ int FeeID(const TDADataTable& t)
     return t.FieldByName(QStringLiteral("FeeID"))->AsInteger();
 }
 
-// Stands in for a data object: a table with Save, Insert and Cancel.
+// A local data object (no service) over the same fields.
 struct Data
 {
-    std::unique_ptr<TDADataTable> table = MakeTable();
-    TDADataTable* Table() const { return table.get(); }
-    void Save()
-    {
-        if (table->State() == TDatasetState::dsEdit || table->State() == TDatasetState::dsInsert)
-            table->Post();
-    }
-    void Insert() { table->Append(); }
-    void Cancel() { table->Cancel(); }
+    TCustomData data{nullptr, nullptr, QString(), QStringLiteral("Fee")};
+    TDADataTable* table = data.Table();
+    Data() { DefineFields(table); }
 };
 
 } // namespace
@@ -140,11 +140,12 @@ TEST(TableRoutines, IntoEditState)
 TEST(TableRoutines, XmlTextPostsLocalEditsButNeverSendsRemoteOnesBySurprise)
 {
     auto t = MakeTable();
-    EXPECT_TRUE(DataTable_GetXmlText(t.get()).startsWith(QStringLiteral("<XMLData></XMLData>")));
+    EXPECT_TRUE(DataTable_GetXmlText(t.get(), TXmlPendingEdit::xpePostLocalOnly)
+                    .startsWith(QStringLiteral("<XMLData></XMLData>")));
     Load(*t, 1);
     t->Edit();
     t->FieldByName(QStringLiteral("Item"))->SetAsString(QStringLiteral("edited"));
-    const QString text = DataTable_GetXmlText(t.get());
+    const QString text = DataTable_GetXmlText(t.get(), TXmlPendingEdit::xpePostLocalOnly);
     EXPECT_TRUE(text.startsWith(QStringLiteral("<XMLData><Row>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<Item>edited</Item>")));
     EXPECT_EQ(t->State(), TDatasetState::dsBrowse);
@@ -154,7 +155,7 @@ TEST(TableRoutines, XmlTextPostsLocalEditsButNeverSendsRemoteOnesBySurprise)
     t->BeforePost = [&](TDADataTable*) { ++posts; };
     t->Edit();
     t->FieldByName(QStringLiteral("Item"))->SetAsString(QStringLiteral("again"));
-    EXPECT_THROW(DataTable_GetXmlText(t.get()), rtl::EDatabaseError);
+    EXPECT_THROW(DataTable_GetXmlText(t.get(), TXmlPendingEdit::xpePostLocalOnly), rtl::EDatabaseError);
     EXPECT_EQ(posts, 0);
     EXPECT_EQ(t->State(), TDatasetState::dsEdit);
     EXPECT_TRUE(DataTable_GetXmlText(t.get(), TXmlPendingEdit::xpePost)
@@ -169,7 +170,7 @@ TEST(TableRoutines, SaveToStreamLimitStartsAtTheCurrentRecord)
     t->SetRecNo(2);
     QBuffer buf;
     buf.open(QIODevice::WriteOnly);
-    DataTable_SaveToStream(t.get(), &buf, 2);
+    DataTable_SaveToStream(t.get(), &buf, 2, TXmlPendingEdit::xpePostLocalOnly);
     const QString text = QString::fromUtf8(buf.data());
     EXPECT_EQ(text.count(QStringLiteral("<Row>")), 2);
     EXPECT_TRUE(text.contains(QStringLiteral("<FeeID>20</FeeID>")));
@@ -183,7 +184,7 @@ TEST(TableRoutines, XmlFilesRoundTripAndBadFilesRaise)
     const QString file = dir.filePath(QStringLiteral("fee.xml"));
     auto src = MakeTable();
     Load(*src, 3);
-    DataTable_SaveToXmlFile(src.get(), file);
+    DataTable_SaveToXmlFile(src.get(), file, TXmlPendingEdit::xpePostLocalOnly);
     auto dst = MakeTable();
     dst->Close();
     DataTable_LoadFromXmlFile(dst.get(), file);
@@ -200,7 +201,8 @@ TEST(TableRoutines, XmlFilesRoundTripAndBadFilesRaise)
     bad.close();
     EXPECT_THROW(DataTable_LoadFromXmlFile(dst.get(), bad.fileName()), rtl::EReadError);
     EXPECT_EQ(dst->RecordCount(), 3);
-    EXPECT_THROW(DataTable_SaveToXmlFile(src.get(), dir.filePath(QStringLiteral("no/such/dir/x.xml"))),
+    EXPECT_THROW(DataTable_SaveToXmlFile(src.get(), dir.filePath(QStringLiteral("no/such/dir/x.xml")),
+                                         TXmlPendingEdit::xpePostLocalOnly),
                  rtl::EFCreateError);
 }
 
@@ -252,17 +254,17 @@ TEST(TableRoutines, CopyAllAndSelectedData)
     a.table->SetRecNo(4);
     a.table->Edit();
     a.table->FieldByName(QStringLiteral("Item"))->SetAsString(QStringLiteral("saved first"));
-    DataTable_CopyAllData(&a, &b);
+    DataTable_CopyAllData(&a.data, &b.data);
     EXPECT_EQ(b.table->RecordCount(), 5);
     EXPECT_EQ(b.table->ViewValue(3, 2).toString(), QStringLiteral("saved first"));
     EXPECT_EQ(a.table->RecNo(), 4);
     EXPECT_FALSE(a.table->ControlsDisabled());
     EXPECT_FALSE(b.table->ControlsDisabled());
 
-    DataTable_CopySelectedData(&a, &c, QStringLiteral("Sel"));
+    DataTable_CopySelectedData(&a.data, &c.data, QStringLiteral("Sel"));
     EXPECT_EQ(c.table->RecordCount(), 3);
     EXPECT_EQ(c.table->State(), TDatasetState::dsBrowse);
-    DataTable_CopySelectedData(&a, &d, std::function<bool(TDADataTable*)>([](TDADataTable* t) {
+    DataTable_CopySelectedData(&a.data, &d.data, std::function<bool(TDADataTable*)>([](TDADataTable* t) {
         return t->FieldByName(QStringLiteral("Item"))->AsString().endsWith(QLatin1Char('5'));
     }));
     ASSERT_EQ(d.table->RecordCount(), 1);
