@@ -155,7 +155,7 @@ int main(int argc, char** argv)
 
     std::mutex mutex;
     std::vector<double> loginMs;
-    std::atomic<int> busy{0}, failed{0}, done{0};
+    std::atomic<int> busy{0}, failed{0}, done{0}, timedOut{0}, failedBusy{0};
     const auto t0 = Clock::now();
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c)
@@ -198,6 +198,11 @@ int main(int argc, char** argv)
                     login.Call(QStringLiteral("Logout"), {});
                     ++done;
                 } catch (const std::exception& e) {
+                    if (dynamic_cast<const EROTimeout*>(&e))
+                        ++timedOut;
+                    else if (const auto* server = dynamic_cast<const EROServerException*>(&e);
+                             server && server->ClassName() == QLatin1String("EServerBusy"))
+                        ++failedBusy;
                     if (++failed <= 3)
                         std::fprintf(stderr, "cycle failed: %s\n", e.what());
                 }
@@ -224,6 +229,8 @@ int main(int argc, char** argv)
                 QThread::idealThreadCount());
     std::printf("cycles: %d done, %d failed, %.1f s, %.1f cycles/s\n", done.load(), failed.load(), seconds,
                 done / seconds);
+    std::printf("failed cycles: %d call timeouts, %d busy answers to other calls, %d other\n",
+                timedOut.load(), failedBusy.load(), failed - timedOut - failedBusy);
     std::printf("login: p50 %.1f ms, p99 %.1f ms; busy answers retried: %d\n", Percentile(loginMs, 50),
                 Percentile(loginMs, 99), busy.load());
     servers.clear();

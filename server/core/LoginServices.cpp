@@ -74,7 +74,7 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, LoginThro
             qCInfo(lcLogin).noquote() << "login" << LogField(op->OpID) << "from" << peer;
             ctx.SetResult(LoginReplyOK(*op, serverName, QDate::currentDate()), rtString);
         },
-        MethodOptions{false, {InputDef{QStringLiteral("LoginText"), rtString, {}}}});
+        MethodOptions{false, {InputDef{QStringLiteral("LoginText"), rtString, {}}}, true});
 
     // Logging out of a session that is already gone is not an error.
     dispatcher.Register(
@@ -106,7 +106,8 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, LoginThro
         MethodOptions{true,
                       {InputDef{QStringLiteral("UserID"), rtString, {}},
                        InputDef{QStringLiteral("OldPassword"), rtString, {}},
-                       InputDef{QStringLiteral("NewPassord"), rtString, {}}}});
+                       InputDef{QStringLiteral("NewPassord"), rtString, {}}},
+                      true});
 }
 
 } // namespace ozyserver

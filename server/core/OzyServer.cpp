@@ -4,6 +4,7 @@
 #include "core/DbSessionStore.h"
 #include "core/DbThrottleStore.h"
 #include "core/LoginServices.h"
+#include "core/ServerErrors.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -166,6 +167,10 @@ void OzyServer::Listen()
     options.MaxConnections = std::max(1, transport.MaxConnections);
     options.MaxConnectionsPerAddress = std::max(1, transport.MaxConnectionsPerAddress);
     options.Workers = std::max(0, transport.Workers);
+    options.SlowWorkers = std::max(0, transport.LoginWorkers);
+    options.QueueDeadlineMs = std::max(1, transport.QueueWaitSeconds) * 1000;
+    options.BusyExceptionClass = QStringLiteral("EServerBusy");
+    options.BusyMessage = ServerBusyMessage;
     options.IdleTimeoutMs = std::max(1, transport.IdleMinutes) * 60 * 1000;
     options.LoginIdleTimeoutMs = std::max(1, transport.LoginIdleSeconds) * 1000;
     if (!options.Address.isLoopback() &&

@@ -63,6 +63,8 @@ ServerSettings ServerSettings::Load(const QString& iniFile)
     t.MaxConnectionsPerAddress =
         ini.ReadInteger(transport, QStringLiteral("MaxConnectionsPerAddress"), t.MaxConnectionsPerAddress);
     t.Workers = ini.ReadInteger(transport, QStringLiteral("Workers"), t.Workers);
+    t.LoginWorkers = ini.ReadInteger(transport, QStringLiteral("LoginWorkers"), t.LoginWorkers);
+    t.QueueWaitSeconds = ini.ReadInteger(transport, QStringLiteral("QueueWaitSeconds"), t.QueueWaitSeconds);
     t.IdleMinutes = ini.ReadInteger(transport, QStringLiteral("IdleMinutes"), t.IdleMinutes);
     t.LoginIdleSeconds = ini.ReadInteger(transport, QStringLiteral("LoginIdleSeconds"), t.LoginIdleSeconds);
 

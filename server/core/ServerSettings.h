@@ -30,6 +30,8 @@ struct TransportSettings
     int MaxConnections = 10000;             // open connections in all
     int MaxConnectionsPerAddress = 1000;    // from one peer address (terminal servers share one)
     int Workers = 0;                        // threads running requests; 0: twice the core count
+    int LoginWorkers = 0;                   // threads running logins (hash waits); 0: as many as Workers
+    int QueueWaitSeconds = 10;              // a request no thread took up by then is answered "busy"
     int IdleMinutes = 30;                   // a connection with no call is closed
     int LoginIdleSeconds = 120;             // the same for one that never logged in
 };

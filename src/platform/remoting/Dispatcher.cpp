@@ -267,6 +267,21 @@ bool Dispatcher::RequiresSession(const QString& service, const QString& method) 
     return it != m_methods.constEnd() && it->options.RequiresSession;
 }
 
+Dispatcher::CallHead Dispatcher::PeekCall(const QByteArray& requestBytes, const DecodeLimits& limits) const
+{
+    // Only the worker's decoding of the call is charged; this look at its header is not.
+    DecodeLimits uncharged = limits;
+    uncharged.OnAllocate = {};
+    try {
+        const Request head = DecodeRequestHeader(requestBytes, uncharged);
+        QReadLocker lock(&m_lock);
+        auto it = m_methods.constFind(methodKey(head.Service, head.Method));
+        return CallHead{it != m_methods.constEnd() && it->options.Slow, head.SessionId};
+    } catch (const std::exception&) {
+        return {}; // the worker that runs it answers with the decoding failure
+    }
+}
+
 Reply Dispatcher::decodeAndDispatch(const QByteArray& requestBytes, const PeerInfo& peer,
                                     const DecodeLimits& limits)
 {

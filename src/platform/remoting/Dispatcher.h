@@ -89,6 +89,9 @@ struct MethodOptions
 {
     bool RequiresSession = true;
     QList<InputDef> Inputs;
+    // May wait long for a scarce resource (a password hash slot): the server runs such calls
+    // on their own workers so that they never hold up the other calls.
+    bool Slow = false;
 };
 
 class Dispatcher
@@ -100,6 +103,15 @@ public:
     void Register(const QString& service, const QString& method, Handler handler, MethodOptions options = {});
     bool IsRegistered(const QString& service, const QString& method) const;
     bool RequiresSession(const QString& service, const QString& method) const;
+    // What the server needs to know of an encoded request before it runs: whether it calls a
+    // method registered Slow, and the session it holds (a busy answer hands it back unchanged).
+    // Undecodable bytes give an empty head.
+    struct CallHead
+    {
+        bool Slow = false;
+        QByteArray SessionId;
+    };
+    CallHead PeekCall(const QByteArray& requestBytes, const DecodeLimits& limits = {}) const;
 
     // Runs one call; never throws (failures become exception replies).
     Reply Dispatch(const Request& request, const PeerInfo& peer);

@@ -173,6 +173,20 @@ struct RemotingServer::Impl
         bool closeWhenIdle = false; // asked to close while a worker had it
         bool continueSent = false;
         HttpRequest http; // the HTTP request being read (headerSize 0: none yet)
+        // The queued request's claim: whoever sets it first, its worker or the loop at the queue
+        // deadline, answers it.
+        std::shared_ptr<std::atomic<bool>> taken;
+        bool busyHttpClose = false;
+        QByteArray busySessionId; // the queued request's, handed back with a busy answer
+    };
+
+    // Calls registered Slow (password checks) wait for hash slots; they run on a lane of their
+    // own so that a login rush never holds the threads the other calls need. Each lane counts
+    // its requests not yet taken up by a worker.
+    struct Lane
+    {
+        std::unique_ptr<QThreadPool> pool;
+        std::atomic<int> queued{0};
     };
 
     Dispatcher& dispatcher;
@@ -186,7 +200,8 @@ struct RemotingServer::Impl
 
     std::unique_ptr<QThread> thread;
     std::unique_ptr<QObject> context; // lives in the loop thread; queued calls run through it
-    std::unique_ptr<QThreadPool> pool;
+    Lane fast;
+    Lane slow;
     std::unique_ptr<QSocketNotifier> acceptor;
     std::map<quint64, std::unique_ptr<Connection>> connections;
     QHash<QHostAddress, int> perAddress;
@@ -215,7 +230,8 @@ struct RemotingServer::Impl
     void parseFrames(Connection& c);
     void parseHttp(Connection& c);
     void dispatch(Connection& c, QByteArray payload, bool httpClose);
-    bool nextFrame(int fd, QByteArray& payload, QByteArray& unread);
+    bool nextFrame(int fd, const Lane& lane, QByteArray& payload, QByteArray& unread);
+    void answerBusy(Connection& c);
     void finished(quint64 id, QByteArray rest, QByteArray unread, bool loggedIn, bool close, bool failed);
     void write(Connection& c, QByteArray bytes, bool closeAfter);
     void onWritable(Connection& c);
@@ -324,7 +340,11 @@ void RemotingServer::Impl::acceptAll()
         const quint64 id = c->id;
         QObject::connect(c->timer.get(), &QTimer::timeout, context.get(), [this, id] {
             auto it = connections.find(id);
-            if (it != connections.end() && it->second->state != State::Busy)
+            if (it == connections.end())
+                return;
+            if (it->second->state == State::Busy)
+                answerBusy(*it->second);
+            else
                 close(*it->second);
         });
         c->readable = std::make_unique<QSocketNotifier>(qintptr(fd), QSocketNotifier::Read);
@@ -583,10 +603,15 @@ void RemotingServer::Impl::parseHttp(Connection& c)
     dispatch(c, std::move(body), closeAfter);
 }
 
+// A request waits for a worker at most QueueDeadlineMs: then the loop answers it busy itself
+// (a queue bound checked only when a worker comes free would still let a request wait as long
+// as the workers ahead of it are held).
 void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool httpClose)
 {
     c.state = State::Busy;
-    c.timer->stop();
+    arm(c, opt.QueueDeadlineMs);
+    c.taken = std::make_shared<std::atomic<bool>>(false);
+    c.busyHttpClose = httpClose;
     if (c.readable)
         c.readable->setEnabled(false);
     const quint64 id = c.id;
@@ -596,7 +621,15 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
     // A plain supertcp connection with nothing more buffered may keep its worker for the next
     // request (see nextFrame).
     const bool mayLinger = frames && fd >= 0 && c.in.isEmpty() && opt.WorkerLingerMs > 0;
-    pool->start([this, id, fd, frames, peer, httpClose, mayLinger, payload = std::move(payload)]() mutable {
+    const Dispatcher::CallHead head = dispatcher.PeekCall(payload, opt.Limits);
+    c.busySessionId = head.SessionId;
+    Lane& lane = head.Slow ? slow : fast;
+    ++lane.queued;
+    lane.pool->start([this, &lane, taken = c.taken, id, fd, frames, peer, httpClose, mayLinger,
+                      payload = std::move(payload)]() mutable {
+        --lane.queued;
+        if (taken->exchange(true))
+            return; // answered busy by the loop; the connection is no longer this worker's
         QByteArray bytes;
         QByteArray unread;
         bool loggedIn = false;
@@ -615,7 +648,7 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
                     else
                         bytes.remove(0, sent);
                 }
-                if (failed || !mayLinger || !bytes.isEmpty() || !nextFrame(fd, payload, unread))
+                if (failed || !mayLinger || !bytes.isEmpty() || !nextFrame(fd, lane, payload, unread))
                     break;
             }
         } catch (...) {
@@ -631,9 +664,14 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
 // A client that calls again at once would otherwise pay two thread hand-overs per call (loop to
 // worker, worker back to loop): the worker waits a moment for the next frame itself and runs it
 // when it arrives whole and small. Whatever else it read goes back to the loop as input.
-bool RemotingServer::Impl::nextFrame(int fd, QByteArray& payload, QByteArray& unread)
+//
+// Only while no request of its lane waits for a worker (a lingering worker must not keep others
+// waiting), and only for a call of its own lane (a login must not take a thread of the others).
+bool RemotingServer::Impl::nextFrame(int fd, const Lane& lane, QByteArray& payload, QByteArray& unread)
 {
     constexpr qint64 MaxLingerRead = 64 * 1024;
+    if (lane.queued > 0)
+        return false;
     pollfd p{fd, POLLIN, 0};
     if (!running || ::poll(&p, 1, opt.WorkerLingerMs) <= 0)
         return false;
@@ -645,10 +683,40 @@ bool RemotingServer::Impl::nextFrame(int fd, QByteArray& payload, QByteArray& un
     if (CheckFrameHeader(buffer.data(), n, opt.Limits.MaxMessageSize, size) == FrameCheck::Ok &&
         n == FrameHeaderSize + qint64(size)) {
         payload = QByteArray(buffer.data() + FrameHeaderSize, qsizetype(size));
-        return true;
+        if (dispatcher.PeekCall(payload, opt.Limits).Slow == (&lane == &slow))
+            return true;
+        payload = QByteArray();
     }
     unread = QByteArray(buffer.data(), qsizetype(n));
     return false;
+}
+
+void RemotingServer::Impl::answerBusy(Connection& c)
+{
+    if (!c.taken || c.taken->exchange(true))
+        return; // a worker has it: its answer comes when it is done
+    c.state = State::Reading;
+    if (c.closeWhenIdle || !running) {
+        close(c);
+        return;
+    }
+    Reply busy;
+    busy.Kind = ReplyKind::Exception;
+    busy.ExceptionClass = opt.BusyExceptionClass;
+    busy.Message = opt.BusyMessage;
+    busy.SessionId = c.busySessionId;
+    QByteArray busyReply;
+    try {
+        busyReply = EncodeReply(busy);
+    } catch (...) {
+        close(c); // no memory even for this answer
+        return;
+    }
+    const bool frames = c.protocol == Protocol::Frames;
+    write(c,
+          frames ? FrameHeader(quint32(busyReply.size())) + busyReply
+                 : httpStatus(200, "OK", c.busyHttpClose, busyReply),
+          !frames && c.busyHttpClose);
 }
 
 void RemotingServer::Impl::finished(quint64 id, QByteArray rest, QByteArray unread, bool loggedIn,
@@ -814,9 +882,11 @@ void RemotingServer::Start()
     }
     d->bindAndListen();
     d->running = true;
-    d->pool = std::make_unique<QThreadPool>();
-    d->pool->setMaxThreadCount(d->opt.Workers > 0 ? d->opt.Workers
-                                                  : std::max(4, 2 * QThread::idealThreadCount()));
+    const int workers = d->opt.Workers > 0 ? d->opt.Workers : std::max(4, 2 * QThread::idealThreadCount());
+    d->fast.pool = std::make_unique<QThreadPool>();
+    d->fast.pool->setMaxThreadCount(workers);
+    d->slow.pool = std::make_unique<QThreadPool>();
+    d->slow.pool->setMaxThreadCount(d->opt.SlowWorkers > 0 ? d->opt.SlowWorkers : workers);
     d->thread = std::make_unique<QThread>();
     d->thread->setObjectName(QStringLiteral("remoting-loop"));
     d->context = std::make_unique<QObject>();
@@ -837,7 +907,8 @@ void RemotingServer::Stop()
         return;
     // Shut every socket so that busy workers finish at once, let them report, then close.
     d->onLoop([this] { d->closeAll(); }, Qt::BlockingQueuedConnection);
-    d->pool->waitForDone();
+    d->fast.pool->waitForDone();
+    d->slow.pool->waitForDone();
     d->onLoop(
         [this] {
             d->closeAll();
@@ -850,7 +921,8 @@ void RemotingServer::Stop()
     d->perAddress.clear();
     d->context.reset();
     d->thread.reset();
-    d->pool.reset();
+    d->fast.pool.reset();
+    d->slow.pool.reset();
     ::close(d->listenFd);
     d->listenFd = -1;
 }

@@ -3,6 +3,8 @@
 // (the first bytes of a connection tell which), plain or inside TLS when a certificate and
 // key are configured. One event-loop thread holds every connection; a request, once read whole,
 // runs on a pool of worker threads. An idle connection costs a socket and a few hundred bytes.
+// Calls registered Slow (logins) have threads of their own, and a request that waits for a
+// thread longer than QueueDeadlineMs is answered with the busy exception.
 //
 // A peer that is not on the loopback interface must use TLS: plain connections from other
 // hosts are closed (the login text carries a password).
@@ -32,6 +34,10 @@ struct ServerOptions
     int IdleTimeoutMs = 30 * 60 * 1000;     // a persistent connection with no call is closed
     int LoginIdleTimeoutMs = 2 * 60 * 1000; // the same for one whose replies never carried a session
     int WorkerLingerMs = 2;                 // a worker waits this long for a plain connection's next frame
+    int SlowWorkers = 0;                    // threads for calls registered Slow; 0: as many as Workers
+    int QueueDeadlineMs = 10000;            // a request no worker took up by then is answered busy
+    QString BusyExceptionClass = QStringLiteral("EServerBusy");
+    QString BusyMessage = QStringLiteral("Server busy, try again later");
     DecodeLimits Limits;
 };
 
