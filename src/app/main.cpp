@@ -5,6 +5,7 @@
 #include "app/UnitStartup.h"
 
 #include "framework/App_Common/views/BaseView.h"
+#include "platform/gui/FontSubstitutions.h"
 #include "platform/rtl/PostCall.h"
 #include "platform/rtl/ui/Application.h"
 
@@ -15,6 +16,8 @@
 int main(int argc, char** argv)
 {
     rtl::TApplication app(argc, argv);
+    // The fonts the screens and templates name ("宋体", "Tahoma" ...) map to installed ones.
+    gui::InstallFontSubstitutions();
     int rc = 0;
     try {
         InitializeUnits();
