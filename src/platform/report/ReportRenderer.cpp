@@ -319,6 +319,24 @@ private:
     static bool IdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
     static bool IdentPart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
+    // The position of the bracket that closes the one at `from` (quoted text skipped); the
+    // text's length when it is not closed.
+    static int ClosingBracket(const QString& s, int from, QChar open, QChar close)
+    {
+        int depth = 0;
+        bool quoted = false;
+        for (int i = from; i < s.size(); ++i) {
+            const QChar c = s.at(i);
+            if (c == QLatin1Char('\''))
+                quoted = !quoted;
+            else if (!quoted && c == open)
+                ++depth;
+            else if (!quoted && c == close && --depth == 0)
+                return i;
+        }
+        return int(s.size());
+    }
+
     // Splits "a, (b, c), 'd,e'" at its top-level commas.
     static QStringList SplitArgs(const QString& s)
     {
@@ -412,18 +430,7 @@ private:
             if (call && (upper == QLatin1String("SUM") || upper == QLatin1String("COUNT") ||
                          upper == QLatin1String("MIN") || upper == QLatin1String("MAX") ||
                          upper == QLatin1String("AVG"))) {
-                // Find the closing parenthesis.
-                int depth = 0, e = k;
-                bool quoted = false;
-                for (; e < n; ++e) {
-                    const QChar ch = src.at(e);
-                    if (ch == QLatin1Char('\''))
-                        quoted = !quoted;
-                    else if (!quoted && ch == QLatin1Char('('))
-                        ++depth;
-                    else if (!quoted && ch == QLatin1Char(')') && --depth == 0)
-                        break;
-                }
+                const int e = ClosingBracket(src, k, QLatin1Char('('), QLatin1Char(')'));
                 if (e >= n)
                     FailAt(place, QStringLiteral("expression %1: an unclosed %2(").arg(src, word));
                 const QStringList args = SplitArgs(src.mid(k + 1, e - k - 1));
@@ -540,17 +547,7 @@ private:
                 ++i;
                 continue;
             }
-            int depth = 0, j = i;
-            bool quoted = false;
-            for (; j < n; ++j) {
-                const QChar ch = text.at(j);
-                if (ch == QLatin1Char('\''))
-                    quoted = !quoted;
-                else if (!quoted && ch == QLatin1Char('['))
-                    ++depth;
-                else if (!quoted && ch == QLatin1Char(']') && --depth == 0)
-                    break;
-            }
+            const int j = ClosingBracket(text, i, QLatin1Char('['), QLatin1Char(']'));
             if (j >= n)
                 FailAt(place, QStringLiteral("an unclosed [ in \"%1\"").arg(text));
             if (!literal.isEmpty())
