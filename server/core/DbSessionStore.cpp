@@ -127,16 +127,7 @@ SessionPtr DbSessionStore::lookUp(const QByteArray& id, bool markUse)
         auto it = m_cache.find(id);
         // Within its lifetime a cached session this process saw in use needs no database.
         if (it != m_cache.end() && t - it->loadedAt < m_cacheLifetime && t - it->lastUse <= m_idle) {
-            if (!markUse)
-                return it->session;
-            it->lastUse = t;
-            if (wall - it->storedLastUse < granularity)
-                return it->session;
-            SessionPtr session = it->session;
-            lock.unlock();
-            if (!storeLastUse(id, wall))
-                return nullptr;
-            return session;
+            return markUsed(lock, id, *it, t, wall, granularity, markUse);
         }
     }
 
@@ -170,15 +161,21 @@ SessionPtr DbSessionStore::lookUp(const QByteArray& id, bool markUse)
         }
         it->loadedAt = t;
         it->storedLastUse = std::max(it->storedLastUse, stored);
-        if (!markUse)
-            return it->session;
-        it->lastUse = t;
-        if (wall - it->storedLastUse < granularity)
-            return it->session;
-        SessionPtr session = it->session;
-        lock.unlock();
-        return storeLastUse(id, wall) ? session : nullptr;
+        return markUsed(lock, id, *it, t, wall, granularity, markUse);
     }
+}
+
+SessionPtr DbSessionStore::markUsed(QMutexLocker<QMutex>& lock, const QByteArray& id, Cached& cached,
+                                    Clock::time_point t, qint64 wall, qint64 granularity, bool markUse)
+{
+    if (!markUse)
+        return cached.session;
+    cached.lastUse = t;
+    if (wall - cached.storedLastUse < granularity)
+        return cached.session;
+    SessionPtr session = cached.session;
+    lock.unlock();
+    return storeLastUse(id, wall) ? session : nullptr;
 }
 
 bool DbSessionStore::storeLastUse(const QByteArray& id, qint64 wall)

@@ -57,6 +57,11 @@ private:
     remoting::SessionPtr lookUp(const QByteArray& id, bool markUse);
     // Writes the last use; false when the session is gone from the table.
     bool storeLastUse(const QByteArray& id, qint64 wallMs);
+    // Called with the lock held on a cached session found live: marks it used at t and writes
+    // its last use (after releasing the lock) once the stored value is older than the
+    // granularity. nullptr when that write finds the session gone.
+    remoting::SessionPtr markUsed(QMutexLocker<QMutex>& lock, const QByteArray& id, Cached& cached,
+                                  Clock::time_point t, qint64 wall, qint64 granularity, bool markUse);
     Clock::time_point now() const;
     qint64 wallMs(Clock::time_point t) const;
     qint64 granularityMs() const;
