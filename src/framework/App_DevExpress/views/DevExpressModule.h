@@ -4,12 +4,17 @@
 // the editors' default style from the settings file and the shared bar manager.
 
 #include "platform/widgets/BarManager.h"
+#include "platform/widgets/EditProperties.h"
 #include "platform/widgets/LayoutControl.h"
 
 #include <QColor>
 #include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
 
 // Tag bits of an action, read when a tool button or menu entry is made for it.
 constexpr int BTN_SHOWCAPTION = 1;    // the tool button shows the caption (and the image)
@@ -18,6 +23,13 @@ constexpr int BTN_CANBEFOCUSED = 4;   // the tool button can take the focus
 constexpr int BTN_NOTTRANSPARENT = 8; // the tool button is not transparent
 constexpr int BTN_NOPOPUPMENU = 16;   // left out of generated pop-up menus
 constexpr int BTN_NOTOOLBAR = 32;     // left out of generated tool bars
+
+namespace da {
+class TDAField;
+class TDADataSource;
+} // namespace da
+class TcxEditRepository;
+class TcxEditRepositoryItem;
 
 // The default style of every editor: font (with its colour) and the focused background.
 struct TcxEditStyleController
@@ -52,6 +64,45 @@ public:
     TdxBarManager* FallbackBarManager() const { return m_fallbackBarManager; }
     // BarManager, else the fallback.
     TdxBarManager* ActiveBarManager() const;
+
+    // --- Editor repository and editor properties built from field attributes ---
+    // The repository (made on first use, owned by the module).
+    TcxEditRepository* EditRepository();
+    // The item "cxEdit" + editType, ignoring case; nullptr when there is none.
+    TcxEditRepositoryItem* GetRepositoryItem(const QString& editType);
+    // That item's properties (the repository's own set: copy it before changing it); the text
+    // item's properties when editType is empty or names no item.
+    TcxCustomEditProperties* GetProperties(const QString& editType);
+    // The kind of GetProperties(editType): TextEdit when empty or unknown.
+    TcxEditKind GetPropertiesClass(const QString& editType);
+    // Configures properties from the field's attributes, then calls OnPropertiesBuilt with no
+    // attribute lines. Does nothing without properties or without a field; never throws.
+    void BuildProperties(QObject* item, TcxCustomEditProperties* properties, da::TDAField* field,
+                         da::TDADataSource* dataSource);
+    // Configures properties from name=value attribute lines: editing, immediate post, input
+    // method, then the settings of the properties' kind. A value that cannot be read keeps
+    // the default the attributes give or, without one, the kind's designed setting, and logs
+    // a line; never throws.
+    void BuildPropertiesProperty(TcxCustomEditProperties* properties, const QStringList& attributes,
+                                 da::TDAField* field);
+    // The editor of one cell of a per-record editor column: lines is the other field's value
+    // as name=value lines, field the cell's own field. A copy of the repository properties of
+    // the lines' "Properties" kind configured from the lines; OnPropertiesBuilt is called with
+    // the lines. nullptr (the column keeps its own editor) without lines or field, or when
+    // building fails.
+    std::unique_ptr<TcxCustomEditProperties> BuildMultiEditorProperties(QObject* item,
+                                                                        const QStringList& lines,
+                                                                        da::TDAField* field,
+                                                                        da::TDADataSource* dataSource);
+    // A field value's text as the name=value lines BuildMultiEditorProperties takes.
+    static QStringList AttributeLines(const QString& text);
+
+    // shared with the styles work
+    QString DefaultIME;
+    std::function<da::TDADataSource*(const QString& logicalName)> OnGetDataSource;
+    std::function<void(QObject* item, TcxCustomEditProperties* properties, da::TDAField* field,
+                       da::TDADataSource* dataSource, const QStringList& lines)>
+        OnPropertiesBuilt;
 
 private:
     void ReadSettings();
