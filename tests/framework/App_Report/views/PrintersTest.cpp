@@ -1,7 +1,8 @@
-// The printer list: a PDF output printer only when its folder is set; Qt's own fallback to a
-// PDF writer without a file is refused.
+// The printer list: a PDF output printer only when its folder is set (by the program or its
+// configuration file); Qt's own fallback to a PDF writer without a file is refused.
 #include "tests/framework/App_Report/views/ModuleFixture.h"
 
+#include "framework/App_Common/AppCore.h"
 #include "platform/report/views/ReportPrinting.h"
 
 #include <QPrinterInfo>
@@ -55,4 +56,25 @@ TEST(ReportPrinters, APdfWriterWithoutAFileIsNoPrinter)
     } catch (const report::EReportError& e) {
         EXPECT_EQ(e.Message(), report::NoPrinterMessage(QStringLiteral("发票")));
     }
+}
+
+TEST(ReportPrinters, TheConfigurationNamesThePdfPrinterFolder)
+{
+    const QString saved = report::PdfOutputFolder();
+    report::SetPdfOutputFolder(QString());
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("bin"));
+    QFile config(dir.path() + QStringLiteral("/bin/x.config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[Report]\r\nPdfPrinterFolder=printed\r\n");
+    config.close();
+    {
+        TAppCore core(dir.path() + QStringLiteral("/bin/x"));
+        TReportModule module;
+        EXPECT_EQ(module.ReportFilePath(), dir.path() + QStringLiteral("/report/"));
+        EXPECT_EQ(report::PdfOutputFolder(), dir.path() + QStringLiteral("/printed"));
+        EXPECT_TRUE(module.Printers().contains(report::PdfOutputPrinterName()));
+        EXPECT_FALSE(module.DefaultPrinter().isEmpty());
+    }
+    report::SetPdfOutputFolder(saved);
 }
