@@ -6,6 +6,8 @@
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "framework/App_LoggerImpl/LoggerImpl.h"
+#include "framework/App_Report/ReportRules.h"
+#include "framework/App_Report/views/ReportModule.h"
 
 namespace {
 
@@ -16,13 +18,14 @@ const TUnitStartup kUnits[] = {
     {"App_Common_Views", InitializeApp_Common_Views, FinalizeApp_Common_Views}, // the core's widget hooks
     {"App_DAModel", InitializeApp_DAModel, FinalizeApp_DAModel},
     {"App_DevExpress", InitializeApp_DevExpress, FinalizeApp_DevExpress},
-    {"App_Class", nullptr, FreeSharedDialogs},   // the dialogs; printers not built yet
-    {"App_DAView", nullptr, nullptr},            // not built yet: control wrappers, pop-up editors
-    {"App_BaseMain", nullptr, nullptr},          // not built yet
-    {"App_Dev_Toolbar", nullptr, nullptr},       // not built yet
-    {"App_Dev_OperationTree", nullptr, nullptr}, // not built yet: the operation-tree form
-    {"App_Dev_Main", nullptr, nullptr},          // not built yet
-    {"App_DevOptions", nullptr, nullptr},        // not built yet
+    {"App_Class", nullptr, FreeSharedDialogs},            // the dialogs; printers not built yet
+    {"App_Report", InitializeApp_Report, FreeFastReport}, // RMB for report expressions; FastReport
+    {"App_DAView", nullptr, nullptr},                     // not built yet: control wrappers, pop-up editors
+    {"App_BaseMain", nullptr, nullptr},                   // not built yet
+    {"App_Dev_Toolbar", nullptr, nullptr},                // not built yet
+    {"App_Dev_OperationTree", nullptr, nullptr},          // not built yet: the operation-tree form
+    {"App_Dev_Main", nullptr, nullptr},                   // not built yet
+    {"App_DevOptions", nullptr, nullptr},                 // not built yet
     {"App_LoggerImpl", InitializeApp_LoggerImpl, FinalizeApp_LoggerImpl},
     {"App_LoginForm", nullptr, nullptr},          // not built yet: numbered function 1
     {"OzyLibrary_Intf", nullptr, nullptr},        // not built yet: service proxies

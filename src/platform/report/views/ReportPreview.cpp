@@ -2,14 +2,15 @@
 
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/report/views/ReportPrinters.h"
 #include "platform/report/views/ReportPrinting.h"
+#include "platform/rtl/ui/ModalSeam.h"
 
-#include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -74,36 +75,64 @@ TReportPreview::TReportPreview(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QToolBar(this);
     layout->addWidget(bar);
-    bar->addAction(tr("打印"), this, [this] { Print(true); });
-    bar->addAction(tr("导出"), this, [this] { Export(); });
-    bar->addSeparator();
-    bar->addAction(tr("首页"), this, &TReportPreview::FirstPage);
-    bar->addAction(tr("上页"), this, &TReportPreview::PriorPage);
+    auto tool = [&](TPreviewTool kind, QAction* action) {
+        m_tools.emplace_back(kind, action);
+        return action;
+    };
+    tool(TPreviewTool::Print,
+         bar->addAction(tr("打印"), this, [this] { Guarded(tr("打印"), [this] { Print(true); }); }));
+    tool(TPreviewTool::Export, bar->addAction(tr("导出"), this, [this] { Export(); }));
+    tool(TPreviewTool::Load, bar->addAction(tr("打开"), this, [this] { Load(); }));
+    tool(TPreviewTool::Save, bar->addAction(tr("保存"), this, [this] { Save(); }));
+    tool(TPreviewTool::Navigator, bar->addSeparator());
+    tool(TPreviewTool::Navigator, bar->addAction(tr("首页"), this, &TReportPreview::FirstPage));
+    tool(TPreviewTool::Navigator, bar->addAction(tr("上页"), this, &TReportPreview::PriorPage));
     m_pageBox = new QSpinBox(bar);
     m_pageBox->setMinimum(1);
-    bar->addWidget(m_pageBox);
+    tool(TPreviewTool::Navigator, bar->addWidget(m_pageBox));
     m_pageCount = new QLabel(bar);
-    bar->addWidget(m_pageCount);
+    tool(TPreviewTool::Navigator, bar->addWidget(m_pageCount));
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { SetPageIndex(v - 1); });
-    bar->addAction(tr("下页"), this, &TReportPreview::NextPage);
-    bar->addAction(tr("末页"), this, &TReportPreview::LastPage);
-    bar->addSeparator();
-    bar->addAction(tr("放大"), this, &TReportPreview::ZoomIn);
-    bar->addAction(tr("缩小"), this, &TReportPreview::ZoomOut);
-    bar->addAction(tr("页宽"), this, &TReportPreview::FitWidth);
-    bar->addAction(tr("整页"), this, &TReportPreview::FitWholePage);
-    bar->addSeparator();
+    tool(TPreviewTool::Navigator, bar->addAction(tr("下页"), this, &TReportPreview::NextPage));
+    tool(TPreviewTool::Navigator, bar->addAction(tr("末页"), this, &TReportPreview::LastPage));
+    tool(TPreviewTool::Zoom, bar->addSeparator());
+    tool(TPreviewTool::Zoom, bar->addAction(tr("放大"), this, &TReportPreview::ZoomIn));
+    tool(TPreviewTool::Zoom, bar->addAction(tr("缩小"), this, &TReportPreview::ZoomOut));
+    tool(TPreviewTool::Zoom, bar->addAction(tr("页宽"), this, &TReportPreview::FitWidth));
+    tool(TPreviewTool::Zoom, bar->addAction(tr("整页"), this, &TReportPreview::FitWholePage));
+    tool(TPreviewTool::Find, bar->addSeparator());
     m_find = new QLineEdit(bar);
     m_find->setPlaceholderText(tr("查找"));
     m_find->setMaximumWidth(160);
-    bar->addWidget(m_find);
+    tool(TPreviewTool::Find, bar->addWidget(m_find));
     connect(m_find, &QLineEdit::returnPressed, this, [this] { FindText(m_find->text()); });
     m_scroll = new QScrollArea(this);
     m_view = new TPreviewPage(this);
     m_scroll->setWidget(m_view);
     m_scroll->setAlignment(Qt::AlignHCenter);
     layout->addWidget(m_scroll);
+    m_printers = SystemPrinters();
     UpdateView();
+}
+
+void TReportPreview::SetToolVisible(TPreviewTool tool, bool visible)
+{
+    for (auto& [kind, action] : m_tools)
+        if (kind == tool)
+            action->setVisible(visible);
+}
+
+bool TReportPreview::ToolVisible(TPreviewTool tool) const
+{
+    for (const auto& [kind, action] : m_tools)
+        if (kind == tool)
+            return action->isVisible();
+    return false;
+}
+
+void TReportPreview::SetPrinterList(std::shared_ptr<TPrinterList> printers)
+{
+    m_printers = printers ? std::move(printers) : SystemPrinters();
 }
 
 void TReportPreview::SetReport(TPreparedReport report)
@@ -184,18 +213,31 @@ bool TReportPreview::FindText(const QString& text)
     return false;
 }
 
-void TReportPreview::Print(bool showDialog)
+bool TReportPreview::Print(bool showDialog)
 {
+    if (m_report.PageCount() == 0)
+        return false;
+    const QStringList installed = m_printers->PrinterNames();
+    QString name;
+    for (const QString& wanted : {m_printerName.trimmed(), m_printers->DefaultPrinterName()})
+        for (const QString& candidate : installed)
+            if (name.isEmpty() && !wanted.isEmpty() && candidate.compare(wanted, Qt::CaseInsensitive) == 0)
+                name = candidate;
+    if (name.isEmpty() && !installed.isEmpty())
+        name = installed.first();
+    if (name.isEmpty())
+        throw EReportError(NoPrinterMessage(m_report.Name));
     QPrinter printer(QPrinter::HighResolution);
-    SelectPrinter(printer, m_printerName);
+    m_printers->Prepare(printer, name, m_report.Name);
     if (showDialog) {
         QPrintDialog dialog(&printer, this);
         dialog.setMinMax(1, std::max(1, m_report.PageCount()));
-        if (dialog.exec() != QDialog::Accepted)
-            return;
+        if (rtl::ModalSeam::ExecDialog(dialog) != QDialog::Accepted)
+            return false;
     }
     PrintPreparedReport(m_report, printer, printer.fromPage(), printer.toPage());
     Q_EMIT Printed();
+    return true;
 }
 
 void TReportPreview::ExportTo(const QString& fileName)
@@ -221,19 +263,54 @@ void TReportPreview::ExportTo(const QString& fileName)
         throw EReportError(QStringLiteral("export %1: unknown kind of file \"%2\"").arg(fileName, ext));
 }
 
+void TReportPreview::SaveToFile(const QString& fileName) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_report.SaveToBytes()) < 0)
+        throw EReportError(QStringLiteral("report %1 cannot be saved to %2").arg(m_report.Name, fileName));
+}
+
+void TReportPreview::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EReportError(QStringLiteral("prepared report %1 cannot be opened").arg(fileName));
+    SetReport(TPreparedReport::LoadFromBytes(file.readAll()));
+}
+
+void TReportPreview::Guarded(const QString& caption, const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const rtl::Exception& e) {
+        rtl::ModalSeam::MessageBox(e.Message(), caption, QMessageBox::Warning, QMessageBox::Ok);
+    }
+}
+
 void TReportPreview::Export()
 {
     const QString file =
-        QFileDialog::getSaveFileName(this, tr("导出"), m_report.Name,
-                                     tr("PDF (*.pdf);;PNG (*.png);;JPEG (*.jpg);;TIFF (*.tif);;CSV "
-                                        "(*.csv);;文本 (*.txt);;HTML (*.html);;Excel (*.xlsx)"));
-    if (file.isEmpty())
-        return;
-    try {
-        ExportTo(file);
-    } catch (const EReportError& e) {
-        QMessageBox::warning(this, tr("导出"), e.Message());
-    }
+        rtl::ModalSeam::GetSaveFileName(tr("导出"), QFileInfo(m_report.Name).completeBaseName(),
+                                        tr("PDF (*.pdf);;PNG (*.png);;JPEG (*.jpg);;TIFF (*.tif);;CSV "
+                                           "(*.csv);;文本 (*.txt);;HTML (*.html);;Excel "
+                                           "(*.xlsx)"));
+    if (!file.isEmpty())
+        Guarded(tr("导出"), [&] { ExportTo(file); });
+}
+
+void TReportPreview::Save()
+{
+    const QString file = rtl::ModalSeam::GetSaveFileName(
+        tr("保存"), QFileInfo(m_report.Name).completeBaseName(), tr("报表 (*.ozr)"));
+    if (!file.isEmpty())
+        Guarded(tr("保存"), [&] { SaveToFile(file); });
+}
+
+void TReportPreview::Load()
+{
+    const QString file = rtl::ModalSeam::GetOpenFileName(tr("打开"), QString(), tr("报表 (*.ozr)"));
+    if (!file.isEmpty())
+        Guarded(tr("打开"), [&] { LoadFromFile(file); });
 }
 
 void TReportPreview::UpdateView()

@@ -1,12 +1,19 @@
 #pragma once
 // The preview window of a prepared report: page navigation, zoom (fit width, whole page),
-// find text, print and export.
+// find text, print, export, and loading and saving prepared reports. Its dialogs go through
+// the modal seam.
 
 #include "platform/report/PreparedReport.h"
 
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QAction;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -15,6 +22,10 @@ class QSpinBox;
 namespace report {
 
 class TPreviewPage;
+class TPrinterList;
+
+// The preview's groups of tool buttons.
+enum class TPreviewTool { Print, Export, Load, Save, Navigator, Zoom, Find };
 
 class TReportPreview : public QWidget
 {
@@ -44,12 +55,23 @@ public:
     bool FindText(const QString& text);
     QRectF FoundBounds() const { return m_found; } // millimetres on the current page
 
-    // The printer is chosen by name (ignoring case); the default one when it is unknown.
+    void SetToolVisible(TPreviewTool tool, bool visible);
+    bool ToolVisible(TPreviewTool tool) const;
+
+    // The printers to choose from; the system's (SystemPrinters) unless set.
+    void SetPrinterList(std::shared_ptr<TPrinterList> printers);
+    // The printer is chosen by name (ignoring case); the list's default one when it is unknown.
     void SetPrinterName(const QString& name) { m_printerName = name; }
     QString PrinterName() const { return m_printerName; }
-    void Print(bool showDialog = true);
+    // Prints on the chosen printer, after the print dialog when showDialog (through the modal
+    // seam). A report without pages, or a cancelled dialog, prints nothing and signals nothing;
+    // EReportError when no printer is installed. True when the pages went to the printer.
+    bool Print(bool showDialog = true);
     // Export by the file's extension: pdf, png, jpg, tif, csv, txt, html, xlsx.
     void ExportTo(const QString& fileName);
+    // Prepared reports in the stream format (".ozr").
+    void SaveToFile(const QString& fileName) const;
+    void LoadFromFile(const QString& fileName);
 
 Q_SIGNALS:
     void PageChanged(int index);
@@ -57,6 +79,9 @@ Q_SIGNALS:
 
 private:
     void Export();
+    void Save();
+    void Load();
+    void Guarded(const QString& caption, const std::function<void()>& action);
     void UpdateView();
 
     TPreparedReport m_report;
@@ -66,6 +91,8 @@ private:
     int m_foundItem = -1;
     QRectF m_found;
     QString m_printerName;
+    std::shared_ptr<TPrinterList> m_printers;
+    std::vector<std::pair<TPreviewTool, QAction*>> m_tools;
     QScrollArea* m_scroll = nullptr;
     TPreviewPage* m_view = nullptr;
     QSpinBox* m_pageBox = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/report/views/ReportPrinters.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -28,6 +29,10 @@ void PrintPreparedReport(const TPreparedReport& report, QPrinter& printer, int f
 {
     if (report.PageCount() == 0)
         return;
+    // Without printers Qt turns a printer into a PDF writer with no file: refuse, so nothing
+    // goes silently to a file on a workstation.
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        throw EReportError(NoPrinterMessage(report.Name));
     const int first = firstPage < 1 ? 1 : std::min(firstPage, report.PageCount());
     const int last = lastPage < 1 ? report.PageCount() : std::clamp(lastPage, first, report.PageCount());
     printer.setFullPage(true);

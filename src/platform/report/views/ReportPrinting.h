@@ -16,7 +16,8 @@ namespace report {
 QString SelectPrinter(QPrinter& printer, const QString& name);
 
 // Prints the pages from first to last (1-based, inclusive; 0 and 0 for all). A report
-// without pages prints nothing. EReportError when the printer cannot start.
+// without pages prints nothing. EReportError when the printer cannot start, and for a PDF
+// printer without an output file (what Qt makes when no printer is installed).
 void PrintPreparedReport(const TPreparedReport& report, QPrinter& printer, int firstPage = 0,
                          int lastPage = 0);
 

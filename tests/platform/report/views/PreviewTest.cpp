@@ -1,9 +1,11 @@
-// The preview window: navigation, zoom to fit, find text, export by extension; printing
-// page ranges through QPrinter.
+// The preview window: navigation, zoom to fit, find text, export by extension, saved pages;
+// printing page ranges through QPrinter, on installed printers only.
 #include "platform/report/views/ReportPreview.h"
+#include "platform/report/views/ReportPrinters.h"
 #include "platform/report/views/ReportPrinting.h"
 #include "tests/platform/report/ReportFixture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
@@ -120,4 +122,63 @@ TEST(ReportPrinting, PageRangesReachThePrinter)
     EXPECT_TRUE(text.contains(QStringLiteral("第3页")));
     EXPECT_FALSE(text.contains(QStringLiteral("第4页")));
     EXPECT_EQ(text.count(QLatin1Char('\f')), 2); // one form feed per page
+}
+
+TEST(ReportPreview, SavedPagesLoadBackAsTheyWere)
+{
+    TReportPreview preview;
+    preview.SetReport(FourPages());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("r.ozr"));
+    preview.SaveToFile(file);
+    TReportPreview other;
+    other.LoadFromFile(file);
+    EXPECT_EQ(other.Report(), preview.Report());
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.resize(damaged.size() / 2);
+    damaged.close();
+    EXPECT_THROW(other.LoadFromFile(file), EReportError);
+    EXPECT_EQ(other.Report(), preview.Report()); // a damaged file leaves the pages shown
+    EXPECT_THROW(other.LoadFromFile(dir.filePath(QStringLiteral("none.ozr"))), EReportError);
+}
+
+namespace {
+
+class TNoPrinters : public TPrinterList
+{
+public:
+    QStringList PrinterNames() const override { return {}; }
+    QString DefaultPrinterName() const override { return {}; }
+    void Prepare(QPrinter&, const QString&, const QString&) const override
+    {
+        ADD_FAILURE() << "no printer to prepare";
+    }
+};
+
+} // namespace
+
+TEST(ReportPreview, PrintsOnlyPagesOnAnInstalledPrinter)
+{
+    QTemporaryDir dir;
+    TReportPreview preview;
+    preview.SetPrinterList(std::make_shared<TPdfFolderPrinterList>(QStringLiteral("PDF"), dir.path()));
+    preview.SetPrinterName(QStringLiteral("Not Here"));
+    QSignalSpy printed(&preview, &TReportPreview::Printed);
+    EXPECT_FALSE(preview.Print(false)); // no pages yet
+    TPreparedReport pages = FourPages();
+    pages.Name = QStringLiteral("清单");
+    preview.SetReport(pages);
+    EXPECT_TRUE(preview.Print(false)); // the unknown name went to the list's default
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("清单.pdf"))));
+    EXPECT_EQ(printed.count(), 1);
+
+    preview.SetPrinterList(std::make_shared<TNoPrinters>());
+    try {
+        preview.Print(false);
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const EReportError& e) {
+        EXPECT_EQ(e.Message(), NoPrinterMessage(QStringLiteral("清单")));
+    }
+    EXPECT_EQ(printed.count(), 1);
 }
