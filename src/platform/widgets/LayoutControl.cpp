@@ -2,9 +2,12 @@
 
 #include "platform/widgets/LayoutControlFrames.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 // ---- look-and-feel ------------------------------------------------------------------------
 
@@ -72,6 +75,12 @@ QFont TdxLayoutLookAndFeel::GroupCaptionFont(const QFont& base) const
 void TdxLayoutLookAndFeel::SetGroupBorders(bool v)
 {
     if (Assign(m_groupBorders, v))
+        Q_EMIT Changed();
+}
+
+void TdxLayoutLookAndFeel::SetStyle(TdxLayoutLookStyle v)
+{
+    if (Assign(m_style, v))
         Q_EMIT Changed();
 }
 
@@ -493,7 +502,7 @@ void TdxLayoutGroup::ApplyFrame()
     const QString caption = border && m_showCaption ? m_caption : QString();
     const int offset = isRoot ? look->RootOffset() : border ? look->GroupOffset() : 0;
     m_frame->SetLook(border, caption, look->GroupCaptionFont(m_container->font()), offset,
-                     look->ItemSpacing());
+                     look->ItemSpacing(), look->Style() == lsWeb);
 }
 
 namespace {
@@ -625,10 +634,28 @@ TdxLayoutControl::TdxLayoutControl(QWidget* parent) : QWidget(parent)
     m_defaultLook = new TdxLayoutLookAndFeel(this, QStringLiteral("default"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    // Only the controls inside take the focus; a control that gets it is scrolled into view.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    m_scroll->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !m_autoSize && m_host->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now);
+    });
+    m_host = new QWidget;
+    m_hostLayout = new QVBoxLayout(m_host);
+    m_hostLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setWidget(m_host);
+    m_host->setAutoFillBackground(false); // the control's own background shows through
+    m_layout->addWidget(m_scroll);
     m_root = new TdxLayoutGroup(this);
     m_root->m_showBorder = false;
-    m_root->m_frame->setParent(this);
-    m_layout->addWidget(m_root->m_frame);
+    m_root->m_frame->setParent(m_host);
+    m_hostLayout->addWidget(m_root->m_frame);
     m_root->ApplyFrame();
     m_root->ApplyVisible();
 }
@@ -688,13 +715,40 @@ void TdxLayoutControl::SetLookAndFeel(TdxLayoutLookAndFeel* lookAndFeel)
 
 void TdxLayoutControl::SetAutoSize(bool v)
 {
+    if (m_autoSize == v)
+        return;
     m_autoSize = v;
+    // Auto-sized, the content sets the control's size and never scrolls: the root frame
+    // leaves the scroll area for the control's own layout (a level less for size changes to
+    // travel), and goes back when auto-size ends.
+    QWidget* frame = m_root->m_frame;
+    const bool shown = !frame->isHidden();
+    if (v) {
+        m_hostLayout->removeWidget(frame);
+        m_layout->removeWidget(m_scroll);
+        m_scroll->hide();
+        frame->setParent(this);
+        m_layout->addWidget(frame);
+    } else {
+        m_layout->removeWidget(frame);
+        frame->setParent(m_host);
+        m_hostLayout->addWidget(frame);
+        m_layout->addWidget(m_scroll);
+        m_scroll->show();
+    }
+    frame->setVisible(shown);
+    ApplyLookAndFeel();
     m_layout->setSizeConstraint(v ? QLayout::SetFixedSize : QLayout::SetDefaultConstraint);
     if (!v) {
         // Fixed size leaves min = max behind; give the size back to the parent's layout.
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
+}
+
+QSize TdxLayoutControl::sizeHint() const
+{
+    return m_autoSize ? QWidget::sizeHint() : m_host->sizeHint();
 }
 
 void TdxLayoutControl::changeEvent(QEvent* event)
@@ -721,7 +775,7 @@ void TdxLayoutControl::ApplyLookAndFeel()
     Qt::Alignment rootAlign;
     rootAlign |= CrossAxisAlignment(m_root, ldVertical);
     rootAlign |= CrossAxisAlignment(m_root, ldHorizontal);
-    m_layout->setAlignment(m_root->m_frame, rootAlign);
+    (m_autoSize ? m_layout : m_hostLayout)->setAlignment(m_root->m_frame, rootAlign);
     ApplyLookToGroup(m_root);
 }
 
