@@ -6,8 +6,9 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
-#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
 // ---- look-and-feel ------------------------------------------------------------------------
 
@@ -634,28 +635,13 @@ TdxLayoutControl::TdxLayoutControl(QWidget* parent) : QWidget(parent)
     m_defaultLook = new TdxLayoutLookAndFeel(this, QStringLiteral("default"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    // Only the controls inside take the focus; a control that gets it is scrolled into view.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
-    m_scroll->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && !m_autoSize && m_host->isAncestorOf(now))
-            m_scroll->ensureWidgetVisible(now);
+        if (now && !m_autoSize && isAncestorOf(now))
+            ScrollIntoView(now);
     });
-    m_host = new QWidget;
-    m_hostLayout = new QVBoxLayout(m_host);
-    m_hostLayout->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidget(m_host);
-    m_host->setAutoFillBackground(false); // the control's own background shows through
-    m_layout->addWidget(m_scroll);
     m_root = new TdxLayoutGroup(this);
     m_root->m_showBorder = false;
-    m_root->m_frame->setParent(m_host);
-    m_hostLayout->addWidget(m_root->m_frame);
+    m_root->m_frame->setParent(this);
     m_root->ApplyFrame();
     m_root->ApplyVisible();
 }
@@ -718,37 +704,159 @@ void TdxLayoutControl::SetAutoSize(bool v)
     if (m_autoSize == v)
         return;
     m_autoSize = v;
-    // Auto-sized, the content sets the control's size and never scrolls: the root frame
-    // leaves the scroll area for the control's own layout (a level less for size changes to
-    // travel), and goes back when auto-size ends.
+    // Auto-sized, the content sets the control's size and never scrolls.
     QWidget* frame = m_root->m_frame;
-    const bool shown = !frame->isHidden();
     if (v) {
-        m_hostLayout->removeWidget(frame);
-        m_layout->removeWidget(m_scroll);
-        m_scroll->hide();
-        frame->setParent(this);
+        for (QScrollBar* bar : {m_hbar, m_vbar})
+            if (bar)
+                bar->hide();
+        frame->move(0, 0);
         m_layout->addWidget(frame);
     } else {
         m_layout->removeWidget(frame);
-        frame->setParent(m_host);
-        m_hostLayout->addWidget(frame);
-        m_layout->addWidget(m_scroll);
-        m_scroll->show();
     }
-    frame->setVisible(shown);
     ApplyLookAndFeel();
     m_layout->setSizeConstraint(v ? QLayout::SetFixedSize : QLayout::SetDefaultConstraint);
     if (!v) {
         // Fixed size leaves min = max behind; give the size back to the parent's layout.
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        PlaceRoot();
     }
 }
 
 QSize TdxLayoutControl::sizeHint() const
 {
-    return m_autoSize ? QWidget::sizeHint() : m_host->sizeHint();
+    return m_autoSize ? QWidget::sizeHint() : m_root->m_frame->sizeHint();
+}
+
+bool TdxLayoutControl::event(QEvent* event)
+{
+    const bool result = QWidget::event(event);
+    // The root frame's wanted size changed (its content did).
+    if (event->type() == QEvent::LayoutRequest)
+        PlaceRoot();
+    return result;
+}
+
+void TdxLayoutControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceRoot();
+}
+
+void TdxLayoutControl::wheelEvent(QWheelEvent* event)
+{
+    QScrollBar* bar = m_vbar && m_vbar->isVisible()   ? m_vbar
+                      : m_hbar && m_hbar->isVisible() ? m_hbar
+                                                      : nullptr;
+    if (!bar || m_autoSize) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    QCoreApplication::sendEvent(bar, event);
+}
+
+QScrollBar* TdxLayoutControl::ScrollBar(Qt::Orientation orientation)
+{
+    QScrollBar*& bar = orientation == Qt::Vertical ? m_vbar : m_hbar;
+    if (!bar) {
+        bar = new QScrollBar(orientation, this);
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->setSingleStep(20);
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, &TdxLayoutControl::PlaceRoot);
+    }
+    return bar;
+}
+
+namespace {
+
+// Size and place of the root frame on one axis: filling (client or parent-managed root) or
+// at its wanted size by its alignment; never below its minimum.
+void PlaceOnAxis(int area, int minimum, int hint, Qt::Alignment alignment, Qt::Alignment start,
+                 Qt::Alignment center, Qt::Alignment end, int& pos, int& size)
+{
+    if (!(alignment & (start | center | end))) {
+        size = std::max(area, minimum);
+        pos = 0;
+        return;
+    }
+    size = std::max(std::min(hint, area), minimum);
+    pos = alignment & center ? std::max(0, (area - size) / 2)
+          : alignment & end  ? std::max(0, area - size)
+                             : 0;
+}
+
+} // namespace
+
+void TdxLayoutControl::PlaceRoot()
+{
+    if (m_autoSize || m_placing || !m_root || m_destroying)
+        return;
+    QWidget* frame = m_root->m_frame;
+    if (!frame || frame->isHidden())
+        return;
+    m_placing = true;
+    const QSize minimum = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+    const QSize hint = frame->sizeHint().expandedTo(minimum);
+    // A scroll bar takes room from the other axis, which may then need one too.
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool horz = false, vert = false;
+    QSize area = size();
+    for (int pass = 0; pass < 3; ++pass) {
+        area = size() - QSize(vert ? barWidth : 0, horz ? barWidth : 0);
+        horz = minimum.width() > area.width();
+        vert = minimum.height() > area.height();
+    }
+    area = size() - QSize(vert ? barWidth : 0, horz ? barWidth : 0);
+
+    Qt::Alignment align = CrossAxisAlignment(m_root, ldVertical) | CrossAxisAlignment(m_root, ldHorizontal);
+    int x = 0, y = 0, w = 0, h = 0;
+    PlaceOnAxis(area.width(), minimum.width(), hint.width(), align, Qt::AlignLeft, Qt::AlignHCenter,
+                Qt::AlignRight, x, w);
+    PlaceOnAxis(area.height(), minimum.height(), hint.height(), align, Qt::AlignTop, Qt::AlignVCenter,
+                Qt::AlignBottom, y, h);
+
+    auto setBar = [this](Qt::Orientation orientation, bool needed, int range, int page, const QRect& place) {
+        QScrollBar* bar = needed ? ScrollBar(orientation) : (orientation == Qt::Vertical ? m_vbar : m_hbar);
+        if (!bar)
+            return 0;
+        if (!needed) {
+            bar->hide();
+            bar->setValue(0);
+            return 0;
+        }
+        bar->setRange(0, std::max(0, range));
+        bar->setPageStep(page);
+        bar->setGeometry(place);
+        bar->show();
+        bar->raise();
+        return bar->value();
+    };
+    const int dx = setBar(Qt::Horizontal, horz, w - area.width(), area.width(),
+                          QRect(0, area.height(), area.width(), barWidth));
+    const int dy = setBar(Qt::Vertical, vert, h - area.height(), area.height(),
+                          QRect(area.width(), 0, barWidth, area.height()));
+    frame->setGeometry(x - dx, y - dy, w, h);
+    m_placing = false;
+}
+
+void TdxLayoutControl::ScrollIntoView(QWidget* widget)
+{
+    const QRect place(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    const QSize area = size() - QSize(m_vbar && m_vbar->isVisible() ? m_vbar->width() : 0,
+                                      m_hbar && m_hbar->isVisible() ? m_hbar->height() : 0);
+    auto scroll = [](QScrollBar* bar, int start, int end, int extent) {
+        if (!bar || !bar->isVisible())
+            return;
+        if (end > extent)
+            bar->setValue(bar->value() + std::min(end - extent, start));
+        else if (start < 0)
+            bar->setValue(bar->value() + start);
+    };
+    scroll(m_vbar, place.top(), place.bottom() + 1, area.height());
+    scroll(m_hbar, place.left(), place.right() + 1, area.width());
 }
 
 void TdxLayoutControl::changeEvent(QEvent* event)
@@ -775,8 +883,10 @@ void TdxLayoutControl::ApplyLookAndFeel()
     Qt::Alignment rootAlign;
     rootAlign |= CrossAxisAlignment(m_root, ldVertical);
     rootAlign |= CrossAxisAlignment(m_root, ldHorizontal);
-    (m_autoSize ? m_layout : m_hostLayout)->setAlignment(m_root->m_frame, rootAlign);
+    if (m_autoSize)
+        m_layout->setAlignment(m_root->m_frame, rootAlign);
     ApplyLookToGroup(m_root);
+    PlaceRoot();
 }
 
 void TdxLayoutControl::ApplyLookToGroup(TdxLayoutGroup* group)

@@ -43,7 +43,7 @@
 
 class QBoxLayout;
 class QLabel;
-class QScrollArea;
+class QScrollBar;
 class QVBoxLayout;
 
 class TdxLayoutControl;
@@ -310,12 +310,17 @@ public:
     bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool v);
 
-    // The scroll area content scrolls in while AutoSize is off.
-    QScrollArea* ScrollArea() const { return m_scroll; }
+    // The scroll bars shown while content larger than the control scrolls (AutoSize off);
+    // nullptr until first needed.
+    QScrollBar* HorzScrollBar() const { return m_hbar; }
+    QScrollBar* VertScrollBar() const { return m_vbar; }
     // The size the content asks for, whether or not it scrolls.
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -331,10 +336,16 @@ private:
     void ApplyLookAndFeel();
     void ApplyLookToGroup(TdxLayoutGroup* group);
 
-    QVBoxLayout* m_layout = nullptr;     // the control's: holds the scroll area or the host
-    QScrollArea* m_scroll = nullptr;     // frameless, the host inside while AutoSize is off
-    QWidget* m_host = nullptr;           // carries the root group's frame
-    QVBoxLayout* m_hostLayout = nullptr; // places the root frame by the root's alignment
+    // Not auto-sized, the root frame is placed by hand (PlaceRoot) so that its minimum size
+    // never becomes the control's: larger content scrolls. Auto-sized, it is in m_layout.
+    void PlaceRoot();
+    QScrollBar* ScrollBar(Qt::Orientation orientation);
+    void ScrollIntoView(QWidget* widget);
+
+    QVBoxLayout* m_layout = nullptr;
+    QScrollBar* m_hbar = nullptr;
+    QScrollBar* m_vbar = nullptr;
+    bool m_placing = false;
     TdxLayoutGroup* m_root = nullptr;
     TdxLayoutLookAndFeel* m_defaultLook = nullptr;
     QPointer<TdxLayoutLookAndFeel> m_lookAndFeel;

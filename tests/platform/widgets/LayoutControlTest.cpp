@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
@@ -324,26 +323,32 @@ TEST_F(LayoutFixture, ContentLargerThanTheControlScrollsInsteadOfShrinking)
     EXPECT_EQ(layout.size(), QSize(200, 200)) << "the content does not force the control's size";
     for (QLabel* label : tall)
         EXPECT_GE(label->height(), 150) << "items keep their minimum size";
-    ASSERT_NE(layout.ScrollArea(), nullptr);
-    EXPECT_TRUE(layout.ScrollArea()->verticalScrollBar()->isVisible());
-    EXPECT_TRUE(layout.ScrollArea()->horizontalScrollBar()->isVisible());
+    ASSERT_NE(layout.VertScrollBar(), nullptr);
+    ASSERT_NE(layout.HorzScrollBar(), nullptr);
+    EXPECT_TRUE(layout.VertScrollBar()->isVisible());
+    EXPECT_TRUE(layout.HorzScrollBar()->isVisible());
+    // Scrolling moves the content; the last item can be brought into view.
+    const int lastTop = RectOf(tall.last()).top();
+    layout.VertScrollBar()->setValue(layout.VertScrollBar()->maximum());
+    EXPECT_EQ(RectOf(tall.last()).top(), lastTop - layout.VertScrollBar()->maximum());
+    EXPECT_LE(RectOf(tall.last()).bottom(), layout.height());
     EXPECT_GE(layout.sizeHint().height(), 3 * 150) << "the hint is still the content's size";
 
     // Room enough: no scroll bars.
     layout.resize(layout.sizeHint() + QSize(40, 40));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(layout.ScrollArea()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(layout.VertScrollBar()->isVisible());
 
     // Auto-sized, the control takes the content's size and never scrolls; and back.
     layout.SetAutoSize(true);
     QCoreApplication::processEvents();
     EXPECT_GE(layout.height(), 3 * 150);
-    EXPECT_FALSE(layout.ScrollArea()->isVisible());
+    EXPECT_FALSE(layout.VertScrollBar()->isVisible());
     layout.SetAutoSize(false);
     layout.resize(200, 200);
     QCoreApplication::processEvents();
     EXPECT_EQ(layout.height(), 200);
-    EXPECT_TRUE(layout.ScrollArea()->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(layout.VertScrollBar()->isVisible());
     EXPECT_TRUE(tall.first()->isVisible());
 }
 
