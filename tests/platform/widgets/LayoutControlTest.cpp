@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -333,6 +334,19 @@ TEST_F(LayoutFixture, ContentLargerThanTheControlScrollsInsteadOfShrinking)
     EXPECT_EQ(RectOf(tall.last()).top(), lastTop - layout.VertScrollBar()->maximum());
     EXPECT_LE(RectOf(tall.last()).bottom(), layout.height());
     EXPECT_GE(layout.sizeHint().height(), 3 * 150) << "the hint is still the content's size";
+
+    // A control that takes the focus is scrolled into view.
+    auto* edit = new QLineEdit;
+    layout.CreateItem(edit, QStringLiteral("末项:"));
+    QCoreApplication::processEvents();
+    layout.VertScrollBar()->setValue(0);
+    ASSERT_GT(RectOf(edit).top(), layout.height());
+    QApplication::setActiveWindow(&layout);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_GE(RectOf(edit).top(), 0);
+    EXPECT_LE(RectOf(edit).bottom(), layout.height());
 
     // Room enough: no scroll bars.
     layout.resize(layout.sizeHint() + QSize(40, 40));
