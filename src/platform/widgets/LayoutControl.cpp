@@ -2,9 +2,13 @@
 
 #include "platform/widgets/LayoutControlFrames.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
 // ---- look-and-feel ------------------------------------------------------------------------
 
@@ -72,6 +76,12 @@ QFont TdxLayoutLookAndFeel::GroupCaptionFont(const QFont& base) const
 void TdxLayoutLookAndFeel::SetGroupBorders(bool v)
 {
     if (Assign(m_groupBorders, v))
+        Q_EMIT Changed();
+}
+
+void TdxLayoutLookAndFeel::SetStyle(TdxLayoutLookStyle v)
+{
+    if (Assign(m_style, v))
         Q_EMIT Changed();
 }
 
@@ -493,7 +503,7 @@ void TdxLayoutGroup::ApplyFrame()
     const QString caption = border && m_showCaption ? m_caption : QString();
     const int offset = isRoot ? look->RootOffset() : border ? look->GroupOffset() : 0;
     m_frame->SetLook(border, caption, look->GroupCaptionFont(m_container->font()), offset,
-                     look->ItemSpacing());
+                     look->ItemSpacing(), look->Style() == lsWeb);
 }
 
 namespace {
@@ -625,10 +635,13 @@ TdxLayoutControl::TdxLayoutControl(QWidget* parent) : QWidget(parent)
     m_defaultLook = new TdxLayoutLookAndFeel(this, QStringLiteral("default"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !m_autoSize && isAncestorOf(now))
+            ScrollIntoView(now);
+    });
     m_root = new TdxLayoutGroup(this);
     m_root->m_showBorder = false;
     m_root->m_frame->setParent(this);
-    m_layout->addWidget(m_root->m_frame);
     m_root->ApplyFrame();
     m_root->ApplyVisible();
 }
@@ -688,13 +701,162 @@ void TdxLayoutControl::SetLookAndFeel(TdxLayoutLookAndFeel* lookAndFeel)
 
 void TdxLayoutControl::SetAutoSize(bool v)
 {
+    if (m_autoSize == v)
+        return;
     m_autoSize = v;
+    // Auto-sized, the content sets the control's size and never scrolls.
+    QWidget* frame = m_root->m_frame;
+    if (v) {
+        for (QScrollBar* bar : {m_hbar, m_vbar})
+            if (bar)
+                bar->hide();
+        frame->move(0, 0);
+        m_layout->addWidget(frame);
+    } else {
+        m_layout->removeWidget(frame);
+    }
+    ApplyLookAndFeel();
     m_layout->setSizeConstraint(v ? QLayout::SetFixedSize : QLayout::SetDefaultConstraint);
     if (!v) {
         // Fixed size leaves min = max behind; give the size back to the parent's layout.
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        PlaceRoot();
     }
+}
+
+QSize TdxLayoutControl::sizeHint() const
+{
+    return m_autoSize ? QWidget::sizeHint() : m_root->m_frame->sizeHint();
+}
+
+bool TdxLayoutControl::event(QEvent* event)
+{
+    const bool result = QWidget::event(event);
+    // The root frame's wanted size changed (its content did).
+    if (event->type() == QEvent::LayoutRequest)
+        PlaceRoot();
+    return result;
+}
+
+void TdxLayoutControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceRoot();
+}
+
+void TdxLayoutControl::wheelEvent(QWheelEvent* event)
+{
+    QScrollBar* bar = m_vbar && m_vbar->isVisible()   ? m_vbar
+                      : m_hbar && m_hbar->isVisible() ? m_hbar
+                                                      : nullptr;
+    if (!bar || m_autoSize) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    QCoreApplication::sendEvent(bar, event);
+}
+
+QScrollBar* TdxLayoutControl::ScrollBar(Qt::Orientation orientation)
+{
+    QScrollBar*& bar = orientation == Qt::Vertical ? m_vbar : m_hbar;
+    if (!bar) {
+        bar = new QScrollBar(orientation, this);
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->setSingleStep(20);
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, &TdxLayoutControl::PlaceRoot);
+    }
+    return bar;
+}
+
+namespace {
+
+// Size and place of the root frame on one axis: filling (client or parent-managed root) or
+// at its wanted size by its alignment; never below its minimum.
+void PlaceOnAxis(int area, int minimum, int hint, Qt::Alignment alignment, Qt::Alignment start,
+                 Qt::Alignment center, Qt::Alignment end, int& pos, int& size)
+{
+    if (!(alignment & (start | center | end))) {
+        size = std::max(area, minimum);
+        pos = 0;
+        return;
+    }
+    size = std::max(std::min(hint, area), minimum);
+    pos = alignment & center ? std::max(0, (area - size) / 2)
+          : alignment & end  ? std::max(0, area - size)
+                             : 0;
+}
+
+} // namespace
+
+void TdxLayoutControl::PlaceRoot()
+{
+    if (m_autoSize || m_placing || !m_root || m_destroying)
+        return;
+    QWidget* frame = m_root->m_frame;
+    if (!frame || frame->isHidden())
+        return;
+    m_placing = true;
+    const QSize minimum = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+    const QSize hint = frame->sizeHint().expandedTo(minimum);
+    // A scroll bar takes room from the other axis, which may then need one too.
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool horz = false, vert = false;
+    QSize area = size();
+    for (int pass = 0; pass < 3; ++pass) {
+        area = size() - QSize(vert ? barWidth : 0, horz ? barWidth : 0);
+        horz = minimum.width() > area.width();
+        vert = minimum.height() > area.height();
+    }
+    area = size() - QSize(vert ? barWidth : 0, horz ? barWidth : 0);
+
+    Qt::Alignment align = CrossAxisAlignment(m_root, ldVertical) | CrossAxisAlignment(m_root, ldHorizontal);
+    int x = 0, y = 0, w = 0, h = 0;
+    PlaceOnAxis(area.width(), minimum.width(), hint.width(), align, Qt::AlignLeft, Qt::AlignHCenter,
+                Qt::AlignRight, x, w);
+    PlaceOnAxis(area.height(), minimum.height(), hint.height(), align, Qt::AlignTop, Qt::AlignVCenter,
+                Qt::AlignBottom, y, h);
+
+    auto setBar = [this](Qt::Orientation orientation, bool needed, int range, int page, const QRect& place) {
+        QScrollBar* bar = needed ? ScrollBar(orientation) : (orientation == Qt::Vertical ? m_vbar : m_hbar);
+        if (!bar)
+            return 0;
+        if (!needed) {
+            bar->hide();
+            bar->setValue(0);
+            return 0;
+        }
+        bar->setRange(0, std::max(0, range));
+        bar->setPageStep(page);
+        bar->setGeometry(place);
+        bar->show();
+        bar->raise();
+        return bar->value();
+    };
+    const int dx = setBar(Qt::Horizontal, horz, w - area.width(), area.width(),
+                          QRect(0, area.height(), area.width(), barWidth));
+    const int dy = setBar(Qt::Vertical, vert, h - area.height(), area.height(),
+                          QRect(area.width(), 0, barWidth, area.height()));
+    frame->setGeometry(x - dx, y - dy, w, h);
+    m_placing = false;
+}
+
+void TdxLayoutControl::ScrollIntoView(QWidget* widget)
+{
+    const QRect place(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    const QSize area = size() - QSize(m_vbar && m_vbar->isVisible() ? m_vbar->width() : 0,
+                                      m_hbar && m_hbar->isVisible() ? m_hbar->height() : 0);
+    auto scroll = [](QScrollBar* bar, int start, int end, int extent) {
+        if (!bar || !bar->isVisible())
+            return;
+        if (end > extent)
+            bar->setValue(bar->value() + std::min(end - extent, start));
+        else if (start < 0)
+            bar->setValue(bar->value() + start);
+    };
+    scroll(m_vbar, place.top(), place.bottom() + 1, area.height());
+    scroll(m_hbar, place.left(), place.right() + 1, area.width());
 }
 
 void TdxLayoutControl::changeEvent(QEvent* event)
@@ -721,8 +883,10 @@ void TdxLayoutControl::ApplyLookAndFeel()
     Qt::Alignment rootAlign;
     rootAlign |= CrossAxisAlignment(m_root, ldVertical);
     rootAlign |= CrossAxisAlignment(m_root, ldHorizontal);
-    m_layout->setAlignment(m_root->m_frame, rootAlign);
+    if (m_autoSize)
+        m_layout->setAlignment(m_root->m_frame, rootAlign);
     ApplyLookToGroup(m_root);
+    PlaceRoot();
 }
 
 void TdxLayoutControl::ApplyLookToGroup(TdxLayoutGroup* group)

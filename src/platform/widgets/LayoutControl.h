@@ -25,7 +25,11 @@
 //   up. Captions keep '&' mnemonics; the caption label's buddy is the control.
 // - BeginUpdate/EndUpdate nest; structural changes inside them are laid out once, at the
 //   outermost EndUpdate.
-// - With AutoSize on, the control keeps exactly the size its content asks for.
+// - With AutoSize on, the control keeps exactly the size its content asks for. With it off,
+//   content larger than the control scrolls: scroll bars appear instead of items being
+//   squeezed below their minimum size.
+// - "Hidden" groups and items are those with Visible off: they take no room, and shown
+//   again they come back with the items that were visible in them.
 // - The look-and-feel (offsets, spacing, group caption font) is shared: many controls may
 //   use one TdxLayoutLookAndFeel; changing it restyles all of them.
 
@@ -39,6 +43,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QScrollBar;
 class QVBoxLayout;
 
 class TdxLayoutControl;
@@ -49,6 +54,9 @@ enum TdxLayoutAlignHorz { ahParentManaged, ahLeft, ahCenter, ahRight, ahClient }
 enum TdxLayoutAlignVert { avParentManaged, avTop, avCenter, avBottom, avClient };
 enum TdxLayoutDirection { ldVertical, ldHorizontal };
 enum TdxCaptionLayout { clLeft, clTop };
+// How a look draws its bordered groups: a light rounded frame with the caption inside it,
+// or the web style, a square frame whose caption sits on a tinted band across the top.
+enum TdxLayoutLookStyle { lsStandard, lsWeb };
 
 // A named style set: the offsets, spacing and group caption font of every control using it.
 class TdxLayoutLookAndFeel : public QObject
@@ -82,6 +90,8 @@ public:
     // Group borders can be switched off for a whole look (tool bars).
     bool GroupBorders() const { return m_groupBorders; }
     void SetGroupBorders(bool v);
+    TdxLayoutLookStyle Style() const { return m_style; }
+    void SetStyle(TdxLayoutLookStyle v);
 
 Q_SIGNALS:
     void Changed();
@@ -95,6 +105,7 @@ private:
     bool m_captionBold = false;
     int m_captionFontSize = 0;
     bool m_groupBorders = true;
+    TdxLayoutLookStyle m_style = lsStandard;
 };
 
 // What groups, items and splitters share: a place in a group, visibility and alignment.
@@ -299,7 +310,17 @@ public:
     bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool v);
 
+    // The scroll bars shown while content larger than the control scrolls (AutoSize off);
+    // nullptr until first needed.
+    QScrollBar* HorzScrollBar() const { return m_hbar; }
+    QScrollBar* VertScrollBar() const { return m_vbar; }
+    // The size the content asks for, whether or not it scrolls.
+    QSize sizeHint() const override;
+
 protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -315,7 +336,16 @@ private:
     void ApplyLookAndFeel();
     void ApplyLookToGroup(TdxLayoutGroup* group);
 
+    // Not auto-sized, the root frame is placed by hand (PlaceRoot) so that its minimum size
+    // never becomes the control's: larger content scrolls. Auto-sized, it is in m_layout.
+    void PlaceRoot();
+    QScrollBar* ScrollBar(Qt::Orientation orientation);
+    void ScrollIntoView(QWidget* widget);
+
     QVBoxLayout* m_layout = nullptr;
+    QScrollBar* m_hbar = nullptr;
+    QScrollBar* m_vbar = nullptr;
+    bool m_placing = false;
     TdxLayoutGroup* m_root = nullptr;
     TdxLayoutLookAndFeel* m_defaultLook = nullptr;
     QPointer<TdxLayoutLookAndFeel> m_lookAndFeel;

@@ -15,9 +15,10 @@ TdxLayoutGroupFrame::TdxLayoutGroupFrame(QWidget* parent) : QFrame(parent)
 }
 
 void TdxLayoutGroupFrame::SetLook(bool border, const QString& caption, const QFont& captionFont, int offset,
-                                  int spacing)
+                                  int spacing, bool web)
 {
     m_border = border;
+    m_web = web;
     if (!caption.isEmpty()) {
         if (!m_caption) {
             m_caption = new QLabel(this);
@@ -43,11 +44,28 @@ void TdxLayoutGroupFrame::paintEvent(QPaintEvent* event)
     if (!m_border)
         return;
     QPainter painter(this);
+    const bool captioned = m_caption && m_caption->isVisibleTo(this);
+    if (m_web) {
+        // Square frame; the caption's band is a light tint of the highlight colour.
+        const QRect frame = rect().adjusted(0, 0, -1, -1);
+        if (captioned) {
+            const int bandBottom = m_caption->geometry().bottom() + m_outer->spacing() / 2;
+            QColor band = palette().color(QPalette::Highlight);
+            band.setAlpha(40);
+            painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), bandBottom), band);
+            painter.setPen(palette().color(QPalette::Highlight));
+            painter.drawLine(frame.left(), bandBottom, frame.right(), bandBottom);
+        }
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(palette().color(QPalette::Mid));
     painter.setBrush(palette().color(QPalette::Base).lighter(102));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    if (m_caption && m_caption->isVisibleTo(this)) {
+    if (captioned) {
         // A rule under the caption separates it from the content.
         const int y = m_caption->geometry().bottom() + m_outer->spacing() / 2 + 1;
         painter.setPen(palette().color(QPalette::Midlight));

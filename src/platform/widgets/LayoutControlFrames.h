@@ -18,8 +18,11 @@ public:
     explicit TdxLayoutGroupFrame(QWidget* parent = nullptr);
 
     QBoxLayout* Content() const { return m_content; }
-    // Border, caption (empty: none) and its font, margin inside the border, item spacing.
-    void SetLook(bool border, const QString& caption, const QFont& captionFont, int offset, int spacing);
+    // Border, caption (empty: none) and its font, margin inside the border, item spacing,
+    // and whether the web style draws it.
+    void SetLook(bool border, const QString& caption, const QFont& captionFont, int offset, int spacing,
+                 bool web = false);
+    bool WebStyle() const { return m_web; }
     QLabel* CaptionLabel() const { return m_caption; }
 
 protected:
@@ -30,6 +33,7 @@ private:
     QBoxLayout* m_content;
     QPointer<QLabel> m_caption;
     bool m_border = false;
+    bool m_web = false;
 };
 
 // The grip between two neighbours of a group; dragging it sizes the neighbour before it.

@@ -33,6 +33,7 @@ TEST_F(DevExpressModule, DefaultsWithoutSettings)
     EXPECT_EQ(module.dxLayoutPageEmbed()->RootOffset(), 0);
     EXPECT_LT(module.dxLayoutDialog()->GroupOffset(), module.dxLayoutPage()->GroupOffset());
     EXPECT_EQ(module.dxLayoutFeelToolbar()->GroupOffset(), 0);
+    EXPECT_EQ(module.dxLayoutWebFeel()->Style(), lsWeb);
 }
 
 TEST_F(DevExpressModule, BarManagerIsGuardedWithAFallback)

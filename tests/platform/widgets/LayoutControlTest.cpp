@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -274,6 +276,113 @@ TEST_F(LayoutFixture, RemovingItemsAndGroupsAtRunTime)
     EXPECT_TRUE(kept->Control()->isVisible());
     delete group; // takes its items along
     EXPECT_EQ(layout.Items()->Count(), 0);
+}
+
+TEST_F(LayoutFixture, AHiddenGroupTakesNoRoomAndComesBackWithWhatWasShownInIt)
+{
+    auto* above = new QLineEdit;
+    layout.CreateItem(above, QStringLiteral("上:"));
+    // Hidden before it gets its items, as views build their optional rows.
+    TdxLayoutGroup* period = layout.CreateGroup(QStringLiteral("时间"));
+    period->SetVisible(false);
+    auto* begin = new QLineEdit;
+    auto* end = new QLineEdit;
+    period->CreateItem(begin, QStringLiteral("起始时间:"));
+    TdxLayoutItem* endItem = period->CreateItem(end, QStringLiteral("结束时间:"));
+    auto* below = new QLineEdit;
+    layout.CreateItem(below, QStringLiteral("下:"));
+    ShowAt(300, 300);
+
+    const int gap = RectOf(below).top() - RectOf(above).bottom();
+    EXPECT_FALSE(begin->isVisible());
+    EXPECT_FALSE(period->Widget()->isVisible());
+    EXPECT_LT(gap, begin->sizeHint().height()) << "the hidden group keeps no room";
+
+    endItem->SetVisible(false);
+    period->SetVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(begin->isVisible());
+    EXPECT_TRUE(endItem->CaptionLabel() && !endItem->CaptionLabel()->isVisible());
+    EXPECT_FALSE(end->isVisible()) << "an item hidden on its own stays hidden";
+    EXPECT_GT(RectOf(below).top(), RectOf(begin).bottom());
+    EXPECT_GT(RectOf(below).top() - RectOf(above).bottom(), gap + begin->height());
+
+    period->SetVisible(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(RectOf(below).top() - RectOf(above).bottom(), gap) << "and gives it back";
+}
+
+TEST_F(LayoutFixture, ContentLargerThanTheControlScrollsInsteadOfShrinking)
+{
+    QList<QLabel*> tall;
+    for (int i = 0; i < 3; ++i) {
+        tall.append(new QLabel(QStringLiteral("Item %1").arg(i)));
+        tall.last()->setMinimumSize(250, 150);
+        layout.CreateItem(tall.last());
+    }
+    ShowAt(200, 200);
+    EXPECT_EQ(layout.size(), QSize(200, 200)) << "the content does not force the control's size";
+    for (QLabel* label : tall)
+        EXPECT_GE(label->height(), 150) << "items keep their minimum size";
+    ASSERT_NE(layout.VertScrollBar(), nullptr);
+    ASSERT_NE(layout.HorzScrollBar(), nullptr);
+    EXPECT_TRUE(layout.VertScrollBar()->isVisible());
+    EXPECT_TRUE(layout.HorzScrollBar()->isVisible());
+    // Scrolling moves the content; the last item can be brought into view.
+    const int lastTop = RectOf(tall.last()).top();
+    layout.VertScrollBar()->setValue(layout.VertScrollBar()->maximum());
+    EXPECT_EQ(RectOf(tall.last()).top(), lastTop - layout.VertScrollBar()->maximum());
+    EXPECT_LE(RectOf(tall.last()).bottom(), layout.height());
+    EXPECT_GE(layout.sizeHint().height(), 3 * 150) << "the hint is still the content's size";
+
+    // A control that takes the focus is scrolled into view.
+    auto* edit = new QLineEdit;
+    layout.CreateItem(edit, QStringLiteral("末项:"));
+    QCoreApplication::processEvents();
+    layout.VertScrollBar()->setValue(0);
+    ASSERT_GT(RectOf(edit).top(), layout.height());
+    QApplication::setActiveWindow(&layout);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_GE(RectOf(edit).top(), 0);
+    EXPECT_LE(RectOf(edit).bottom(), layout.height());
+
+    // Room enough: no scroll bars.
+    layout.resize(layout.sizeHint() + QSize(40, 40));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(layout.VertScrollBar()->isVisible());
+
+    // Auto-sized, the control takes the content's size and never scrolls; and back.
+    layout.SetAutoSize(true);
+    QCoreApplication::processEvents();
+    EXPECT_GE(layout.height(), 3 * 150);
+    EXPECT_FALSE(layout.VertScrollBar()->isVisible());
+    layout.SetAutoSize(false);
+    layout.resize(200, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layout.height(), 200);
+    EXPECT_TRUE(layout.VertScrollBar()->isVisible());
+    EXPECT_TRUE(tall.first()->isVisible());
+}
+
+TEST_F(LayoutFixture, WebStylePaintsTheCaptionOnABand)
+{
+    TdxLayoutLookAndFeel web(nullptr, QStringLiteral("web"));
+    web.SetStyle(lsWeb);
+    TdxLayoutGroup* group = layout.CreateGroup(QStringLiteral("Group"));
+    group->CreateItem(new QLineEdit);
+    ShowAt(300, 120);
+    auto* caption = group->Widget()->findChild<QLabel*>();
+    ASSERT_NE(caption, nullptr);
+    // A pixel of the caption row beside the text: the band's tint shows only in the web style.
+    const QPoint probe(group->Widget()->width() - 4, caption->geometry().center().y());
+    const QColor standard = group->Widget()->grab().toImage().pixelColor(probe);
+    layout.SetLookAndFeel(&web);
+    QCoreApplication::processEvents();
+    const QColor banded = group->Widget()->grab().toImage().pixelColor(probe);
+    EXPECT_NE(standard, banded);
+    layout.SetLookAndFeel(nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "framework/App_Common/views/MainView.h"
 
 #include "platform/rtl/ui/ModalSeam.h"
+#include "platform/widgets/EnterKeyFilter.h"
 #include "platform/widgets/LayoutControl.h"
 
 #include <QApplication>
@@ -85,7 +86,19 @@ void TBaseDialog::BuildView()
     m_okItem = m_buttonGroup->CreateItem(m_okButton);
     m_cancelItem = m_buttonGroup->CreateItem(m_cancelButton);
 
+    // Key preview: Enter moves on, Esc presses Cancel.
+    TEnterKeyFilter* keys = TEnterKeyFilter::Install(this);
+    keys->SetCancelButton(m_cancelOnEsc ? m_cancelButton.data() : nullptr);
+    keys->OnEnter = [this] { FocusNextControl(); };
+
     BuildDialog();
+}
+
+void TBaseDialog::SetCancelOnEsc(bool AValue)
+{
+    m_cancelOnEsc = AValue;
+    if (TEnterKeyFilter* keys = TEnterKeyFilter::Of(this))
+        keys->SetCancelButton(AValue ? m_cancelButton.data() : nullptr);
 }
 
 void TBaseDialog::SetImageName(const QString& AName)
@@ -197,13 +210,11 @@ void TBaseDialog::showEvent(QShowEvent* event)
     TBaseLayoutView::showEvent(event);
     if (event->spontaneous())
         return;
-    qApp->installEventFilter(this);
     DialogShow();
 }
 
 void TBaseDialog::hideEvent(QHideEvent* event)
 {
-    qApp->removeEventFilter(this);
     TBaseLayoutView::hideEvent(event);
 }
 
@@ -253,45 +264,4 @@ void TBaseDialog::CenterOnMainWindow()
         area = screen->availableGeometry();
     }
     move(area.center() - rect().center());
-}
-
-bool TBaseDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && isVisible()) {
-        // Once per key: at the widget that gets it first (an ignored key travels up).
-        QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-        if (watched == first && first->window() == this)
-            return DialogKeyDown(static_cast<QKeyEvent*>(event));
-    }
-    return TBaseLayoutView::eventFilter(watched, event);
-}
-
-bool TBaseDialog::DialogKeyDown(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        FocusNextControl();
-        // The default button (none unless a dialog makes one) takes Enter, as on Windows;
-        // otherwise the key goes on to the control.
-        auto* focusButton = qobject_cast<QPushButton*>(QApplication::focusWidget());
-        QPushButton* defaultButton = nullptr;
-        for (QPushButton* b : {m_okButton.data(), m_cancelButton.data()})
-            if (b && b->isDefault() && b->isVisible() && b->isEnabled())
-                defaultButton = b;
-        if (defaultButton && (!focusButton || focusButton == defaultButton)) {
-            defaultButton->click();
-            return true;
-        }
-        return false;
-    }
-    case Qt::Key_Escape:
-        if (m_cancelOnEsc && m_cancelButton && m_cancelButton->isEnabled()) {
-            m_cancelButton->click();
-            return true;
-        }
-        return false;
-    default:
-        return false;
-    }
 }

@@ -2,8 +2,9 @@
 // TBaseDialog: the base of every modal dialog, a layout view with a fixed frame: an
 // optional picture at the top right, DialogGroup for the subclass's controls and a bottom
 // row with "确定(&Q)" and "取消(&X)". It fits its size to its content on every show (unless
-// LayoutAutoSize is off), moves the focus on with Enter, answers Esc as Cancel, guards OK
-// against being processed twice, and runs modally through the modal seam.
+// LayoutAutoSize is off), moves the focus on with Enter, answers Esc as Cancel (both through
+// the form's TEnterKeyFilter: Enter on a focused button or with a default button presses
+// it), guards OK against being processed twice, and runs modally through the modal seam.
 
 #include "framework/App_Class/views/BaseLayoutView.h"
 
@@ -50,7 +51,7 @@ public:
     bool OKInProgress() const { return m_okInProgress; }
     // Whether Esc presses the Cancel button (on by default).
     bool CancelOnEsc() const { return m_cancelOnEsc; }
-    void SetCancelOnEsc(bool AValue) { m_cancelOnEsc = AValue; }
+    void SetCancelOnEsc(bool AValue);
 
     TdxLayoutGroup* GetPluginGroup() override { return m_bottomGroup; }
 
@@ -69,12 +70,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void DialogShow();
-    // Key preview: Enter moves on (and presses a default button), Esc cancels.
-    bool DialogKeyDown(QKeyEvent* event);
     void FitToContent();
     void CenterOnMainWindow();
 

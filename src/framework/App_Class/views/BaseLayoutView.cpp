@@ -1,12 +1,14 @@
 #include "framework/App_Class/views/BaseLayoutView.h"
 
 #include "framework/App_Class/PluginPlacement.h"
+#include "framework/App_Class/views/ViewKeys.h"
 #include "framework/App_Class/views/WidgetParts.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/Logger.h"
 #include "framework/App_Common/OperationConsts.h"
 
 #include "platform/rtl/ObjectHandles.h"
+#include "platform/widgets/EnterKeyFilter.h"
 #include "platform/widgets/LayoutControl.h"
 
 #include <QKeyEvent>
@@ -126,7 +128,17 @@ void TBaseLayoutView::FocusFirstControl()
 
 void TBaseLayoutView::FocusNextControl()
 {
-    QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+    TEnterKeyFilter::FocusNext(this);
+}
+
+void TBaseLayoutView::keyPressEvent(QKeyEvent* event)
+{
+    const QKeySequence key = KeySequenceOf(event);
+    if (!key.isEmpty() && DoShortCut(key)) {
+        event->accept();
+        return;
+    }
+    TBaseView::keyPressEvent(event);
 }
 
 TBaseViewPluginManager* TBaseLayoutView::CreatePluginManager()

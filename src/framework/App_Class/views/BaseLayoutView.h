@@ -36,6 +36,8 @@ protected:
     void DoInitView() override;
     virtual void BuildView() {}
     TBaseViewPluginManager* CreatePluginManager() override;
+    // A key press no control of the view took is offered to the views embedded in it.
+    void keyPressEvent(QKeyEvent* event) override;
     // Client-aligned: the layout control fills the view; otherwise it keeps its own size
     // at the top left.
     void SetViewLayoutClientAligned(bool AValue);

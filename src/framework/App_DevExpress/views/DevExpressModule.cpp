@@ -50,6 +50,10 @@ TDevExpressModule::TDevExpressModule(QObject* owner) : QObject(owner)
     m_toolbar->SetItemSpacing(2);
     m_toolbar->SetCaptionSpacing(2);
 
+    m_webFeel = new TdxLayoutLookAndFeel(this, QStringLiteral("dxLayoutWebFeel"));
+    m_webFeel->SetStyle(lsWeb);
+    m_webFeel->SetGroupCaptionFont(QStringLiteral("Tahoma"), true);
+
     m_fallbackBarManager = new TdxBarManager(this);
     m_fallbackBarManager->setObjectName(QStringLiteral("BarManager"));
     ReadSettings();

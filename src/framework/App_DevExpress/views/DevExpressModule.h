@@ -52,6 +52,7 @@ public:
     TdxLayoutLookAndFeel* dxLayoutPageEmbed() const { return m_pageEmbed; }
     TdxLayoutLookAndFeel* dxLayoutDialog() const { return m_dialog; }
     TdxLayoutLookAndFeel* dxLayoutFeelToolbar() const { return m_toolbar; }
+    TdxLayoutLookAndFeel* dxLayoutWebFeel() const { return m_webFeel; }
 
     TcxEditStyleController& EditStyleController() { return m_editStyle; }
     const QFont& EditFont() const { return m_editStyle.Font; }
@@ -112,6 +113,7 @@ private:
     TdxLayoutLookAndFeel* m_pageEmbed;
     TdxLayoutLookAndFeel* m_dialog;
     TdxLayoutLookAndFeel* m_toolbar;
+    TdxLayoutLookAndFeel* m_webFeel;
     TcxEditStyleController m_editStyle;
     QPointer<TdxBarManager> m_barManager;
     TdxBarManager* m_fallbackBarManager;

@@ -143,6 +143,48 @@ TEST_F(DialogTest, EnterMovesOnAndEscCancels)
     EXPECT_TRUE(openAfterEsc);
 }
 
+// Enter walks the controls to the buttons; on a focused button it presses that button.
+TEST_F(DialogTest, EnterOnAFocusedButtonPressesIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TwoEditDialog*, QWidget*)> drive;
+        bool result;
+    };
+    const Case cases[] = {
+        {"through both edits to OK, then OK",
+         [](TwoEditDialog*, QWidget* window) {
+             for (int i = 0; i < 3; ++i) {
+                 Key(window, Qt::Key_Return);
+                 Settle();
+             }
+         },
+         true},
+        {"on Cancel",
+         [](TwoEditDialog* dialog, QWidget* window) {
+             dialog->CancelButton()->setFocus();
+             Settle();
+             Key(window, Qt::Key_Return);
+         },
+         false},
+        {"on OK, disabled",
+         [](TwoEditDialog* dialog, QWidget* window) {
+             dialog->OKButton()->setFocus();
+             Settle();
+             dialog->OKButton()->setEnabled(false);
+             Key(window, Qt::Key_Return);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TwoEditDialog> dialog(CreateView<TwoEditDialog>(nullptr));
+        RunAnswered([&](QWidget* window) { c.drive(dialog.get(), window); });
+        EXPECT_EQ(dialog->Execute(), c.result);
+    }
+}
+
 TEST_F(DialogTest, AutoSizeFollowsTheContentOnEveryShowUnlessSwitchedOff)
 {
     std::unique_ptr<TwoEditDialog> fitting(CreateView<TwoEditDialog>(nullptr));

@@ -66,7 +66,9 @@ int main(int argc, char** argv)
     actions->SetImages(AppCore->ToolBarImage());
 
     layout->BeginUpdate();
-    layout->SetLookAndFeel(DevExpress->dxLayoutPage());
+    // --web shows the page in the web look.
+    const bool web = app.arguments().contains(QStringLiteral("--web"));
+    layout->SetLookAndFeel(web ? DevExpress->dxLayoutWebFeel() : DevExpress->dxLayoutPage());
     TdxLayoutGroup* toolBar = layout->CreateGroup();
     toolBar->SetLayoutDirection(ldHorizontal);
     toolBar->SetShowBorder(false);
@@ -145,7 +147,8 @@ int main(int argc, char** argv)
     buttons->CreateItem(BuildDXButton(nullptr, QStringLiteral("取消(&X)"), nullptr));
     layout->EndUpdate();
 
-    page.resize(760, 420);
+    // --small gives the page less room than its content needs: the layout scrolls.
+    page.resize(app.arguments().contains(QStringLiteral("--small")) ? QSize(460, 260) : QSize(760, 420));
     page.show();
     // --popup shows the pop-up edit dropped down, for a look at it.
     if (app.arguments().contains(QStringLiteral("--popup")))
