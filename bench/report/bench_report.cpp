@@ -2,13 +2,19 @@
 // rows each with a header and a footer sum, page header and footer with [Page] of
 // [TotalPages], so two passes) to prepared pages; paint those pages to a PDF; save and load
 // the prepared stream. Targets: rendering under 1 s, the PDF under 2 s. 5 mm rows give 204 pages.
+// The same report with the group totals in the group headers (summed before the rows print).
+// The preview's first page: the stream as it arrives loaded and page 1 painted to an image
+// at 100 % (96 dpi); target under 100 ms.
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/gui/FontSubstitutions.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportTemplate.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -52,10 +58,20 @@ const char* const Template = R"X(<report>
   <pageFooter height="8"><text x="0" y="0" width="190" height="8" align="center">第[Page]页 共[TotalPages]页</text></pageFooter>
 </report>)X";
 
+QByteArray WithHeaderTotals()
+{
+    QByteArray xml(Template);
+    xml.replace(R"(科室 [Items."Dept"]</text>)",
+                R"(科室 [Items."Dept"] [COUNT(Rows)]行 [SUM(Items."Amount")]</text>)");
+    return xml;
+}
+
 struct Fixture
 {
     std::unique_ptr<da::TDADataTable> rows = MakeRows(10000);
     report::TReportTemplate t = report::ReadTemplate(Template, QStringLiteral("bench.fr3"));
+    report::TReportTemplate headerTotals =
+        report::ReadTemplate(WithHeaderTotals(), QStringLiteral("totals.fr3"));
     report::TPreparedReport Render()
     {
         return report::RenderReport(t, {{QStringLiteral("Items"), rows.get()}});
@@ -80,6 +96,49 @@ void BM_RenderTenThousandRows(benchmark::State& state)
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_RenderTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RenderWithHeaderTotals(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    int pages = 0;
+    for (auto _ : state) {
+        const report::TPreparedReport r =
+            report::RenderReport(f.headerTotals, {{QStringLiteral("Items"), f.rows.get()}});
+        pages = r.PageCount();
+        benchmark::DoNotOptimize(pages);
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_RenderWithHeaderTotals)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the preview does when the server's answer arrives: read the whole stream, paint page 1.
+// first_ms is the first run in the process (glyphs not yet cached).
+void BM_PreviewFirstPage(benchmark::State& state)
+{
+    const QByteArray stream = Shared().Render().SaveToBytes();
+    constexpr double pixelsPerMm = 96 / 25.4;
+    double firstMs = -1;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const report::TPreparedReport r = report::TPreparedReport::LoadFromBytes(stream);
+        const auto& page = r.Pages.front();
+        QImage image(int(page.Width * pixelsPerMm), int(page.Height * pixelsPerMm),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        report::PaintPage(painter, r, 0, pixelsPerMm);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+        if (firstMs < 0)
+            firstMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+    state.counters["first_ms"] = firstMs;
+    state.counters["stream_kb"] = double(stream.size()) / 1024;
+}
+BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PreparedPagesToPdf(benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -79,7 +80,10 @@ int SetPassword(const ozyserver::ServerSettings& settings, const QString& opId)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Reports are laid out with QtGui, which needs a GUI application object; the server has
+    // no display, so it always runs on the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ozy-server"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OZY_VERSION));
 

@@ -85,6 +85,9 @@ void OzyServer::Open()
     m_data->AddDefinitions(definitions);
     RegisterDemoDataHandlers(*m_data);
     RegisterDataMethods();
+    RegisterServerReportFunctions();
+    m_reports = std::make_unique<ReportService>(*m_data, m_settings.ReportFolder);
+    m_reports->Register(m_dispatcher);
 }
 
 void OzyServer::RegisterDataMethods()

@@ -8,6 +8,7 @@
 #include "core/DataService.h"
 #include "core/Database.h"
 #include "core/LoginThrottle.h"
+#include "core/ReportService.h"
 #include "core/ServerSettings.h"
 
 #include "platform/remoting/Dispatcher.h"
@@ -30,7 +31,9 @@ public:
     OzyServer& operator=(const OzyServer&) = delete;
 
     // Opens the database (creating and updating its schema; a new database gets the demo
-    // organisation and user when the settings name one) and registers the services.
+    // organisation and user when the settings name one) and registers the services. The
+    // report service renders with QtGui: the program needs a GUI application object
+    // (the server's runs on the offscreen platform).
     void Open();
     // Sets the password of an operator, or creates the operator as an administrator (with the
     // demo organisation when the database has no office yet). Open() must have run. True
@@ -65,6 +68,7 @@ private:
     LoginThrottle m_throttle;
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<DataServices> m_data;
+    std::unique_ptr<ReportService> m_reports;
     std::unique_ptr<remoting::SessionStore> m_sessions;
     remoting::Dispatcher m_dispatcher;
     remoting::TROLocalServer m_local;

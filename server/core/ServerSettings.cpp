@@ -86,6 +86,9 @@ ServerSettings ServerSettings::Load(const QString& iniFile)
     const QString log = QStringLiteral("Log");
     s.Log.Folder = Resolve(base, ini.ReadString(log, QStringLiteral("Folder"), {}));
     s.Log.MaxFileMB = ini.ReadInteger(log, QStringLiteral("MaxFileMB"), s.Log.MaxFileMB);
+    // Report templates: the "report" folder beside the file unless the file names another.
+    s.ReportFolder = Resolve(
+        base, ini.ReadString(QStringLiteral("Report"), QStringLiteral("Folder"), QStringLiteral("report")));
     return s;
 }
 

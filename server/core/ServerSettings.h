@@ -77,6 +77,9 @@ struct ServerSettings
     QString DemoPassword;
     LoginSettings Login;
     LogSettings Log;
+    // [Report] Folder: the templates PrintReport renders; a name never leads out of it.
+    // Empty: the server renders no reports.
+    QString ReportFolder;
 
     // Reads a settings file; keys that are missing keep the defaults above.
     static ServerSettings Load(const QString& iniFile);

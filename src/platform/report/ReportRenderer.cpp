@@ -14,12 +14,14 @@
 #include "platform/rtl/Variant.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -127,6 +129,9 @@ struct Aggregate
     AggScope Scope = AggScope::Report;
     const TDataBand* Owner = nullptr; // group and run scopes
     int Group = -1;
+    // In a group or data header: summed over the group's (run's) rows before the header
+    // prints, not as the rows go by.
+    bool Ahead = false;
 
     qint64 Count = 0;
     int NumKind = 0; // 0 integers, 1 currency, 2 floating point
@@ -501,6 +506,10 @@ private:
         default:
             a.Scope = AggScope::Report;
         }
+        a.Ahead = container == TBandKind::GroupHeader || container == TBandKind::DataHeader;
+        if (a.Ahead && a.Source != a.Owner)
+            FailAt(place, QStringLiteral("%1 in a header counts the header's own data band, not %2")
+                              .arg(kind, a.Source->Name));
         if (!countedBand) {
             Place innerPlace = place;
             a.Inner = AddExpression(inner, innerPlace, false);
@@ -569,6 +578,14 @@ private:
             Place p{o.Name, band, band->Name, o.Line, data, group};
             if (o.Kind == TObjectKind::Text || o.Kind == TObjectKind::Barcode)
                 m_segments[&o] = ParseText(o.Text, p);
+            if (o.Kind == TObjectKind::Picture && !o.Source.isEmpty()) {
+                const int e = AddExpression(o.Source, p, false);
+                if (m_exprs[std::size_t(e)].BareField < 0)
+                    FailAt(
+                        p,
+                        QStringLiteral("picture source %1 is not a field DataSet.\"Field\"").arg(o.Source));
+                m_pictureField[&o] = m_exprs[std::size_t(e)].BareField;
+            }
         }
     }
 
@@ -803,6 +820,34 @@ private:
             line(r.bottomLeft(), r.bottomRight());
     }
 
+    // The picture in the current record's field as an image of the report; -1 for an empty
+    // field (the object stays an empty box); bytes that are no picture are an error.
+    int FieldPicture(const TReportObject& o, const TReportBand& band)
+    {
+        const FieldRef& ref = m_fields[std::size_t(m_pictureField.value(&o))];
+        const QVariant v = ref.Field->Value();
+        const QByteArray bytes = rtl::VarIsEmptyOrNull(v) ? QByteArray() : v.toByteArray();
+        if (bytes.isEmpty())
+            return -1;
+        const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        if (auto it = m_fieldImages.constFind(key); it != m_fieldImages.constEnd())
+            return *it;
+        QImage image;
+        if (!image.loadFromData(bytes))
+            FailAt(Place{o.Name, &band, band.Name, o.Line, nullptr, -1},
+                   QStringLiteral("picture %1 in record %2 (%3 bytes) is not a picture this program reads")
+                       .arg(o.Source)
+                       .arg(ref.Table->RecNo())
+                       .arg(bytes.size()));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const int index = m_out.AddImage(png);
+        m_fieldImages.insert(key, index);
+        return index;
+    }
+
     LaidBand Layout(const TReportBand& band)
     {
         struct Laid
@@ -897,6 +942,17 @@ private:
                 break;
             }
             case TObjectKind::Picture: {
+                if (!o.Source.isEmpty()) {
+                    const int image = FieldPicture(o, band);
+                    if (image >= 0) {
+                        TPrimitive p;
+                        p.Kind = TPrimitiveKind::Image;
+                        p.Bounds = r;
+                        p.Image = image;
+                        out.Items.push_back(p);
+                    }
+                    break;
+                }
                 auto it = m_imageIndex.find(&o);
                 if (it == m_imageIndex.end()) {
                     QByteArray png;
@@ -957,10 +1013,101 @@ private:
             StartPage();
             laid = Layout(band); // [Page] and page aggregates see the new page
         }
+        // A band taller than the room left on a fresh page (a long stretched text) continues
+        // on the next pages.
+        while (!m_inPageStart && m_y + laid.Height > m_bodyBottom + 1e-6) {
+            const double room = m_bodyBottom - m_y;
+            auto [head, tail] = SplitBand(laid, room);
+            if (head.Items.empty() && tail.Height >= laid.Height - 1e-6)
+                throw EReportError(QStringLiteral("template %1, band %2 (line %3): a part of it taller than "
+                                                  "the page body (%4 mm) cannot be split across pages")
+                                       .arg(m_t.Name, band.Name)
+                                       .arg(band.Line)
+                                       .arg(room, 0, 'f', 1));
+            Emit(head, m_y);
+            EndPage();
+            StartPage();
+            laid = std::move(tail);
+        }
         Emit(laid, m_y);
         m_y += laid.Height;
         if (!m_inPageStart)
             m_pageHasBody = true;
+    }
+
+    // Cuts a laid band at `cut` millimetres from its top: what lies above stays, what lies
+    // below moves up into the tail; a text keeps the lines that fit above the cut, a
+    // rectangle or a vertical line across the cut is split in two, a picture or anything
+    // else across it moves whole to the tail.
+    static std::pair<LaidBand, LaidBand> SplitBand(const LaidBand& band, double cut)
+    {
+        constexpr double eps = 1e-6;
+        LaidBand head, tail;
+        head.Height = cut;
+        double tailHeight = band.Height - cut;
+        auto toTail = [&](TPrimitive p, double top) {
+            p.Bounds.translate(0, top - p.Bounds.normalized().top());
+            tailHeight = std::max(tailHeight, p.Bounds.normalized().bottom());
+            tail.Items.push_back(std::move(p));
+        };
+        for (const TPrimitive& p : band.Items) {
+            const QRectF b = p.Bounds.normalized();
+            if (b.bottom() <= cut + eps) {
+                head.Items.push_back(p);
+                continue;
+            }
+            if (b.top() >= cut - eps) {
+                toTail(p, b.top() - cut);
+                continue;
+            }
+            switch (p.Kind) {
+            case TPrimitiveKind::Text: {
+                const QStringList lines = p.Text.split(QLatin1Char('\n'));
+                const qsizetype fit =
+                    p.LineHeight > 0 ? qsizetype(std::floor((cut - b.top()) / p.LineHeight + eps)) : 0;
+                if (fit <= 0) {
+                    toTail(p, 0);
+                    break;
+                }
+                TPrimitive first = p;
+                first.Text = lines.mid(0, fit).join(QLatin1Char('\n'));
+                first.Bounds.setHeight(double(fit) * p.LineHeight);
+                head.Items.push_back(std::move(first));
+                TPrimitive rest = p;
+                rest.Text = lines.mid(fit).join(QLatin1Char('\n'));
+                rest.Bounds =
+                    QRectF(p.Bounds.x(), 0, p.Bounds.width(), double(lines.size() - fit) * p.LineHeight);
+                toTail(std::move(rest), 0);
+                break;
+            }
+            case TPrimitiveKind::Rect: {
+                TPrimitive upper = p;
+                upper.Bounds = QRectF(b.x(), b.y(), b.width(), cut - b.y());
+                head.Items.push_back(std::move(upper));
+                TPrimitive lower = p;
+                lower.Bounds = QRectF(b.x(), 0, b.width(), b.bottom() - cut);
+                toTail(std::move(lower), 0);
+                break;
+            }
+            case TPrimitiveKind::Line:
+                if (std::abs(p.Bounds.width()) < eps) {
+                    TPrimitive upper = p;
+                    upper.Bounds = QRectF(b.x(), b.y(), 0, cut - b.y());
+                    head.Items.push_back(std::move(upper));
+                    TPrimitive lower = p;
+                    lower.Bounds = QRectF(b.x(), 0, 0, b.bottom() - cut);
+                    toTail(std::move(lower), 0);
+                } else {
+                    toTail(p, 0);
+                }
+                break;
+            case TPrimitiveKind::Image:
+                toTail(p, 0);
+                break;
+            }
+        }
+        tail.Height = std::max(0.0, tailHeight);
+        return {std::move(head), std::move(tail)};
     }
 
     void StartPage()
@@ -1007,7 +1154,7 @@ private:
     void Accumulate(const TDataBand* source, bool pageScope)
     {
         for (Aggregate& a : m_aggs)
-            if (a.Source == source && (a.Scope == AggScope::Page) == pageScope)
+            if (a.Source == source && !a.Ahead && (a.Scope == AggScope::Page) == pageScope)
                 a.Add(a.Inner >= 0 ? Evaluate(a.Inner) : QVariant(1));
     }
 
@@ -1047,24 +1194,50 @@ private:
         if (records.empty())
             return;
         const int savedLine = m_line;
-        ResetAggregates(AggScope::Run, &d, -1);
-        const double rowHeight = d.Row.Height;
-        table->SetRecNo(records.front());
-        if (d.Header)
-            PlaceBand(*d.Header, rowHeight);
-        // Active only now, so a page break before the header does not print it twice.
-        m_active.push_back({&d, 0});
         auto firstChange = [&](std::size_t a, std::size_t b) {
             for (std::size_t g = 0; g < groupCount; ++g)
                 if (keys[a][int(g)] != keys[b][int(g)])
                     return g;
             return groupCount;
         };
+        // Header totals: the rows of the run, or of the group starting at `from`, summed first.
+        auto sumAhead = [&](AggScope scope, int group, std::size_t from) {
+            auto ours = [&](const Aggregate& a) {
+                return a.Ahead && a.Scope == scope && a.Owner == &d &&
+                       (scope != AggScope::Group || a.Group == group);
+            };
+            if (std::none_of(m_aggs.begin(), m_aggs.end(), ours))
+                return;
+            std::size_t to = from + 1;
+            if (scope == AggScope::Run)
+                to = records.size();
+            else
+                while (to < records.size() && firstChange(to - 1, to) > std::size_t(group))
+                    ++to;
+            for (std::size_t k = from; k < to; ++k) {
+                table->SetRecNo(records[k]);
+                m_line = int(k) + 1;
+                for (Aggregate& a : m_aggs)
+                    if (ours(a))
+                        a.Add(a.Inner >= 0 ? Evaluate(a.Inner) : QVariant(1));
+            }
+            table->SetRecNo(records[from]);
+            m_line = int(from) + 1;
+        };
+        ResetAggregates(AggScope::Run, &d, -1);
+        const double rowHeight = d.Row.Height;
+        table->SetRecNo(records.front());
+        sumAhead(AggScope::Run, -1, 0);
+        if (d.Header)
+            PlaceBand(*d.Header, rowHeight);
+        // Active only now, so a page break before the header does not print it twice.
+        m_active.push_back({&d, 0});
         for (std::size_t i = 0; i < records.size(); ++i) {
             table->SetRecNo(records[i]);
             m_line = int(i) + 1;
             for (std::size_t g = i == 0 ? 0 : firstChange(i - 1, i); g < groupCount; ++g) {
                 ResetAggregates(AggScope::Group, &d, int(g));
+                sumAhead(AggScope::Group, int(g), i);
                 m_active.back().OpenGroups = int(g);
                 if (d.Groups[g].Header)
                     PlaceBand(*d.Groups[g].Header, rowHeight);
@@ -1097,6 +1270,7 @@ private:
         m_out = TPreparedReport();
         m_out.Name = m_t.Name;
         m_imageIndex.clear();
+        m_fieldImages.clear();
         m_active.clear();
         for (Aggregate& a : m_aggs)
             a.Reset();
@@ -1129,6 +1303,8 @@ private:
     QHash<const TDataBand*, da::TDADataTable*> m_dataTables;
     QHash<const TDataBand*, LinkInfo> m_links;
     QHash<const TReportObject*, int> m_imageIndex;
+    QHash<const TReportObject*, int> m_pictureField; // picture objects bound to a field
+    QHash<QByteArray, int> m_fieldImages;            // image index by hash of the field's bytes
     bool m_usesTotalPages = false;
     std::unique_ptr<pascal::Registry> m_registry;
     std::unique_ptr<pascal::Program> m_program;

@@ -1,5 +1,7 @@
 #include "platform/report/ReportTemplate.h"
 
+#include "platform/dataaccess/DAWhereText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -251,12 +253,20 @@ private:
 
     TDataSetDecl ReadDataSet()
     {
-        Allow({"name", "table", "where", "master", "link"});
+        Allow({"name", "service", "table", "where", "master", "link"});
         TDataSetDecl d;
         d.Line = int(m_xml.lineNumber());
         d.Name = Identifier("name");
+        d.Service = Attr("service").trimmed();
         d.Table = Attr("table").trimmed();
         d.Where = Attr("where").trimmed();
+        if (!d.Where.isEmpty() && d.Table.isEmpty())
+            Fail(QStringLiteral("data set %1 has a where clause but no table").arg(d.Name));
+        try {
+            d.WhereTree = da::ParseWhereText(d.Where);
+        } catch (const da::EDAWhereError& e) {
+            Fail(QStringLiteral("where clause of data set %1: %2").arg(d.Name, e.Message()));
+        }
         d.Master = Attr("master").trimmed();
         const QString link = Attr("link").trimmed();
         if (!d.Master.isEmpty() && link.isEmpty())
@@ -427,13 +437,20 @@ private:
             o.Fill = Color("fill", Qt::transparent);
             SkipEmpty();
         } else if (tag == QLatin1String("picture")) {
-            Allow({"name", "x", "y", "width", "height", "file"});
+            Allow({"name", "x", "y", "width", "height", "file", "source"});
             o.Kind = TObjectKind::Picture;
             box();
             o.PictureFile = Attr("file").trimmed();
+            o.Source = Attr("source").trimmed();
             const QString data = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement).trimmed();
             if (m_xml.hasError())
                 Fail(m_xml.errorString());
+            if (!o.Source.isEmpty()) {
+                if (!data.isEmpty() || !o.PictureFile.isEmpty())
+                    Fail(
+                        QStringLiteral("picture %1 has a source field and a picture of its own").arg(o.Name));
+                return o;
+            }
             if (!data.isEmpty())
                 o.Picture = QImage::fromData(QByteArray::fromBase64(data.toLatin1()));
             else if (!o.PictureFile.isEmpty())
@@ -481,6 +498,13 @@ private:
                                        .arg(m_name)
                                        .arg(d.Line)
                                        .arg(d.Name));
+            if (!d.Master.isEmpty() && !sets.contains(d.Master.toLower()))
+                throw EReportError(
+                    QStringLiteral(
+                        "template %1, line %2: data set %3 names master %4, which is not declared before it")
+                        .arg(m_name)
+                        .arg(d.Line)
+                        .arg(d.Name, d.Master));
             sets.insert(d.Name.toLower());
         }
     }

@@ -2,6 +2,7 @@
 // A report template: page setup, declared data sets, variables and the bands with their
 // objects. Read from our XML format (docs/report-format.md); geometry in millimetres.
 
+#include "platform/dataaccess/DAWhere.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QColor>
@@ -67,9 +68,10 @@ struct TReportObject
     double PenWidth = 0.2;
     QColor PenColor = Qt::black;
     QColor Fill = Qt::transparent;
-    // Pictures
+    // Pictures: a fixed picture, or Source, a field DataSet."Field" holding picture bytes
     QImage Picture;
     QString PictureFile;
+    QString Source;
     // Bar codes: the data is Text (with [expression] parts)
     TBarcodeType Barcode = TBarcodeType::Code128;
 };
@@ -119,14 +121,17 @@ struct TDataBand
     std::vector<TDataBand> Details; // printed after each row, linked to it
 };
 
-// A data set the template needs. For server-side rendering it names a logical table and a
-// where clause over the report's text parameters (bound, never pasted into the clause); a
-// detail data set names its master and the linked fields "MasterField=DetailField;...".
+// A data set the template needs. For server-side rendering it names a data service, a
+// logical table and a where clause in the where grammar over the report's text parameters
+// (":Name", bound, never pasted into the clause); a detail data set names its master and
+// the linked fields "MasterField=DetailField;...".
 struct TDataSetDecl
 {
     QString Name;
+    QString Service;
     QString Table;
     QString Where;
+    da::TDAWhereExpressionPtr WhereTree; // Where parsed; null when there is none
     QString Master;
     QStringList MasterFields;
     QStringList DetailFields;
