@@ -470,6 +470,16 @@ void TcxCustomEdit::SetTransparent(bool v)
         box->SetTransparent(v);
 }
 
+QSize TcxCustomEdit::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    if (minimumWidth() > 0) {
+        const int content = m_inner ? layout()->minimumSize().width() : 0;
+        hint.setWidth(std::max(minimumWidth(), content));
+    }
+    return hint;
+}
+
 void TcxCustomEdit::SetTabStop(bool v)
 {
     m_tabStop = v;

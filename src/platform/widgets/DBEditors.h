@@ -160,6 +160,9 @@ public:
     QWidget* InnerControl() const { return m_inner; }
     // Memos and open drop-downs keep Enter for themselves.
     virtual bool WantsEnter() const { return false; }
+    // A width the caller set (setMinimumWidth) is the width the editor asks for, unless its
+    // content needs more.
+    QSize sizeHint() const override;
 
     // Called after a value the user changed has been written (or kept, unbound).
     std::function<void(TcxCustomEdit*)> OnEditValueChanged;
