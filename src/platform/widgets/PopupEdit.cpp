@@ -63,11 +63,12 @@ void TcxPopupEdit::SetPopupControl(QWidget* control)
     m_control = control;
     m_controlHome = control ? control->parentWidget() : nullptr;
     m_controlTaken = false;
-    // A control of nobody's is kept by the pop-up window from now on.
-    if (control && !m_controlHome) {
-        control->hide();
+    if (!control)
+        return;
+    // The control shows only in the drop-down; one of nobody's is kept by the pop-up window.
+    control->hide();
+    if (!m_controlHome)
         control->setParent(m_popup);
-    }
 }
 
 void TcxPopupEdit::DropDown()

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -453,6 +455,7 @@ TEST_F(Form, PopupEditTakesItsControlOutAndPutsItBack)
             static_cast<TcxCustomEdit*>(editor)->SetEditValue(hosted->text());
     };
     popup->ApplyProperties(*props);
+    EXPECT_FALSE(hosted->isVisibleTo(&home)) << "the control shows only in the drop-down";
     Show();
     for (int round = 0; round < 2; ++round) {
         popup->PopupEdit()->DropDown();
@@ -463,6 +466,43 @@ TEST_F(Form, PopupEditTakesItsControlOutAndPutsItBack)
     }
     EXPECT_EQ(events, QStringList({"init", "popup", "close:0", "init", "popup", "close:1"}));
     EXPECT_EQ(table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("选1"));
+}
+
+TEST_F(Form, LookupComboListsAnotherTableAndStoresTheKey)
+{
+    da::TDADataTable doctors;
+    doctors.AddField(QStringLiteral("Id"), TDADataType::datInteger);
+    doctors.AddField(QStringLiteral("DoctorName"), TDADataType::datString, 20);
+    doctors.AddField(QStringLiteral("Dept"), TDADataType::datString, 20);
+    doctors.Open();
+    for (const auto& [id, name, dept] : {std::tuple{7, "王医生", "内科"}, std::tuple{9, "赵医生", "外科"}}) {
+        doctors.Append();
+        doctors.Fields(0)->SetAsInteger(id);
+        doctors.Fields(1)->SetAsString(QString::fromUtf8(name));
+        doctors.Fields(2)->SetAsString(QString::fromUtf8(dept));
+        doctors.Post();
+    }
+    da::TDADataSource doctorSource(nullptr, &doctors);
+    auto* lookup = Add<TcxDBLookupComboBox>(QStringLiteral("Age"));
+    auto props = std::make_unique<TcxLookupComboBoxProperties>();
+    props->ListSource = &doctorSource;
+    props->KeyFieldNames = QStringLiteral("Id");
+    props->ListFieldNames = QStringLiteral("DoctorName;Dept");
+    lookup->ApplyProperties(*props);
+    Show();
+    EXPECT_EQ(lookup->Text(), QString()) << "30 is no doctor";
+    lookup->PopupEdit()->DropDown();
+    ASSERT_TRUE(lookup->PopupEdit()->DroppedDown());
+    EXPECT_EQ(lookup->ListView()->model()->rowCount(), 2);
+    EXPECT_EQ(lookup->ListView()->model()->columnCount(), 2) << "the list fields are the columns";
+    EXPECT_TRUE(lookup->PopupEdit()->PopupSizeable());
+    lookup->ChooseRow(1);
+    EXPECT_FALSE(lookup->PopupEdit()->DroppedDown());
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Age"))->AsInteger(), 9);
+    EXPECT_EQ(lookup->Text(), QStringLiteral("赵医生"));
+    props->ListFieldIndex = 1;
+    lookup->ApplyProperties(*props);
+    EXPECT_EQ(lookup->Text(), QStringLiteral("外科")) << "ListFieldIndex picks the shown column";
 }
 
 TEST(HyperLinks, OnlyWebAndMailAddressesOpen)
