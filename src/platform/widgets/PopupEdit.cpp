@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSizeGrip>
@@ -15,6 +16,7 @@ TcxPopupEdit::TcxPopupEdit(QWidget* parent) : QWidget(parent)
     row->setSpacing(0);
     m_edit = new QLineEdit(this);
     m_edit->setReadOnly(true);
+    m_edit->installEventFilter(this);
     m_button = new QToolButton(this);
     m_button->setArrowType(Qt::DownArrow);
     m_button->setFocusPolicy(Qt::NoFocus);
@@ -25,6 +27,7 @@ TcxPopupEdit::TcxPopupEdit(QWidget* parent) : QWidget(parent)
 
     m_popup = new QFrame(nullptr, Qt::Popup);
     m_popup->setFrameShape(QFrame::StyledPanel);
+    m_popup->installEventFilter(this);
     auto* grid = new QGridLayout(m_popup);
     grid->setContentsMargins(1, 1, 1, 1);
     grid->setSpacing(0);
@@ -35,6 +38,9 @@ TcxPopupEdit::TcxPopupEdit(QWidget* parent) : QWidget(parent)
 
 TcxPopupEdit::~TcxPopupEdit()
 {
+    // A control that lives elsewhere goes home rather than with the pop-up window.
+    if (m_controlTaken && m_controlHome)
+        PutControlBack();
     delete m_popup;
 }
 
@@ -52,22 +58,33 @@ void TcxPopupEdit::SetPopupControl(QWidget* control)
 {
     if (m_control == control)
         return;
-    auto* grid = static_cast<QGridLayout*>(m_popup->layout());
-    if (m_control) {
-        grid->removeWidget(m_control);
-        m_control->setParent(nullptr);
-    }
+    if (DroppedDown())
+        CloseUp();
     m_control = control;
-    if (control) {
-        grid->addWidget(control, 0, 0);
-        control->show();
-    }
+    m_controlHome = control ? control->parentWidget() : nullptr;
+    m_controlTaken = false;
+    if (!control)
+        return;
+    // The control shows only in the drop-down; one of nobody's is kept by the pop-up window.
+    control->hide();
+    if (!m_controlHome)
+        control->setParent(m_popup);
 }
 
 void TcxPopupEdit::DropDown()
 {
+    if (!m_control || DroppedDown())
+        return;
+    if (OnInitPopup)
+        OnInitPopup(this);
     if (!m_control)
         return;
+    auto* grid = static_cast<QGridLayout*>(m_popup->layout());
+    if (m_control->parentWidget() != m_popup)
+        m_controlHome = m_control->parentWidget();
+    m_controlTaken = true;
+    grid->addWidget(m_control, 0, 0);
+    m_control->show();
     if (auto* grip = m_popup->findChild<QSizeGrip*>())
         grip->setVisible(m_sizeable);
     m_popup->adjustSize();
@@ -79,17 +96,60 @@ void TcxPopupEdit::DropDown()
             pos.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
         pos.setX(std::min(pos.x(), area.right() - size.width()));
     }
+    m_accepted = false;
     m_popup->resize(size);
     m_popup->move(pos);
     m_popup->show();
+    m_control->setFocus(Qt::PopupFocusReason);
+    if (OnPopup)
+        OnPopup(this);
 }
 
-void TcxPopupEdit::CloseUp()
+void TcxPopupEdit::CloseUp(bool accepted)
 {
-    m_popup->hide();
+    if (!DroppedDown())
+        return;
+    m_accepted = accepted;
+    m_popup->hide(); // the hide event puts the control back and reports
 }
 
 bool TcxPopupEdit::DroppedDown() const
 {
     return m_popup->isVisible();
+}
+
+void TcxPopupEdit::PutControlBack()
+{
+    m_controlTaken = false;
+    if (!m_control)
+        return;
+    m_popup->layout()->removeWidget(m_control);
+    m_control->hide();
+    if (m_controlHome)
+        m_control->setParent(m_controlHome);
+}
+
+bool TcxPopupEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_popup && event->type() == QEvent::Hide) {
+        PutControlBack();
+        const bool accepted = m_accepted;
+        m_accepted = false;
+        if (OnCloseUp)
+            OnCloseUp(this, accepted);
+        m_edit->setFocus(Qt::PopupFocusReason);
+    } else if (watched == m_popup && event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            CloseUp(false);
+            return true;
+        }
+    } else if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F4 ||
+            (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier))) {
+            DroppedDown() ? CloseUp() : DropDown();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -16,6 +16,11 @@
 #include <functional>
 #include <memory>
 
+class TCustomData;
+class TcxCustomEdit;
+struct TcxCustomEditClassInfo;
+using TcxCustomEditClass = const TcxCustomEditClassInfo*;
+
 // Tag bits of an action, read when a tool button or menu entry is made for it.
 constexpr int BTN_SHOWCAPTION = 1;    // the tool button shows the caption (and the image)
 constexpr int BTN_NOTFLAT = 2;        // the tool button is not flat
@@ -104,6 +109,24 @@ public:
     std::function<void(QObject* item, TcxCustomEditProperties* properties, da::TDAField* field,
                        da::TDADataSource* dataSource, const QStringList& lines)>
         OnPropertiesBuilt;
+
+    // Data-aware editors and edit forms ---------------------------------------------------
+    // The data-aware editor class of an editor kind ("Properties"), ignoring case; the text
+    // edit for an empty or unknown kind.
+    TcxCustomEditClass GetDBControlClass(const QString& EditType) const;
+    // A form of the fields AFields (";"-separated), else the table's "FormEditFields", else
+    // every visible field; editors as wide as the table's "FormControlWidth".
+    void BuildFormView(TdxLayoutGroup* AGroup, TCustomData* ACustomData, const QString& AFields);
+    // Rows of captioned editors in AGroup, sections from "BandCaption", rows from
+    // "BeginsLayer"; a field the table lacks raises EDatabaseError.
+    void BuildFormView2(TdxLayoutGroup* AGroup, da::TDADataSource* ADataSource, const QStringList& AFields,
+                        int AControlWidth, bool ACaptionAlignTop);
+    // The field's editor, bound and configured from its attributes; a child of AOwner when
+    // that is a widget (else it goes to whoever takes it into a layout).
+    TcxCustomEdit* BuildFormEditor(da::TDADataSource* ADataSource, da::TDAField* ADAField, QObject* AOwner,
+                                   int AEditorWidth);
+    // The first editor bound to the field (ignoring case) among ARoot's children, depth first.
+    TcxCustomEdit* FindDBControl(QObject* ARoot, const QString& AFieldName) const;
 
 private:
     void ReadSettings();

@@ -1,0 +1,233 @@
+// The module's data-aware editors and edit forms: editor classes by kind, editors built from
+// field attributes, forms laid out in rows and sections.
+
+#include "framework/App_DAModel/CustomData.h"
+#include "framework/App_DevExpress/views/DevExpressModule.h"
+
+#include "platform/dataaccess/DADataSource.h"
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DAField.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/widgets/DBEditors.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QPalette>
+
+#include <cmath>
+
+namespace {
+
+// The grid's text column width, which form editors are sized from (1.8 times it).
+// TODO(lead): read the module's TextColumnWidth setting here once the module has it.
+constexpr int kTextColumnWidth = 80;
+
+int DefaultEditorWidth()
+{
+    return int(std::lround(1.8 * kTextColumnWidth));
+}
+
+// A Boolean attribute: its value when it is Boolean text, else `def`.
+bool BoolAttribute(const da::TDAAttributes& attributes, const QString& name, bool def)
+{
+    bool value = def;
+    return rtl::TryStrToBool(attributes.Values(name).trimmed(), value) ? value : def;
+}
+
+// Colours as the schema writes them: the class library's integers ($00BBGGRR, decimal or
+// "$" hex), its colour names ("clRed", "clBtnFace") and "#RRGGBB".
+QColor SchemaColor(const QString& text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return {};
+    bool ok = false;
+    int value = 0;
+    if (s.startsWith(QLatin1Char('$')))
+        value = s.mid(1).toInt(&ok, 16);
+    else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = s.mid(2).toInt(&ok, 16);
+    else
+        value = s.toInt(&ok);
+    if (ok)
+        return value < 0 ? QColor() : ColorOfTColor(value);
+    if (s.startsWith(QLatin1Char('#')))
+        return QColor(s);
+    static const QHash<QString, QColor> named{
+        {QStringLiteral("clmoneygreen"), QColor(192, 220, 192)},
+        {QStringLiteral("clskyblue"), QColor(166, 202, 240)},
+        {QStringLiteral("clcream"), QColor(255, 251, 240)},
+        {QStringLiteral("clmedgray"), QColor(160, 160, 164)},
+        {QStringLiteral("clgray"), QColor(128, 128, 128)},
+        {QStringLiteral("clfuchsia"), QColor(255, 0, 255)},
+        {QStringLiteral("claqua"), QColor(0, 255, 255)},
+        {QStringLiteral("cllime"), QColor(0, 255, 0)},
+    };
+    const QString lower = s.toLower();
+    if (named.contains(lower))
+        return named.value(lower);
+    static const QHash<QString, QPalette::ColorRole> system{
+        {QStringLiteral("clbtnface"), QPalette::Button},
+        {QStringLiteral("clwindow"), QPalette::Base},
+        {QStringLiteral("clwindowtext"), QPalette::Text},
+        {QStringLiteral("clhighlight"), QPalette::Highlight},
+        {QStringLiteral("clhighlighttext"), QPalette::HighlightedText},
+        {QStringLiteral("clbtntext"), QPalette::ButtonText},
+        {QStringLiteral("clinfobk"), QPalette::ToolTipBase},
+    };
+    if (system.contains(lower))
+        return QApplication::palette().color(system.value(lower));
+    if (lower.startsWith(QLatin1String("cl"))) {
+        const QColor c(s.mid(2));
+        if (c.isValid())
+            return c;
+    }
+    return {};
+}
+
+} // namespace
+
+TcxCustomEditClass TDevExpressModule::GetDBControlClass(const QString& EditType) const
+{
+    return DBEditClassOf(EditKindFromName(EditType).value_or(TcxEditKind::TextEdit));
+}
+
+TcxCustomEdit* TDevExpressModule::FindDBControl(QObject* ARoot, const QString& AFieldName) const
+{
+    if (!ARoot)
+        return nullptr;
+    for (QObject* child : ARoot->children()) {
+        if (auto* edit = qobject_cast<TcxCustomEdit*>(child))
+            if (edit->DataBinding()->DataField().compare(AFieldName, Qt::CaseInsensitive) == 0)
+                return edit;
+        if (TcxCustomEdit* found = FindDBControl(child, AFieldName))
+            return found;
+    }
+    return nullptr;
+}
+
+TcxCustomEdit* TDevExpressModule::BuildFormEditor(da::TDADataSource* ADataSource, da::TDAField* ADAField,
+                                                  QObject* AOwner, int AEditorWidth)
+{
+    Q_ASSERT(ADAField);
+    const da::TDAAttributes& attributes = ADAField->CustomAttributes();
+    TcxCustomEdit* edit = GetDBControlClass(attributes.Values(QStringLiteral("Properties")))
+                              ->Create(qobject_cast<QWidget*>(AOwner));
+    edit->SetDataSource(ADataSource);
+    edit->SetDataField(ADAField->Name());
+
+    int width = 0;
+    const QString controlWidth = attributes.Values(QStringLiteral("ControlWidth"));
+    if (!controlWidth.isEmpty())
+        width = rtl::StrToIntDef(controlWidth.trimmed(), DefaultEditorWidth());
+    else
+        width = AEditorWidth > 0 ? AEditorWidth : DefaultEditorWidth();
+    edit->setMinimumWidth(width);
+    edit->resize(width, edit->sizeHint().height());
+
+    if (edit->Kind() == TcxEditKind::CheckBox)
+        edit->SetTransparent(true);
+
+    // Tab reaches an editable editor: "Options.Focusing" decides when it is Boolean text, else
+    // "Options.Editing" when it is, else the editor is a tab stop. (Read literally, a field
+    // without attributes would never be one, and a read-only field with any attribute would.)
+    bool tabStop = BoolAttribute(attributes, QStringLiteral("Options.Editing"), true);
+    tabStop = BoolAttribute(attributes, QStringLiteral("Options.Focusing"), tabStop);
+    edit->SetTabStop(tabStop);
+
+    BuildProperties(edit, edit->Properties(), ADAField, ADataSource);
+    edit->ApplyProperties();
+
+    if (attributes.Count() > 0) {
+        edit->SetStyleColors(SchemaColor(attributes.Values(QStringLiteral("Style.Color"))),
+                             SchemaColor(attributes.Values(QStringLiteral("Style.TextColor"))));
+        QFont font = edit->font();
+        bool changed = false;
+        if (attributes.IndexOfName(QStringLiteral("Style.TextStyle.fsBold")) >= 0) {
+            font.setBold(BoolAttribute(attributes, QStringLiteral("Style.TextStyle.fsBold"), false));
+            changed = true;
+        }
+        if (attributes.IndexOfName(QStringLiteral("Style.Font.Size")) >= 0) {
+            font.setPointSize(std::max(
+                1, rtl::StrToIntDef(attributes.Values(QStringLiteral("Style.Font.Size")).trimmed(), 14)));
+            changed = true;
+        }
+        const QString fontName = attributes.Values(QStringLiteral("Style.Font.Name")).trimmed();
+        if (!fontName.isEmpty()) {
+            font.setFamily(fontName);
+            changed = true;
+        }
+        if (changed)
+            edit->setFont(font);
+    }
+    return edit;
+}
+
+void TDevExpressModule::BuildFormView2(TdxLayoutGroup* AGroup, da::TDADataSource* ADataSource,
+                                       const QStringList& AFields, int AControlWidth, bool ACaptionAlignTop)
+{
+    Q_ASSERT(AGroup && ADataSource && ADataSource->DataTable());
+    da::TDADataTable* table = ADataSource->DataTable();
+    const da::TDAAttributes& tableAttributes = table->CustomAttributes();
+    const bool defaultBeginsLayer =
+        BoolAttribute(tableAttributes, QStringLiteral("DefaultBeginsLayer"), true);
+    if (AControlWidth <= 0)
+        AControlWidth =
+            rtl::StrToIntDef(tableAttributes.Values(QStringLiteral("FormControlWidth")).trimmed(), 0);
+
+    TdxLayoutControl* container = AGroup->Container();
+    if (container)
+        container->BeginUpdate();
+    struct TEndUpdate
+    {
+        TdxLayoutControl* control;
+        ~TEndUpdate()
+        {
+            if (control)
+                control->EndUpdate();
+        }
+    } endUpdate{container};
+
+    TdxLayoutGroup* section = nullptr;
+    TdxLayoutGroup* row = nullptr;
+    for (const QString& name : AFields) {
+        da::TDAField* field = table->FieldByName(name.trimmed());
+        const da::TDAAttributes& attributes = field->CustomAttributes();
+        const QString bandCaption = attributes.Values(QStringLiteral("BandCaption"));
+        if (!bandCaption.isEmpty()) {
+            section = AGroup->CreateGroup(bandCaption);
+            row = nullptr;
+        }
+        if (!row || BoolAttribute(attributes, QStringLiteral("BeginsLayer"), defaultBeginsLayer)) {
+            row = (section ? section : AGroup)->CreateGroup();
+            row->SetShowBorder(false);
+            row->SetLayoutDirection(ldHorizontal);
+        }
+        TcxCustomEdit* edit = BuildFormEditor(ADataSource, field, AGroup, AControlWidth);
+        TdxLayoutItem* item = row->CreateItem(edit, field->DisplayLabel() + QLatin1Char(':'));
+        if (BoolAttribute(attributes, QStringLiteral("AlignHorz"), false))
+            item->SetAlignHorz(ahClient);
+        item->SetAlignVert(avCenter);
+        if (ACaptionAlignTop)
+            item->SetCaptionLayout(clTop);
+    }
+}
+
+void TDevExpressModule::BuildFormView(TdxLayoutGroup* AGroup, TCustomData* ACustomData,
+                                      const QString& AFields)
+{
+    Q_ASSERT(ACustomData);
+    da::TDADataTable* table = ACustomData->Table();
+    QStringList fields = AFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (fields.isEmpty())
+        fields = table->CustomAttributes()
+                     .Values(QStringLiteral("FormEditFields"))
+                     .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (fields.isEmpty())
+        for (int i = 0; i < table->FieldCount(); ++i)
+            if (table->Fields(i)->Visible())
+                fields.append(table->Fields(i)->Name());
+    const int width =
+        rtl::StrToIntDef(table->CustomAttributes().Values(QStringLiteral("FormControlWidth")).trimmed(), 0);
+    BuildFormView2(AGroup, ACustomData->Source(), fields, width, false);
+}
