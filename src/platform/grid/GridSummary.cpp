@@ -44,6 +44,19 @@ QString SummaryKindName(TSummaryKind kind)
 
 double SummaryNumber(const rtl::Variant& value)
 {
+    // The kinds a table's number columns hold first: a summary reads every record of them.
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return *static_cast<const double*>(value.constData());
+    case QMetaType::Int:
+        return *static_cast<const int*>(value.constData());
+    case QMetaType::LongLong:
+        return double(*static_cast<const qlonglong*>(value.constData()));
+    default:
+        if (value.metaType() == QMetaType::fromType<rtl::Currency>())
+            return static_cast<const rtl::Currency*>(value.constData())->ToDouble();
+        break;
+    }
     if (rtl::VarIsEmptyOrNull(value))
         return std::nan("");
     if (rtl::VarIsDateTime(value))
