@@ -151,6 +151,29 @@ void BM_FooterSumAfterEditingOneCell(benchmark::State& state)
 }
 BENCHMARK(BM_FooterSumAfterEditingOneCell)->Unit(benchmark::kMicrosecond);
 
+// A new record typed into a grid grouped by one column: it arrives empty (a group of its own
+// for the Null key), takes its group value, and is posted.
+void BM_AppendIntoGroupedTable(benchmark::State& state)
+{
+    BigGrid& g = Big();
+    g.grid.SetGroupColumns({cDept});
+    g.grid.SetFooterSummary(cFee, TSummaryKind::skSum);
+    g.grid.SetGroupSummary(cFee, TSummaryKind::skSum);
+    int id = kRows;
+    for (auto _ : state) {
+        g.table->Append();
+        g.table->Fields(cID)->SetAsInteger(++id);
+        g.table->Fields(cDept)->SetAsString(QStringLiteral("Dept07"));
+        g.table->Fields(cFee)->SetAsFloat(12.5);
+        g.table->Post();
+        benchmark::DoNotOptimize(g.grid.FooterValue(cFee));
+    }
+    g.grid.SetFooterSummary(cFee, TSummaryKind::skNone);
+    g.grid.SetGroupSummary(cFee, TSummaryKind::skNone);
+    g.grid.SetGroupColumns({});
+}
+BENCHMARK(BM_AppendIntoGroupedTable)->Unit(benchmark::kMillisecond);
+
 void BM_PivotCrossTable(benchmark::State& state)
 {
     static const std::unique_ptr<TDADataTable> table = MakeTable(100000);

@@ -668,8 +668,10 @@ bool TGridGroupModel::Detach(int position)
 {
     const int slot = m_slot[std::size_t(position)];
     const int leaf = m_leaf[std::size_t(position)];
-    if (leaf >= 0 && m_groups[std::size_t(leaf)].end - m_groups[std::size_t(leaf)].begin == 1)
-        return false; // its group would vanish
+    const bool groupVanishes =
+        leaf >= 0 && m_groups[std::size_t(leaf)].end - m_groups[std::size_t(leaf)].begin == 1;
+    if (groupVanishes && Levels() > 1)
+        return false;
     const QModelIndex parentIndex = leaf >= 0 ? IndexOfGroup(leaf, 0) : QModelIndex();
     const int row = slot - (leaf >= 0 ? m_groups[std::size_t(leaf)].begin : 0);
     beginRemoveRows(parentIndex, row, row);
@@ -686,15 +688,62 @@ bool TGridGroupModel::Detach(int position)
             --g.end;
     }
     endRemoveRows();
-    EmitGroupChainChanged(leaf);
+    if (groupVanishes)
+        RemoveEmptyGroup(leaf);
+    else
+        EmitGroupChainChanged(leaf);
     return true;
+}
+
+// With one level of groups, a group comes and goes without regrouping: group ids after it
+// shift by one, which only the records' leaf numbers and the accumulators hold.
+void TGridGroupModel::RemoveEmptyGroup(int group)
+{
+    const std::size_t K = m_summaryColumns.size();
+    beginRemoveRows({}, group, group);
+    m_groups.erase(m_groups.begin() + group);
+    --m_topGroups;
+    m_groupAcc.erase(m_groupAcc.begin() + std::ptrdiff_t(std::size_t(group) * K),
+                     m_groupAcc.begin() + std::ptrdiff_t(std::size_t(group + 1) * K));
+    for (int& leaf : m_leaf)
+        if (leaf > group)
+            --leaf;
+    endRemoveRows();
+}
+
+int TGridGroupModel::InsertGroup(int position)
+{
+    da::TDADataTable* t = Table();
+    const int column = m_groupColumns.front();
+    const rtl::Variant key = t->ViewValue(position, column);
+    const TKeyKind kind = KeyKindOfField(*t, column);
+    const int group = int(std::lower_bound(m_groups.begin(), m_groups.begin() + m_topGroups, key,
+                                           [&](const TGroup& g, const rtl::Variant& k) {
+                                               return CompareKeys(g.key, k, kind) < 0;
+                                           }) -
+                          m_groups.begin());
+    const std::size_t K = m_summaryColumns.size();
+    beginInsertRows({}, group, group);
+    TGroup g;
+    g.begin = g.end = group < m_topGroups ? m_groups[std::size_t(group)].begin : int(m_order.size());
+    g.key = key;
+    m_groups.insert(m_groups.begin() + group, std::move(g));
+    ++m_topGroups;
+    m_groupAcc.insert(m_groupAcc.begin() + std::ptrdiff_t(std::size_t(group) * K), K, TSummaryAccumulator{});
+    for (int& leaf : m_leaf)
+        if (leaf >= group)
+            ++leaf;
+    endInsertRows();
+    return group;
 }
 
 bool TGridGroupModel::Attach(int position)
 {
-    const int leaf = FindGroup(position);
-    if (Levels() > 0 && leaf < 0)
-        return false; // a new group would appear
+    int leaf = FindGroup(position);
+    if (Levels() > 1 && leaf < 0)
+        return false; // new groups on several levels: the caller regroups
+    if (Levels() == 1 && leaf < 0)
+        leaf = InsertGroup(position);
     const int begin = leaf >= 0 ? m_groups[std::size_t(leaf)].begin : 0;
     const int end = leaf >= 0 ? m_groups[std::size_t(leaf)].end : int(m_order.size());
     const int slot =

@@ -139,9 +139,12 @@ private:
     const TSummaryAccumulator& Accumulator(int group, int k) const; // group -1: the footer
     int CompareForSort(int a, int b) const;
     bool KeysMoved(int position) const;
-    // Incremental moves; false when groups would appear or vanish (the caller regroups).
+    // Incremental moves; false when groups of several levels would appear or vanish (the
+    // caller regroups then).
     bool Detach(int position);
     bool Attach(int position);
+    void RemoveEmptyGroup(int group);
+    int InsertGroup(int position);     // a new top group for the record's key, with no rows yet
     int FindGroup(int position) const; // the leaf group of the record's keys; -1 when missing
 
     void SourceAboutToReset();

@@ -198,6 +198,7 @@ TEST_F(GridFixture, SummariesFollowEditsInsertsAndDeletes)
     EXPECT_DOUBLE_EQ(rtl::VarToFloat(m->FooterValue(cFee)), 52);
     EXPECT_EQ(KeysUnder(*m),
               (QStringList{QStringLiteral("Dental"), QStringLiteral("Internal"), QStringLiteral("Surgery")}));
+    EXPECT_EQ(resets.count(), 0); // with one level, groups come and go in place too
 }
 
 // A longer run of changes; after each, the live model must read exactly as a model built
@@ -207,7 +208,7 @@ TEST_F(GridFixture, IncrementalUpdatesAgreeWithARebuild)
     struct Step
     {
         const char* what;
-        bool regroups; // groups appear or vanish: the model resets; otherwise rows move in place
+        bool regroups; // two levels: groups appear or vanish, the model resets; else rows move in place
         std::function<void(GridFixture&)> run;
     };
     const std::vector<Step> steps = {
@@ -250,18 +251,31 @@ TEST_F(GridFixture, IncrementalUpdatesAgreeWithARebuild)
              }
          }},
     };
-    auto live = MakeModel();
-    ConfigureAll(*live, {cDept, cDoctor});
-    live->SetSortColumns({{cFee, Qt::DescendingOrder}});
-    QSignalSpy resets(live.get(), &QAbstractItemModel::modelReset);
+    // One model with two levels of groups, one with one level (which never regroups unless
+    // the table itself resets).
+    const std::vector<std::vector<int>> groupings = {{cDept, cDoctor}, {cDept}};
+    std::vector<std::unique_ptr<TGridGroupModel>> live;
+    std::vector<std::unique_ptr<QSignalSpy>> resets;
+    for (const auto& groups : groupings) {
+        live.push_back(MakeModel());
+        ConfigureAll(*live.back(), groups);
+        live.back()->SetSortColumns({{cFee, Qt::DescendingOrder}});
+        resets.push_back(std::make_unique<QSignalSpy>(live.back().get(), &QAbstractItemModel::modelReset));
+    }
     for (const Step& s : steps) {
-        resets.clear();
+        for (auto& spy : resets)
+            spy->clear();
         s.run(*this);
-        EXPECT_EQ(!resets.isEmpty(), s.regroups) << s.what;
-        TGridGroupModel fresh(tableModel.get());
-        ConfigureAll(fresh, {cDept, cDoctor});
-        fresh.SetSortColumns({{cFee, Qt::DescendingOrder}});
-        EXPECT_EQ(Snapshot(*live).toStdString(), Snapshot(fresh).toStdString()) << s.what;
+        const bool tableReset = s.what == std::string("sort the table itself");
+        EXPECT_EQ(!resets[0]->isEmpty(), s.regroups) << s.what;
+        EXPECT_EQ(!resets[1]->isEmpty(), tableReset) << s.what;
+        for (std::size_t i = 0; i < groupings.size(); ++i) {
+            TGridGroupModel fresh(tableModel.get());
+            ConfigureAll(fresh, groupings[i]);
+            fresh.SetSortColumns({{cFee, Qt::DescendingOrder}});
+            EXPECT_EQ(Snapshot(*live[i]).toStdString(), Snapshot(fresh).toStdString())
+                << s.what << " levels " << groupings[i].size();
+        }
     }
 }
 
@@ -275,10 +289,15 @@ TEST_F(GridFixture, ExpandedStateIsKeptPerGroup)
     EXPECT_TRUE(m->setData(surgery, true, TGridGroupModel::ExpandedRole));
     EXPECT_EQ(expanded.count(), 1);
     EXPECT_TRUE(m->data(surgery, TGridGroupModel::ExpandedRole).toBool());
-    // A new group makes the model regroup; Surgery stays open, the others closed.
+    // A new group comes in; and sorting regroups: Surgery stays open, the others closed.
     Add({9, "Anaesthesia", "Qian", 3, 1, 4});
     EXPECT_TRUE(m->IsExpanded(GroupNamed(*m, QStringLiteral("Surgery"))));
+    QSignalSpy resets(m.get(), &QAbstractItemModel::modelReset);
+    m->sort(cFee);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_TRUE(m->IsExpanded(GroupNamed(*m, QStringLiteral("Surgery"))));
     EXPECT_FALSE(m->IsExpanded(GroupNamed(*m, QStringLiteral("Internal"))));
+    EXPECT_FALSE(m->IsExpanded(GroupNamed(*m, QStringLiteral("Anaesthesia"))));
     m->ExpandAll();
     for (int r = 0; r < m->rowCount(); ++r)
         EXPECT_TRUE(m->IsExpanded(m->index(r, 0)));
