@@ -174,6 +174,21 @@ void BM_AppendIntoGroupedTable(benchmark::State& state)
 }
 BENCHMARK(BM_AppendIntoGroupedTable)->Unit(benchmark::kMillisecond);
 
+// The same appends into a table no view watches: what of the time above is the table's own.
+void BM_AppendTableAlone(benchmark::State& state)
+{
+    static const std::unique_ptr<TDADataTable> table = MakeTable(kRows);
+    int id = kRows;
+    for (auto _ : state) {
+        table->Append();
+        table->Fields(cID)->SetAsInteger(++id);
+        table->Fields(cDept)->SetAsString(QStringLiteral("Dept07"));
+        table->Fields(cFee)->SetAsFloat(12.5);
+        table->Post();
+    }
+}
+BENCHMARK(BM_AppendTableAlone)->Unit(benchmark::kMillisecond);
+
 void BM_PivotCrossTable(benchmark::State& state)
 {
     static const std::unique_ptr<TDADataTable> table = MakeTable(100000);

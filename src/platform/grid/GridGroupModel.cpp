@@ -544,12 +544,12 @@ void TGridGroupModel::AddToSummaries(int position, int leaf, bool add)
     }
 }
 
-const TSummaryAccumulator& TGridGroupModel::Accumulator(int group, int k) const
+const TSummaryAccumulator& TGridGroupModel::Accumulator(int group, int k, TSummaryKind kind) const
 {
     const std::size_t K = m_summaryColumns.size();
     TSummaryAccumulator& a =
         group < 0 ? m_footerAcc[std::size_t(k)] : m_groupAcc[std::size_t(group) * K + std::size_t(k)];
-    if (a.extremesStale) {
+    if (a.extremesStale && (kind == TSummaryKind::skMin || kind == TSummaryKind::skMax)) {
         // The minimum or maximum left: find them again among this group's records.
         const int begin = group < 0 ? 0 : m_groups[std::size_t(group)].begin;
         const int end = group < 0 ? int(m_order.size()) : m_groups[std::size_t(group)].end;
@@ -573,7 +573,7 @@ rtl::Variant TGridGroupModel::FooterValue(int column) const
     if (s.kind == TSummaryKind::skNone || column >= int(m_kOfColumn.size()) ||
         m_kOfColumn[std::size_t(column)] < 0)
         return rtl::Null();
-    return Accumulator(-1, m_kOfColumn[std::size_t(column)]).Result(s.kind);
+    return Accumulator(-1, m_kOfColumn[std::size_t(column)], s.kind).Result(s.kind);
 }
 
 QString TGridGroupModel::FooterText(int column) const
@@ -590,7 +590,7 @@ rtl::Variant TGridGroupModel::GroupSummaryValue(const QModelIndex& group, int co
     if (g < 0 || s.kind == TSummaryKind::skNone || column >= int(m_kOfColumn.size()) ||
         m_kOfColumn[std::size_t(column)] < 0)
         return rtl::Null();
-    return Accumulator(g, m_kOfColumn[std::size_t(column)]).Result(s.kind);
+    return Accumulator(g, m_kOfColumn[std::size_t(column)], s.kind).Result(s.kind);
 }
 
 QString TGridGroupModel::GroupSummaryText(const QModelIndex& group, int column) const

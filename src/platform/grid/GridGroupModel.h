@@ -136,7 +136,8 @@ private:
     double ReadNumber(int position, int k) const;
     void AddToSummaries(int position, int leaf, bool add);
     void EmitGroupChainChanged(int leaf);
-    const TSummaryAccumulator& Accumulator(int group, int k) const; // group -1: the footer
+    // group -1: the footer. A minimum or maximum whose record left is found again here.
+    const TSummaryAccumulator& Accumulator(int group, int k, TSummaryKind kind) const;
     int CompareForSort(int a, int b) const;
     bool KeysMoved(int position) const;
     // Incremental moves; false when groups of several levels would appear or vanish (the
