@@ -26,17 +26,15 @@ TDADataTable* TDATableModel::Table() const
 
 void TDATableModel::Relayout()
 {
-    m_columns.clear();
     m_columnFormats.clear();
+    m_columnCount = 0;
     m_rows = 0;
     TDADataTable* t = Table();
     if (!t)
         return;
-    for (int i = 0; i < t->FieldCount(); ++i)
-        if (t->Fields(i)->Visible()) {
-            m_columns.push_back(i);
-            m_columnFormats.push_back(m_displayFormats.value(t->Fields(i)->Name().toLower()));
-        }
+    m_columnCount = t->FieldCount();
+    for (int i = 0; i < m_columnCount; ++i)
+        m_columnFormats.push_back(m_displayFormats.value(t->Fields(i)->Name().toLower()));
     m_rows = t->Active() ? t->ViewCount() : 0;
 }
 
@@ -47,7 +45,7 @@ int TDATableModel::rowCount(const QModelIndex& parent) const
 
 int TDATableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    return parent.isValid() ? 0 : m_columnCount;
 }
 
 void TDATableModel::SetDisplayFormat(const QString& fieldName, const QString& displayFormat)
@@ -77,18 +75,16 @@ QString TDATableModel::DisplayFormat(const QString& fieldName) const
 TDAField* TDATableModel::FieldOfColumn(int column) const
 {
     TDADataTable* t = Table();
-    if (!t || column < 0 || column >= int(m_columns.size()) ||
-        m_columns[std::size_t(column)] >= t->FieldCount())
+    if (!t || column < 0 || column >= m_columnCount || column >= t->FieldCount())
         return nullptr;
-    return t->Fields(m_columns[std::size_t(column)]);
+    return t->Fields(column);
 }
 
 int TDATableModel::ColumnOfField(const TDAField* field) const
 {
-    for (std::size_t c = 0; c < m_columns.size(); ++c)
-        if (FieldOfColumn(int(c)) == field)
-            return int(c);
-    return -1;
+    TDADataTable* t = Table();
+    const int column = t && field ? t->IndexOfField(field) : -1;
+    return column >= 0 && column < m_columnCount && t->Fields(column) == field ? column : -1;
 }
 
 int TDATableModel::CurrentRow() const
@@ -127,12 +123,23 @@ QVariant TDATableModel::data(const QModelIndex& index, int role) const
 
 QVariant TDATableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return {};
     if (orientation == Qt::Horizontal) {
         TDAField* f = FieldOfColumn(section);
-        return f ? QVariant(f->DisplayLabel()) : QVariant();
+        if (!f)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return f->DisplayLabel();
+        case FieldNameRole:
+            return f->Name();
+        case FieldVisibleRole:
+            return f->Visible();
+        default:
+            return {};
+        }
     }
+    if (role != Qt::DisplayRole)
+        return {};
     return section >= 0 && section < m_rows ? QVariant(section + 1) : QVariant();
 }
 
@@ -200,8 +207,8 @@ void TDATableModel::DataEvent(TDataEvent event, int a)
         endRemoveRows();
         break;
     case TDataEvent::deRecordChanged:
-        if (a >= 0 && a < m_rows && !m_columns.empty())
-            Q_EMIT dataChanged(index(a, 0), index(a, int(m_columns.size()) - 1));
+        if (a >= 0 && a < m_rows && m_columnCount > 0)
+            Q_EMIT dataChanged(index(a, 0), index(a, m_columnCount - 1));
         break;
     case TDataEvent::deScrolled:
         Q_EMIT currentRowChanged(a);

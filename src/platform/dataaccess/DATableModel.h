@@ -1,7 +1,9 @@
 #pragma once
 // A Qt item model over the table behind a data source: one row per visible record (the
-// record being inserted included), one column per visible field. It follows the table's
-// notifications, so views stay in step with the cursor, the states and every change.
+// record being inserted included), one column per field in field order, hidden fields
+// included: whether a column shows is the view's business (a grid column hides or shows),
+// so column k is always field k. It follows the table's notifications, so views stay in
+// step with the cursor, the states and every change.
 
 #include "platform/dataaccess/DADataLink.h"
 
@@ -21,6 +23,12 @@ class TDATableModel : public QAbstractTableModel, private TDADataLink
 {
     Q_OBJECT
 public:
+    // Header roles of the horizontal header, for views that build their columns.
+    enum THeaderRole {
+        FieldNameRole = Qt::UserRole + 1, // the field's name
+        FieldVisibleRole,                 // the field's Visible: whether a view shows it at first
+    };
+
     explicit TDATableModel(TDADataSource* source, QObject* parent = nullptr);
     ~TDATableModel() override;
 
@@ -41,6 +49,8 @@ public:
     TDAField* FieldOfColumn(int column) const;
     int ColumnOfField(const TDAField* field) const;
     int CurrentRow() const; // the cursor's row; -1 when there is none
+    // The table shown; nullptr while the source is missing or disabled.
+    TDADataTable* DataTable() const { return Table(); }
     QString LastError() const { return m_lastError; }
 
 Q_SIGNALS:
@@ -54,7 +64,7 @@ private:
 
     QPointer<TDADataSource> m_source;
     int m_rows = 0;
-    std::vector<int> m_columns;               // field index of each column
+    int m_columnCount = 0;                    // one per field
     std::vector<QString> m_columnFormats;     // display format of each column
     QHash<QString, QString> m_displayFormats; // by field name in lower case
     bool m_resetting = false;

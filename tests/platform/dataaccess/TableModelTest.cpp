@@ -68,9 +68,38 @@ struct ModelFixture : ::testing::Test
 
 } // namespace
 
+// Column k is field k, hidden fields included: showing a column is the view's choice.
+TEST_F(ModelFixture, HasOneColumnPerFieldHiddenOrNot)
+{
+    ASSERT_EQ(model->columnCount(), 4);
+    const QStringList names = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Fee"),
+                               QStringLiteral("Hidden")};
+    for (int c = 0; c < model->columnCount(); ++c) {
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal, TDATableModel::FieldNameRole).toString(), names[c]);
+        EXPECT_EQ(model->FieldOfColumn(c), table.Fields(c));
+        EXPECT_EQ(model->ColumnOfField(table.Fields(c)), c);
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal, TDATableModel::FieldVisibleRole).toBool(), c != 3);
+    }
+    EXPECT_EQ(model->ColumnOfField(nullptr), -1);
+    Add(7, QStringLiteral("g"));
+    table.Edit();
+    table.FieldByName(QStringLiteral("Hidden"))->SetAsInteger(42);
+    table.Post();
+    EXPECT_EQ(model->data(model->index(0, 3)).toString(), QStringLiteral("42"));
+    EXPECT_TRUE(model->flags(model->index(0, 3)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(model->index(0, 3), 43));
+    table.Post();
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Hidden"))->AsInteger(), 43);
+    // Showing or hiding a field changes no column.
+    table.FieldByName(QStringLiteral("Name"))->SetVisible(false);
+    EXPECT_EQ(model->columnCount(), 4);
+    EXPECT_FALSE(model->headerData(1, Qt::Horizontal, TDATableModel::FieldVisibleRole).toBool());
+    EXPECT_EQ(model->data(model->index(0, 1)).toString(), QStringLiteral("g"));
+}
+
 TEST_F(ModelFixture, FollowsInsertsEditsSortFilterAndDeletes)
 {
-    EXPECT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->columnCount(), 4);
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("姓名"));
     Add(3, QStringLiteral("c"));
     Add(1, QStringLiteral("a"));
