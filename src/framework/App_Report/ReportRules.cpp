@@ -54,7 +54,7 @@ QString ChooseInstalledPrinter(const QStringList& installed, const QString& requ
 
 QVariant EvaluatePureExpression(const QString& expression)
 {
-    pascal::Registry registry;
+    pascal::Registry registry(pascal::TRuntimeAccess::PureFunctions);
     report::InstallReportFunctions(registry);
     // The runtime's classes (string lists read and write files) are no part of an expression.
     pascal::Lexer lexer(expression);

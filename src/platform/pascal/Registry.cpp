@@ -51,7 +51,7 @@ QString TypeName(const Type* t)
     }
 }
 
-Registry::Registry() : m_data(std::make_unique<ProgramData>())
+Registry::Registry(TRuntimeAccess access) : m_access(access), m_data(std::make_unique<ProgramData>())
 {
     installBuiltins();
     installObjectClasses();

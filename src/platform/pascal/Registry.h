@@ -49,16 +49,22 @@ private:
     ClassInfo* m_cls;
 };
 
+// What a registry's runtime may reach outside the program. Report expressions and other
+// evaluations of outside text use PureFunctions: nothing that reads or writes files.
+enum class TRuntimeAccess { Full, PureFunctions };
+
 class Registry
 {
 public:
-    Registry();
+    explicit Registry(TRuntimeAccess access = TRuntimeAccess::Full);
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
     // The process-wide table the framework bindings fill.
     static Registry& Global();
+
+    TRuntimeAccess RuntimeAccess() const { return m_access; }
 
     void BeginNamespace(const QString& name);
     bool HasNamespace(const QString& name) const;
@@ -127,6 +133,7 @@ private:
     void installObjectClasses();
     Type* addBasic(const QString& name, TypeKind kind);
 
+    TRuntimeAccess m_access;
     SymbolTable m_symbols;
     QStringList m_namespaces;
     QString m_currentNamespace;

@@ -39,10 +39,6 @@ void installStringList(Registry& reg)
                    BindMethod([](SL* l, int a, int b) { l->Move(a, b); }))
         .AddMethod("procedure BeginUpdate;", BindMethod([](SL* l) { l->BeginUpdate(); }))
         .AddMethod("procedure EndUpdate;", BindMethod([](SL* l) { l->EndUpdate(); }))
-        .AddMethod("function LoadFromFile(const FileName: string): Boolean;",
-                   BindMethod([](SL* l, QString f) { return l->LoadFromFile(f); }))
-        .AddMethod("procedure SaveToFile(const FileName: string);",
-                   BindMethod([](SL* l, QString f) { l->SaveToFile(f); }))
         .AddMethod("function TStrings_GetCount: Integer;", BindMethod([](SL* l) { return l->Count(); }))
         .AddProperty("property Count: Integer read TStrings_GetCount")
         .AddMethod("function TStrings_GetStrings(Index: Integer): string;",
@@ -91,6 +87,13 @@ void installStringList(Registry& reg)
                    BindMethod([](SL* l, bool b) { l->SetStrictDelimiter(b); }))
         .AddProperty("property StrictDelimiter: Boolean read TStrings_GetStrictDelimiter write "
                      "TStrings_PutStrictDelimiter");
+
+    if (reg.RuntimeAccess() == TRuntimeAccess::Full)
+        strings
+            .AddMethod("function LoadFromFile(const FileName: string): Boolean;",
+                       BindMethod([](SL* l, QString f) { return l->LoadFromFile(f); }))
+            .AddMethod("procedure SaveToFile(const FileName: string);",
+                       BindMethod([](SL* l, QString f) { l->SaveToFile(f); }));
 
     using L = rtl::TStringList;
     HostClassOps lops;

@@ -45,7 +45,7 @@ void InstallReportFunctions(pascal::Registry& registry)
 
 QVariant EvaluateReportExpression(const QString& expression)
 {
-    pascal::Registry registry;
+    pascal::Registry registry(pascal::TRuntimeAccess::PureFunctions);
     InstallReportFunctions(registry);
     try {
         return pascal::EvaluateExpression(expression, registry);

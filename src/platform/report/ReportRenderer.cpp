@@ -658,7 +658,7 @@ private:
                 defaults.push_back({v.Name.toLower(), AddExpression(v.Default, p, false)});
             }
 
-        m_registry = std::make_unique<pascal::Registry>();
+        m_registry = std::make_unique<pascal::Registry>(pascal::TRuntimeAccess::PureFunctions);
         InstallReportFunctions(*m_registry);
         pascal::Registry& reg = *m_registry;
         reg.AddRoutine(QStringLiteral("function __F(I: Integer): Variant;"), [this](pascal::HostCall& hc) {

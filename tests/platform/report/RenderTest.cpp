@@ -306,6 +306,11 @@ TEST(ReportRender, BadTemplatesFailNamingThePlace)
          "Script stopped: step limit reached"},
         {R"(<reportTitle><text name="Big">[DupeString('x', 2000000)]</text></reportTitle>)",
          "Big on band reportTitle (line 1): a text of 2000000 characters"},
+        // Expressions are pure: no file is read or written from a template.
+        {R"(<reportTitle><text name="Peek">[TStringList.Create.LoadFromFile('/etc/hostname')]</text></reportTitle>)",
+         "Peek on band reportTitle (line 1)"},
+        {R"(<reportTitle><text name="Drop">[1; TStringList.Create.SaveToFile('/tmp/ozy-report-drop.txt'); Result := 2]</text></reportTitle>)",
+         "Drop on band reportTitle (line 1)"},
     };
     auto items = MakeItems(1);
     for (const Case& c : cases) {
