@@ -1,13 +1,15 @@
 // The data service over loopback supertcp against the reference server on an SQLite file:
 // opening a 100,000-row, 20-column table into a client table, beside the same select read
 // straight from the same file with the SQLite C API; an ExecuteCommandEx round trip (5 in,
-// 3 out) beside a login round trip; 20 clients posting 500 single-row changes each at once.
+// 3 out) beside a login round trip; 20 clients posting 500 single-row changes each at once, on
+// SQLite and on PostgreSQL (a throwaway cluster on loopback, when PostgreSQL is installed).
 // Run with --benchmark_counters_tabular=true.
 #include "core/DataQuery.h"
 #include "core/OzyServer.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/remote/DARemoteDataAdapter.h"
 #include "platform/remoting/RemoteService.h"
+#include "tests/server/support/PgCluster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,6 +73,18 @@ QString SelectSql()
     return QStringLiteral("SELECT %1 FROM Bench_Row").arg(cols.join(QStringLiteral(", ")));
 }
 
+QString PostTableDefinition()
+{
+    return QStringLiteral("table Bench_Post\n  from = Bench_Post p\n  update = Bench_Post\n"
+                          "  field PostID type=datInteger key\n  field Body type=datString size=40\n");
+}
+
+void CreatePostTable(ozyserver::Database& db)
+{
+    db.Exec(
+        QStringLiteral("CREATE TABLE Bench_Post (PostID INTEGER NOT NULL PRIMARY KEY, Body VARCHAR(40))"));
+}
+
 struct Bench
 {
     QTemporaryDir dir;
@@ -103,11 +117,9 @@ struct Bench
                        .arg(QString::fromLatin1(c.name), DataTypeName(c.type),
                             qstrcmp(c.name, "ID") == 0 ? QStringLiteral(" key") : QString());
         }
-        def += QStringLiteral("table Bench_Post\n  from = Bench_Post p\n  update = Bench_Post\n"
-                              "  field PostID type=datInteger key\n  field Body type=datString size=40\n");
+        def += PostTableDefinition();
         db.Exec(QStringLiteral("CREATE TABLE Bench_Row (%1)").arg(cols.join(QLatin1Char(','))));
-        db.Exec(QStringLiteral(
-            "CREATE TABLE Bench_Post (PostID INTEGER NOT NULL PRIMARY KEY, Body VARCHAR(40))"));
+        CreatePostTable(db);
         db.InTransaction([&](QSqlDatabase& conn) {
             QSqlQuery q(conn);
             q.prepare(QStringLiteral("INSERT INTO Bench_Row VALUES (%1)").arg(marks.join(QLatin1Char(','))));
@@ -152,16 +164,64 @@ Bench& TheBench()
     return b;
 }
 
+// The same server on a PostgreSQL database of a throwaway cluster, with the posting table only.
+struct PgBench
+{
+    testsupport::PgCluster cluster;
+    std::unique_ptr<ozyserver::OzyServer> server;
+    QString whyNot; // why there is no server
+
+    PgBench()
+    {
+        if (testsupport::PgCluster::FindBinaries().isEmpty()) {
+            whyNot = QStringLiteral("PostgreSQL is not installed");
+            return;
+        }
+        try {
+            cluster.Start();
+            ozyserver::ServerSettings s;
+            s.Database.Kind = ozyserver::DatabaseKind::PostgreSQL;
+            s.Database.Host = QStringLiteral("127.0.0.1");
+            s.Database.Port = cluster.Port();
+            s.Database.User = cluster.User();
+            s.Database.Name = cluster.CreateDatabase();
+            s.DemoUser = kUser;
+            s.DemoPassword = kPassword;
+            s.Port = 0;
+            s.ServerName = QStringLiteral("bench-pg");
+            server = std::make_unique<ozyserver::OzyServer>(s, std::make_shared<PlainHasher>());
+            server->Open();
+            CreatePostTable(server->GetDatabase());
+            ozyserver::DataDefinitions definitions = ozyserver::DataDefinitions::BuiltIn();
+            definitions.LoadText(QStringLiteral("bench-pg.def"),
+                                 QStringLiteral("service OzyService_System\n") + PostTableDefinition());
+            ozyserver::CheckDefinitions(definitions, server->GetDatabase());
+            server->GetDataServices().AddDefinitions(definitions);
+            server->Listen();
+        } catch (const std::exception& e) {
+            whyNot = QString::fromLocal8Bit(e.what());
+            server.reset();
+        }
+    }
+    QString Url() const { return QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server->Port()); }
+};
+
+PgBench& ThePgBench()
+{
+    static PgBench b;
+    return b;
+}
+
 // One client: channel, message, logged in, a service and an adapter on it.
 struct Client
 {
-    std::unique_ptr<remoting::TROTransportChannel> channel = remoting::CreateChannel(TheBench().Url());
+    std::unique_ptr<remoting::TROTransportChannel> channel;
     remoting::TROBinMessage message;
     remoting::TRORemoteService login;
     remoting::TRORemoteService service;
     TDARemoteDataAdapter adapter;
 
-    Client()
+    explicit Client(const QString& url = TheBench().Url()) : channel(remoting::CreateChannel(url))
     {
         login.ServiceName = QStringLiteral("OzyService_Login");
         login.Message = &message;
@@ -300,11 +360,11 @@ void BM_ExecuteCommandEx_RoundTrip(benchmark::State& state)
         state.counters["over_login_p50"] = state.counters["p50_us"] / g_loginP50;
 }
 
-void BM_ConcurrentPosts(benchmark::State& state)
+void ConcurrentPosts(benchmark::State& state, ozyserver::OzyServer& server, const QString& url)
 {
     constexpr int kClients = 20;
     constexpr int kPosts = 500;
-    auto& db = TheBench().server->GetDatabase();
+    auto& db = server.GetDatabase();
     for (auto _ : state) {
         state.PauseTiming();
         db.Exec(QStringLiteral("DELETE FROM Bench_Post"));
@@ -312,9 +372,9 @@ void BM_ConcurrentPosts(benchmark::State& state)
         state.ResumeTiming();
         std::vector<std::thread> threads;
         for (int k = 0; k < kClients; ++k)
-            threads.emplace_back([k, &failures] {
+            threads.emplace_back([k, &failures, url] {
                 try {
-                    Client c;
+                    Client c(url);
                     TDADataTable t;
                     t.SetLogicalName(QStringLiteral("Bench_Post"));
                     t.SetDataAdapter(&c.adapter);
@@ -349,6 +409,21 @@ void BM_ConcurrentPosts(benchmark::State& state)
                                                        benchmark::Counter::kIsRate);
 }
 
+void BM_ConcurrentPosts(benchmark::State& state)
+{
+    ConcurrentPosts(state, *TheBench().server, TheBench().Url());
+}
+
+void BM_ConcurrentPosts_PostgreSQL(benchmark::State& state)
+{
+    PgBench& pg = ThePgBench();
+    if (!pg.server) {
+        state.SkipWithError(pg.whyNot.toStdString().c_str());
+        return;
+    }
+    ConcurrentPosts(state, *pg.server, pg.Url());
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenTable_Remote)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -356,6 +431,7 @@ BENCHMARK(BM_Select_SQLiteCApi)->Unit(benchmark::kMillisecond)->Iterations(5)->U
 BENCHMARK(BM_Login_RoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(500)->UseRealTime();
 BENCHMARK(BM_ExecuteCommandEx_RoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 BENCHMARK(BM_ConcurrentPosts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ConcurrentPosts_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace ozyserver {
 
 Q_LOGGING_CATEGORY(lcData, "ozy.server.data")
@@ -308,8 +310,9 @@ void SqliteRows(QSqlDatabase& connection, const da::TDABoundSql& select,
             } else if (type == TDADataType::datFloat || type == TDADataType::datSingleFloat) {
                 rows.AddFloat(sqlite3_column_double(st, i));
             } else if (da::IsTextType(type) && type != TDADataType::datGuid) {
-                const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(st, i));
-                rows.AddText(QStringView(text, sqlite3_column_bytes16(st, i) / 2));
+                // As stored (UTF-8): SQLite's own conversion would allocate a copy per cell.
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                rows.AddTextUtf8(text, sqlite3_column_bytes(st, i));
             } else if (type == TDADataType::datBlob) {
                 const auto* data = static_cast<const char*>(sqlite3_column_blob(st, i));
                 rows.AddBytes(QByteArray(data, sqlite3_column_bytes(st, i)));
@@ -340,8 +343,8 @@ void SqliteRows(QSqlDatabase& connection, const da::TDABoundSql& select,
 
 } // namespace
 
-QByteArray DataServices::TableRows(const ServiceDefinition& s, const da::TDATableRequest& request,
-                                   const CallerInfo& caller)
+void DataServices::TableRows(const ServiceDefinition& s, const da::TDATableRequest& request,
+                             const CallerInfo& caller, QByteArray& out)
 {
     const TableDefinition* t = s.FindTable(request.LogicalName);
     if (!t)
@@ -362,10 +365,13 @@ QByteArray DataServices::TableRows(const ServiceDefinition& s, const da::TDATabl
             HandlerTableCall call{*t, params, request.MaxRecords, caller, m_db, rows};
             handler(call);
         }
-        return rows.Finish();
+        rows.FinishInto(out);
+        return;
     }
-    if (request.MaxRecords == 0)
-        return rows.Finish();
+    if (request.MaxRecords == 0) {
+        rows.FinishInto(out);
+        return;
+    }
     da::TDABoundSql select;
     try {
         select = BuildSelectSql(s, *t, params, request.Where, request.MaxRecords, SqlDialect(m_db.Kind()));
@@ -378,7 +384,8 @@ QByteArray DataServices::TableRows(const ServiceDefinition& s, const da::TDATabl
     QSqlDatabase connection = m_db.Connection();
     if (m_db.Kind() == DatabaseKind::SQLite) {
         SqliteRows(connection, select, types, request.MaxRecords, rows, t->Name);
-        return rows.Finish();
+        rows.FinishInto(out);
+        return;
     }
     QSqlQuery q(connection);
     q.setForwardOnly(true);
@@ -396,7 +403,7 @@ QByteArray DataServices::TableRows(const ServiceDefinition& s, const da::TDATabl
         rows.EndRow();
         ++count;
     }
-    return rows.Finish();
+    rows.FinishInto(out);
 }
 
 QByteArray DataServices::GetData(const QString& service, const QStringList& tableNames,
@@ -424,10 +431,12 @@ QByteArray DataServices::GetData(const QString& service, const QStringList& tabl
     const quint32 count = qToLittleEndian(quint32(requests.size()));
     out.append(reinterpret_cast<const char*>(&count), 4);
     for (const auto& r : requests) {
-        const QByteArray rows = TableRows(*s, r, caller);
-        const quint64 len = qToLittleEndian(quint64(rows.size()));
-        out.append(reinterpret_cast<const char*>(&len), 8);
-        out.append(rows);
+        // The stream goes straight after its length, which is filled in when it is known.
+        const qsizetype at = out.size();
+        out.append(8, '\0');
+        TableRows(*s, r, caller, out);
+        const quint64 len = qToLittleEndian(quint64(out.size() - at - 8));
+        std::memcpy(out.data() + at, &len, 8);
     }
     return out;
 }

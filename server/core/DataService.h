@@ -104,8 +104,9 @@ public:
 private:
     using ServicePtr = std::shared_ptr<const ServiceDefinition>;
     ServicePtr Find(const QString& service) const;
-    QByteArray TableRows(const ServiceDefinition& s, const da::TDATableRequest& request,
-                         const CallerInfo& caller);
+    // Appends the table's row stream to out.
+    void TableRows(const ServiceDefinition& s, const da::TDATableRequest& request, const CallerInfo& caller,
+                   QByteArray& out);
     da::TDAChangeResult ApplyChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
                                     const da::TDADeltaChange& change);
 

@@ -277,9 +277,9 @@ private:
     TDAAttributes m_attributes;
     std::vector<std::unique_ptr<TDAField>> m_fields;
     std::vector<TDAColumn> m_columns;
-    std::vector<std::int64_t> m_rank; // natural order of each row
+    TPodArray<std::int64_t> m_rank; // natural order of each row
     std::int64_t m_maxRank = 0;
-    std::vector<std::uint8_t> m_dead;            // 1: the row is not a record (deleted or never posted)
+    TPodArray<std::uint8_t> m_dead;              // 1: the row is not a record (deleted or never posted)
     std::uint32_t m_rows = 0;                    // rows allocated
     std::vector<std::uint32_t> m_view;           // visible rows in order
     mutable std::vector<std::int32_t> m_viewPos; // position of each row in m_view, -1 when absent

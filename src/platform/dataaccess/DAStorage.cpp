@@ -3,7 +3,9 @@
 
 #include <QDateTime>
 
+#include <bit>
 #include <cstring>
+#include <mutex>
 
 namespace da {
 
@@ -16,20 +18,119 @@ int CurrencyTypeId()
     return id;
 }
 
+namespace storage {
+
 namespace {
-// Units per block: large enough that allocations are rare, small enough that the allocator
-// keeps freed blocks for the next table instead of handing them back to the system.
-template <typename Ch> constexpr std::size_t kBlockUnits = std::size_t(48 * 1024) / sizeof(Ch);
+
+struct BlockCache
+{
+    std::mutex lock;
+    // Free blocks by size class: class k holds blocks of kCachedBlockMin << k bytes.
+    std::vector<std::vector<void*>> free = std::vector<std::vector<void*>>(kClasses);
+    std::size_t bytes = 0;
+    static constexpr int kClasses = 26;
+};
+
+BlockCache& Cache()
+{
+    static BlockCache* cache = new BlockCache; // lives to the end of the process
+    return *cache;
+}
+
+int ClassOf(std::size_t bytes)
+{
+    if (bytes < kCachedBlockMin || (bytes & (bytes - 1)) != 0)
+        return -1;
+    const int k = std::countr_zero(bytes) - std::countr_zero(kCachedBlockMin);
+    return k < BlockCache::kClasses ? k : -1;
+}
+
 } // namespace
+
+std::size_t BlockSize(std::size_t bytes)
+{
+    return bytes <= kCachedBlockMin ? kCachedBlockMin : std::bit_ceil(bytes);
+}
+
+void* TakeBlock(std::size_t bytes)
+{
+    const int k = ClassOf(bytes);
+    if (k < 0)
+        return nullptr;
+    BlockCache& c = Cache();
+    std::lock_guard<std::mutex> guard(c.lock);
+    auto& list = c.free[std::size_t(k)];
+    if (list.empty())
+        return nullptr;
+    void* block = list.back();
+    list.pop_back();
+    c.bytes -= bytes;
+    return block;
+}
+
+void ReleaseBlock(void* block, std::size_t bytes)
+{
+    const int k = block ? ClassOf(bytes) : -1;
+    if (k < 0 || bytes > kCachedBytesMax) {
+        std::free(block);
+        return;
+    }
+    std::vector<void*> dropped;
+    {
+        BlockCache& c = Cache();
+        std::lock_guard<std::mutex> guard(c.lock);
+        // Room is made by dropping the smallest blocks: they cost the fewest page faults again.
+        for (int j = 0; j < k && c.bytes + bytes > kCachedBytesMax; ++j) {
+            auto& list = c.free[std::size_t(j)];
+            while (!list.empty() && c.bytes + bytes > kCachedBytesMax) {
+                dropped.push_back(list.back());
+                list.pop_back();
+                c.bytes -= kCachedBlockMin << j;
+            }
+        }
+        if (c.bytes + bytes <= kCachedBytesMax) {
+            c.free[std::size_t(k)].push_back(block);
+            c.bytes += bytes;
+            block = nullptr;
+        }
+    }
+    for (void* p : dropped)
+        std::free(p);
+    std::free(block);
+}
+
+std::size_t CachedBytes()
+{
+    BlockCache& c = Cache();
+    std::lock_guard<std::mutex> guard(c.lock);
+    return c.bytes;
+}
+
+} // namespace storage
+
+namespace {
+// Units per block: a cached block size, so the blocks of a dropped table serve the next one.
+template <typename Ch> constexpr std::size_t kBlockUnits = storage::kCachedBlockMin / sizeof(Ch);
+} // namespace
+
+template <typename Ch> TPool<Ch>::Block::Block(std::size_t units)
+{
+    std::size_t bytes = units * sizeof(Ch);
+    void* p = nullptr;
+    if (bytes >= storage::kCachedBlockMin && storage::BlockSize(bytes) == bytes)
+        p = storage::TakeBlock(bytes);
+    if (!p)
+        p = std::malloc(std::max<std::size_t>(bytes, 1));
+    if (!p)
+        throw std::bad_alloc();
+    data = std::unique_ptr<Ch[], Release>(static_cast<Ch*>(p), Release{bytes});
+    capacity = units;
+}
 
 template <typename Ch> std::uint64_t TPool<Ch>::Place(std::size_t len)
 {
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < len) {
-        Block b;
-        b.capacity = std::max(len, kBlockUnits<Ch>);
-        b.data.reset(new Ch[b.capacity]);
-        m_blocks.push_back(std::move(b));
-    }
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < len)
+        m_blocks.emplace_back(std::max(len, kBlockUnits<Ch>));
     Block& b = m_blocks.back();
     const std::uint64_t at = (std::uint64_t(m_blocks.size() - 1) << 32) | b.used;
     b.used += len;
@@ -65,19 +166,28 @@ void TPool<Ch>::SetPacked(std::size_t first, std::size_t count, const std::uint3
         }
         return;
     }
-    // One block of its own for the whole run of cells.
-    Block b;
-    b.capacity = b.used = total;
-    b.data.reset(new Ch[total]);
-    std::memcpy(b.data.get(), data, total * sizeof(Ch));
-    m_blocks.push_back(std::move(b));
-    m_held += total;
-    std::uint64_t at = std::uint64_t(m_blocks.size() - 1) << 32;
-    for (std::size_t i = 0; i < count; ++i) {
-        m_garbage += m_len[first + i];
-        m_off[first + i] = at;
-        m_len[first + i] = lengths[i];
-        at += lengths[i];
+    // Runs of cells that fit the room left in the last block are copied at once; a cell never
+    // straddles two blocks.
+    const char* from = static_cast<const char*>(data);
+    std::size_t i = 0;
+    while (i < count) {
+        if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < lengths[i])
+            m_blocks.emplace_back(std::max<std::size_t>(lengths[i], kBlockUnits<Ch>));
+        Block& b = m_blocks.back();
+        const std::size_t room = b.capacity - b.used;
+        std::uint64_t at = (std::uint64_t(m_blocks.size() - 1) << 32) | b.used;
+        std::size_t run = 0;
+        for (; i < count && run + lengths[i] <= room; ++i) {
+            m_garbage += m_len[first + i];
+            m_off[first + i] = lengths[i] ? at : 0;
+            m_len[first + i] = lengths[i];
+            at += lengths[i];
+            run += lengths[i];
+        }
+        std::memcpy(b.data.get() + b.used, from, run * sizeof(Ch));
+        from += run * sizeof(Ch);
+        b.used += run;
+        m_held += run;
     }
 }
 

@@ -17,8 +17,26 @@
 
 namespace da {
 
-// A growable array of plain values kept in one realloc'ed block: growing a large block moves
-// its pages instead of copying them, which is most of what appending a record costs.
+// Large blocks of freed column storage are kept for the next table: opening or refreshing a
+// large table again is common, and a block whose pages are already mapped saves the page fault
+// per 4 KiB that filling fresh memory costs (most of what loading a large table took). Blocks
+// of kCachedBlockMin bytes and more are sized in powers of two; the cache holds at most
+// kCachedBytesMax bytes and gives up its smallest blocks first. Safe from any thread.
+namespace storage {
+constexpr std::size_t kCachedBlockMin = std::size_t(64) * 1024;
+constexpr std::size_t kCachedBytesMax = std::size_t(128) * 1024 * 1024;
+// The size a block of at least `bytes` gets: a power of two from kCachedBlockMin up.
+std::size_t BlockSize(std::size_t bytes);
+// A block of exactly `bytes` (as BlockSize gives) from the cache, else nullptr.
+void* TakeBlock(std::size_t bytes);
+// Frees a block of malloc's: into the cache when it is a cached size and there is room.
+void ReleaseBlock(void* block, std::size_t bytes);
+std::size_t CachedBytes();
+} // namespace storage
+
+// A growable array of plain values in one block: small blocks grow in place with realloc,
+// large ones take a mapped block of the cache when it has one (else realloc, which moves pages
+// instead of copying them).
 template <typename T> class TPodArray
 {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -43,7 +61,7 @@ public:
         swap(o);
         return *this;
     }
-    ~TPodArray() { std::free(m_data); }
+    ~TPodArray() { storage::ReleaseBlock(m_data, m_cap * sizeof(T)); }
     void swap(TPodArray& o) noexcept
     {
         std::swap(m_data, o.m_data);
@@ -57,6 +75,7 @@ public:
     const T* data() const { return m_data; }
     T& operator[](std::size_t i) { return m_data[i]; }
     const T& operator[](std::size_t i) const { return m_data[i]; }
+    void clear() { m_size = 0; }
     void resize(std::size_t n, const T& fill = T())
     {
         Grow(n);
@@ -70,12 +89,23 @@ private:
     {
         if (n <= m_cap)
             return;
-        const std::size_t cap = std::max(n, m_cap + m_cap / 2);
-        void* p = std::realloc(m_data, cap * sizeof(T));
+        std::size_t bytes = std::max(n, m_cap + m_cap / 2) * sizeof(T);
+        if (bytes >= storage::kCachedBlockMin) {
+            bytes = storage::BlockSize(bytes);
+            if (void* cached = storage::TakeBlock(bytes)) {
+                if (m_size)
+                    std::memcpy(cached, m_data, m_size * sizeof(T));
+                storage::ReleaseBlock(m_data, m_cap * sizeof(T));
+                m_data = static_cast<T*>(cached);
+                m_cap = bytes / sizeof(T);
+                return;
+            }
+        }
+        void* p = std::realloc(m_data, bytes);
         if (!p)
             throw std::bad_alloc();
         m_data = static_cast<T*>(p);
-        m_cap = cap;
+        m_cap = bytes / sizeof(T);
     }
     T* m_data = nullptr;
     std::size_t m_size = 0;
@@ -113,18 +143,25 @@ public:
     }
 
 private:
+    struct Release
+    {
+        std::size_t bytes = 0;
+        void operator()(Ch* p) const { storage::ReleaseBlock(p, bytes); }
+    };
     struct Block
     {
-        std::unique_ptr<Ch[]> data;
+        std::unique_ptr<Ch[], Release> data;
         std::size_t capacity = 0;
         std::size_t used = 0;
 
         Block() = default;
+        explicit Block(std::size_t units);
         Block(Block&&) noexcept = default;
         Block& operator=(Block&&) noexcept = default;
         // A copied column owns its own cells.
-        Block(const Block& o) : data(new Ch[o.capacity]), capacity(o.capacity), used(o.used)
+        Block(const Block& o) : Block(o.capacity)
         {
+            used = o.used;
             if (used)
                 std::memcpy(data.get(), o.data.get(), used * sizeof(Ch));
         }

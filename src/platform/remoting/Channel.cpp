@@ -9,10 +9,10 @@ namespace remoting {
 Reply TROTransportChannel::Call(TROMessage& message, const Request& request)
 {
     for (int attempt = 0;; ++attempt) {
-        const QByteArray replyBytes = Transfer(message.Encode(request));
+        QByteArray replyBytes = Transfer(message.Encode(request));
         Reply reply;
         try {
-            reply = message.Decode(replyBytes);
+            reply = message.Decode(std::move(replyBytes));
         } catch (const EROProtocolError&) {
             Disconnect(); // the link is out of step with the server
             throw;

@@ -21,9 +21,9 @@ QByteArray TROMessage::Encode(const Request& request) const
     return EncodeRequest(stamped);
 }
 
-Reply TROMessage::Decode(const QByteArray& bytes)
+Reply TROMessage::Decode(QByteArray bytes)
 {
-    Reply reply = DecodeReply(bytes, Limits);
+    Reply reply = DecodeReply(std::move(bytes), Limits);
     // A server that could not read the request cannot name the session: keep ours then.
     if (reply.Kind != ReplyKind::Exception || !reply.SessionId.isEmpty())
         SetSessionId(reply.SessionId);

@@ -18,7 +18,7 @@ public:
     void SetSessionId(const QByteArray& id);
 
     QByteArray Encode(const Request& request) const; // stamps the session id
-    Reply Decode(const QByteArray& bytes);           // adopts the session id the reply names
+    Reply Decode(QByteArray bytes);                  // adopts the session id the reply names
 
     DecodeLimits Limits;
 

@@ -332,6 +332,9 @@ public:
     qint64 size;
     qint64 pos = 0;
     const DecodeLimits& limits;
+    // The decoded message when the caller hands it over (its data stays where it is).
+    QByteArray* owner = nullptr;
+    static constexpr qint64 LargeBinary = 64 * 1024;
 
     qint64 used = 0; // decoded bytes charged against limits.MaxDecodedSize
 
@@ -378,6 +381,15 @@ public:
         const quint32 n = u32();
         need(n);
         charge(qint64(n) + ObjectOverhead);
+        if (owner && pos + n == size && n >= LargeBinary && owner->isDetached()) {
+            // The message's last value, and a large one (a table's rows): the message's own
+            // array becomes the value, its front dropped without moving a byte.
+            QByteArray b = std::move(*owner);
+            owner = nullptr;
+            b.remove(0, qsizetype(pos));
+            pos += n;
+            return b;
+        }
         QByteArray b(data + pos, qsizetype(n));
         pos += n;
         return b;
@@ -680,7 +692,14 @@ Request DecodeRequestHeader(const QByteArray& bytes, const DecodeLimits& limits)
 
 Reply DecodeReply(const QByteArray& bytes, const DecodeLimits& limits)
 {
+    QByteArray copy = bytes;
+    return DecodeReply(std::move(copy), limits);
+}
+
+Reply DecodeReply(QByteArray&& bytes, const DecodeLimits& limits)
+{
     Reader r(bytes, limits);
+    r.owner = &bytes;
     Reply reply;
     switch (readHeader(r, reply.SessionId)) {
     case kRequest:

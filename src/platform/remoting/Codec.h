@@ -37,6 +37,8 @@ QByteArray EncodeReply(const Reply& reply);
 // Decoding raises EROProtocolError with a short reason on any malformed input.
 Request DecodeRequest(const QByteArray& bytes, const DecodeLimits& limits = {});
 Reply DecodeReply(const QByteArray& bytes, const DecodeLimits& limits = {});
+// The same taking the bytes over: a large Binary that ends the message is not copied out of it.
+Reply DecodeReply(QByteArray&& bytes, const DecodeLimits& limits = {});
 // The header of a request and its library, service and method, leaving the parameters undecoded
 // (Params stays empty): enough to route it or to answer "login needed".
 Request DecodeRequestHeader(const QByteArray& bytes, const DecodeLimits& limits = {});

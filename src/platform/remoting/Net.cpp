@@ -302,6 +302,27 @@ IoResult BufferedStream::FillUntilHeaderEnd(qint64 limit, const Deadline& d, qin
     }
 }
 
+IoResult BufferedStream::Read(qint64 n, QByteArray& out, const Deadline& d)
+{
+    if (Buffered() >= n) {
+        out = Take(n);
+        return IoResult::Ok;
+    }
+    out = QByteArray(n, Qt::Uninitialized);
+    qint64 done = Buffered();
+    std::memcpy(out.data(), Peek(), std::size_t(done));
+    m_buffer.clear();
+    m_pos = 0;
+    while (done < n) {
+        qint64 got = 0;
+        const IoResult r = m_stream->Read(out.data() + done, n - done, got, d.RemainingMs());
+        if (r != IoResult::Ok)
+            return r;
+        done += got;
+    }
+    return IoResult::Ok;
+}
+
 QByteArray BufferedStream::Take(qint64 n)
 {
     QByteArray out = m_buffer.mid(m_pos, n);

@@ -74,6 +74,9 @@ public:
     // Fills until "\r\n\r\n" is buffered; Error when `limit` bytes pass without it.
     IoResult FillUntilHeaderEnd(qint64 limit, const Deadline& d, qint64& headerEnd);
     QByteArray Take(qint64 n);
+    // Takes exactly `n` bytes: the buffered ones, then the rest read straight into the result
+    // (a large reply is neither copied from chunk to chunk nor out of the buffer again).
+    IoResult Read(qint64 n, QByteArray& out, const Deadline& d);
     qint64 Buffered() const { return m_buffer.size() - m_pos; }
     const char* Peek() const { return m_buffer.constData() + m_pos; }
 

@@ -80,6 +80,25 @@ qint64 sendNow(int fd, const char* data, qint64 size)
     return done;
 }
 
+// A frame sent straight from its header and payload (no copy of a large reply into one
+// buffer); returns the bytes sent, -1 when the link is gone.
+qint64 sendFrameNow(int fd, const QByteArray& header, const QByteArray& payload)
+{
+    iovec parts[2] = {{const_cast<char*>(header.constData()), std::size_t(header.size())},
+                      {const_cast<char*>(payload.constData()), std::size_t(payload.size())}};
+    msghdr msg{};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = 2;
+    for (;;) {
+        const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
 // What one parsed HTTP request asks for.
 struct HttpRequest
 {
@@ -636,12 +655,27 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
         bool failed = false;
         try {
             for (;;) {
-                const QByteArray reply = dispatcher.Process(payload, peer, opt.Limits);
+                QByteArray reply = dispatcher.Process(payload, peer, opt.Limits);
                 payload = QByteArray();
                 loggedIn = loggedIn || (reply.size() > 2 && quint8(reply[2]) == SessionIdSize);
-                bytes = frames ? FrameHeader(quint32(reply.size())) + reply
-                               : httpStatus(200, "OK", httpClose, reply);
-                if (fd >= 0) {
+                if (frames && fd >= 0) {
+                    const QByteArray header = FrameHeader(quint32(reply.size()));
+                    const qint64 sent = sendFrameNow(fd, header, reply);
+                    if (sent < 0) {
+                        failed = true;
+                    } else if (sent < header.size()) {
+                        bytes = header.mid(sent) + reply;
+                    } else {
+                        // What the socket did not take yet goes to the loop; dropping the sent
+                        // front of an unshared array moves no bytes.
+                        bytes = std::move(reply);
+                        bytes.remove(0, sent - header.size());
+                    }
+                } else {
+                    bytes = frames ? FrameHeader(quint32(reply.size())) + reply
+                                   : httpStatus(200, "OK", httpClose, reply);
+                }
+                if (fd >= 0 && !frames) {
                     const qint64 sent = sendNow(fd, bytes.constData(), bytes.size());
                     if (sent < 0)
                         failed = true;

@@ -66,11 +66,12 @@ public:
             Disconnect();
             throw EROProtocolError(QStringLiteral("Invalid reply frame from %1").arg(m_url));
         }
-        r = m_stream->Fill(FrameHeaderSize + qint64(len), deadline);
+        m_stream->Take(FrameHeaderSize);
+        QByteArray reply;
+        r = m_stream->Read(qint64(len), reply, deadline);
         if (r != IoResult::Ok)
             fail(r, QStringLiteral("reading the reply"));
-        m_stream->Take(FrameHeaderSize);
-        return m_stream->Take(len);
+        return reply;
     }
 
 private:

@@ -162,6 +162,48 @@ TEST(RemotingCodec, EveryReplyKindRoundTrips)
     EXPECT_THROW(DecodeReply(EncodeRequest(req)), EROProtocolError);
 }
 
+// A reply handed over whole may give its large last Binary without a copy: the value is the
+// same whichever way it is decoded, and a Binary that is not last or small is copied as before.
+TEST(RemotingCodec, HandedOverReplyGivesTheSameValues)
+{
+    QByteArray big(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7);
+    const struct
+    {
+        const char* name;
+        QList<Param> params;
+    } cases[] = {
+        {"large last", {{QStringLiteral("Result"), rtBinary, fResult, big, {}}}},
+        {"large first",
+         {{QStringLiteral("Result"), rtBinary, fResult, big, {}},
+          {QStringLiteral("Count"), rtInteger, fOut, 3, {}}}},
+        {"small last",
+         {{QStringLiteral("Count"), rtInteger, fOut, 3, {}},
+          {QStringLiteral("Result"), rtBinary, fResult, QByteArray("abc"), {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply reply;
+        reply.SessionId = QByteArray(16, '\x02');
+        reply.Params = c.params;
+        const QByteArray encoded = EncodeReply(reply);
+        QByteArray handed = encoded;
+        handed.detach();
+        const Reply moved = DecodeReply(std::move(handed));
+        const Reply copied = DecodeReply(encoded);
+        ASSERT_EQ(moved.Params.size(), c.params.size());
+        EXPECT_EQ(moved.SessionId, reply.SessionId);
+        for (qsizetype i = 0; i < c.params.size(); ++i) {
+            EXPECT_EQ(moved.Params[i].Value, c.params[i].Value) << i;
+            EXPECT_EQ(copied.Params[i].Value, c.params[i].Value) << i;
+        }
+        // Truncated or lengthened, a handed-over message is refused like any other.
+        EXPECT_THROW(DecodeReply(encoded.left(encoded.size() - 1)), EROProtocolError);
+        EXPECT_THROW(DecodeReply(QByteArray(encoded + '\0')), EROProtocolError);
+    }
+}
+
 TEST(RemotingCodec, ValuesConvertToTheDeclaredTypeOrNameTheParameter)
 {
     Request req;

@@ -7,6 +7,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QVariantMap>
 #include <QtEndian>
 
@@ -493,6 +494,34 @@ void TDARowStreamWriter::AddText(QStringView v)
     }
 }
 
+void TDARowStreamWriter::AddTextUtf8(const char* data, qsizetype size)
+{
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+        AddText(QString::fromUtf8(data, size));
+        return;
+    }
+    Column& c = Next();
+    if (c.kind != TStoreKind::Text)
+        Fail(QStringLiteral("column %1 takes no text").arg(m_columns[m_cell - 1].Name));
+    // A UTF-8 text never has more UTF-16 units than bytes.
+    const qsizetype at = c.var.size();
+    c.var.resize(at + size * 2);
+    auto* out = reinterpret_cast<char16_t*>(c.var.data() + at);
+    qsizetype units = 0;
+    while (units < size && quint8(data[units]) < 0x80) {
+        out[units] = char16_t(data[units]);
+        ++units;
+    }
+    if (units < size) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out + units),
+                                                  QByteArrayView(data + units, size - units));
+        units = end - reinterpret_cast<const QChar*>(out);
+    }
+    c.var.resize(at + units * 2);
+    AppendFixed<quint32>(c.fixed, quint32(units));
+}
+
 void TDARowStreamWriter::AddBytes(const QByteArray& v)
 {
     Column& c = Next();
@@ -565,15 +594,25 @@ void TDARowStreamWriter::EndRow()
 
 QByteArray TDARowStreamWriter::Finish() const
 {
+    QByteArray out;
+    FinishInto(out);
+    return out;
+}
+
+void TDARowStreamWriter::FinishInto(QByteArray& out) const
+{
     if (m_cell != 0)
         Fail(QStringLiteral("the last row is not complete"));
     if (m_rows > 0x7fffffff)
         Fail(QStringLiteral("too many rows"));
     Writer w;
+    w.out.swap(out);
     qsizetype size = 64;
+    for (const TDARowStreamColumn& c : m_columns)
+        size += c.Name.size() * 3 + 5;
     for (const Column& c : m_data)
-        size += c.nulls.size() + c.fixed.size() + c.var.size() + 32;
-    w.out.reserve(size);
+        size += c.nulls.size() + c.fixed.size() + c.var.size() + 8;
+    w.out.reserve(w.out.size() + size);
     w.Header(kRowsMagic);
     w.Count(qsizetype(m_columns.size()));
     for (const TDARowStreamColumn& c : m_columns) {
@@ -590,7 +629,7 @@ QByteArray TDARowStreamWriter::Finish() const
             w.out.append(c.var);
         }
     }
-    return w.out;
+    out.swap(w.out);
 }
 
 namespace {

@@ -68,11 +68,15 @@ public:
     void AddFloat(double v);
     void AddDecimal(const rtl::Decimal& v);
     void AddText(QStringView v);
+    // A text given as UTF-8 (as SQLite keeps it), converted straight into the stream.
+    void AddTextUtf8(const char* data, qsizetype size);
     void AddBytes(const QByteArray& v);
     // Converts the value to the column's type (Null and Empty give Null).
     void AddValue(const Variant& v);
     void EndRow(); // raises when the row did not get one cell per column
     QByteArray Finish() const;
+    // The same appended to out (no second copy of a large stream).
+    void FinishInto(QByteArray& out) const;
 
 private:
     struct Column;

@@ -232,6 +232,58 @@ TEST(WireRows, EveryKindLoadsIntoColumnsWithNulls)
     EXPECT_EQ(t->ChangeCount(), 1);
 }
 
+// Texts given as UTF-8 (ASCII, Chinese, four-byte characters, empty, Null) arrive as the same
+// text, also when a column holds more than one storage block of characters, loaded twice
+// (the second load fills the room left in the first load's last block), and after an edit.
+TEST(WireRows, Utf8TextsAcrossManyStorageBlocks)
+{
+    const std::vector<TDARowStreamColumn> cols = {{QStringLiteral("Name"), TDADataType::datWideString}};
+    auto text = [](int r) -> QString {
+        switch (r % 5) {
+        case 0:
+            return QStringLiteral("note %1 ").repeated(1 + r % 7);
+        case 1:
+            return QStringLiteral("湖北省武汉市%1号").arg(r);
+        case 2:
+            return QString();
+        case 3:
+            return QStringLiteral("x\U0001F600%1é").arg(r);
+        default:
+            return QString(); // Null
+        }
+    };
+    constexpr int kRows = 9000; // about 100,000 characters: several blocks
+    TDARowStreamWriter w(cols);
+    for (int r = 0; r < kRows; ++r) {
+        if (r % 5 == 4) {
+            w.AddNull();
+        } else {
+            const QByteArray utf8 = text(r).toUtf8();
+            w.AddTextUtf8(utf8.constData(), utf8.size());
+        }
+        w.EndRow();
+    }
+    const QByteArray bytes = w.Finish();
+    auto t = TableFor(cols);
+    LoadRowStream(bytes, *t);
+    LoadRowStream(bytes, *t);
+    ASSERT_EQ(t->RecordCount(), 2 * kRows);
+    for (int p = 0; p < 2 * kRows; ++p) {
+        const int r = p % kRows;
+        const Variant v = t->ViewValue(p, 0);
+        ASSERT_EQ(rtl::VarIsNull(v), r % 5 == 4) << "row " << p;
+        if (r % 5 != 4) {
+            ASSERT_EQ(v.toString(), text(r)) << "row " << p;
+        }
+    }
+    t->First();
+    t->Edit();
+    t->Fields(0)->SetAsString(QStringLiteral("改过"));
+    t->Post();
+    EXPECT_EQ(t->ViewValue(0, 0).toString(), QStringLiteral("改过"));
+    EXPECT_EQ(t->ViewValue(1, 0).toString(), text(1));
+}
+
 TEST(WireRows, ColumnsByNameAndTypeMismatchRefused)
 {
     auto t = std::make_unique<TDADataTable>();
