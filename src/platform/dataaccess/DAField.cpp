@@ -3,6 +3,7 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAStorage.h"
+#include "platform/rtl/DisplayFormat.h"
 #include "platform/rtl/Format.h"
 
 #include <QUuid>
@@ -143,14 +144,15 @@ QString TDAField::DisplayTextOf(const Variant& v, const QString& displayFormat) 
         return QString();
     if (!displayFormat.isEmpty()) {
         if (IsIntegerType(m_type) || m_type == TDADataType::datFloat || m_type == TDADataType::datSingleFloat)
-            return rtl::FormatFloat(displayFormat, rtl::VarToFloat(v));
+            return rtl::FormatDisplayValue(displayFormat, v, rtl::TDisplayKind::Number);
         switch (m_type) {
         case TDADataType::datCurrency:
-            return rtl::FormatCurr(displayFormat, rtl::VarToCurr(v));
+            return rtl::FormatDisplayValue(displayFormat, v, rtl::TDisplayKind::Currency);
         case TDADataType::datDecimal:
-            return rtl::FormatFloat(displayFormat, rtl::VarToDecimal(v).ToDouble());
+            return rtl::FormatDisplayValue(displayFormat, rtl::VarFromDecimal(rtl::VarToDecimal(v)),
+                                           rtl::TDisplayKind::Number);
         case TDADataType::datDateTime:
-            return rtl::FormatDateTime(displayFormat, rtl::VarToDateTime(v));
+            return rtl::FormatDisplayValue(displayFormat, v, rtl::TDisplayKind::DateTime);
         default:
             break;
         }

@@ -10,6 +10,7 @@
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Decimal.h"
+#include "platform/rtl/DisplayFormat.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Variant.h"
 
@@ -746,11 +747,11 @@ private:
             case TFormatKind::None:
                 return rtl::VarToStr(v);
             case TFormatKind::Number:
-                return rtl::FormatFloat(o.FormatPicture, rtl::VarToFloat(v));
+                return rtl::FormatDisplayValue(o.FormatPicture, v, rtl::TDisplayKind::Number);
             case TFormatKind::Currency:
-                return rtl::FormatCurr(o.FormatPicture, rtl::VarToCurr(v));
+                return rtl::FormatDisplayValue(o.FormatPicture, v, rtl::TDisplayKind::Currency);
             case TFormatKind::DateTime:
-                return rtl::FormatDateTime(o.FormatPicture, rtl::VarToDateTime(v));
+                return rtl::FormatDisplayValue(o.FormatPicture, v, rtl::TDisplayKind::DateTime);
             }
         } catch (const rtl::Exception& ex) {
             FailAt(e.Where, QStringLiteral("expression %1: %2").arg(e.Source.trimmed(), ex.Message()));

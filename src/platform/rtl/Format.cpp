@@ -635,4 +635,11 @@ QString FormatCurr(const QString& picture, Currency value)
     return FormatPicture(picture, DecNum::FromScaled(value.Raw(), 4));
 }
 
+QString FormatDecimal(const QString& picture, const Decimal& value)
+{
+    if (picture.isEmpty())
+        return value.ToString();
+    return FormatPicture(picture, DecNum::FromScaled(value.Mantissa(), value.Scale()));
+}
+
 } // namespace rtl

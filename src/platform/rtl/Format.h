@@ -7,6 +7,7 @@
 // Currency and Decimal arguments format exactly; texts are never truncated by %s
 // without a precision.
 
+#include "platform/rtl/Decimal.h"
 #include "platform/rtl/Variant.h"
 
 #include <QString>
@@ -24,5 +25,7 @@ inline QString Format(const QString& format, std::initializer_list<Variant> args
 // FormatFloat / FormatCurr with the class library's picture strings: 0 # . , ; E+ and quoted text.
 QString FormatFloat(const QString& picture, double value);
 QString FormatCurr(const QString& picture, Currency value);
+// The same pictures over a Decimal, exactly (no trip through double).
+QString FormatDecimal(const QString& picture, const Decimal& value);
 
 } // namespace rtl

@@ -436,7 +436,7 @@ void TDevExpressModule::BuildPropertiesProperty(TcxCustomEditProperties* propert
     if (properties->IsTextLike()) {
         a.Enumeration(QStringLiteral("Properties.ImeMode"), kImeModes, properties->ImeMode);
         if (properties->ImeMode == TImeMode::imOpen)
-            properties->ImeName = DefaultIME;
+            properties->ImeName = DefaultIME();
     }
 
     if (auto* p = PropertiesAs<TcxTextEditProperties>(properties)) {

@@ -18,13 +18,10 @@
 
 namespace {
 
-// The grid's text column width, which form editors are sized from (1.8 times it).
-// TODO(lead): read the module's TextColumnWidth setting here once the module has it.
-constexpr int kTextColumnWidth = 80;
-
-int DefaultEditorWidth()
+// Form editors are 1.8 times as wide as the grid's text columns.
+int DefaultEditorWidth(int textColumnWidth)
 {
-    return int(std::lround(1.8 * kTextColumnWidth));
+    return int(std::lround(1.8 * textColumnWidth));
 }
 
 // A Boolean attribute: its value when it is Boolean text, else `def`.
@@ -119,9 +116,9 @@ TcxCustomEdit* TDevExpressModule::BuildFormEditor(da::TDADataSource* ADataSource
     int width = 0;
     const QString controlWidth = attributes.Values(QStringLiteral("ControlWidth"));
     if (!controlWidth.isEmpty())
-        width = rtl::StrToIntDef(controlWidth.trimmed(), DefaultEditorWidth());
+        width = rtl::StrToIntDef(controlWidth.trimmed(), DefaultEditorWidth(TextColumnWidth()));
     else
-        width = AEditorWidth > 0 ? AEditorWidth : DefaultEditorWidth();
+        width = AEditorWidth > 0 ? AEditorWidth : DefaultEditorWidth(TextColumnWidth());
     edit->setMinimumWidth(width);
     edit->resize(width, edit->sizeHint().height());
 

@@ -3,9 +3,14 @@
 // what the layout views, dialogs and building routines read: the layout look-and-feels,
 // the editors' default style from the settings file and the shared bar manager.
 
+#include "platform/gui/Colors.h"
+#include "platform/gui/GridExport.h"
+#include "platform/gui/Styles.h"
+#include "platform/rtl/Strings.h"
 #include "platform/widgets/BarManager.h"
 #include "platform/widgets/EditProperties.h"
 #include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/Skins.h"
 
 #include <QColor>
 #include <QFont>
@@ -14,8 +19,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
+class QAbstractItemView;
 class TCustomData;
 class TcxCustomEdit;
 struct TcxCustomEditClassInfo;
@@ -71,6 +78,91 @@ public:
     // BarManager, else the fallback.
     TdxBarManager* ActiveBarManager() const;
 
+    // ---- Settings, styles, skins and export ----------------------------------------------
+    // Widths of columns whose field has no display width: numbers and dates, other fields.
+    int NumColumnWidth() const { return m_numColumnWidth; }
+    void SetNumColumnWidth(int width) { m_numColumnWidth = width; }
+    int TextColumnWidth() const { return m_textColumnWidth; }
+    void SetTextColumnWidth(int width) { m_textColumnWidth = width; }
+    // Backgrounds of odd (second, fourth ...) and even rows in cell painting.
+    gui::TColor OddRowColor() const { return m_oddRowColor; }
+    void SetOddRowColor(gui::TColor color) { m_oddRowColor = color; }
+    gui::TColor EvenRowColor() const { return m_evenRowColor; }
+    void SetEvenRowColor(gui::TColor color) { m_evenRowColor = color; }
+
+    // Style-sheet family: 0 "DevExpress", 1 "Rose", 2 "Pumpkin (large)", 3 "Spruce", any other
+    // value none. SetStyle restyles every listener when the index changes.
+    int GridStyle() const { return m_gridStyle; }
+    void SetStyle(int index);
+    void SetGridStyle(int index) { SetStyle(index); }
+    const gui::TcxStyleSheet* GetGridStyle() const;
+    const gui::TcxStyleSheet* GetBandStyle() const;
+    const gui::TcxStyleSheet* GetCardStyle() const;
+    const gui::TcxStyleSheet* GetPivotStyle() const;
+    const gui::TcxStyleSheet* GetTreeStyle() const;
+    // The repository's style of that name, ignoring case; nullptr when none.
+    const gui::TcxStyle* GetStyle(const QString& styleName) const;
+    const gui::TcxStyleRepository& StyleRepository() const { return m_styleRepository; }
+
+    // Views that follow the style family; a freed view leaves its list by itself. Grid
+    // listeners take the grid, banded or card sheet their view asks for (kind).
+    void RegisterGridStyleListener(gui::IcxStyleListener* listener,
+                                   gui::TcxViewKind kind = gui::TcxViewKind::Grid);
+    void RegisterTreeStyleListener(gui::IcxStyleListener* listener);
+    void RegisterPivotStyleListener(gui::IcxStyleListener* listener);
+    // The grid variant applies the current grid sheet to the view once more.
+    void UnRegisterGridStyleListener(gui::IcxStyleListener* listener);
+    void UnRegisterTreeStyleListener(gui::IcxStyleListener* listener);
+    void UnRegisterPivotStyleListener(gui::IcxStyleListener* listener);
+    const gui::TcxStyleListenerList& GridListeners() const { return *m_gridListeners; }
+    const gui::TcxStyleListenerList& TreeListeners() const { return *m_treeListeners; }
+    const gui::TcxStyleListenerList& PivotListeners() const { return *m_pivotListeners; }
+
+    // Skins: 0-3 the plain kinds, 4 the native look, 5 on the skins (FillSkinNames order).
+    void FillSkinNames(rtl::TStrings& list) const;
+    int GetSkinIndex() const { return m_skinIndex; }
+    void SetSkinIndex(int index);
+
+    // Editors' default style pushed onto every editor of the application (after a change of
+    // EditStyleController's values, call it again).
+    void ApplyEditStyle();
+
+    // The input method editors switch on when they ask for one; the first installed when the
+    // setting names none that is installed.
+    QString DefaultIME() const { return m_defaultIME; }
+    void SetDefaultIME(const QString& name) { m_defaultIME = name; }
+    // Input methods this session offers (QT_IM_MODULE, GTK_IM_MODULE, XMODIFIERS), first the
+    // one Qt uses.
+    static QStringList InstalledInputMethods();
+
+    // Lookup editors' list sources by logical name (the organizer sets it).
+    std::function<da::TDADataSource*(const QString& name)> OnGetDataSource;
+    // Called at the end of building a table, banded or card view / a tree list.
+    std::function<void(QObject* view)> OnGridViewBuilt;
+    std::function<void(QObject* treeList)> OnTreeViewBuilt;
+    // Called after editor properties were built from attributes.
+    std::function<void(QObject* item, TcxCustomEditProperties* properties, da::TDAField* field,
+                       da::TDADataSource* dataSource, const QStringList& attributes)>
+        OnPropertiesBuilt;
+    // Sets a handler that runs after the one set before it (wrappers keep each other's).
+    void ChainOnGridViewBuilt(std::function<void(QObject*)> handler);
+    void ChainOnTreeViewBuilt(std::function<void(QObject*)> handler);
+    void ChainOnPropertiesBuilt(std::function<void(QObject*, TcxCustomEditProperties*, da::TDAField*,
+                                                   da::TDADataSource*, const QStringList&)>
+                                    handler);
+
+    // Export. With the dialog (ShowDialog, or no file name): the chosen filter's format, Excel
+    // with groups collapsed, text, HTML and XML with groups expanded; the dialog starts on
+    // DefaultFileName or the source's caption. Without: Excel, groups expanded, to that file.
+    // A name ending in ".xls" is written as ".xlsx". Gives the file written; empty when cancelled.
+    QString ExportGrid(const gui::IExportSource& source, bool ShowDialog = true,
+                       const QString& DefaultFileName = {});
+    // Any item view: its model (tree models give groups), captions and column widths.
+    QString ExportGrid(QAbstractItemView* view, bool ShowDialog = true, const QString& DefaultFileName = {});
+    QString ExportPivot(const gui::IExportSource& source);
+    QString ExportTreeList(const gui::IExportSource& source);
+    // ---- end of settings, styles, skins and export ---------------------------------------
+
     // --- Editor repository and editor properties built from field attributes ---
     // The repository (made on first use, owned by the module).
     TcxEditRepository* EditRepository();
@@ -103,13 +195,6 @@ public:
     // A field value's text as the name=value lines BuildMultiEditorProperties takes.
     static QStringList AttributeLines(const QString& text);
 
-    // shared with the styles work
-    QString DefaultIME;
-    std::function<da::TDADataSource*(const QString& logicalName)> OnGetDataSource;
-    std::function<void(QObject* item, TcxCustomEditProperties* properties, da::TDAField* field,
-                       da::TDADataSource* dataSource, const QStringList& lines)>
-        OnPropertiesBuilt;
-
     // Data-aware editors and edit forms ---------------------------------------------------
     // The data-aware editor class of an editor kind ("Properties"), ignoring case; the text
     // edit for an empty or unknown kind.
@@ -131,6 +216,8 @@ public:
 private:
     void ReadSettings();
     void WriteSettings();
+    QString ExportWithDialog(const gui::IExportSource& source, const QString& defaultName,
+                             bool collapseExcel);
 
     TdxLayoutLookAndFeel* m_page;
     TdxLayoutLookAndFeel* m_pageEmbed;
@@ -140,6 +227,21 @@ private:
     TcxEditStyleController m_editStyle;
     QPointer<TdxBarManager> m_barManager;
     TdxBarManager* m_fallbackBarManager;
+
+    // Settings, styles, skins and export.
+    int m_numColumnWidth = 60;
+    int m_textColumnWidth = 80;
+    gui::TColor m_oddRowColor = 11579647;
+    gui::TColor m_evenRowColor = 16777215;
+    int m_gridStyle = -1;
+    int m_skinIndex = 99;
+    QString m_defaultIME;
+    gui::TcxStyleRepository m_styleRepository;
+    gui::TcxStyleListenerList* m_gridListeners;
+    gui::TcxStyleListenerList* m_treeListeners;
+    gui::TcxStyleListenerList* m_pivotListeners;
+    std::map<const gui::IcxStyleListener*, gui::TcxViewKind> m_gridKinds;
+    TcxEditStyleApplier* m_editStyleApplier;
 };
 
 extern TDevExpressModule* DevExpress;

@@ -351,7 +351,7 @@ using BuildPropertiesTest = PropertiesFixture;
 
 TEST_F(BuildPropertiesTest, AttributesConfigureEveryKind)
 {
-    m_module->DefaultIME = QStringLiteral("fcitx");
+    m_module->SetDefaultIME(QStringLiteral("fcitx"));
     for (const AttributeCase& c : Cases()) {
         SCOPED_TRACE(c.Name);
         da::TDAField* field = AddField(c.Type, c.Lines);
