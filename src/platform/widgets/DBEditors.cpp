@@ -1,5 +1,7 @@
 #include "platform/widgets/DBEditors.h"
 
+#include "platform/gui/Colors.h"
+
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
@@ -110,16 +112,6 @@ QIcon EditImage(const QString& imageName)
     return ImageResolver() && !imageName.isEmpty() ? ImageResolver()(imageName) : QIcon();
 }
 
-QColor ColorOfTColor(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-int TColorOfColor(const QColor& color)
-{
-    return color.red() | (color.green() << 8) | (color.blue() << 16);
-}
-
 bool IsSafeHyperLink(const QString& address, QString* normalized)
 {
     QString text = address.trimmed();
@@ -227,7 +219,7 @@ QString EditDisplayText(const TcxCustomEditProperties* properties, const da::TDA
     }
     case TcxEditKind::ColorComboBox:
     case TcxEditKind::ColorEdit:
-        return ColorOfTColor(rtl::VarToInt(value)).name().toUpper();
+        return gui::ColorFromTColor(rtl::VarToInt(value)).name().toUpper();
     case TcxEditKind::RichEdit:
         return QTextDocumentFragment::fromHtml(rtl::VarToStr(value)).toPlainText();
     default:
@@ -1243,10 +1235,10 @@ TcxDBColorEdit::TcxDBColorEdit(QWidget* parent)
         bool ok = true;
         const Variant current = ReadValue(ok);
         const QColor initial =
-            ok && !rtl::VarIsEmptyOrNull(current) ? ColorOfTColor(rtl::VarToInt(current)) : Qt::white;
+            ok && !rtl::VarIsEmptyOrNull(current) ? gui::ColorFromTColor(rtl::VarToInt(current)) : Qt::white;
         const QColor chosen = QColorDialog::getColor(initial, this);
         if (chosen.isValid())
-            SetEditValue(TColorOfColor(chosen));
+            SetEditValue(gui::TColorFromColor(chosen));
     });
     ApplyProperties();
 }
@@ -1258,7 +1250,7 @@ void TcxDBColorEdit::ShowValue(const Variant& value, bool editing)
     if (rtl::VarIsEmptyOrNull(value)) {
         palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
     } else {
-        const QColor c = ColorOfTColor(rtl::VarToInt(value));
+        const QColor c = gui::ColorFromTColor(rtl::VarToInt(value));
         palette.setColor(QPalette::Base, c);
         palette.setColor(QPalette::Text, c.lightness() < 128 ? Qt::white : Qt::black);
     }
@@ -1273,7 +1265,7 @@ Variant TcxDBColorEdit::ReadValue(bool& ok) const
         return rtl::Null();
     const QColor c(text);
     ok = c.isValid();
-    return ok ? Variant(TColorOfColor(c)) : Variant();
+    return ok ? Variant(gui::TColorFromColor(c)) : Variant();
 }
 
 // ---- check box, dates, memos --------------------------------------------------------------
@@ -1722,7 +1714,7 @@ TcxDBColorComboBox::TcxDBColorComboBox(QWidget* parent)
         if (m_combo->itemData(index).isNull()) {
             const QColor chosen = QColorDialog::getColor(Qt::white, this);
             if (chosen.isValid())
-                SetEditValue(TColorOfColor(chosen));
+                SetEditValue(gui::TColorFromColor(chosen));
             else
                 Refresh();
             return;
@@ -1736,7 +1728,7 @@ void TcxDBColorComboBox::DoApplyProperties()
 {
     m_combo->clear();
     for (const auto& [name, color] : BasicColors())
-        m_combo->addItem(Swatch(color), name, TColorOfColor(color));
+        m_combo->addItem(Swatch(color), name, gui::TColorFromColor(color));
     if (Props()->AllowSelectColor)
         m_combo->addItem(QStringLiteral("…"));
 }
@@ -1754,7 +1746,7 @@ void TcxDBColorComboBox::ShowValue(const Variant& value, bool)
     const int tcolor = rtl::VarToInt(value);
     int index = m_combo->findData(tcolor);
     if (index < 0) {
-        const QColor c = ColorOfTColor(tcolor);
+        const QColor c = gui::ColorFromTColor(tcolor);
         index = int(BasicColors().size());
         m_combo->insertItem(index, Swatch(c), c.name().toUpper(), tcolor);
         m_combo->setItemData(index, true, Qt::UserRole + 1);

@@ -628,7 +628,3 @@ private:
 };
 
 #undef OZY_DB_EDIT_COMMON
-
-// Colours as the class library keeps them ($00BBGGRR) and back.
-QColor ColorOfTColor(int value);
-int TColorOfColor(const QColor& color);

@@ -3,6 +3,7 @@
 
 #include "framework/App_DAModel/CustomData.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
+#include "platform/gui/Colors.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
@@ -29,57 +30,6 @@ bool BoolAttribute(const da::TDAAttributes& attributes, const QString& name, boo
 {
     bool value = def;
     return rtl::TryStrToBool(attributes.Values(name).trimmed(), value) ? value : def;
-}
-
-// Colours as the schema writes them: the class library's integers ($00BBGGRR, decimal or
-// "$" hex), its colour names ("clRed", "clBtnFace") and "#RRGGBB".
-QColor SchemaColor(const QString& text)
-{
-    const QString s = text.trimmed();
-    if (s.isEmpty())
-        return {};
-    bool ok = false;
-    int value = 0;
-    if (s.startsWith(QLatin1Char('$')))
-        value = s.mid(1).toInt(&ok, 16);
-    else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        value = s.mid(2).toInt(&ok, 16);
-    else
-        value = s.toInt(&ok);
-    if (ok)
-        return value < 0 ? QColor() : ColorOfTColor(value);
-    if (s.startsWith(QLatin1Char('#')))
-        return QColor(s);
-    static const QHash<QString, QColor> named{
-        {QStringLiteral("clmoneygreen"), QColor(192, 220, 192)},
-        {QStringLiteral("clskyblue"), QColor(166, 202, 240)},
-        {QStringLiteral("clcream"), QColor(255, 251, 240)},
-        {QStringLiteral("clmedgray"), QColor(160, 160, 164)},
-        {QStringLiteral("clgray"), QColor(128, 128, 128)},
-        {QStringLiteral("clfuchsia"), QColor(255, 0, 255)},
-        {QStringLiteral("claqua"), QColor(0, 255, 255)},
-        {QStringLiteral("cllime"), QColor(0, 255, 0)},
-    };
-    const QString lower = s.toLower();
-    if (named.contains(lower))
-        return named.value(lower);
-    static const QHash<QString, QPalette::ColorRole> system{
-        {QStringLiteral("clbtnface"), QPalette::Button},
-        {QStringLiteral("clwindow"), QPalette::Base},
-        {QStringLiteral("clwindowtext"), QPalette::Text},
-        {QStringLiteral("clhighlight"), QPalette::Highlight},
-        {QStringLiteral("clhighlighttext"), QPalette::HighlightedText},
-        {QStringLiteral("clbtntext"), QPalette::ButtonText},
-        {QStringLiteral("clinfobk"), QPalette::ToolTipBase},
-    };
-    if (system.contains(lower))
-        return QApplication::palette().color(system.value(lower));
-    if (lower.startsWith(QLatin1String("cl"))) {
-        const QColor c(s.mid(2));
-        if (c.isValid())
-            return c;
-    }
-    return {};
 }
 
 } // namespace
@@ -136,8 +86,8 @@ TcxCustomEdit* TDevExpressModule::BuildFormEditor(da::TDADataSource* ADataSource
     edit->ApplyProperties();
 
     if (attributes.Count() > 0) {
-        edit->SetStyleColors(SchemaColor(attributes.Values(QStringLiteral("Style.Color"))),
-                             SchemaColor(attributes.Values(QStringLiteral("Style.TextColor"))));
+        edit->SetStyleColors(gui::SchemaColor(attributes.Values(QStringLiteral("Style.Color"))),
+                             gui::SchemaColor(attributes.Values(QStringLiteral("Style.TextColor"))));
         QFont font = edit->font();
         bool changed = false;
         if (attributes.IndexOfName(QStringLiteral("Style.TextStyle.fsBold")) >= 0) {
