@@ -7,6 +7,7 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/rtl/Format.h"
 #include "platform/widgets/Editors.h"
+#include "platform/widgets/EnterKeyFilter.h"
 #include "platform/widgets/PopupEdit.h"
 
 #include <QAction>
@@ -391,6 +392,8 @@ void TcxCustomEdit::SetInnerControl(QWidget* control)
     layout()->addWidget(control);
     setFocusProxy(control);
     control->installEventFilter(this);
+    // A memo's new line and an open list's choice keep the focus here.
+    TEnterKeyFilter::SetKeepsEnter(this, [this] { return WantsEnter(); });
 }
 
 void TcxCustomEdit::ApplyProperties(const TcxCustomEditProperties& properties)
@@ -709,16 +712,8 @@ bool TcxCustomEdit::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
-        if (key->key() == Qt::Key_Tab && !key->spontaneous() && m_swallowTab) {
-            m_swallowTab = false; // the Enter key filter's Tab after an Enter kept here
-            return true;
-        }
-        if (key->spontaneous())
-            m_swallowTab = false;
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain) {
-            if (WantsEnter())
-                m_swallowTab = true;
-            else
+            if (!WantsEnter())
                 Commit(m_properties->ImmediatePost);
         } else if (key->key() == Qt::Key_Escape && plain && m_focused) {
             if (m_pending || (m_written && !SameValue(m_value, m_valueOnEnter))) {
@@ -1568,7 +1563,7 @@ TcxDBComboBoxBase::TcxDBComboBoxBase(std::unique_ptr<TcxCustomEditProperties> pr
     : TcxCustomEdit(std::move(properties), parent), m_combo(combo ? combo : new QComboBox(this))
 {
     SetInnerControl(m_combo);
-    // Enter in the open list chooses: the list is watched so the filter's Tab is dropped.
+    // The open list is watched for the Enter that chooses.
     m_combo->view()->installEventFilter(this);
 }
 

@@ -211,9 +211,8 @@ private:
     rtl::Variant m_valueOnEnter;
     bool m_focused = false;
     bool m_tabStop = true;
-    bool m_pending = false;    // typed text not yet written (not a valid value yet)
-    bool m_written = false;    // the editor wrote since it took the focus
-    bool m_swallowTab = false; // Enter kept: drop the Tab the Enter key filter posts
+    bool m_pending = false; // typed text not yet written (not a valid value yet)
+    bool m_written = false; // the editor wrote since it took the focus
     int m_showing = 0;
     int m_writing = 0;
 };

@@ -39,6 +39,32 @@ QWidget* NearestForm(QWidget* widget)
     return nullptr;
 }
 
+// The keeps-Enter question of a control, held as its child so that it goes with it.
+class TKeepsEnter : public QObject
+{
+public:
+    TKeepsEnter(QWidget* control, std::function<bool()> keeps) : QObject(control), Keeps(std::move(keeps))
+    {
+        setObjectName(QLatin1String(kKeepsEnter));
+    }
+    std::function<bool()> Keeps;
+    static constexpr const char* kKeepsEnter = "_ozyKeepsEnter";
+};
+
+// True when the control or one of its parents up to the form keeps this Enter.
+bool KeepsEnter(QWidget* target, const QWidget* form)
+{
+    for (QWidget* w = target; w && w != form; w = w->parentWidget()) {
+        for (QObject* child : w->children())
+            if (child->objectName() == QLatin1String(TKeepsEnter::kKeepsEnter))
+                if (auto* keeps = static_cast<TKeepsEnter*>(child); keeps->Keeps && keeps->Keeps())
+                    return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
 bool CanPress(const QAbstractButton* button, const QWidget* form)
 {
     return button && button->isEnabled() && button->isVisibleTo(form);
@@ -70,6 +96,14 @@ void TEnterKeyFilter::FocusNext(QWidget* form)
     QCoreApplication::postEvent(form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
 }
 
+void TEnterKeyFilter::SetKeepsEnter(QWidget* control, std::function<bool()> keeps)
+{
+    for (QObject* child : control->children())
+        if (child->objectName() == QLatin1String(TKeepsEnter::kKeepsEnter))
+            delete child;
+    new TKeepsEnter(control, std::move(keeps));
+}
+
 TEnterKeyFilter::TEnterKeyFilter(QWidget* form) : QObject(form), m_form(form)
 {
     form->setProperty(kFilteredForm, true);
@@ -95,6 +129,8 @@ bool TEnterKeyFilter::eventFilter(QObject* watched, QEvent* event)
     if (enter && firstReceiver) {
         g_event = event;
         g_target = target;
+        if (KeepsEnter(target, m_form))
+            return false;
         if (OnEnter)
             OnEnter();
         else

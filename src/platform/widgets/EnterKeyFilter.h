@@ -11,6 +11,8 @@
 //   when there is one. No button is a default unless a form makes it one.
 // - An Esc that the focused control leaves alone reaches the form and presses its cancel
 //   button, when one is set, shown and enabled.
+// - A control that keeps Enter for itself (a memo's new line, an open drop-down's choice)
+//   says so with SetKeepsEnter; the focus then stays where it is.
 // Nested forms with filters of their own move the focus once; an Enter or Esc an inner
 // form does not answer travels on to the outer one.
 
@@ -35,6 +37,9 @@ public:
     // After the current event, moves the focus from the focused control of `form`'s window
     // to the next one, as Tab would, without giving the focused control a Tab key.
     static void FocusNext(QWidget* form);
+    // Asked on each Enter that `control` or a control inside it receives: true keeps the
+    // focus there. The question goes with the control.
+    static void SetKeepsEnter(QWidget* control, std::function<bool()> keeps);
 
     QWidget* Form() const { return m_form; }
     // The button Esc presses (nullptr: Esc is left alone).
