@@ -173,4 +173,5 @@ TEST_P(DataModelEndToEnd, DetailsFollowTheMasterAndTheDictionaryIsFetchedOnce)
     EXPECT_EQ(Adapter()->SchemaFetchCount(), 1) << "one schema for every table of the service";
 }
 
-INSTANTIATE_TEST_SUITE_P(SQLite, DataModelEndToEnd, ::testing::Values(DatabaseKind::SQLite), BackendName);
+INSTANTIATE_TEST_SUITE_P(Db, DataModelEndToEnd,
+                         ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
