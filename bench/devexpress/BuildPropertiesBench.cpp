@@ -1,6 +1,7 @@
 // Editor properties of a 40-column grid built from the fields' attributes, as the grid
 // builder does for every column when a view opens. Runs offscreen unless a platform is given.
 
+#include "bench/support/WidgetBenchMain.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
 #include "platform/dataaccess/DADataSource.h"
@@ -117,13 +118,5 @@ BENCHMARK(BM_BuildPerRecordEditor)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitializeApp_DevExpress();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeApp_DevExpress();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // of 40 columns (properties from attributes, one editor per column). Runs offscreen unless a
 // platform is given.
 
+#include "bench/support/WidgetBenchMain.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
 #include "platform/dataaccess/DADataSource.h"
@@ -111,13 +112,5 @@ BENCHMARK(BM_GridEditors40Columns)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitializeApp_DevExpress();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeApp_DevExpress();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Building a page to its first show, and one idle pass of the action updater.
 // Runs offscreen unless a platform is given.
 
+#include "bench/support/WidgetBenchMain.h"
 #include "framework/App_Common/Action.h"
 #include "framework/App_DevExpress/views/BuildRoutines.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
@@ -81,13 +82,5 @@ BENCHMARK(BM_ActionUpdaterPass)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitializeApp_DevExpress();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    FinalizeApp_DevExpress();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }
