@@ -29,6 +29,14 @@ bool IsName(const QString& s)
     return name.match(s).hasMatch();
 }
 
+// Attribute names are dotted paths into the client's option groups ("OptionsView.Footer").
+bool IsAttributeName(const QString& s)
+{
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)*$"));
+    return name.match(s).hasMatch();
+}
+
 // Splits "field Name type=datString label=\"a b\" key" at blanks outside double quotes;
 // "" inside quotes is one quote.
 QStringList SplitWords(const QString& text, bool& ok)
@@ -253,7 +261,7 @@ private:
             const qsizetype eq = rest.indexOf(u'=');
             const QString name = eq < 0 ? rest : rest.left(eq).trimmed();
             QString value;
-            if (eq < 0 || !IsName(name) || !Unquote(rest.mid(eq + 1), value))
+            if (eq < 0 || !IsAttributeName(name) || !Unquote(rest.mid(eq + 1), value))
                 Error(QStringLiteral("属性应写成 attr 名称 = 值: %1").arg(line));
             t.Attributes.Add(name + u'=' + value);
             return;
@@ -424,7 +432,7 @@ private:
                 f.UpdateColumn = value;
                 hasColumn = true;
             } else if (hasValue && key.startsWith(QLatin1String("attr.")) &&
-                       IsName(words[i].mid(5, key.size() - 5)))
+                       IsAttributeName(words[i].mid(5, key.size() - 5)))
                 s.CustomAttributes.Add(words[i].mid(5));
             else
                 Error(QStringLiteral("字段 %1 的选项无法识别: %2").arg(s.Name, words[i]));
