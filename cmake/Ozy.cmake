@@ -22,19 +22,32 @@ function(ozy_warnings target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
 endfunction()
 
-# Precompiled Qt headers, built once per kind and reused by every target: a PCH must be
-# built with the same code-model flags and Qt module definitions as its users, so libraries
-# (-fPIC) and programs (-fPIE) each get one for QtCore, QtGui and QtWidgets users.
+# Precompiled headers, built once per kind and reused by every target: a PCH must be built
+# with the same code-model flags and Qt module definitions as its users, so libraries (-fPIC)
+# and programs (-fPIE) each get one for QtCore, QtGui and QtWidgets users, and tests a second
+# set that adds GoogleTest. The lists stay short on purpose: every translation unit maps the
+# whole PCH, and a PCH of entire Qt modules (hundreds of MB) cost more to load than it saved.
 set(OZY_PCH_DIR ${CMAKE_BINARY_DIR}/pch)
 file(WRITE ${OZY_PCH_DIR}/pch_dummy.cpp "int ozy_pch_dummy() { return 0; }\n")
 file(WRITE ${OZY_PCH_DIR}/pch_main.cpp "int main() { return 0; }\n")
-set(OZY_PCH_core_HEADERS <QtCore/QtCore> <vector> <memory> <functional> <string> <algorithm>)
-set(OZY_PCH_gui_HEADERS ${OZY_PCH_core_HEADERS} <QtGui/QtGui>)
-set(OZY_PCH_widgets_HEADERS ${OZY_PCH_gui_HEADERS} <QtWidgets/QtWidgets>)
+set(OZY_PCH_core_HEADERS
+    <QString> <QStringList> <QByteArray> <QVariant> <QObject> <QPointer> <QList> <QHash> <QMap>
+    <QSet> <QDateTime> <QFile> <QDir> <QFileInfo>
+    <vector> <memory> <functional> <string> <algorithm> <optional>)
+set(OZY_PCH_gui_HEADERS ${OZY_PCH_core_HEADERS} <QColor> <QFont> <QImage>)
+set(OZY_PCH_widgets_HEADERS ${OZY_PCH_gui_HEADERS} <QWidget>)
 set(OZY_PCH_core_QT Qt6::Core)
 set(OZY_PCH_gui_QT Qt6::Gui)
 set(OZY_PCH_widgets_QT Qt6::Widgets)
-foreach(_kind core gui widgets)
+set(OZY_PCH_KINDS core gui widgets)
+if(OZY_BUILD_TESTS)
+  foreach(_kind core gui widgets)
+    set(OZY_PCH_${_kind}_test_HEADERS ${OZY_PCH_${_kind}_HEADERS} <gtest/gtest.h>)
+    set(OZY_PCH_${_kind}_test_QT ${OZY_PCH_${_kind}_QT} GTest::gtest)
+    list(APPEND OZY_PCH_KINDS ${_kind}_test)
+  endforeach()
+endif()
+foreach(_kind ${OZY_PCH_KINDS})
   add_library(ozy_pch_${_kind}_lib STATIC ${OZY_PCH_DIR}/pch_dummy.cpp)
   add_executable(ozy_pch_${_kind}_exe ${OZY_PCH_DIR}/pch_main.cpp)
   foreach(_t ozy_pch_${_kind}_lib ozy_pch_${_kind}_exe)
@@ -75,7 +88,7 @@ function(ozy_link_closure target out)
 endfunction()
 
 # The PCH kind follows the real link line: whichever of QtWidgets, QtGui or only QtCore the
-# target reaches through everything it links.
+# target reaches through everything it links, with GoogleTest when it links that.
 function(ozy_pch target)
   set(_closure "")
   ozy_link_closure(${target} _closure)
@@ -84,6 +97,9 @@ function(ozy_pch target)
     set(_kind widgets)
   elseif("Qt6::Gui" IN_LIST _closure)
     set(_kind gui)
+  endif()
+  if(OZY_BUILD_TESTS AND "GTest::gtest" IN_LIST _closure)
+    set(_kind ${_kind}_test)
   endif()
   get_target_property(_type ${target} TYPE)
   if(_type STREQUAL "EXECUTABLE")

@@ -11,10 +11,10 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QToolBar>
 
 class QAction;
 class QMenu;
-class QToolBar;
 class QWidget;
 class TdxBarManager;
 
