@@ -3,6 +3,7 @@
 // read and the window laid out, until the event loop is idle again.
 
 #include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/Operations.h"
 #include "framework/App_Common/ProcOperation.h"
 #include "framework/App_Common/views/AppCoreViews.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"

@@ -3,6 +3,7 @@
 // OZY_QUIT_AFTER_MS ends the program after that many milliseconds.
 
 #include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/Operations.h"
 #include "framework/App_Common/views/AppCoreViews.h"
 #include "framework/App_Common/views/LogView.h"
 #include "framework/App_Common/views/ViewOperation.h"
