@@ -1,0 +1,326 @@
+#include "tests/framework/App_BaseMain/MainFixture.h"
+
+#include "framework/App_BaseMain/views/AppBaseMain.h"
+#include "framework/App_Common/BaseUser.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+#include <QTest>
+
+namespace {
+
+struct MenuCase
+{
+    const char* category;
+    QStringList path;
+};
+
+class BaseMainTest : public MainFixture
+{
+protected:
+    void TearDown() override
+    {
+        delete m_form.data();
+        MainFixture::TearDown();
+    }
+    TAppBaseMain* Make()
+    {
+        m_form = CreateMainForm<TAppBaseMain>();
+        return m_form;
+    }
+    TAppBaseMain* MakeShown()
+    {
+        Make()->show();
+        return m_form;
+    }
+    QPointer<TAppBaseMain> m_form;
+};
+
+} // namespace
+
+TEST_F(BaseMainTest, LifeCycleDrivesTheApplicationStates)
+{
+    QList<TAppState> seen;
+    TObserver stateObserver([&seen](QObject*) { seen.append(AppCore->State()); });
+    AppCore->StateSubject()->Attach(&stateObserver);
+
+    TAppBaseMain* form = Make();
+    EXPECT_EQ(AppCore->MainView(), form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("晨曦诊务(OZY)[OZY:2023.02.07]"));
+    form->show();
+    form->close();
+    EXPECT_EQ(AppCore->State(), asAskQuit);
+    delete form;
+    EXPECT_EQ(AppCore->MainView(), nullptr);
+    EXPECT_EQ(seen, (QList<TAppState>{asBeginning, asRunning, asAskQuit, asEnding}));
+}
+
+TEST_F(BaseMainTest, ShowTimeStepsRunOnTheFirstShowOnly)
+{
+    TProcOperation* first = AddProcOperation("first", "首个");
+    WriteIni("[Application]\nFirstOperation=first\n");
+    m_core->IniFile()->Reload();
+    TAppBaseMain* form = MakeShown();
+    EXPECT_EQ(executed, QStringList{"first:0"});
+    QAction* item = form->MenuItemOf(first);
+    ASSERT_NE(item, nullptr);
+
+    // A restored minimised window gets a show event again.
+    form->showMinimized();
+    form->showNormal();
+    QShowEvent again;
+    QCoreApplication::sendEvent(form, &again);
+    EXPECT_EQ(executed, QStringList{"first:0"});
+    EXPECT_EQ(form->MenuItemOf(first), item);
+}
+
+TEST_F(BaseMainTest, MenuFollowsTheCategoryPath)
+{
+    const MenuCase cases[] = {
+        {"系统", {"系统"}},
+        {"", {"常规"}},
+        {"系统,工具", {"系统", "工具"}},
+        {"Report,Daily", {"Report", "Daily"}},
+        {"REPORT,daily", {"Report", "Daily"}}, // letter case alone makes no new menu
+        {"&Report", {"Report"}},               // nor does a hotkey mark
+    };
+    QList<TBaseOperation*> ops;
+    int n = 0;
+    for (const MenuCase& c : cases) {
+        ops.append(
+            AddProcOperation(QStringLiteral("op%1").arg(n), QStringLiteral("项%1").arg(n), c.category));
+        ++n;
+    }
+    TAppBaseMain* form = MakeShown();
+    auto* bar = form->MainMenuBar();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        QAction* item = form->MenuItemOf(ops[i]);
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(MenuPathOf(bar, item), cases[i].path) << i;
+    }
+    EXPECT_EQ(MenusTitled(bar, "report"), 1);
+    EXPECT_EQ(MenusTitled(SubMenuTitled(bar, "Report"), "daily"), 1);
+}
+
+TEST_F(BaseMainTest, HiddenAndNoMenuOperationsGetNoItem)
+{
+    TProcOperation* hidden = AddProcOperation("hidden", "隐藏", "系统");
+    hidden->SetVisible(false);
+    TProcOperation* noMenu = AddProcOperation("nomenu", "无菜单", "系统");
+    noMenu->SetFlag(iOperationFlag_NoMenu);
+    TBaseOperation* separator = NewSeparator("sep", "系统", "A");
+    TAppBaseMain* form = MakeShown();
+
+    EXPECT_EQ(form->MenuItemOf(hidden), nullptr);
+    EXPECT_EQ(form->MenuItemOf(noMenu), nullptr);
+    ASSERT_NE(form->MenuItemOf(separator), nullptr);
+    EXPECT_TRUE(form->MenuItemOf(separator)->isSeparator());
+    hidden->SetVisible(true); // an update does not create an item
+    EXPECT_EQ(form->MenuItemOf(hidden), nullptr);
+}
+
+TEST_F(BaseMainTest, MenuItemsFollowTheOperations)
+{
+    TProcOperation* op = AddProcOperation("op", "原名", "系统");
+    TAppBaseMain* form = MakeShown();
+    QPointer<QAction> item = form->MenuItemOf(op);
+    ASSERT_TRUE(item);
+
+    item->trigger();
+    EXPECT_EQ(executed, QStringList{"op:0"});
+    op->SetCaption(QStringLiteral("新名"));
+    op->SetEnabled(false);
+    op->SetChecked(true);
+    EXPECT_EQ(item->text(), QStringLiteral("新名"));
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_TRUE(item->isChecked());
+    op->SetVisible(false);
+    EXPECT_FALSE(item->isVisible());
+
+    // Made while the window runs: the item appears at once (its category is not set yet).
+    TProcOperation* late = AddProcOperation("late", "后加", "系统");
+    ASSERT_NE(form->MenuItemOf(late), nullptr);
+    EXPECT_EQ(MenuPathOf(form->MainMenuBar(), form->MenuItemOf(late)), QStringList{"常规"});
+
+    delete op;
+    EXPECT_TRUE(item.isNull());
+}
+
+TEST_F(BaseMainTest, ShowViewIsDeferredToTheEventLoop)
+{
+    TViewOperation* a = AddViewOperation("a", "甲");
+    TViewOperation* b = AddViewOperation("b", "乙");
+    TAppBaseMain* form = MakeShown();
+    ViewLog log;
+    form->ViewSubject()->Attach(&log.observer);
+
+    a->Execute(0);
+    EXPECT_EQ(form->ActiveView(), nullptr);
+    EXPECT_TRUE(log.entries.isEmpty());
+    RunPosted();
+    auto* viewA = static_cast<CountingView*>(a->ExistingView());
+    EXPECT_EQ(form->ActiveView(), viewA);
+    EXPECT_EQ(viewA->parentWidget(), form->centralWidget());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("晨曦诊务(OZY)OZY - 甲"));
+
+    b->Execute(0);
+    EXPECT_EQ(form->ActiveView(), viewA);
+    RunPosted();
+    EXPECT_EQ(log.Take(), (QStringList{"+甲", "-甲", "+乙"}));
+    EXPECT_EQ(viewA->shows, 1);
+    EXPECT_EQ(viewA->hides, 1);
+    EXPECT_FALSE(viewA->isVisible());
+    EXPECT_EQ(form->ViewCount(), 2);
+}
+
+TEST_F(BaseMainTest, ClosingAViewShowsItsNeighbour)
+{
+    TViewOperation* a = AddViewOperation("a", "甲");
+    TViewOperation* b = AddViewOperation<KeptView>("b", "乙");
+    TViewOperation* c = AddViewOperation("c", "丙");
+    TAppBaseMain* form = MakeShown();
+    for (TViewOperation* op : {a, b, c}) {
+        op->Execute(0);
+        RunPosted();
+    }
+    form->NextView(); // wraps to the first
+    RunPosted();
+    EXPECT_EQ(form->ActiveView(), a->ExistingView());
+    form->PreviousView(); // wraps to the last
+    RunPosted();
+    QPointer<TBaseView> viewC = c->ExistingView();
+    EXPECT_EQ(form->ActiveView(), viewC);
+
+    form->CloseView(); // the last one: the one before it comes
+    RunPosted();
+    EXPECT_TRUE(viewC.isNull());
+    EXPECT_EQ(form->ActiveView(), b->ExistingView());
+
+    QPointer<TBaseView> viewB = b->ExistingView();
+    form->CloseView();
+    RunPosted();
+    EXPECT_FALSE(viewB.isNull()); // kept: its FreeOnClose is false
+    EXPECT_EQ(form->ActiveView(), a->ExistingView());
+    form->CloseView();
+    RunPosted();
+    EXPECT_EQ(form->ActiveView(), nullptr);
+    EXPECT_EQ(form->ViewCount(), 0);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("晨曦诊务(OZY)OZY"));
+}
+
+TEST_F(BaseMainTest, FirstOperationAndLastItemAtStart)
+{
+    struct Case
+    {
+        const char* ini;
+        QStringList expected;
+    } cases[] = {
+        // A hidden first operation still opens: only LastItem is tested for visibility.
+        {"FirstOperation=hidden\nLastItem=shown\n", {"hidden:0"}},
+        {"FirstOperation=nothing\nLastItem=shown\n", {"shown:0"}},
+        {"FirstOperation=nothing\nLastItem=hidden\n", {}},
+        {"LastItem=nothing\n", {}},
+    };
+    for (const Case& c : cases) {
+        m_core.reset();
+        WriteIni(QByteArray("[Application]\n") + c.ini);
+        MakeCore();
+        AddProcOperation("shown", "显示");
+        AddProcOperation("hidden", "隐藏")->SetVisible(false);
+        executed.clear();
+        MakeShown();
+        EXPECT_EQ(executed, c.expected) << c.ini;
+        delete m_form.data();
+    }
+}
+
+TEST_F(BaseMainTest, FirstOperationNeedsTheUsersAccessCode)
+{
+    TProcOperation* op = AddProcOperation("guarded", "受控");
+    op->SetAccess(QStringLiteral("0101"));
+    WriteIni("[Application]\nFirstOperation=guarded\n");
+    m_core->IniFile()->Reload();
+    TBaseUser user;
+    MakeShown();
+    EXPECT_TRUE(executed.isEmpty());
+    delete m_form.data();
+
+    user.AccessCodes().Add(QStringLiteral("0101"));
+    MakeShown();
+    EXPECT_EQ(executed, QStringList{"guarded:0"});
+}
+
+TEST_F(BaseMainTest, LastItemSkipsViewsOfNoMenuOperations)
+{
+    TViewOperation* a = AddViewOperation("a", "甲");
+    TViewOperation* quiet = AddViewOperation("quiet", "静");
+    quiet->SetFlag(iOperationFlag_NoMenu);
+    TAppBaseMain* form = MakeShown();
+    a->Execute(0);
+    RunPosted();
+    quiet->Execute(0);
+    RunPosted();
+    EXPECT_EQ(form->ActiveView(), quiet->ExistingView());
+    EXPECT_EQ(form->LastItem(), a);
+    form->close();
+    EXPECT_EQ(m_core->IniFile()->ReadString("Application", "LastItem", {}), "a");
+}
+
+TEST_F(BaseMainTest, WindowSettingsAreWrittenAndReadBack)
+{
+    WriteIni(
+        "[Application]\nLeft=30\nTop=40\nWidth=700\nHeight=500\nFontName=宋体\nFontSize=99\nFontColor=255\n");
+    m_core->IniFile()->Reload();
+    TAppBaseMain* form = MakeShown();
+    EXPECT_EQ(form->size(), QSize(700, 500));
+    EXPECT_EQ(form->font().pointSize(), 20); // clamped
+    EXPECT_EQ(form->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    form->resize(640, 480);
+    form->close();
+    rtl::TIniFile* ini = m_core->IniFile();
+    EXPECT_EQ(ini->ReadInteger("Application", "Width", 0), 640);
+    EXPECT_EQ(ini->ReadInteger("Application", "Height", 0), 480);
+    EXPECT_EQ(ini->ReadInteger("Application", "FontSize", 0), 20);
+    EXPECT_EQ(ini->ReadInteger("Application", "FontColor", 0), 255);
+    EXPECT_FALSE(ini->ReadBool("Application", "WindowState", true));
+    delete m_form.data();
+
+    TAppBaseMain* again = MakeShown();
+    EXPECT_EQ(again->size(), QSize(640, 480));
+}
+
+TEST_F(BaseMainTest, NonsenseBoundsFallBackToTheCurrentOnes)
+{
+    WriteIni("[Application]\nWidth=-5\nHeight=abc\nFontSize=1\n");
+    m_core->IniFile()->Reload();
+    TAppBaseMain* form = Make();
+    const QSize before = form->size();
+    form->show();
+    EXPECT_EQ(form->size(), before);
+    EXPECT_EQ(form->font().pointSize(), 8);
+}
+
+TEST_F(BaseMainTest, MaximisedWindowKeepsItsNormalBounds)
+{
+    WriteIni("[Application]\nWidth=700\nHeight=500\n");
+    m_core->IniFile()->Reload();
+    TAppBaseMain* form = MakeShown();
+    form->setWindowState(Qt::WindowMaximized);
+    form->close();
+    EXPECT_TRUE(m_core->IniFile()->ReadBool("Application", "WindowState", false));
+    EXPECT_EQ(m_core->IniFile()->ReadInteger("Application", "Width", 0), 700);
+}
+
+TEST_F(BaseMainTest, KeysNothingTookReachTheActiveView)
+{
+    TViewOperation* a = AddViewOperation("a", "甲");
+    TAppBaseMain* form = MakeShown();
+    a->Execute(0);
+    RunPosted();
+    int runs = 0;
+    a->ExistingView()->BuildAction(
+        "刷新", {}, {}, {}, [&runs](QObject*) { ++runs; }, QKeySequence(Qt::Key_F5));
+    QTest::keyClick(form, Qt::Key_F5);
+    EXPECT_EQ(runs, 1);
+}
