@@ -148,7 +148,9 @@ void TUser::InstallLoginNeeded()
         return;
     QPointer<TUser> self(this);
     channel->OnLoginNeeded = [self](remoting::TROTransportChannel*, const rtl::Exception&, bool& aRetry) {
-        aRetry = self && self->InternalLogin(self->ID(), self->Password());
+        // After a logout there is nothing to log in again with: a login with the cleared
+        // password would only count as a failure at the server.
+        aRetry = self && self->IsLogined() && self->InternalLogin(self->ID(), self->Password());
     };
 }
 

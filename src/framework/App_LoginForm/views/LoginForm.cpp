@@ -174,10 +174,24 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     // Enter in the ID box moves on to the password; Enter in the password logs in.
     TEnterKeyFilter* keys = TEnterKeyFilter::Install(this);
     keys->OnEnter = [this] {
-        if (PasswordEdit->hasFocus())
-            QMetaObject::invokeMethod(OKBtn, &QPushButton::click, Qt::QueuedConnection);
-        else
-            TEnterKeyFilter::FocusNext(this);
+        // The combo box's line edit passes the key on to the combo box: one Enter, one step.
+        if (m_enterPending)
+            return;
+        m_enterPending = true;
+        const bool inPassword = PasswordEdit->hasFocus();
+        const bool inID = IDCombo->hasFocus();
+        QMetaObject::invokeMethod(
+            this,
+            [this, inPassword, inID] {
+                m_enterPending = false;
+                if (inPassword)
+                    OKBtn->click();
+                else if (inID)
+                    PasswordEdit->setFocus(Qt::TabFocusReason);
+                else
+                    TEnterKeyFilter::FocusNext(this);
+            },
+            Qt::QueuedConnection);
     };
 
     FormCreate();

@@ -88,6 +88,7 @@ private:
 
     QPointer<TUser> m_user;
     int m_failures = 0;
+    bool m_enterPending = false;
     QList<Placement> m_placements;
 };
 
