@@ -1,6 +1,7 @@
 #include "app/LogWindowShell.h"
 
 #include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/Operations.h"
 #include "framework/App_Common/views/LogView.h"
 #include "framework/App_Common/views/ViewOperation.h"
 
@@ -10,12 +11,19 @@
 
 TLogWindowShell::TLogWindowShell(rtl::TApplication& app) : m_app(app)
 {
-    auto* operation = new TViewOperation(QStringLiteral("sys_log"), ViewClassOf<TLogView>());
-    operation->SetCaption(QStringLiteral("运行记录"));
-    operation->SetCategory(QStringLiteral("系统"));
-    operation->SetImageName(QStringLiteral("log"));
-    operation->SetOrder(QStringLiteral("C10"));
-    operation->SetShortKey(QKeySequence(Qt::CTRL | Qt::Key_L));
+    // The organizer registers "sys_log"; without one (a bare framework) the shell makes it.
+    auto* operation =
+        AppCore->Operations()
+            ? qobject_cast<TViewOperation*>(AppCore->Operations()->SearchOperation(QStringLiteral("sys_log")))
+            : nullptr;
+    if (!operation) {
+        operation = new TViewOperation(QStringLiteral("sys_log"), ViewClassOf<TLogView>());
+        operation->SetCaption(QStringLiteral("运行记录"));
+        operation->SetCategory(QStringLiteral("系统"));
+        operation->SetImageName(QStringLiteral("log"));
+        operation->SetOrder(QStringLiteral("C10"));
+        operation->SetShortKey(QKeySequence(Qt::CTRL | Qt::Key_L));
+    }
     m_operation = operation;
 
     AppCore->SetState(asBeginning);

@@ -1,11 +1,15 @@
 #include "app/UnitStartup.h"
 
+#include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Organizer/OzyClient_Organizer.h"
+
 #include "framework/App_Class/views/StandardDialogs.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/views/AppCoreViews.h"
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "framework/App_LoggerImpl/LoggerImpl.h"
+#include "framework/App_LoginForm/views/LoginFormModule.h"
 #include "framework/App_Report/ReportRules.h"
 #include "framework/App_Report/views/ReportModule.h"
 
@@ -27,20 +31,20 @@ const TUnitStartup kUnits[] = {
     {"App_Dev_Main", nullptr, nullptr},                   // not built yet
     {"App_DevOptions", nullptr, nullptr},                 // not built yet
     {"App_LoggerImpl", InitializeApp_LoggerImpl, FinalizeApp_LoggerImpl},
-    {"App_LoginForm", nullptr, nullptr},          // not built yet: numbered function 1
-    {"OzyLibrary_Intf", nullptr, nullptr},        // not built yet: service proxies
-    {"OzyClient_Classes", nullptr, nullptr},      // not built yet: connection, user, status bar
-    {"IMPORT_App_Common", nullptr, nullptr},      // not built yet: script bindings
-    {"IMPORT_App_DAModel", nullptr, nullptr},     // not built yet: script bindings
-    {"IMPORT_App_DAView", nullptr, nullptr},      // not built yet: script bindings
-    {"IMPORT_App_Function", nullptr, nullptr},    // not built yet: script bindings
-    {"IMPORT_App_DevExpress", nullptr, nullptr},  // not built yet: script bindings
-    {"IMPORT_App_Class", nullptr, nullptr},       // not built yet: script bindings
-    {"IMPORT_App_FastReport", nullptr, nullptr},  // not built yet: script bindings
-    {"OzyClient_Clinic", nullptr, nullptr},       // not built yet: ClinFeePlugins
-    {"OzyClient_Hosp", nullptr, nullptr},         // not built yet: HospFeeHandlers
-    {"OzyClient_GYB", nullptr, nullptr},          // not built yet: GYBCore
-    {"OzyClient_Organizer", nullptr, nullptr},    // not built yet: ClientOrganizer
+    {"App_LoginForm", InitializeApp_LoginForm, FinalizeApp_LoginForm}, // numbered function 1
+    {"OzyLibrary_Intf", nullptr, nullptr},                             // not built yet: service proxies
+    {"OzyClient_Classes", InitializeOzyClient_Classes, FinalizeOzyClient_Classes}, // connection, user
+    {"IMPORT_App_Common", nullptr, nullptr},     // not built yet: script bindings
+    {"IMPORT_App_DAModel", nullptr, nullptr},    // not built yet: script bindings
+    {"IMPORT_App_DAView", nullptr, nullptr},     // not built yet: script bindings
+    {"IMPORT_App_Function", nullptr, nullptr},   // not built yet: script bindings
+    {"IMPORT_App_DevExpress", nullptr, nullptr}, // not built yet: script bindings
+    {"IMPORT_App_Class", nullptr, nullptr},      // not built yet: script bindings
+    {"IMPORT_App_FastReport", nullptr, nullptr}, // not built yet: script bindings
+    {"OzyClient_Clinic", nullptr, nullptr},      // not built yet: ClinFeePlugins
+    {"OzyClient_Hosp", nullptr, nullptr},        // not built yet: HospFeeHandlers
+    {"OzyClient_GYB", nullptr, nullptr},         // not built yet: GYBCore
+    {"OzyClient_Organizer", InitializeOzyClient_Organizer, FinalizeOzyClient_Organizer}, // ClientOrganizer
     {"OzyClient_Plugin_Drug", nullptr, nullptr},  // not built yet: prescription review
     {"OzyClient_Plugin_Voice", nullptr, nullptr}, // not built yet: voice terminal
     {"WebSvr_Ozy", nullptr, nullptr},             // not built yet: outside SOAP declarations

@@ -1,11 +1,17 @@
-// Runs the real program from a throw-away installation (<tmp>/bin/ozy) and reads what it
-// leaves behind: the application log and the local settings file.
+// Runs the real program from a throw-away installation (<tmp>/bin/ozy) against a reference
+// server in the test's own process, answering the login form through standard input, and
+// reads what it leaves behind: its exit code, the application log, the trace file and the
+// local settings file.
 
 #include "platform/rtl/IniFile.h"
+#include "tests/server/support/TestHashers.h"
 #include "tests/support/TestSupport.h"
+
+#include "core/OzyServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +19,10 @@
 #include <QTemporaryDir>
 
 namespace {
+
+const QString DemoUser = QStringLiteral("admin");
+const QString DemoPassword = QStringLiteral("demo-Pass-1");
+const QString ServerName = QStringLiteral("测试服务器");
 
 QStringList LogLines(const QString& fileName)
 {
@@ -25,46 +35,142 @@ QStringList LogLines(const QString& fileName)
     return lines;
 }
 
-} // namespace
-
-TEST(OzyStart, StartsAndEndsCleanlyLoggingBothEnds)
+class ProgramStart : public ::testing::Test
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    ASSERT_TRUE(QDir().mkpath(tmp.path() + "/bin"));
-    const QString program = tmp.path() + "/bin/ozy";
-    ASSERT_TRUE(QFile::copy(testsupport::BuiltProgram("ozy"), program));
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        ASSERT_TRUE(QDir().mkpath(m_tmp.path() + "/bin"));
+        program = m_tmp.path() + "/bin/ozy";
+        ASSERT_TRUE(QFile::copy(testsupport::BuiltProgram("ozy"), program));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("OZY_QUIT_AFTER_START", "1");
+        ozyserver::ServerSettings settings;
+        settings.ServerName = ServerName;
+        settings.DemoUser = DemoUser;
+        settings.DemoPassword = DemoPassword;
+        settings.Port = 0;
+        settings.Database.Kind = ozyserver::DatabaseKind::SQLite;
+        settings.Database.File = m_tmp.filePath("server.db");
+        m_server =
+            std::make_unique<ozyserver::OzyServer>(settings, std::make_shared<testsupport::CountingHasher>());
+        m_server->Open();
+        m_server->Listen();
+        target = QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(m_server->Port());
+    }
+    void TearDown() override { m_server.reset(); }
 
-    // Two runs: the second appends to the file the first left.
-    for (int run = 1; run <= 2; ++run) {
-        SCOPED_TRACE(run);
+    void WriteFile(const QString& name, const QByteArray& text)
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    // Runs the program to its end with one answer for the login form; gives its exit code.
+    int Run(const QByteArray& loginAnswer, QByteArray* errors = nullptr)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("OZY_QUIT_AFTER_START", "1");
+        env.insert("OZY_LOGIN_FROM_STDIN", "1");
         QProcess ozy;
         ozy.setProcessEnvironment(env);
         ozy.setWorkingDirectory(QDir::rootPath()); // the program must not rely on the current folder
         ozy.start(program, {});
-        ASSERT_TRUE(ozy.waitForStarted(60000));
-        ASSERT_TRUE(ozy.waitForFinished(120000)) << "the program did not end";
+        EXPECT_TRUE(ozy.waitForStarted(60000));
+        ozy.write(loginAnswer + "\n");
+        ozy.closeWriteChannel();
+        const bool finished = ozy.waitForFinished(120000);
+        EXPECT_TRUE(finished) << "the program did not end";
+        if (!finished) {
+            ozy.kill();
+            ozy.waitForFinished();
+            return -1;
+        }
         EXPECT_EQ(ozy.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(ozy.exitCode(), 0) << ozy.readAllStandardError().constData();
+        if (errors)
+            *errors = ozy.readAllStandardError();
+        return ozy.exitCode();
     }
-
-    const QStringList lines = LogLines(tmp.path() + "/log/ozy0.log");
-    const QRegularExpression line(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 消息 0 (.*)$"));
-    QStringList texts;
-    for (const QString& l : lines) {
-        const auto m = line.match(l);
-        ASSERT_TRUE(m.hasMatch()) << l.toStdString();
-        texts << m.captured(1);
+    // The texts of the application log's lines, all of type 消息 with code 0.
+    QStringList LogTexts()
+    {
+        const QRegularExpression line(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 消息 0 (.*)$"));
+        QStringList texts;
+        for (const QString& l : LogLines(m_tmp.path() + "/log/ozy0.log")) {
+            const auto m = line.match(l);
+            EXPECT_TRUE(m.hasMatch()) << l.toStdString();
+            texts << m.captured(1);
+        }
+        return texts;
     }
-    const QStringList oneRun = {"程序启动", "准备退出...", "程序结束"};
-    EXPECT_EQ(texts, oneRun + oneRun);
+    QStringList TraceTexts()
+    {
+        const QString file =
+            m_tmp.path() + "/log/Log" + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".log";
+        QStringList texts;
+        for (const QString& l : LogLines(file))
+            texts << l.section(QLatin1Char('\t'), 2);
+        return texts;
+    }
+    QString LoginLine() const { return DemoUser + "|系统管理员|登录的服务器: " + ServerName; }
 
-    // The logger's settings are written at the end of the program.
+    QString program;
+    QString target;
+
+private:
+    QTemporaryDir m_tmp;
+    std::unique_ptr<ozyserver::OzyServer> m_server;
+};
+
+} // namespace
+
+TEST_F(ProgramStart, LogsInOpensTheMainWindowAndEndsCleanlyOrEndsAtOnceWhenTheLoginIsCancelled)
+{
+    // Two servers in the list and a remembered index past its end: the connection takes the
+    // last one, and the end of the program writes that choice back.
+    WriteFile(program + ".config.ini",
+              "[TargetList]\r\n备用=supertcp://127.0.0.1:1/bin\r\n测试=" + target.toUtf8() + "\r\n");
+    WriteFile(program + ".ini", "[Application]\r\nTargetIndex=9\r\n");
+
+    QByteArray errors;
+    EXPECT_EQ(Run((DemoUser + "\t" + DemoPassword).toUtf8(), &errors), 0) << errors.constData();
+    const QStringList loggedIn = {"程序启动", LoginLine(), "准备退出...", "程序结束"};
+    EXPECT_EQ(LogTexts(), loggedIn);
+    EXPECT_EQ(rtl::TIniFile(program + ".ini").ReadInteger("Application", "TargetIndex", -1), 1);
+    EXPECT_EQ(rtl::TIniFile(program + ".ini").ReadString("LoginForm", "WorkerList", {}), DemoUser);
+
+    // Cancelled: no main window, the settings are still written, the log has both ends.
+    WriteFile(program + ".ini", "[Application]\r\nTargetIndex=9\r\n");
+    EXPECT_EQ(Run("cancel", &errors), 0) << errors.constData();
+    EXPECT_EQ(LogTexts(), loggedIn + QStringList({"程序启动", "程序结束"}));
     rtl::TIniFile ini(program + ".ini");
+    EXPECT_EQ(ini.ReadInteger("Application", "TargetIndex", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("LoginForm", "FormWidth", -1), 1000);
+    // The logger's settings are written at the end of the program.
     EXPECT_EQ(ini.ReadInteger("Logger", "MaxCount", -1), 1000);
     EXPECT_EQ(ini.ReadInteger("Logger", "LogLevel", -1), 1);
+
+    // The trace shows each start and the login form in that order.
+    const QStringList trace = TraceTexts();
+    EXPECT_EQ(trace.filter(QRegularExpression("^(程序启动|登录窗口显示)$")),
+              QStringList({"程序启动", "登录窗口显示", "程序启动", "登录窗口显示"}));
+}
+
+TEST_F(ProgramStart, AServerThatIsNotThereEndsTheLoginWithoutHanging)
+{
+    WriteFile(program + ".config.ini", "[TargetList]\r\n无=supertcp://127.0.0.1:1/bin\r\n");
+    QByteArray errors;
+    EXPECT_EQ(Run((DemoUser + "\t" + DemoPassword).toUtf8(), &errors), 0) << errors.constData();
+    EXPECT_EQ(LogTexts(), QStringList({"程序启动", "程序结束"}));
+}
+
+TEST_F(ProgramStart, AWrongPasswordIsNotLoggedIn)
+{
+    WriteFile(program + ".config.ini", "[TargetList]\r\n测试=" + target.toUtf8() + "\r\n");
+    EXPECT_EQ(Run((DemoUser + "\twrong").toUtf8()), 0);
+    EXPECT_EQ(LogTexts(), QStringList({"程序启动", "程序结束"}));
+    const QString all = LogLines(program + ".ini").join('\n');
+    EXPECT_FALSE(all.contains("wrong")) << "no password reaches the settings";
 }

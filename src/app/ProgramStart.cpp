@@ -1,0 +1,42 @@
+#include "app/ProgramStart.h"
+
+#include "app/Automation.h"
+#include "app/QuitSignals.h"
+#include "app/UnitStartup.h"
+
+#include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "framework/App_LoginForm/views/LoginForm.h"
+
+#include "platform/rtl/PostCall.h"
+#include "platform/rtl/ui/Application.h"
+
+#include <QWidget>
+#include <QtGlobal>
+
+int RunProgram(rtl::TApplication& app, const TMainWindowFactory& mainWindow)
+{
+    InitializeUnits();
+    int rc = 0;
+    try {
+        app.SetTitle(QStringLiteral("晨曦诊务(OZY)"));
+        InstallQuitSignals(&app);
+        InstallAutomation();
+        std::unique_ptr<QObject> window;
+        if (LoginDialog(OzyUser)) {
+            window = mainWindow(app);
+            // Lets an unattended run (tests, smoke checks) start and end the program cleanly.
+            if (qEnvironmentVariableIntValue("OZY_QUIT_AFTER_START") == 1)
+                rtl::PostCall(app.MainForm(), [&app] {
+                    if (QWidget* form = app.MainForm())
+                        form->close();
+                });
+            rc = app.Run();
+        }
+        window.reset(); // the main window goes before any unit shuts down
+    } catch (...) {
+        FinalizeUnits();
+        throw;
+    }
+    FinalizeUnits();
+    return rc;
+}
