@@ -56,9 +56,19 @@ void TGridTreeModel::SourceDataChanged(const QModelIndex& topLeft, const QModelI
     if (m_inReset || !topLeft.isValid())
         return;
     // Values in place keep the tree; a changed key or parent, or a changed value of the
-    // sort column, moves records.
-    TTree tree = Build();
-    if (tree.parent != m_tree.parent || tree.children != m_tree.children) {
+    // sort column, moves records. Only then is the tree built again.
+    bool moved = m_sortColumn >= topLeft.column() && m_sortColumn <= bottomRight.column();
+    da::TDADataTable* table = Table();
+    const da::TDAField* key = table ? table->FindField(m_keyField) : nullptr;
+    const da::TDAField* up = table ? table->FindField(m_parentField) : nullptr;
+    for (int row = topLeft.row(); row <= bottomRight.row() && !moved; ++row) {
+        if (row < 0 || std::size_t(row) >= m_tree.keyText.size())
+            break;
+        moved = KeyText(row, key) != m_tree.keyText[std::size_t(row)] ||
+                KeyText(row, up) != m_tree.parentText[std::size_t(row)];
+    }
+    TTree tree = moved ? Build() : TTree{};
+    if (moved && (tree.parent != m_tree.parent || tree.children != m_tree.children)) {
         beginResetModel();
         m_tree = std::move(tree);
         RebuildSummaries();
@@ -66,6 +76,8 @@ void TGridTreeModel::SourceDataChanged(const QModelIndex& topLeft, const QModelI
         Q_EMIT footerChanged();
         return;
     }
+    if (moved)
+        m_tree = std::move(tree); // same shape; the texts it was placed by changed
     if (!m_summaryColumns.empty()) {
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
             UpdateSummaries(row);
@@ -113,16 +125,18 @@ TGridTreeModel::TTree TGridTreeModel::Build() const
     const da::TDAField* key = n ? t->FindField(m_keyField) : nullptr;
     const da::TDAField* up = n ? t->FindField(m_parentField) : nullptr;
     if (key && up) {
+        tree.keyText.resize(std::size_t(n));
+        tree.parentText.resize(std::size_t(n));
         QHash<QString, int> rowOfKey;
         rowOfKey.reserve(n);
         for (int p = 0; p < n; ++p) {
-            const rtl::Variant k = t->ViewValue(p, key->Index());
-            if (!rtl::VarIsEmptyOrNull(k))
-                rowOfKey.insert(rtl::VarToStr(k), p); // a repeated key: the last record wins
+            tree.keyText[std::size_t(p)] = KeyText(p, key);
+            if (!tree.keyText[std::size_t(p)].isNull())
+                rowOfKey.insert(tree.keyText[std::size_t(p)], p); // a repeated key: the last record wins
         }
         for (int p = 0; p < n; ++p) {
-            const rtl::Variant v = t->ViewValue(p, up->Index());
-            const QString text = rtl::VarIsEmptyOrNull(v) ? QString() : rtl::VarToStr(v);
+            const QString text = KeyText(p, up);
+            tree.parentText[std::size_t(p)] = text;
             if (text.isEmpty())
                 continue;
             const int parentRow = rowOfKey.value(text, -1);
@@ -176,6 +190,15 @@ TGridTreeModel::TTree TGridTreeModel::Build() const
     }
     SortChildren(tree);
     return tree;
+}
+
+QString TGridTreeModel::KeyText(int row, const da::TDAField* field) const
+{
+    da::TDADataTable* t = Table();
+    if (!t || !field || row < 0 || row >= t->ViewCount())
+        return QString();
+    const rtl::Variant v = t->ViewValue(row, field->Index());
+    return rtl::VarIsEmptyOrNull(v) ? QString() : rtl::VarToStr(v);
 }
 
 da::TDADataTable* TGridTreeModel::Table() const

@@ -96,8 +96,13 @@ private:
         std::vector<int> level;
         std::vector<int> childStart{0}; // by row + 1 (0: the roots): start in children; one more at the end
         std::vector<int> children;
+        // The key and parent texts each row was placed by: an edit that changes neither
+        // leaves the tree as it is.
+        std::vector<QString> keyText, parentText;
     };
     TTree Build() const;
+    // A key or parent value as the tree compares it; null for Null.
+    QString KeyText(int row, const da::TDAField* field) const;
     void Reset();
     void BeginSourceChange();
     void EndSourceChange();
