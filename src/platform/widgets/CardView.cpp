@@ -46,6 +46,7 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override { m_view->AreaMousePress(event); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { m_view->AreaDoubleClick(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { m_view->AreaMouseRelease(event); }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (!m_view->AreaKeyPress(event))
@@ -1047,6 +1048,11 @@ void TcxGridDBCardView::AreaMousePress(QMouseEvent* event)
         row->SetExpanded(!row->Expanded());
         return;
     }
+    // A row caption dragged onto another row moves the row there (in every card).
+    m_dragRow = -1;
+    if (hit.Part == TcxCardHitInfo::hpRowCaption && event->button() == Qt::LeftButton &&
+        m_optionsCustomize.RowMoving && Rows(hit.Row)->Options().Moving)
+        m_dragRow = hit.Row;
     const bool sameCell = hit.Record == m_focusedRecord && hit.Row == m_focusedRow && hit.Row >= 0;
     if (event->button() == Qt::LeftButton || !IsRecordSelected(hit.Record))
         SelectRecord(hit.Record, event->modifiers());
@@ -1058,6 +1064,17 @@ void TcxGridDBCardView::AreaMousePress(QMouseEvent* event)
     if (sameCell && event->button() == Qt::LeftButton && hit.Part == TcxCardHitInfo::hpRowValue &&
         event->modifiers() == Qt::NoModifier)
         ShowEditor();
+}
+
+void TcxGridDBCardView::AreaMouseRelease(QMouseEvent* event)
+{
+    const int from = m_dragRow;
+    m_dragRow = -1;
+    if (from < 0 || from >= RowCount())
+        return;
+    const TcxCardHitInfo hit = HitTest(event->position().toPoint());
+    if (hit.Row >= 0 && hit.Row != from)
+        MoveRow(from, hit.Row);
 }
 
 void TcxGridDBCardView::AreaDoubleClick(QMouseEvent* event)

@@ -268,6 +268,7 @@ private:
 
     void AreaMousePress(QMouseEvent* event);
     void AreaDoubleClick(QMouseEvent* event);
+    void AreaMouseRelease(QMouseEvent* event);
     bool AreaKeyPress(QKeyEvent* event);
     void AreaWheel(QWheelEvent* event);
     void CurrentRowChanged(int row);
@@ -293,6 +294,7 @@ private:
     int m_topCard = 0;
     grid::TSelectionOrder m_selection;
     int m_anchorRecord = -1;
+    int m_dragRow = -1; // the row whose caption is being dragged
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editIndex;
     bool m_insertSeen = false;

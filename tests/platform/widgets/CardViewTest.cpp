@@ -307,6 +307,23 @@ TEST_F(CardFixture, DecorationsStylesAndBackground)
     EXPECT_NE(Shot().pixelColor(empty), QColor(0, 200, 0));
 }
 
+TEST_F(CardFixture, ARowCaptionDraggedOntoAnotherRowMovesIt)
+{
+    TcxGridDBCardViewRow* note = view->Rows(3);
+    const QRect from = view->CellRect(0, 3);
+    const QPoint caption(from.left() - 20, from.center().y()); // left of the value: its caption
+    ASSERT_EQ(view->HitTest(caption).Part, TcxCardHitInfo::hpRowCaption);
+    QTest::mousePress(view->Viewport(), Qt::LeftButton, {}, caption);
+    QTest::mouseRelease(view->Viewport(), Qt::LeftButton, {}, CenterOf(0, 0));
+    EXPECT_EQ(view->Rows(0), note);
+    // Rows that may not move stay.
+    note->Options().Moving = false;
+    const QRect at = view->CellRect(0, 0);
+    QTest::mousePress(view->Viewport(), Qt::LeftButton, {}, QPoint(at.left() - 20, at.center().y()));
+    QTest::mouseRelease(view->Viewport(), Qt::LeftButton, {}, CenterOf(0, 2));
+    EXPECT_EQ(view->Rows(0), note);
+}
+
 TEST_F(CardFixture, RowFilterShowsMatchingCards)
 {
     view->SetRowFilter(QStringLiteral("外科"));
