@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QStringList>
 
@@ -23,6 +24,9 @@
 #include <memory>
 
 class QAbstractItemView;
+class TcxDBTreeList;
+class TcxGridDBCardView;
+class TcxGridDBCardViewRow;
 class TCustomData;
 class TcxCustomEdit;
 struct TcxCustomEditClassInfo;
@@ -212,6 +216,24 @@ public:
                                    int AEditorWidth);
     // The first editor bound to the field (ignoring case) among ARoot's children, depth first.
     TcxCustomEdit* FindDBControl(QObject* ARoot, const QString& AFieldName) const;
+
+    // ---- Card views and tree lists built from the table's attributes ---------------------
+    // The data source and its table must be given (assertion). Each runs in one update of the
+    // view and ends with OnGridViewBuilt / OnTreeViewBuilt.
+    void BuildCardView(TcxGridDBCardView* CardView, da::TDADataSource* DataSource);
+    // BuildCardRow for every field that has a row.
+    void BuildCardRows(TcxGridDBCardView* CardView, da::TDADataSource* DataSource);
+    // A failure is logged as "(BuildCardRow)" + message; the row keeps what was set before it.
+    void BuildCardRow(TcxGridDBCardViewRow* CardRow, da::TDAField* DAField, TcxGridDBCardView* CardView,
+                      da::TDADataSource* DataSource);
+    void BuildTreeView(TcxDBTreeList* TreeView, da::TDADataSource* DataSource);
+    // Configures the column of every field that has one.
+    void BuildTreeColumns(TcxDBTreeList* TreeView, da::TDADataSource* DataSource);
+    // A view's background picture: a file name inside the image folder; anything else (an
+    // absolute path, a way out with "..") is refused and logged. A null pixmap when refused
+    // or missing.
+    QPixmap ViewBackgroundPicture(const QString& imageName, const QString& builderName) const;
+    // ---- end of card views and tree lists -----------------------------------------------
 
 private:
     void ReadSettings();
