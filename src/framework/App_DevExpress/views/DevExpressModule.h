@@ -213,6 +213,18 @@ public:
     // The first editor bound to the field (ignoring case) among ARoot's children, depth first.
     TcxCustomEdit* FindDBControl(QObject* ARoot, const QString& AFieldName) const;
 
+    // ---- Chart and pivot views built from the table's attributes (BuildChartPivot.cpp) ----
+    // Both need a data source with a table (EAssertionFailed before anything changes).
+    // The chart: series from "ChartSeries.GroupSummaryKind" / "ChartSeries.Visible", data
+    // groups from "ChartDataGroup.Visible" / "ChartDataGroup.DataLevel", the table's
+    // "ChartActiveDiagram" (one of TcxGridDBChartView::DiagramNames; another name keeps the
+    // column diagram and logs a line) and "ChartCategoriesPerPage" (200).
+    void BuildChartView(class TcxGridDBChartView* ChartView, da::TDADataSource* DataSource);
+    // The pivot grid: one field per table field, each from its own field's "PivotArea"
+    // (faFilter) and "PivotSummaryType" (stSum), visible as the field; "KeyFieldNames".
+    void BuildPivotGrid(class TcxDBPivotGrid* PivotGrid, da::TDADataSource* DataSource);
+    // ---- end of chart and pivot views ----
+
 private:
     void ReadSettings();
     void WriteSettings();
