@@ -44,7 +44,8 @@ TSummaryKind KindOf(TPivotSummaryType t)
 // Dense ids of the records' combinations of values of the fields, numbered in key order;
 // keys[id] holds the values of one record with that combination.
 std::vector<int> KeyIds(const da::TDADataTable& table, const std::vector<TPivotField>& fields,
-                        const std::vector<int>& records, std::vector<std::vector<rtl::Variant>>* keys)
+                        const std::vector<int>& records, std::vector<std::vector<rtl::Variant>>* keys,
+                        std::vector<std::vector<std::uint32_t>>* keyRanks)
 {
     const std::size_t n = std::size_t(table.ViewCount());
     std::vector<std::vector<std::uint32_t>> ranks;
@@ -74,15 +75,63 @@ std::vector<int> KeyIds(const da::TDADataTable& table, const std::vector<TPivotF
     });
     std::vector<int> idOfCode(distinct);
     keys->assign(distinct, {});
+    keyRanks->assign(distinct, {});
     for (std::uint32_t i = 0; i < distinct; ++i) {
         idOfCode[order[i]] = int(i);
         for (const TPivotField& f : fields)
             (*keys)[i].push_back(table.ViewValue(representative[order[i]], f.column));
+        for (const auto& r : ranks)
+            (*keyRanks)[i].push_back(r[std::size_t(representative[order[i]])]);
     }
     std::vector<int> ids(n, -1);
     for (int p : records)
         ids[std::size_t(p)] = idOfCode[code[std::size_t(p)]];
     return ids;
+}
+
+// The lines over keys sorted by their ranks: each key, each group's subtotal after its last
+// key (inner groups first), the grand total last. keyLine gets each key's line and, last,
+// the grand total's.
+std::vector<TPivotLine> MakeLines(const std::vector<std::vector<std::uint32_t>>& keyRanks, int levels,
+                                  std::vector<int>* keyLine)
+{
+    std::vector<TPivotLine> lines;
+    const int keys = int(keyRanks.size());
+    keyLine->assign(std::size_t(keys) + 1, -1);
+    const auto samePrefix = [&](int a, int b, int length) {
+        return std::equal(keyRanks[std::size_t(a)].begin(), keyRanks[std::size_t(a)].begin() + length,
+                          keyRanks[std::size_t(b)].begin());
+    };
+    std::vector<int> groupStart(std::size_t(std::max(levels, 1)), 0);
+    for (int k = 0; k < keys; ++k) {
+        for (int level = 1; level < levels; ++level)
+            if (k == 0 || !samePrefix(k, k - 1, level))
+                groupStart[std::size_t(level)] = k;
+        (*keyLine)[std::size_t(k)] = int(lines.size());
+        lines.push_back({levels, k, k + 1});
+        for (int level = levels - 1; level >= 1; --level)
+            if (k + 1 == keys || !samePrefix(k, k + 1, level))
+                lines.push_back({level, groupStart[std::size_t(level)], k + 1});
+    }
+    (*keyLine)[std::size_t(keys)] = int(lines.size());
+    lines.push_back({0, 0, keys});
+    return lines;
+}
+
+void Merge(TSummaryAccumulator& into, const TSummaryAccumulator& from)
+{
+    if (from.numbers > 0) {
+        if (into.numbers == 0) {
+            into.min = from.min;
+            into.max = from.max;
+        } else {
+            into.min = std::min(into.min, from.min);
+            into.max = std::max(into.max, from.max);
+        }
+    }
+    into.sum += from.sum;
+    into.records += from.records;
+    into.numbers += from.numbers;
 }
 
 } // namespace
@@ -186,32 +235,54 @@ void TPivotEngine::Calculate(const da::TDADataTable& table)
             records.push_back(p);
     }
     m_counted = int(records.size());
-    const std::vector<int> rowIds = KeyIds(table, m_rowFields, records, &m_rowKeys);
-    const std::vector<int> columnIds = KeyIds(table, m_columnFields, records, &m_columnKeys);
+    std::vector<std::vector<std::uint32_t>> rowRanks, columnRanks;
+    const std::vector<int> rowIds = KeyIds(table, m_rowFields, records, &m_rowKeys, &rowRanks);
+    const std::vector<int> columnIds = KeyIds(table, m_columnFields, records, &m_columnKeys, &columnRanks);
+    m_rowLines = MakeLines(rowRanks, int(m_rowFields.size()), &m_rowKeyLine);
+    m_columnLines = MakeLines(columnRanks, int(m_columnFields.size()), &m_columnKeyLine);
     const std::size_t R = m_rowKeys.size(), C = m_columnKeys.size(), D = m_dataFields.size();
-    m_cells.assign((R + 1) * (C + 1) * D, {});
+    // One pass over the records into the key cells, then every line from its key cells.
+    std::vector<TSummaryAccumulator> keyCells(R * C * D);
     for (std::size_t d = 0; d < D; ++d) {
         const int column = m_dataFields[d].column;
         for (int p : records) {
             const double v = SummaryNumber(table.ViewValue(p, column));
             const std::size_t r = std::size_t(rowIds[std::size_t(p)]),
                               c = std::size_t(columnIds[std::size_t(p)]);
-            m_cells[(r * (C + 1) + c) * D + d].Add(v);
-            m_cells[(r * (C + 1) + C) * D + d].Add(v);
-            m_cells[(R * (C + 1) + c) * D + d].Add(v);
-            m_cells[(R * (C + 1) + C) * D + d].Add(v);
+            keyCells[(r * C + c) * D + d].Add(v);
         }
     }
+    const std::size_t RL = m_rowLines.size(), CL = m_columnLines.size();
+    m_cells.assign(RL * CL * D, {});
+    for (std::size_t rl = 0; rl < RL; ++rl)
+        for (std::size_t cl = 0; cl < CL; ++cl) {
+            const TPivotLine& rowLine = m_rowLines[rl];
+            const TPivotLine& columnLine = m_columnLines[cl];
+            for (std::size_t d = 0; d < D; ++d) {
+                TSummaryAccumulator& cell = m_cells[(rl * CL + cl) * D + d];
+                for (int r = rowLine.First; r < rowLine.Last; ++r)
+                    for (int c = columnLine.First; c < columnLine.Last; ++c)
+                        Merge(cell, keyCells[(std::size_t(r) * C + std::size_t(c)) * D + d]);
+            }
+        }
 }
 
 rtl::Variant TPivotEngine::Value(int row, int column, int dataIndex) const
 {
-    const std::size_t R = m_rowKeys.size(), C = m_columnKeys.size(), D = m_dataFields.size();
-    if (row < 0 || std::size_t(row) > R || column < 0 || std::size_t(column) > C || dataIndex < 0 ||
-        std::size_t(dataIndex) >= D)
+    if (row < 0 || row > RowCount() || column < 0 || column > ColumnCount() || m_rowKeyLine.empty() ||
+        m_columnKeyLine.empty())
+        return rtl::Null();
+    return LineValue(m_rowKeyLine[std::size_t(row)], m_columnKeyLine[std::size_t(column)], dataIndex);
+}
+
+rtl::Variant TPivotEngine::LineValue(int rowLine, int columnLine, int dataIndex) const
+{
+    const std::size_t RL = m_rowLines.size(), CL = m_columnLines.size(), D = m_dataFields.size();
+    if (rowLine < 0 || std::size_t(rowLine) >= RL || columnLine < 0 || std::size_t(columnLine) >= CL ||
+        dataIndex < 0 || std::size_t(dataIndex) >= D)
         return rtl::Null();
     const TSummaryAccumulator& a =
-        m_cells[(std::size_t(row) * (C + 1) + std::size_t(column)) * D + std::size_t(dataIndex)];
+        m_cells[(std::size_t(rowLine) * CL + std::size_t(columnLine)) * D + std::size_t(dataIndex)];
     return a.Result(KindOf(m_dataFields[std::size_t(dataIndex)].summary));
 }
 
@@ -241,17 +312,59 @@ void TPivotTableModel::Recalculate()
         m_engine.Calculate(*t);
     else
         m_engine = TPivotEngine();
+    ChooseLines();
     endResetModel();
+}
+
+void TPivotTableModel::SetTotalsOptions(const TPivotTotalsOptions& options)
+{
+    beginResetModel();
+    m_totals = options;
+    ChooseLines();
+    endResetModel();
+}
+
+void TPivotTableModel::ChooseLines()
+{
+    const auto choose = [](const std::vector<TPivotLine>& lines, int levels, bool subtotals, bool grand,
+                           std::vector<int>* shown) {
+        shown->clear();
+        for (int i = 0; i < int(lines.size()); ++i) {
+            const TPivotLine& l = lines[std::size_t(i)];
+            const bool isGrand = i + 1 == int(lines.size());
+            if (isGrand ? grand : (l.Level == levels || subtotals))
+                shown->push_back(i);
+        }
+    };
+    if (m_engine.DataCount() == 0) {
+        m_shownRows.clear();
+        m_shownColumns.clear();
+        return;
+    }
+    choose(m_engine.RowLines(), int(m_engine.RowFields().size()), m_totals.ShowRowTotals,
+           m_totals.ShowRowGrandTotals, &m_shownRows);
+    choose(m_engine.ColumnLines(), int(m_engine.ColumnFields().size()), m_totals.ShowColumnTotals,
+           m_totals.ShowColumnGrandTotals, &m_shownColumns);
+}
+
+const TPivotLine& TPivotTableModel::RowLine(int row) const
+{
+    return m_engine.RowLines()[std::size_t(m_shownRows[std::size_t(row)])];
+}
+
+const TPivotLine& TPivotTableModel::ColumnLine(int column) const
+{
+    return m_engine.ColumnLines()[std::size_t(m_shownColumns[std::size_t(column / m_engine.DataCount())])];
 }
 
 int TPivotTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || m_engine.DataCount() == 0 ? 0 : m_engine.RowCount() + 1;
+    return parent.isValid() ? 0 : int(m_shownRows.size());
 }
 
 int TPivotTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : (m_engine.ColumnCount() + 1) * m_engine.DataCount();
+    return parent.isValid() ? 0 : int(m_shownColumns.size()) * m_engine.DataCount();
 }
 
 QVariant TPivotTableModel::data(const QModelIndex& index, int role) const
@@ -260,52 +373,102 @@ QVariant TPivotTableModel::data(const QModelIndex& index, int role) const
         return {};
     const int D = m_engine.DataCount();
     const int d = index.column() % D;
-    const rtl::Variant v = m_engine.Value(index.row(), index.column() / D, d);
+    const int rowLine = m_shownRows[std::size_t(index.row())];
+    const int columnLine = m_shownColumns[std::size_t(index.column() / D)];
+    const bool rowGrand = rowLine + 1 == int(m_engine.RowLines().size());
+    const bool columnGrand = columnLine + 1 == int(m_engine.ColumnLines().size());
     switch (role) {
     case Qt::DisplayRole: {
+        const rtl::Variant v = m_engine.LineValue(rowLine, columnLine, d);
         const TPivotField& f = m_engine.DataFields()[std::size_t(d)];
         const da::TDADataTable* t = m_source ? m_source->DataTable() : nullptr;
         return SummaryText(KindOf(f.summary), v, t ? t->Fields(f.column) : nullptr, {});
     }
     case Qt::EditRole:
-        return rtl::VariantToQt(v);
+        return rtl::VariantToQt(m_engine.LineValue(rowLine, columnLine, d));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    case IsTotalRole:
+        return rowGrand || columnGrand ||
+               m_engine.RowLines()[std::size_t(rowLine)].Level < int(m_engine.RowFields().size()) ||
+               m_engine.ColumnLines()[std::size_t(columnLine)].Level < int(m_engine.ColumnFields().size());
+    case IsGrandTotalRole:
+        return rowGrand || columnGrand;
     default:
         return {};
     }
 }
 
 QString TPivotTableModel::KeyText(const std::vector<rtl::Variant>& key,
-                                  const std::vector<TPivotField>& fields) const
+                                  const std::vector<TPivotField>& fields, int count) const
 {
     const da::TDADataTable* t = m_source ? m_source->DataTable() : nullptr;
     QStringList parts;
-    for (std::size_t i = 0; i < key.size(); ++i)
+    for (std::size_t i = 0; i < key.size() && int(i) < count; ++i)
         parts << (t ? t->Fields(fields[i].column)->DisplayTextOf(key[i]) : rtl::VarToStr(key[i]));
     return parts.join(QStringLiteral(" / "));
 }
 
+QString TPivotTableModel::LineText(const TPivotLine& line, bool rows) const
+{
+    const auto& lines = rows ? m_engine.RowLines() : m_engine.ColumnLines();
+    const auto& fields = rows ? m_engine.RowFields() : m_engine.ColumnFields();
+    if (&line == &lines.back())
+        return QStringLiteral("总计");
+    const auto& key = rows ? m_engine.RowKey(line.First) : m_engine.ColumnKey(line.First);
+    const QString text = KeyText(key, fields, line.Level);
+    return line.Level < int(fields.size()) ? text + QStringLiteral(" 合计") : text;
+}
+
+QString TPivotTableModel::RowLineText(int row, int level) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const TPivotLine& line = RowLine(row);
+    if (level < 0)
+        return LineText(line, true);
+    const bool grand = &line == &m_engine.RowLines().back();
+    if (grand)
+        return level == 0 ? QStringLiteral("总计") : QString();
+    if (level >= line.Level)
+        return {};
+    const auto& key = m_engine.RowKey(line.First);
+    const da::TDADataTable* t = m_source ? m_source->DataTable() : nullptr;
+    const TPivotField& f = m_engine.RowFields()[std::size_t(level)];
+    const QString text = t ? t->Fields(f.column)->DisplayTextOf(key[std::size_t(level)])
+                           : rtl::VarToStr(key[std::size_t(level)]);
+    // A subtotal names its group in the group field's cell.
+    const bool subtotal = line.Level < int(m_engine.RowFields().size());
+    return subtotal && level == line.Level - 1 ? text + QStringLiteral(" 合计") : text;
+}
+
 QVariant TPivotTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || section < 0)
+    if (section < 0)
         return {};
-    static const QString total = QStringLiteral("总计");
-    if (orientation == Qt::Vertical) {
-        if (section > m_engine.RowCount())
-            return {};
-        return section < m_engine.RowCount() ? KeyText(m_engine.RowKey(section), m_engine.RowFields())
-                                             : total;
+    const bool rows = orientation == Qt::Vertical;
+    if (rows ? section >= rowCount() : section >= columnCount())
+        return {};
+    const TPivotLine& line = rows ? RowLine(section) : ColumnLine(section);
+    const auto& lines = rows ? m_engine.RowLines() : m_engine.ColumnLines();
+    const int levels = int(rows ? m_engine.RowFields().size() : m_engine.ColumnFields().size());
+    switch (role) {
+    case Qt::DisplayRole: {
+        QString text = LineText(line, rows);
+        const int D = m_engine.DataCount();
+        if (!rows && D > 1)
+            text += QStringLiteral(" - ") + m_engine.DataFields()[std::size_t(section % D)].caption;
+        return text;
     }
-    const int D = m_engine.DataCount();
-    if (D == 0 || section >= columnCount())
+    case LineLevelRole:
+        return line.Level;
+    case IsTotalRole:
+        return &line == &lines.back() || line.Level < levels;
+    case IsGrandTotalRole:
+        return &line == &lines.back();
+    default:
         return {};
-    const int key = section / D;
-    QString text =
-        key < m_engine.ColumnCount() ? KeyText(m_engine.ColumnKey(key), m_engine.ColumnFields()) : total;
-    if (D > 1)
-        text += QStringLiteral(" - ") + m_engine.DataFields()[std::size_t(section % D)].caption;
-    return text;
+    }
 }
 
 } // namespace grid

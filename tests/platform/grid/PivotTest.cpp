@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <array>
+
 using namespace gridfix;
 
 namespace {
@@ -145,4 +147,103 @@ TEST(PivotNames, AreasAndSummaryTypesByName)
     EXPECT_FALSE(PivotAreaFromName(QStringLiteral("Row"), &area));
     EXPECT_EQ(area, TPivotArea::faFilter);
     EXPECT_EQ(PivotAreaName(TPivotArea::faData), QStringLiteral("faData"));
+}
+
+// Subtotals: with two row (or column) fields every outer group gets a subtotal line after its
+// keys, and the totals options choose the lines shown. Figures worked out from the fixture's
+// charges by hand.
+TEST_F(GridFixture, PivotSubtotalLinesAgainstHandComputedTable)
+{
+    struct Case
+    {
+        const char* name;
+        bool transposed; // Dept and Doctor in the column area instead of the row area
+        TPivotTotalsOptions totals;
+        QStringList expected;
+    };
+    const TPivotTotalsOptions all;
+    TPivotTotalsOptions noSubtotals;
+    noSubtotals.ShowRowTotals = false;
+    noSubtotals.ShowColumnGrandTotals = false;
+    TPivotTotalsOptions noGrand;
+    noGrand.ShowRowGrandTotals = false;
+    noGrand.ShowColumnGrandTotals = false;
+    const std::vector<Case> cases = {
+        {"rows with subtotals",
+         false,
+         all,
+         {"-| - Fee| - ID|总计 - Fee|总计 - ID", "Internal / Li|5.00|1|5.00|1",
+          "Internal / Zhang|22.50|2|22.50|2", "Internal 合计|27.50|3|27.50|3",
+          "Pediatrics / Zhang|7.25|1|7.25|1", "Pediatrics 合计|7.25|1|7.25|1",
+          "Surgery / Wang|50.00|2|50.00|2", "Surgery 合计|50.00|2|50.00|2", "总计|84.75|6|84.75|6"}},
+        {"rows without subtotals or total column",
+         false,
+         noSubtotals,
+         {"-| - Fee| - ID", "Internal / Li|5.00|1", "Internal / Zhang|22.50|2", "Pediatrics / Zhang|7.25|1",
+          "Surgery / Wang|50.00|2", "总计|84.75|6"}},
+        {"rows without grand totals",
+         false,
+         noGrand,
+         {"-| - Fee| - ID", "Internal / Li|5.00|1", "Internal / Zhang|22.50|2", "Internal 合计|27.50|3",
+          "Pediatrics / Zhang|7.25|1", "Pediatrics 合计|7.25|1", "Surgery / Wang|50.00|2",
+          "Surgery 合计|50.00|2"}},
+        {"columns with subtotals",
+         true,
+         all,
+         {"-|Internal / Li - Fee|Internal / Li - ID|Internal / Zhang - Fee|Internal / Zhang - ID"
+          "|Internal 合计 - Fee|Internal 合计 - ID|Pediatrics / Zhang - Fee|Pediatrics / Zhang - ID"
+          "|Pediatrics 合计 - Fee|Pediatrics 合计 - ID|Surgery / Wang - Fee|Surgery / Wang - ID"
+          "|Surgery 合计 - Fee|Surgery 合计 - ID|总计 - Fee|总计 - ID",
+          "|5.00|1|22.50|2|27.50|3|7.25|1|7.25|1|50.00|2|50.00|2|84.75|6",
+          "总计|5.00|1|22.50|2|27.50|3|7.25|1|7.25|1|50.00|2|50.00|2|84.75|6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPivotArea area = c.transposed ? TPivotArea::faColumn : TPivotArea::faRow;
+        TPivotTableModel pivot(tableModel.get());
+        Watch(&pivot);
+        pivot.Engine().SetFields({
+            {cDept, area, TPivotSummaryType::stSum, true, QStringLiteral("Dept")},
+            {cDoctor, area, TPivotSummaryType::stSum, true, QStringLiteral("Doctor")},
+            {cFee, TPivotArea::faData, TPivotSummaryType::stSum, true, QStringLiteral("Fee")},
+            {cID, TPivotArea::faData, TPivotSummaryType::stCount, true, QStringLiteral("ID")},
+        });
+        pivot.Recalculate();
+        pivot.SetTotalsOptions(c.totals);
+        EXPECT_EQ(Cells(pivot), c.expected);
+        testers.pop_back();
+    }
+}
+
+// The lines' levels and ranges, the total roles, and the row header split by row field.
+TEST_F(GridFixture, PivotLinesLevelsAndRoles)
+{
+    TPivotTableModel pivot(tableModel.get());
+    Watch(&pivot);
+    pivot.Engine().SetFields({
+        {cDept, TPivotArea::faRow, TPivotSummaryType::stSum, true, {}},
+        {cDoctor, TPivotArea::faRow, TPivotSummaryType::stSum, true, {}},
+        {cQty, TPivotArea::faData, TPivotSummaryType::stMax, true, {}},
+    });
+    pivot.Recalculate();
+    const auto& lines = pivot.Engine().RowLines();
+    const std::vector<std::array<int, 3>> expected = {{2, 0, 1}, {2, 1, 2}, {1, 0, 2}, {2, 2, 3},
+                                                      {1, 2, 3}, {2, 3, 4}, {1, 3, 4}, {0, 0, 4}};
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ((std::array<int, 3>{lines[i].Level, lines[i].First, lines[i].Last}), expected[i]) << i;
+    // Max of Qty per line: Internal/Li 3, Internal/Zhang 2, Internal 3, Pediatrics (Null) ...
+    EXPECT_EQ(pivot.data(pivot.index(2, 0), Qt::EditRole).toInt(), 3);
+    EXPECT_TRUE(pivot.data(pivot.index(3, 0)).toString().isEmpty());
+    EXPECT_EQ(pivot.data(pivot.index(7, 0), Qt::EditRole).toInt(), 5);
+    EXPECT_FALSE(pivot.data(pivot.index(0, 0), TPivotTableModel::IsTotalRole).toBool());
+    EXPECT_TRUE(pivot.data(pivot.index(2, 0), TPivotTableModel::IsTotalRole).toBool());
+    EXPECT_FALSE(pivot.data(pivot.index(2, 0), TPivotTableModel::IsGrandTotalRole).toBool());
+    EXPECT_TRUE(pivot.data(pivot.index(0, 1), TPivotTableModel::IsGrandTotalRole).toBool());
+    EXPECT_EQ(pivot.headerData(2, Qt::Vertical, TPivotTableModel::LineLevelRole).toInt(), 1);
+    EXPECT_EQ(pivot.RowLineText(1, 0), QStringLiteral("Internal"));
+    EXPECT_EQ(pivot.RowLineText(1, 1), QStringLiteral("Zhang"));
+    EXPECT_EQ(pivot.RowLineText(2, 0), QStringLiteral("Internal 合计"));
+    EXPECT_EQ(pivot.RowLineText(2, 1), QString());
+    EXPECT_EQ(pivot.RowLineText(7, 0), QStringLiteral("总计"));
 }

@@ -24,7 +24,9 @@
 #include <memory>
 
 class QAbstractItemView;
+class TcxDBPivotGrid;
 class TcxDBTreeList;
+class TcxGridDBChartView;
 class TcxGridDBCardView;
 class TcxGridDBCardViewRow;
 class TCustomData;
@@ -234,6 +236,18 @@ public:
     // or missing.
     QPixmap ViewBackgroundPicture(const QString& imageName, const QString& builderName) const;
     // ---- end of card views and tree lists -----------------------------------------------
+
+    // ---- Chart and pivot views built from the table's attributes (BuildChartPivot.cpp) ----
+    // Both need a data source with a table (EAssertionFailed before anything changes).
+    // The chart: series from "ChartSeries.GroupSummaryKind" / "ChartSeries.Visible", data
+    // groups from "ChartDataGroup.Visible" / "ChartDataGroup.DataLevel", the table's
+    // "ChartActiveDiagram" (one of TcxGridDBChartView::DiagramNames; another name keeps the
+    // column diagram and logs a line) and "ChartCategoriesPerPage" (200).
+    void BuildChartView(TcxGridDBChartView* ChartView, da::TDADataSource* DataSource);
+    // The pivot grid: one field per table field, each from its own field's "PivotArea"
+    // (faFilter) and "PivotSummaryType" (stSum), visible as the field; "KeyFieldNames".
+    void BuildPivotGrid(TcxDBPivotGrid* PivotGrid, da::TDADataSource* DataSource);
+    // ---- end of chart and pivot views ----
 
 private:
     void ReadSettings();
