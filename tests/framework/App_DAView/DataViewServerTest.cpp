@@ -53,13 +53,14 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         auto& db = m_server->GetDatabase();
-        // The server refuses to tick the patient named "拒绝".
+        // The server refuses to tick the patient named "拒绝" (flags are integers, as in the
+        // server's own tables).
         db.Exec(QStringLiteral(
             "CREATE TABLE DV_Patient (PatID INTEGER NOT NULL PRIMARY KEY, PatName VARCHAR(20), "
-            "Category VARCHAR(8), Selected BOOLEAN, "
-            "CHECK (NOT Selected OR PatName <> '拒绝'))"));
-        const char* rows[] = {"(1, '张三', 'A', FALSE)", "(2, '拒绝', 'A', FALSE)", "(3, '李四', 'B', FALSE)",
-                              "(4, '王五', 'A', FALSE)"};
+            "Category VARCHAR(8), Selected INTEGER NOT NULL DEFAULT 0, "
+            "CHECK (Selected = 0 OR PatName <> '拒绝'))"));
+        const char* rows[] = {"(1, '张三', 'A', 0)", "(2, '拒绝', 'A', 0)", "(3, '李四', 'B', 0)",
+                              "(4, '王五', 'A', 0)"};
         for (const char* row : rows)
             db.Exec(QStringLiteral("INSERT INTO DV_Patient VALUES ") + QString::fromUtf8(row));
         ozyserver::DataDefinitions definitions = ozyserver::DataDefinitions::BuiltIn();
