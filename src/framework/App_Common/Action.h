@@ -7,6 +7,7 @@
 #include "framework/App_Common/FileImageList.h"
 #include "framework/App_Common/Subject.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QHash>
 #include <QList>
@@ -15,7 +16,6 @@
 
 #include <vector>
 
-class QAbstractEventDispatcher;
 class QActionGroup;
 class TActionList;
 

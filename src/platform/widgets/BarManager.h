@@ -5,6 +5,7 @@
 // A bar button bound to an action shows that very QAction, so its caption, image,
 // shortcut, enabling and visibility follow the action without copies.
 
+#include <QAction>
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -13,7 +14,6 @@
 #include <QString>
 #include <QToolBar>
 
-class QAction;
 class QMenu;
 class QWidget;
 class TdxBarManager;

@@ -4,12 +4,12 @@
 // split part at its right edge. No TcxButton is a dialog's auto-default button: Enter
 // presses a button only where a dialog makes it the default explicitly.
 
+#include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 
 #include <functional>
-
-class QMenu;
 
 class TcxButton : public QPushButton
 {

@@ -16,13 +16,13 @@
 // Nested forms with filters of their own move the focus once; an Enter or Esc an inner
 // form does not answer travels on to the outer one.
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class QAbstractButton;
 class QKeyEvent;
 
 class TEnterKeyFilter : public QObject

@@ -33,16 +33,16 @@
 // - The look-and-feel (offsets, spacing, group caption font) is shared: many controls may
 //   use one TdxLayoutLookAndFeel; changing it restyles all of them.
 
+#include <QBoxLayout>
 #include <QFont>
 #include <QHash>
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QBoxLayout;
-class QLabel;
 class QScrollBar;
 class QVBoxLayout;
 

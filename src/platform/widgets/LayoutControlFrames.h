@@ -3,11 +3,11 @@
 // control; other code reaches them only as QWidget).
 
 #include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
 class QBoxLayout;
-class QLabel;
 class QVBoxLayout;
 
 // One group on screen: an optional border and caption above the content layout.

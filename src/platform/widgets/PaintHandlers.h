@@ -4,12 +4,12 @@
 // scrolling sideways with Shift (a page per notch) or Ctrl (a line per notch). They work
 // over any item view, so the grid widgets plug in the same pieces.
 
+#include <QAbstractScrollArea>
 #include <QColor>
 #include <QHeaderView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
-class QAbstractScrollArea;
 class QAbstractItemView;
 class QTableView;
 

@@ -7,6 +7,7 @@
 #include "platform/gui/SuiteTexts.h"
 #include "platform/widgets/DBEditors.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QGridLayout>
 #include <QHeaderView>

@@ -11,6 +11,7 @@
 #include "platform/widgets/EditDelegate.h"
 #include "platform/widgets/GridHooks.h"
 
+#include <QMenu>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <vector>
 
-class QMenu;
 class QTreeView;
 class TcxDBTreeList;
 class TcxTreeListView;

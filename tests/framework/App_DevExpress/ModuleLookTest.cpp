@@ -4,6 +4,7 @@
 #include "platform/rtl/ui/ModalSeam.h"
 #include "platform/widgets/Skins.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardItemModel>

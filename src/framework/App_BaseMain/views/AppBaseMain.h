@@ -15,6 +15,7 @@
 #include "framework/App_Common/views/BaseView.h"
 #include "framework/App_Common/views/MainView.h"
 
+#include <QAction>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -22,7 +23,6 @@
 
 #include <memory>
 
-class QAction;
 class QMenu;
 class QMenuBar;
 class QVBoxLayout;

@@ -8,11 +8,11 @@
 
 #include "framework/App_Class/views/BaseLayoutView.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 class QEventLoop;
-class QLabel;
-class QPushButton;
 
 // The class library's modal results.
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };

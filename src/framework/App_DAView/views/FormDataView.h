@@ -9,9 +9,8 @@
 
 #include "platform/widgets/Button.h"
 
+#include <QLabel>
 #include <QPointer>
-
-class QLabel;
 
 class TFormDataView : public TCustomDataView
 {
