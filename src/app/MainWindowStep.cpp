@@ -1,12 +1,12 @@
 #include "app/MainWindowStep.h"
 
-#include "app/LogWindowShell.h"
+#include "framework/App_Dev_Main/views/DevMain.h"
+
+#include <memory>
 
 TMainWindowFactory DefaultMainWindowFactory()
 {
-    return [](rtl::TApplication& app) -> std::unique_ptr<QObject> {
-        auto shell = std::make_unique<TLogWindowShell>(app);
-        shell->Show();
-        return shell;
+    return [](rtl::TApplication&) -> std::unique_ptr<QObject> {
+        return std::unique_ptr<QObject>(ShowDevMain());
     };
 }

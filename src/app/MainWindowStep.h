@@ -14,5 +14,5 @@ class TApplication;
 
 using TMainWindowFactory = std::function<std::unique_ptr<QObject>(rtl::TApplication& app)>;
 
-// The log-window shell.
+// The client's main window, TDevMain.
 TMainWindowFactory DefaultMainWindowFactory();

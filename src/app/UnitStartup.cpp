@@ -8,6 +8,7 @@
 #include "framework/App_Common/views/AppCoreViews.h"
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
+#include "framework/App_Dev_OperationTree/views/DevOperationTree.h"
 #include "framework/App_LoggerImpl/LoggerImpl.h"
 #include "framework/App_LoginForm/views/LoginFormModule.h"
 #include "framework/App_Report/ReportRules.h"
@@ -25,11 +26,11 @@ const TUnitStartup kUnits[] = {
     {"App_Class", nullptr, FreeSharedDialogs},            // the dialogs; printers not built yet
     {"App_Report", InitializeApp_Report, FreeFastReport}, // RMB for report expressions; FastReport
     {"App_DAView", nullptr, nullptr},                     // not built yet: control wrappers, pop-up editors
-    {"App_BaseMain", nullptr, nullptr},                   // not built yet
-    {"App_Dev_Toolbar", nullptr, nullptr},                // not built yet
-    {"App_Dev_OperationTree", nullptr, nullptr},          // not built yet: the operation-tree form
-    {"App_Dev_Main", nullptr, nullptr},                   // not built yet
-    {"App_DevOptions", nullptr, nullptr},                 // not built yet
+    {"App_BaseMain", nullptr, nullptr},                   // nothing to start
+    {"App_Dev_Toolbar", nullptr, nullptr},                // nothing to start: the client makes the status bar
+    {"App_Dev_OperationTree", InitializeApp_Dev_OperationTree, FinalizeApp_Dev_OperationTree},
+    {"App_Dev_Main", nullptr, nullptr},   // nothing to start
+    {"App_DevOptions", nullptr, nullptr}, // nothing to start
     {"App_LoggerImpl", InitializeApp_LoggerImpl, FinalizeApp_LoggerImpl},
     {"App_LoginForm", InitializeApp_LoginForm, FinalizeApp_LoginForm}, // numbered function 1
     {"OzyLibrary_Intf", nullptr, nullptr},                             // not built yet: service proxies

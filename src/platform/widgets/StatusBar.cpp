@@ -91,6 +91,14 @@ TdxStatusBar::TdxStatusBar(QWidget* parent) : QStatusBar(parent)
     setSizeGripEnabled(false);
 }
 
+// The panels outlive this part of the object (QWidget frees them later): their destroyed
+// signals must no longer reach the list.
+TdxStatusBar::~TdxStatusBar()
+{
+    for (TdxStatusBarPanel* panel : std::as_const(m_panels))
+        panel->disconnect(this);
+}
+
 TdxStatusBarPanel* TdxStatusBar::AddPanel()
 {
     auto* panel = new TdxStatusBarPanel(this);

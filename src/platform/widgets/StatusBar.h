@@ -55,6 +55,7 @@ class TdxStatusBar : public QStatusBar
     Q_OBJECT
 public:
     explicit TdxStatusBar(QWidget* parent = nullptr);
+    ~TdxStatusBar() override;
 
     int PanelCount() const { return int(m_panels.size()); }
     TdxStatusBarPanel* Panels(int index) const { return m_panels.value(index); }

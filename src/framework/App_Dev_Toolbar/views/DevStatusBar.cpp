@@ -149,8 +149,11 @@ void TDevStatusBar::AttachTo(QMainWindow* AWindow)
         m_statusBar->show();
         return;
     }
-    // Taking the bar out of the window's layout leaves the window without one; the bar lives on.
-    if (m_statusBar->parentWidget())
+    // Out of the window's layout first: a bare reparent left the layout holding the bar, and
+    // the window later freed it a second time. The window is left without one; the bar lives on.
+    if (auto* window = qobject_cast<QMainWindow*>(m_statusBar->parentWidget()))
+        window->setStatusBar(nullptr);
+    if (m_statusBar && m_statusBar->parentWidget())
         m_statusBar->setParent(nullptr);
 }
 
