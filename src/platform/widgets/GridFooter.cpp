@@ -144,21 +144,26 @@ void TcxGridFooter::paintEvent(QPaintEvent*)
 
 QMenu* TcxGridFooter::BuildSummaryMenu(int column, QWidget* parent)
 {
+    return BuildSummaryKindMenu(m_model, column, parent);
+}
+
+QMenu* BuildSummaryKindMenu(grid::TGridGroupModel* model, int column, QWidget* parent)
+{
     auto* menu = new QMenu(parent);
-    if (!m_model || column < 0)
+    if (!model || column < 0)
         return menu;
     auto* group = new QActionGroup(menu);
-    const grid::TColumnSummary current = m_model->FooterSummary(column);
+    const grid::TColumnSummary current = model->FooterSummary(column);
+    QPointer<grid::TGridGroupModel> target = model;
     for (const TcxSummaryKindEntry& e : SummaryKindEntries()) {
         QAction* a = menu->addAction(e.Caption);
         a->setCheckable(true);
         a->setChecked(e.Kind == current.kind);
         group->addAction(a);
-        QPointer<grid::TGridGroupModel> model = m_model;
         const grid::TSummaryKind kind = e.Kind;
-        connect(a, &QAction::triggered, menu, [model, column, kind] {
-            if (model)
-                model->SetFooterSummary(column, kind, model->FooterSummary(column).format);
+        QObject::connect(a, &QAction::triggered, menu, [target, column, kind] {
+            if (target)
+                target->SetFooterSummary(column, kind, target->FooterSummary(column).format);
         });
     }
     return menu;

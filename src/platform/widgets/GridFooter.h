@@ -65,3 +65,6 @@ struct TcxSummaryKindEntry
     QString Caption;
 };
 const std::vector<TcxSummaryKindEntry>& SummaryKindEntries();
+// The kinds for one column's footer cell, checked at its current kind; choosing one sets it
+// on the model, keeping the column's footer format.
+QMenu* BuildSummaryKindMenu(grid::TGridGroupModel* model, int column, QWidget* parent);

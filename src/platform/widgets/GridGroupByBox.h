@@ -98,6 +98,7 @@ public:
 
     // What a drop of the column at header position x does (the tests drive it directly).
     void DropColumn(int column, const QString& origin, int x);
+    void SetGroupByBox(TcxGroupByBox* box) { m_box = box; }
     // A column from the chooser shows and lands before the section at x.
     std::function<void(int column)> OnColumnShown;
 

@@ -37,6 +37,17 @@ void TcxGridPopupMenu::Attach(QTreeView* view, grid::TGridGroupModel* model, Tcx
     m_view->viewport()->installEventFilter(this);
 }
 
+void TcxGridPopupMenu::AttachView(QAbstractItemView* view, QHeaderView* header, grid::TGridGroupModel* model,
+                                  TcxGroupByBox* box, TcxColumnChooser* chooser)
+{
+    Detach();
+    m_view = view;
+    m_header = header;
+    m_model = model;
+    m_box = box;
+    m_chooser = chooser;
+}
+
 void TcxGridPopupMenu::Detach()
 {
     if (m_header)
@@ -59,7 +70,11 @@ QMenu* TcxGridPopupMenu::BuildHeaderMenu(int column, QWidget* parent)
         return menu;
     QPointer<grid::TGridGroupModel> model = m_model;
     QPointer<QHeaderView> header = m_header;
-    auto sortBy = [model, header, column](int order) {
+    auto sortBy = [this, model, header, column](int order) {
+        if (OnSort) {
+            OnSort(column, order);
+            return;
+        }
         if (!model)
             return;
         if (order < 0)
@@ -120,21 +135,28 @@ QMenu* TcxGridPopupMenu::BuildHeaderMenu(int column, QWidget* parent)
         a->setChecked(!m_box->isHidden());
     }
     menu->addSeparator();
-    if (m_footer) {
+    if (m_footer || OnShowFooter) {
         QPointer<TcxGridFooter> footer = m_footer;
-        QAction* a = menu->addAction(SuiteText(TSuiteText::HeaderFooter), menu, [footer](bool checked) {
-            footer ? footer->setVisible(checked) : void();
+        QAction* a = menu->addAction(SuiteText(TSuiteText::HeaderFooter), menu, [this, footer](bool checked) {
+            if (OnShowFooter)
+                OnShowFooter(checked);
+            else if (footer)
+                footer->setVisible(checked);
         });
         a->setCheckable(true);
-        a->setChecked(!m_footer->isHidden());
-        QMenu* kinds = m_footer->BuildSummaryMenu(column, menu);
+        a->setChecked(IsFooterShown ? IsFooterShown() : (m_footer && !m_footer->isHidden()));
+        QMenu* kinds = BuildSummaryKindMenu(m_model, column, menu);
         kinds->setTitle(SuiteText(TSuiteText::HeaderSummary));
         menu->addMenu(kinds);
         menu->addSeparator();
     }
-    menu->addAction(SuiteText(TSuiteText::HeaderRemoveColumn), menu, [header, column] {
+    menu->addAction(SuiteText(TSuiteText::HeaderRemoveColumn), menu, [this, header, column] {
         // The last shown column stays, as in the column chooser.
-        if (header && header->count() - header->hiddenSectionCount() > 1)
+        if (!header || header->count() - header->hiddenSectionCount() <= 1)
+            return;
+        if (OnSetColumnVisible)
+            OnSetColumnVisible(column, false);
+        else
             header->hideSection(column);
     });
     if (m_chooser) {
@@ -163,7 +185,8 @@ int TcxGridPopupMenu::BestFitWidth(int column) const
         for (int r = 0; r < m_model->rowCount(parent) && seen < BestFitRecords; ++r) {
             const QModelIndex i = m_model->index(r, column, parent);
             if (m_model->IsGroupRow(i)) {
-                if (m_view->isExpanded(i.siblingAtColumn(0)))
+                const auto* tree = qobject_cast<const QTreeView*>(m_view.data());
+                if (tree && tree->isExpanded(i.siblingAtColumn(0)))
                     walk(i.siblingAtColumn(0));
                 continue;
             }
@@ -182,6 +205,10 @@ int TcxGridPopupMenu::BestFitWidth(int column) const
 
 void TcxGridPopupMenu::BestFit(int column)
 {
+    if (OnBestFit) {
+        OnBestFit(column);
+        return;
+    }
     const int width = BestFitWidth(column);
     if (width > 0)
         m_header->resizeSection(column, width);
@@ -189,6 +216,10 @@ void TcxGridPopupMenu::BestFit(int column)
 
 void TcxGridPopupMenu::BestFitAll()
 {
+    if (OnBestFit) {
+        OnBestFit(-1);
+        return;
+    }
     if (!m_header)
         return;
     for (int c = 0; c < m_header->count(); ++c)
@@ -215,9 +246,12 @@ QMenu* TcxGridPopupMenu::PopupMenuForHit(int hitCode) const
 
 bool TcxGridPopupMenu::PopupAt(const QPoint& viewportPos, const QPoint& globalPos)
 {
-    if (!m_view)
-        return false;
-    const int code = HitTestGridView(m_view, viewportPos);
+    const auto* tree = qobject_cast<const QTreeView*>(m_view.data());
+    return tree && PopupForHit(HitTestGridView(tree, viewportPos), globalPos);
+}
+
+bool TcxGridPopupMenu::PopupForHit(int code, const QPoint& globalPos)
+{
     QMenu* menu = PopupMenuForHit(code);
     if (!menu)
         return false;

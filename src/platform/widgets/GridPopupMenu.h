@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QHeaderView;
 class QMenu;
 class QTreeView;
@@ -35,6 +36,10 @@ public:
     // footer and chooser may be nullptr (their entries are then left out).
     void Attach(QTreeView* view, grid::TGridGroupModel* model, TcxGroupByBox* box, TcxGridFooter* footer,
                 TcxColumnChooser* chooser = nullptr);
+    // Any item view with its column header (a table view over flat group rows); its right
+    // clicks are left to the view, which calls PopupForHit with its own hit code.
+    void AttachView(QAbstractItemView* view, QHeaderView* header, grid::TGridGroupModel* model,
+                    TcxGroupByBox* box, TcxColumnChooser* chooser = nullptr);
     void Detach();
     bool IsAttached() const { return !m_view.isNull(); }
 
@@ -49,6 +54,16 @@ public:
     // Pops the registered menu for what lies under a point of the view's viewport; false
     // when no menu is registered for it.
     bool PopupAt(const QPoint& viewportPos, const QPoint& globalPos);
+    bool PopupForHit(int hitCode, const QPoint& globalPos);
+
+    // Views that keep their own column state take the entries' effects here; unset, the
+    // menu acts on the model and the header itself. order: -1 none, else a Qt::SortOrder.
+    std::function<void(int column, int order)> OnSort;
+    std::function<void(int column, bool visible)> OnSetColumnVisible;
+    std::function<void(int column)> OnBestFit; // -1: every shown column
+    // The footer shown or hidden, and the summary kind of a column's footer cell.
+    std::function<bool()> IsFooterShown;
+    std::function<void(bool shown)> OnShowFooter;
 
     // The column as wide as its header and its widest cell among the first records.
     void BestFit(int column);
@@ -64,7 +79,7 @@ protected:
 private:
     int BestFitWidth(int column) const;
 
-    QPointer<QTreeView> m_view;
+    QPointer<QAbstractItemView> m_view;
     QPointer<QHeaderView> m_header;
     QPointer<grid::TGridGroupModel> m_model;
     QPointer<TcxGroupByBox> m_box;

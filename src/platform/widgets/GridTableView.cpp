@@ -6,6 +6,7 @@
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/widgets/GridCellPainter.h"
 #include "platform/widgets/GridRowsModel.h"
+#include "platform/widgets/GridTableGrouping.h"
 #include "platform/widgets/GridTableSite.h"
 #include "platform/widgets/PaintHandlers.h"
 #include "platform/widgets/ViewStyles.h"
@@ -113,6 +114,7 @@ TcxGridDBTableView::TcxGridDBTableView(QWidget* parent) : TcxCustomGridView(pare
     });
 
     CellDecorations().OnChanged = [this] { m_site->viewport()->update(); };
+    m_grouping = new TcxGridTableGrouping(this);
     ApplyOptions();
 }
 
@@ -315,7 +317,7 @@ void TcxGridDBTableView::BindModels()
         m_painter = new TcxGridCellPainter(DataSource(), m_tableModel, this);
         m_site->setItemDelegate(m_painter);
         connect(m_tableModel, &da::TDATableModel::stateChanged, this, &TcxGridDBTableView::NewRecordStarted);
-        SetRowMap(nullptr);
+        m_grouping->Bind(m_tableModel);
     }
     for (TcxGridColumn* column : m_columns) {
         ResolveColumn(column);
@@ -353,6 +355,7 @@ void TcxGridDBTableView::UpdateEnded()
 {
     for (TcxGridColumn* column : m_columns)
         ResolveColumn(column);
+    m_grouping->ApplyColumns();
     SyncColumns();
     ApplyOptions();
 }

@@ -52,6 +52,7 @@ class TcxGridSite;
 class TcxGridCellPainter;
 class TcxGridFooterArea;
 class TcxIndicatorHeader;
+class TcxGridTableGrouping;
 
 namespace da {
 class TDATableModel;
@@ -185,6 +186,8 @@ public:
     // Replaces the rows (nullptr: the flat rows model again). The map must outlive its use.
     void SetRowMap(IcxGridRowMap* map);
     TcxGridRowsModel* FlatRows() const { return m_flatRows; }
+    // Grouping, summaries, the header menu, filter drop-downs and column chooser.
+    TcxGridTableGrouping* Grouping() const { return m_grouping; }
 
     // ---- Parts ----
     QTableView* Site() const;
@@ -297,6 +300,7 @@ private:
     da::TDATableModel* m_tableModel = nullptr;
     TcxGridRowsModel* m_flatRows = nullptr;
     IcxGridRowMap* m_rowMap = nullptr;
+    TcxGridTableGrouping* m_grouping = nullptr;
     std::vector<TcxGridColumn*> m_sortColumns; // in sort order
     QPixmap m_background;
     QString m_caption;
