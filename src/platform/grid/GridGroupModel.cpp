@@ -62,7 +62,7 @@ int TGridGroupModel::GroupOf(const QModelIndex& index) const
     if (code == 0)
         return index.row() < m_topGroups ? index.row() : -1;
     const TGroup& p = m_groups[std::size_t(code - 1)];
-    return p.level < Levels() - 1 ? p.firstChild + index.row() : -1;
+    return p.level < Levels() - 1 && index.row() < p.childCount ? p.firstChild + index.row() : -1;
 }
 
 int TGridGroupModel::SlotOf(const QModelIndex& index) const
@@ -75,7 +75,41 @@ int TGridGroupModel::SlotOf(const QModelIndex& index) const
     if (code == 0)
         return -1;
     const TGroup& p = m_groups[std::size_t(code - 1)];
-    return p.level == Levels() - 1 ? p.begin + index.row() : -1;
+    return p.level == Levels() - 1 && index.row() < p.end - p.begin ? p.begin + index.row() : -1;
+}
+
+int TGridGroupModel::RecordRows(int group) const
+{
+    const TGroup& n = m_groups[std::size_t(group)];
+    return n.level == Levels() - 1 ? n.end - n.begin : n.childCount;
+}
+
+int TGridGroupModel::FooterGroupOf(const QModelIndex& index) const
+{
+    if (!m_groupFooterRows || !index.isValid() || index.model() != this || index.internalId() == 0 ||
+        Levels() == 0)
+        return -1;
+    const int group = int(index.internalId()) - 1;
+    return index.row() == RecordRows(group) ? group : -1;
+}
+
+QModelIndex TGridGroupModel::IndexOfFooter(int group, int column) const
+{
+    return createIndex(RecordRows(group), column, quintptr(group + 1));
+}
+
+QModelIndex TGridGroupModel::GroupOfFooterRow(const QModelIndex& index) const
+{
+    const int g = FooterGroupOf(index);
+    return g < 0 ? QModelIndex() : IndexOfGroup(g, 0);
+}
+
+void TGridGroupModel::SetGroupFooterRows(bool on)
+{
+    if (on == m_groupFooterRows)
+        return;
+    m_groupFooterRows = on;
+    Regroup();
 }
 
 QModelIndex TGridGroupModel::IndexOfGroup(int group, int column) const
@@ -127,8 +161,7 @@ int TGridGroupModel::rowCount(const QModelIndex& parent) const
     const int g = GroupOf(parent);
     if (g < 0)
         return 0;
-    const TGroup& n = m_groups[std::size_t(g)];
-    return n.level == Levels() - 1 ? n.end - n.begin : n.childCount;
+    return RecordRows(g) + (m_groupFooterRows ? 1 : 0);
 }
 
 int TGridGroupModel::columnCount(const QModelIndex&) const
@@ -153,6 +186,23 @@ QVariant TGridGroupModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !m_source)
         return {};
+    if (const int footer = FooterGroupOf(index); footer >= 0) {
+        const QModelIndex group = IndexOfGroup(footer, 0);
+        switch (role) {
+        case RowKindRole:
+            return int(rkGroupFooter);
+        case SourceRowRole:
+            return -1;
+        case GroupLevelRole:
+            return m_groups[std::size_t(footer)].level + 1;
+        case Qt::DisplayRole:
+            return GroupSummaryText(group, index.column());
+        case Qt::EditRole:
+            return rtl::VariantToQt(GroupSummaryValue(group, index.column()));
+        default:
+            return {};
+        }
+    }
     const int g = GroupOf(index);
     if (g < 0) {
         const int row = SourceRow(index);
@@ -213,6 +263,8 @@ Qt::ItemFlags TGridGroupModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     if (IsGroupRow(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (IsGroupFooterRow(index))
+        return Qt::ItemIsEnabled;
     const int row = SourceRow(index);
     return row >= 0 && m_source ? m_source->flags(m_source->index(row, index.column())) : Qt::NoItemFlags;
 }
@@ -603,8 +655,11 @@ QString TGridGroupModel::GroupSummaryText(const QModelIndex& group, int column) 
 void TGridGroupModel::EmitGroupChainChanged(int leaf)
 {
     const int last = columnCount() - 1;
-    for (int g = leaf; g >= 0 && last >= 0; g = m_groups[std::size_t(g)].parent)
+    for (int g = leaf; g >= 0 && last >= 0; g = m_groups[std::size_t(g)].parent) {
         Q_EMIT dataChanged(IndexOfGroup(g, 0), IndexOfGroup(g, last));
+        if (m_groupFooterRows)
+            Q_EMIT dataChanged(IndexOfFooter(g, 0), IndexOfFooter(g, last));
+    }
 }
 
 // ----- incremental changes

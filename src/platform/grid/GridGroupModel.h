@@ -51,7 +51,7 @@ public:
         ExpandedRole,                     // a group row's expanded state (settable)
         GroupKeyRole,                     // a group row's value of its group column
     };
-    enum TRowKind { rkData, rkGroup };
+    enum TRowKind { rkData, rkGroup, rkGroupFooter };
 
     explicit TGridGroupModel(da::TDATableModel* source, QObject* parent = nullptr);
     ~TGridGroupModel() override;
@@ -106,6 +106,24 @@ public:
     rtl::Variant GroupSummaryValue(const QModelIndex& group, int column) const;
     QString GroupSummaryText(const QModelIndex& group, int column) const;
 
+    // Group rows as views, menus and exports show them (GridGroupRows.cpp).
+    // The records under a group row that the filter lets through; 0 for other indexes.
+    int GroupRecordCount(const QModelIndex& group) const;
+    // "科室 : 内科 (3)": the group column's caption, the key's display text and the record
+    // count. With summariesInCaption the group summaries follow the count, each as its
+    // formatted text or, without a format, "caption kind=value" ("(3; 费用 求和=27.50)"),
+    // for views that do not align them under their columns.
+    QString GroupRowCaption(const QModelIndex& group, bool summariesInCaption) const;
+    bool HasGroupSummaries() const;
+    bool HasFooterSummaries() const;
+    // Group footers as rows: each group gets one more child, last, whose cells show the
+    // group's summaries (RowKindRole rkGroupFooter). Off by default.
+    void SetGroupFooterRows(bool on);
+    bool GroupFooterRows() const { return m_groupFooterRows; }
+    bool IsGroupFooterRow(const QModelIndex& index) const { return FooterGroupOf(index) >= 0; }
+    // The group row a group footer row sums up; invalid for other rows.
+    QModelIndex GroupOfFooterRow(const QModelIndex& index) const;
+
 Q_SIGNALS:
     void footerChanged();
     void expandedChanged(const QModelIndex& group, bool expanded);
@@ -125,6 +143,9 @@ private:
     int Levels() const { return int(m_groupColumns.size()); }
     int GroupOf(const QModelIndex& index) const;
     int SlotOf(const QModelIndex& index) const;
+    int FooterGroupOf(const QModelIndex& index) const; // the group of a group footer row, else -1
+    int RecordRows(int group) const;                   // its children before the footer row
+    QModelIndex IndexOfFooter(int group, int column) const;
     QModelIndex IndexOfGroup(int group, int column) const;
     QModelIndex IndexOfSlot(int slot, int column) const;
     QString KeyPath(int group) const;
@@ -178,6 +199,7 @@ private:
     QSet<QString> m_expandedPaths;                        // kept while regrouping
     bool m_resetPending = false;
     bool m_inSourceReset = false;
+    bool m_groupFooterRows = false;
 };
 
 } // namespace grid

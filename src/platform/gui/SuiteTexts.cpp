@@ -55,6 +55,19 @@ constexpr std::array kTexts = {
     Entry{TSuiteText::ExportFailed, u"导出到文件 %1 失败：%2"},
     Entry{TSuiteText::ExportXlsWrittenAsXlsx, u"不支持旧的 .xls 格式，已导出为 .xlsx 文件：%1"},
     Entry{TSuiteText::ExportNothing, u"没有可导出的数据"},
+    Entry{TSuiteText::GroupExpandAll, u"全部展开"},
+    Entry{TSuiteText::GroupCollapseAll, u"全部折叠"},
+    Entry{TSuiteText::HeaderSummary, u"汇总"},
+    Entry{TSuiteText::FilterOpEqual, u"等于"},
+    Entry{TSuiteText::FilterOpNotEqual, u"不等于"},
+    Entry{TSuiteText::FilterOpLess, u"小于"},
+    Entry{TSuiteText::FilterOpLessOrEqual, u"小于或等于"},
+    Entry{TSuiteText::FilterOpGreater, u"大于"},
+    Entry{TSuiteText::FilterOpGreaterOrEqual, u"大于或等于"},
+    Entry{TSuiteText::FilterOpContains, u"包含"},
+    Entry{TSuiteText::FilterCustomPrompt, u"显示 %1 满足以下条件的行："},
+    Entry{TSuiteText::DialogOK, u"确定"},
+    Entry{TSuiteText::DialogCancel, u"取消"},
 };
 
 } // namespace

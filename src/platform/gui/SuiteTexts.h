@@ -49,6 +49,19 @@ enum class TSuiteText {
     ExportFailed,           // %1: the file, %2: the reason
     ExportXlsWrittenAsXlsx, // %1: the file written
     ExportNothing,
+    GroupExpandAll, // group row menu
+    GroupCollapseAll,
+    HeaderSummary, // the header menu's summary kinds for the column's footer cell
+    FilterOpEqual, // custom filter of a column
+    FilterOpNotEqual,
+    FilterOpLess,
+    FilterOpLessOrEqual,
+    FilterOpGreater,
+    FilterOpGreaterOrEqual,
+    FilterOpContains,
+    FilterCustomPrompt, // %1: the column
+    DialogOK,
+    DialogCancel,
 };
 
 QString SuiteText(TSuiteText id);

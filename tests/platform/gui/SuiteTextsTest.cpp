@@ -9,7 +9,7 @@ using namespace gui;
 TEST(SuiteTexts, EveryTextIsThereOnce)
 {
     QSet<QString> seen;
-    for (int i = 0; i <= int(TSuiteText::ExportNothing); ++i) {
+    for (int i = 0; i <= int(TSuiteText::DialogCancel); ++i) {
         const QString text = SuiteText(TSuiteText(i));
         EXPECT_FALSE(text.isEmpty()) << i;
         EXPECT_FALSE(seen.contains(text)) << i << " repeats " << text.toStdString();

@@ -1,0 +1,70 @@
+#pragma once
+// The inner parts of a table view: the site (the scrolling rows with the column header and
+// the indicator), the column header and the footer. Only the view makes them.
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableView>
+
+class TcxGridDBTableView;
+class TcxGridColumn;
+
+class TcxGridSite : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TcxGridSite(TcxGridDBTableView* view);
+
+    TcxGridColumn* ColumnAt(int logicalSection) const;
+    using QTableView::edit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class TcxGridDBTableView;
+    QPointer<TcxGridDBTableView> m_view;
+    bool m_enterPending = false;
+};
+
+class TcxGridHeaderView : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit TcxGridHeaderView(TcxGridDBTableView* view, QWidget* parent);
+
+    // The filter button of a section, in header coordinates; empty when it shows none.
+    QRect FilterButtonRect(int logicalIndex) const;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QPointer<TcxGridDBTableView> m_view;
+};
+
+class TcxGridFooterArea : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TcxGridFooterArea(TcxGridDBTableView* view);
+    QSize sizeHint() const override;
+    // The footer cell of a visible column, in footer coordinates.
+    QRect CellRect(const TcxGridColumn* column) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<TcxGridDBTableView> m_view;
+};
