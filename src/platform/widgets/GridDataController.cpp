@@ -38,6 +38,9 @@ void TcxGridDBDataController::SetFocusedRecordIndex(int recordIndex)
     da::TDADataTable* table = DataTable();
     if (!table || recordIndex < 0 || recordIndex >= table->ViewCount() || recordIndex == FocusedRecordIndex())
         return;
+    // A record being inserted or edited is left by posting or cancelling, not by a click.
+    if (table->State() == da::TDatasetState::dsInsert)
+        return;
     table->SetRecNo(recordIndex + 1);
 }
 

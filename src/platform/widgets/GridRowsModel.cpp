@@ -56,6 +56,12 @@ TcxGridRowsModel::TcxGridRowsModel(da::TDATableModel* source, QObject* parent)
     });
     connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
     connect(source, &QAbstractItemModel::dataChanged, this, &TcxGridRowsModel::ForwardDataChanged);
+    // A posted record may now pass or fail the filter and belong elsewhere in the order.
+    connect(source, &da::TDATableModel::stateChanged, this, [this] {
+        const da::TDADataTable* table = Table();
+        if (!m_identity && table && table->State() == da::TDatasetState::dsBrowse)
+            Reset();
+    });
 }
 
 da::TDADataTable* TcxGridRowsModel::Table() const

@@ -339,16 +339,27 @@ void TcxGridDBTableView::SetRowMap(IcxGridRowMap* map)
     m_rowMap->SetSortColumns(sort);
     m_site->setModel(m_rowMap->DisplayModel());
     m_dataController->SetModels(m_tableModel, m_rowMap);
-    connect(m_rowMap->DisplayModel(), &QAbstractItemModel::modelReset, this, [this] {
-        SyncSelectionFromController();
-        if (m_optionsView.CellAutoHeight)
-            SyncRowHeights();
-        m_footer->update();
-    });
+    ConnectDisplayModel();
     if (m_indicator)
         m_indicator->setSelectionModel(m_site->selectionModel());
     SyncColumns();
     SyncSelectionFromController();
+}
+
+void TcxGridDBTableView::ConnectDisplayModel()
+{
+    // After every other view of the model (the site and its headers clear the selection on a
+    // reset), so the selection is put back last.
+    if (!m_rowMap)
+        return;
+    disconnect(m_displayResetConnection);
+    m_displayResetConnection =
+        connect(m_rowMap->DisplayModel(), &QAbstractItemModel::modelReset, this, [this] {
+            SyncSelectionFromController();
+            if (m_optionsView.CellAutoHeight)
+                SyncRowHeights();
+            m_footer->update();
+        });
 }
 
 void TcxGridDBTableView::UpdateEnded()
@@ -366,8 +377,10 @@ void TcxGridDBTableView::ApplyOptions()
     m_footer->setVisible(m_optionsView.Footer);
 
     if (m_optionsView.Indicator) {
-        if (!m_indicator)
+        if (!m_indicator) {
             m_indicator = AttachIndicator(m_site, m_optionsView.IndicatorWidth);
+            ConnectDisplayModel();
+        }
         m_indicator->setMinimumWidth(m_optionsView.IndicatorWidth);
         m_indicator->setMaximumWidth(m_optionsView.IndicatorWidth);
         m_indicator->setVisible(true);
@@ -426,8 +439,13 @@ void TcxGridDBTableView::NewRecordStarted()
         if (column->CanFocus()) {
             const QModelIndex target =
                 m_rowMap->DisplayIndexOf(m_tableModel->CurrentRow(), column->ModelColumn());
-            if (target.isValid())
-                m_site->setCurrentIndex(target);
+            if (target.isValid()) {
+                // The cursor is on the new record already: only the site's focus moves.
+                m_syncingSelection = true;
+                m_site->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                                      QItemSelectionModel::Rows);
+                m_syncingSelection = false;
+            }
             return;
         }
 }

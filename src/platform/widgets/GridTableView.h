@@ -275,6 +275,7 @@ private:
     void ApplySort();
     void ResolveColumn(TcxGridColumn* column);
     void BindModels();
+    void ConnectDisplayModel();
     void SyncRowHeights();
     void SyncSelectionFromController();
     void SiteSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -309,4 +310,5 @@ private:
     bool m_palettesSaved = false;
     bool m_syncingSelection = false;
     bool m_syncingColumns = false;
+    QMetaObject::Connection m_displayResetConnection;
 };

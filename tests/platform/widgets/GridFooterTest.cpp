@@ -4,6 +4,7 @@
 
 #include "platform/widgets/GridGroupExport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>

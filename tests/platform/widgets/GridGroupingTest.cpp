@@ -2,6 +2,7 @@
 // a tree view (captions, expand and collapse kept in step with the model) and hit codes.
 #include "tests/platform/widgets/GridGroupsFixture.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 

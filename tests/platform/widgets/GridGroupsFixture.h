@@ -9,6 +9,7 @@
 #include "platform/widgets/GridGroupRows.h"
 #include "platform/widgets/GridPopupMenu.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeView>

@@ -8,6 +8,7 @@
 #include "platform/widgets/GridTableGrouping.h"
 #include "platform/widgets/GridTableView.h"
 
+#include <QCoreApplication>
 #include <QTableView>
 
 using namespace gridwidgets;

@@ -201,6 +201,24 @@ public:
     // A field value's text as the name=value lines BuildMultiEditorProperties takes.
     static QStringList AttributeLines(const QString& text);
 
+    // ---- Table views built from the table's schema --------------------------------------
+    // Resets the view, gives it the standard options, binds it to the source, makes one
+    // column per field and applies the table's and the fields' attributes; OnGridViewBuilt
+    // last. The source and its table must be given (EAssertionFailed, nothing changed).
+    void BuildTableView(class TcxGridDBTableView* tableView, da::TDADataSource* dataSource);
+    // BuildGridColumn for every column whose field the table has.
+    void BuildGridColumns(class TcxGridDBTableView* tableView, da::TDADataSource* dataSource);
+    // One column from its field's attributes; a failure is logged as "(BuildGridColumn)" and
+    // the message, and the column keeps what was set before it.
+    void BuildGridColumn(class TcxGridColumn* column, da::TDAField* field, da::TDADataSource* dataSource);
+    // Display width x 10 when the field has one (its "DisplayWidth" attribute), else
+    // NumColumnWidth for dates, numbers, Booleans and counters, else TextColumnWidth.
+    int GridColumnWidth(const da::TDAField* field) const;
+    // A picture of the image folder as a view background; names with "..", absolute paths
+    // and missing files give a null picture (logged).
+    class QPixmap ViewBackground(const QString& imageName) const;
+    // ---- end of table views ----------------------------------------------------------------
+
     // Data-aware editors and edit forms ---------------------------------------------------
     // The data-aware editor class of an editor kind ("Properties"), ignoring case; the text
     // edit for an empty or unknown kind.

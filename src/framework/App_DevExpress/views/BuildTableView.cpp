@@ -1,0 +1,296 @@
+// TDevExpressModule: table views built from the table's and the fields' attributes.
+
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/ImageCenter.h"
+#include "framework/App_Common/Logger.h"
+#include "framework/App_DevExpress/views/DevExpressModule.h"
+
+#include "platform/dataaccess/DAAttributes.h"
+#include "platform/dataaccess/DADataSource.h"
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DAField.h"
+#include "platform/dataaccess/DATableModel.h"
+#include "platform/grid/GridSummary.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/widgets/GridTableView.h"
+
+#include <QDir>
+#include <QPixmap>
+
+#include <exception>
+
+namespace {
+
+void LogLine(const QString& text, TLogType type)
+{
+    if (AppCore && AppCore->Logger())
+        AppCore->Logger()->Write(text, type, 0);
+}
+
+QString ErrorText(const std::exception& e)
+{
+    if (const auto* rtlError = dynamic_cast<const rtl::Exception*>(&e))
+        return rtlError->Message();
+    return QString::fromUtf8(e.what());
+}
+
+bool Has(const da::TDAAttributes& attributes, const QString& name)
+{
+    return attributes.IndexOfName(name) >= 0;
+}
+
+// A present attribute read as Boolean text; `fallback` when it is no Boolean text.
+void ReadBoolean(const da::TDAAttributes& attributes, const QString& name, bool fallback, bool& target)
+{
+    if (!Has(attributes, name))
+        return;
+    bool value = fallback;
+    if (!rtl::TryStrToBool(attributes.Values(name).trimmed(), value))
+        value = fallback;
+    target = value;
+}
+
+void ReadInteger(const da::TDAAttributes& attributes, const QString& name, int fallback, int& target)
+{
+    if (!Has(attributes, name))
+        return;
+    int value = fallback;
+    if (!rtl::TryStrToInt(attributes.Values(name).trimmed(), value))
+        value = fallback;
+    target = value;
+}
+
+void ReadShowEditButtons(const da::TDAAttributes& attributes, TcxGridShowEditButtons& target)
+{
+    static const QString kName = QStringLiteral("OptionsView.ShowEditButtons");
+    if (!Has(attributes, kName))
+        return;
+    const QString text = attributes.Values(kName).trimmed();
+    if (text.compare(QLatin1String("gsebForFocusedRecord"), Qt::CaseInsensitive) == 0)
+        target = gsebForFocusedRecord;
+    else if (text.compare(QLatin1String("gsebAlways"), Qt::CaseInsensitive) == 0)
+        target = gsebAlways;
+    else
+        target = gsebNever; // "gsebNever" and names that are no value of the enumeration
+}
+
+grid::TSummaryKind SummaryKind(const da::TDAAttributes& attributes, const QString& name)
+{
+    grid::TSummaryKind kind = grid::TSummaryKind::skNone;
+    if (!grid::SummaryKindFromName(attributes.Values(name).trimmed(), &kind))
+        kind = grid::TSummaryKind::skNone;
+    return kind;
+}
+
+bool IsNumberLike(da::TDADataType type)
+{
+    switch (type) {
+    case da::TDADataType::datInteger:
+    case da::TDADataType::datSmallInt:
+    case da::TDADataType::datShortInt:
+    case da::TDADataType::datByte:
+    case da::TDADataType::datWord:
+    case da::TDADataType::datCardinal:
+    case da::TDADataType::datLargeInt:
+    case da::TDADataType::datLargeUInt:
+    case da::TDADataType::datAutoInc:
+    case da::TDADataType::datLargeAutoInc:
+    case da::TDADataType::datBoolean:
+    case da::TDADataType::datFloat:
+    case da::TDADataType::datSingleFloat:
+    case da::TDADataType::datCurrency:
+    case da::TDADataType::datDecimal:
+    case da::TDADataType::datDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int TDevExpressModule::GridColumnWidth(const da::TDAField* field) const
+{
+    if (!field)
+        return m_textColumnWidth;
+    int displayWidth = 0;
+    if (rtl::TryStrToInt(field->CustomAttributes().Values(QStringLiteral("DisplayWidth")).trimmed(),
+                         displayWidth) &&
+        displayWidth > 0)
+        return displayWidth * 10;
+    return IsNumberLike(field->DataType()) ? m_numColumnWidth : m_textColumnWidth;
+}
+
+QPixmap TDevExpressModule::ViewBackground(const QString& imageName) const
+{
+    const QString name = imageName.trimmed();
+    if (name.isEmpty())
+        return {};
+    // Only pictures inside the image folder: no way up, no absolute or drive paths.
+    const QString normal = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool outside = QDir::isAbsolutePath(normal) || normal.startsWith(QLatin1Char('/')) ||
+                         (normal.size() > 1 && normal.at(1) == QLatin1Char(':')) ||
+                         normal.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+    if (outside) {
+        LogLine(QStringLiteral("背景图片只能是图片目录中的文件: %1").arg(name), mtError);
+        return {};
+    }
+    if (!AppCore || !AppCore->ImageCenter())
+        return {};
+    QPixmap picture = AppCore->ImageCenter()->GetBitmap(normal);
+    if (picture.isNull())
+        LogLine(QStringLiteral("找不到背景图片: %1").arg(name), mtWarning);
+    return picture;
+}
+
+void TDevExpressModule::BuildTableView(TcxGridDBTableView* tableView, da::TDADataSource* dataSource)
+{
+    if (!tableView || !dataSource || !dataSource->DataTable())
+        throw rtl::EAssertionFailed(QStringLiteral("BuildTableView: 没有表格视图、数据源或数据表"));
+    da::TDADataTable* table = dataSource->DataTable();
+    tableView->BeginUpdate();
+    try {
+        // The wheel handler (Shift: a page, Ctrl: a line sideways) is part of every table view.
+        tableView->ClearItems();
+        tableView->DataController()->Summary() = {};
+        tableView->DataController()->SetFilterCaseInsensitive(true);
+
+        TcxGridOptionsCustomize& customize = tableView->OptionsCustomize();
+        customize.ColumnHidingOnGrouping = false;
+        customize.ColumnsQuickCustomization = true;
+        customize.DataRowSizing = true;
+        customize.ColumnFiltering = true;
+        TcxGridOptionsData& data = tableView->OptionsData();
+        data.Deleting = false;
+        data.Inserting = false;
+        data.Editing = dataSource->AutoEdit();
+        TcxGridOptionsView& view = tableView->OptionsView();
+        view.GroupByBox = true;
+        view.GroupSummaryLayout = gslAlignWithColumns;
+        view.Indicator = true;
+        view.IndicatorWidth = 48;
+        view.DataRowHeight = 0; // uniform rows as high as the font needs
+        view.NavigatorHints = true;
+        TcxGridOptionsBehavior& behavior = tableView->OptionsBehavior();
+        behavior.GoToNextCellOnEnter = true;
+        behavior.FocusCellOnCycle = true;
+        behavior.FocusFirstCellOnNewRecord = true;
+        behavior.BestFitMaxRecordCount = 50;
+
+        tableView->SetDataSource(dataSource);
+        RegisterGridStyleListener(tableView, gui::TcxViewKind::Grid);
+        for (int i = 0; i < table->FieldCount(); ++i) {
+            const da::TDAField* field = table->Fields(i);
+            TcxGridDBColumn* column = tableView->CreateColumn();
+            column->SetFieldName(field->Name());
+            column->SetCaption(field->DisplayLabel());
+            column->SetVisible(field->Visible());
+        }
+        const da::TDAAttributes& attributes = table->CustomAttributes();
+        tableView->SetKeyFieldNames(attributes.Values(QStringLiteral("KeyFieldNames")).trimmed());
+
+        ReadBoolean(attributes, QStringLiteral("OptionsData.Editing"), false, data.Editing);
+        ReadBoolean(attributes, QStringLiteral("OptionsData.Deleting"), false, data.Deleting);
+        ReadBoolean(attributes, QStringLiteral("OptionsData.Inserting"), false, data.Inserting);
+        ReadBoolean(attributes, QStringLiteral("OptionsView.GroupByBox"), false, view.GroupByBox);
+        ReadShowEditButtons(attributes, view.ShowEditButtons);
+        ReadInteger(attributes, QStringLiteral("OptionsView.IndicatorWidth"), 48, view.IndicatorWidth);
+        ReadInteger(attributes, QStringLiteral("OptionsView.DataRowHeight"), 0, view.DataRowHeight);
+        ReadBoolean(attributes, QStringLiteral("OptionsView.CellAutoHeight"), false, view.CellAutoHeight);
+        ReadBoolean(attributes, QStringLiteral("OptionsView.Footer"), false, view.Footer);
+        ReadBoolean(attributes, QStringLiteral("OptionsSelection.MultiSelect"), false,
+                    tableView->OptionsSelection().MultiSelect);
+        ReadBoolean(attributes, QStringLiteral("OptionsCustomize.ColumnSorting"), true,
+                    customize.ColumnSorting);
+        if (Has(attributes, QStringLiteral("BackgroundBitmaps")))
+            tableView->SetBackgroundBitmap(
+                ViewBackground(attributes.Values(QStringLiteral("BackgroundBitmaps"))));
+
+        BuildGridColumns(tableView, dataSource);
+    } catch (...) {
+        tableView->EndUpdate();
+        throw;
+    }
+    tableView->EndUpdate();
+    if (OnGridViewBuilt)
+        OnGridViewBuilt(tableView);
+}
+
+void TDevExpressModule::BuildGridColumns(TcxGridDBTableView* tableView, da::TDADataSource* dataSource)
+{
+    if (!tableView || !dataSource || !dataSource->DataTable())
+        return;
+    const da::TDADataTable* table = dataSource->DataTable();
+    for (int i = 0; i < tableView->ColumnCount(); ++i) {
+        TcxGridColumn* column = tableView->Columns(i);
+        if (da::TDAField* field = table->FindField(column->FieldName()))
+            BuildGridColumn(column, field, dataSource);
+    }
+}
+
+void TDevExpressModule::BuildGridColumn(TcxGridColumn* column, da::TDAField* field,
+                                        da::TDADataSource* dataSource)
+{
+    try {
+        if (!column || !field)
+            throw rtl::EAssertionFailed(QStringLiteral("没有表格列或字段"));
+        column->SetHeaderAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        column->SetWidth(GridColumnWidth(field));
+        const da::TDAAttributes& attributes = field->CustomAttributes();
+
+        const QString multiEditorField = attributes.Values(QStringLiteral("MultiEditorField")).trimmed();
+        if (!multiEditorField.isEmpty() && column->GridView()) {
+            if (TcxGridColumn* describing = column->GridView()->GetColumnByFieldName(multiEditorField)) {
+                // Each record's editor comes from the describing field's value in that record.
+                column->SetMultiEditorColumn(describing);
+                QPointer<TcxGridColumn> self(column);
+                QPointer<TcxGridColumn> other(describing);
+                QPointer<da::TDADataSource> source(dataSource);
+                column->SetRecordProperties([this, self, other, source, field](const QModelIndex& index)
+                                                -> std::unique_ptr<TcxCustomEditProperties> {
+                    if (!self || !other || !source || !source->DataTable() || other->ModelColumn() < 0)
+                        return nullptr;
+                    const da::TDADataTable* table = source->DataTable();
+                    if (index.row() < 0 || index.row() >= table->ViewCount())
+                        return nullptr;
+                    const QString text = rtl::VarToStr(table->ViewValue(index.row(), other->ModelColumn()));
+                    return BuildMultiEditorProperties(self, AttributeLines(text), field, source);
+                });
+                return;
+            }
+        }
+
+        std::unique_ptr<TcxCustomEditProperties> properties =
+            GetProperties(attributes.Values(QStringLiteral("Properties")).trimmed())->Clone();
+        bool editing = true;
+        ReadBoolean(attributes, QStringLiteral("Options.Editing"), false, editing);
+        column->Options().Editing = editing;
+        column->Options().Focusing = editing;
+        BuildProperties(column, properties.get(), field, dataSource);
+        column->SetProperties(std::move(properties));
+
+        if (attributes.Count() == 0)
+            return;
+        bool focusing = true; // absent text is no Boolean text either: focusing on
+        ReadBoolean(attributes, QStringLiteral("Options.Focusing"), true, focusing);
+        column->Options().Focusing = focusing;
+        if (Has(attributes, QStringLiteral("Styles.Content")))
+            column->Styles().Content =
+                GetStyle(attributes.Values(QStringLiteral("Styles.Content")).trimmed());
+        if (Has(attributes, QStringLiteral("Styles.Footer")))
+            column->Styles().Footer = GetStyle(attributes.Values(QStringLiteral("Styles.Footer")).trimmed());
+        if (Has(attributes, QStringLiteral("GroupIndex")))
+            column->SetGroupIndex(rtl::StrToInt(attributes.Values(QStringLiteral("GroupIndex")).trimmed()));
+        TcxGridColumnSummary& summary = column->Summary();
+        if (Has(attributes, QStringLiteral("Summary.FooterKind"))) {
+            summary.FooterKind = SummaryKind(attributes, QStringLiteral("Summary.FooterKind"));
+            summary.FooterFormat = attributes.Values(QStringLiteral("Summary.FooterFormat"));
+        }
+        if (Has(attributes, QStringLiteral("Summary.GroupFooterKind"))) {
+            summary.GroupFooterKind = SummaryKind(attributes, QStringLiteral("Summary.GroupFooterKind"));
+            summary.GroupFooterFormat = attributes.Values(QStringLiteral("Summary.GroupFooterFormat"));
+        }
+    } catch (const std::exception& e) {
+        LogLine(QStringLiteral("(BuildGridColumn)") + ErrorText(e), mtError);
+    }
+}

@@ -1,0 +1,316 @@
+#include "tests/framework/App_DevExpress/BuildFixture.h"
+
+#include "framework/App_Common/Logger.h"
+#include "platform/dataaccess/DADataSource.h"
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DAField.h"
+#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/PaintHandlers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QWheelEvent>
+
+#include <functional>
+
+using da::TDADataType;
+
+namespace {
+
+class BuildTableView : public BuildFixture
+{
+protected:
+    void SetUp() override
+    {
+        BuildFixture::SetUp();
+        table.AddField(QStringLiteral("Name"), TDADataType::datString, 20);
+        table.AddField(QStringLiteral("Fee"), TDADataType::datCurrency);
+        table.AddField(QStringLiteral("Born"), TDADataType::datDateTime);
+        table.AddField(QStringLiteral("Kind"), TDADataType::datString, 20);
+        table.AddField(QStringLiteral("Id"), TDADataType::datAutoInc);
+        table.Fields(1)->SetDisplayLabel(QStringLiteral("费用"));
+        source.SetAutoEdit(false); // as a data object's source
+    }
+    void Build()
+    {
+        if (!table.Active()) {
+            table.Open();
+            for (int i = 0; i < 30; ++i) {
+                table.Append();
+                table.Fields(0)->SetAsString(QStringLiteral("病人%1").arg(i));
+                table.Fields(1)->SetAsFloat(i * 1.5);
+                table.Post();
+            }
+            table.First();
+        }
+        DevExpress->BuildTableView(&view, &source);
+    }
+    da::TDAField* Field(const char* name) { return table.FieldByName(QLatin1String(name)); }
+    TcxGridColumn* Column(const char* name) { return view.GetColumnByFieldName(QLatin1String(name)); }
+
+    da::TDADataTable table;
+    da::TDADataSource source{nullptr, &table};
+    TcxGridDBTableView view;
+};
+
+TEST_F(BuildTableView, ATableWithoutAttributesGetsTheStandardView)
+{
+    Build();
+    EXPECT_EQ(view.DataSource(), &source);
+    ASSERT_EQ(view.ColumnCount(), table.FieldCount());
+    EXPECT_TRUE(view.OptionsView().GroupByBox);
+    EXPECT_TRUE(view.OptionsView().Indicator);
+    EXPECT_EQ(view.OptionsView().IndicatorWidth, 48);
+    EXPECT_EQ(view.Indicator()->width(), 48);
+    EXPECT_EQ(view.Indicator()->IndicatorText(0), QStringLiteral("1"));
+    EXPECT_FALSE(view.OptionsData().Editing); // the source does not edit automatically
+    EXPECT_FALSE(view.OptionsData().Inserting);
+    EXPECT_FALSE(view.OptionsData().Deleting);
+    EXPECT_FALSE(view.ShowEditor());
+    EXPECT_EQ(view.OptionsView().GroupSummaryLayout, gslAlignWithColumns);
+    EXPECT_TRUE(view.OptionsView().NavigatorHints);
+    EXPECT_EQ(view.OptionsView().DataRowHeight, 0);
+    EXPECT_FALSE(view.OptionsCustomize().ColumnHidingOnGrouping);
+    EXPECT_TRUE(view.OptionsCustomize().ColumnsQuickCustomization);
+    EXPECT_TRUE(view.OptionsCustomize().DataRowSizing);
+    EXPECT_TRUE(view.OptionsCustomize().ColumnFiltering);
+    EXPECT_TRUE(view.OptionsCustomize().ColumnSorting);
+    EXPECT_TRUE(view.OptionsBehavior().GoToNextCellOnEnter);
+    EXPECT_TRUE(view.OptionsBehavior().FocusCellOnCycle);
+    EXPECT_TRUE(view.OptionsBehavior().FocusFirstCellOnNewRecord);
+    EXPECT_EQ(view.OptionsBehavior().BestFitMaxRecordCount, 50);
+    EXPECT_TRUE(view.DataController()->FilterCaseInsensitive());
+    EXPECT_TRUE(DevExpress->GridListeners().Contains(&view));
+
+    struct Width
+    {
+        const char* field;
+        int width;
+    };
+    for (const Width& w :
+         {Width{"Name", 80}, Width{"Fee", 60}, Width{"Born", 60}, Width{"Kind", 80}, Width{"Id", 60}}) {
+        EXPECT_EQ(Column(w.field)->Width(), w.width) << w.field;
+        EXPECT_EQ(Column(w.field)->HeaderAlignment(), Qt::AlignHCenter | Qt::AlignVCenter) << w.field;
+        EXPECT_EQ(Column(w.field)->Properties()->Kind(), TcxEditKind::TextEdit) << w.field;
+    }
+    EXPECT_EQ(Column("Fee")->Caption(), QStringLiteral("费用"));
+}
+
+TEST_F(BuildTableView, TableAttributesSetTheirOptions)
+{
+    using Read = std::function<int(const TcxGridDBTableView&)>;
+    struct Case
+    {
+        const char* attribute;
+        const char* value;
+        Read read;
+        int expected;
+    };
+    const Read editing = [](const TcxGridDBTableView& v) { return int(v.OptionsData().Editing); };
+    const Read indicator = [](const TcxGridDBTableView& v) { return v.OptionsView().IndicatorWidth; };
+    const Read rowHeight = [](const TcxGridDBTableView& v) { return v.OptionsView().DataRowHeight; };
+    const Read sorting = [](const TcxGridDBTableView& v) { return int(v.OptionsCustomize().ColumnSorting); };
+    const Read buttons = [](const TcxGridDBTableView& v) { return int(v.OptionsView().ShowEditButtons); };
+    const Case cases[] = {
+        {"OptionsData.Editing", "True", editing, 1},
+        {"OptionsData.Editing", "yes please", editing, 0},
+        {"OptionsData.Deleting", "True", [](auto& v) { return int(v.OptionsData().Deleting); }, 1},
+        {"OptionsData.Inserting", "True", [](auto& v) { return int(v.OptionsData().Inserting); }, 1},
+        {"OptionsView.GroupByBox", "False", [](auto& v) { return int(v.OptionsView().GroupByBox); }, 0},
+        {"OptionsView.ShowEditButtons", "gsebAlways", buttons, gsebAlways},
+        {"OptionsView.ShowEditButtons", "gsebForFocusedRecord", buttons, gsebForFocusedRecord},
+        {"OptionsView.ShowEditButtons", "sometimes", buttons, gsebNever},
+        {"OptionsView.IndicatorWidth", "30", indicator, 30},
+        {"OptionsView.IndicatorWidth", "wide", indicator, 48},
+        {"OptionsView.DataRowHeight", "25", rowHeight, 25},
+        {"OptionsView.DataRowHeight", "high", rowHeight, 0},
+        {"OptionsView.CellAutoHeight", "True", [](auto& v) { return int(v.OptionsView().CellAutoHeight); },
+         1},
+        {"OptionsView.Footer", "True", [](auto& v) { return int(v.OptionsView().Footer); }, 1},
+        {"OptionsSelection.MultiSelect", "True",
+         [](auto& v) { return int(v.OptionsSelection().MultiSelect); }, 1},
+        {"OptionsCustomize.ColumnSorting", "False", sorting, 0},
+        {"OptionsCustomize.ColumnSorting", "maybe", sorting, 1},
+    };
+    for (const Case& c : cases) {
+        table.CustomAttributes().Clear();
+        table.CustomAttributes().SetValues(QLatin1String(c.attribute), QString::fromUtf8(c.value));
+        Build();
+        EXPECT_EQ(c.read(view), c.expected) << c.attribute << "=" << c.value;
+    }
+    // What the options do on the view.
+    table.CustomAttributes().Clear();
+    table.CustomAttributes().SetValues(QStringLiteral("OptionsView.DataRowHeight"), QStringLiteral("27"));
+    table.CustomAttributes().SetValues(QStringLiteral("OptionsSelection.MultiSelect"),
+                                       QStringLiteral("True"));
+    table.CustomAttributes().SetValues(QStringLiteral("OptionsData.Editing"), QStringLiteral("True"));
+    table.CustomAttributes().SetValues(QStringLiteral("KeyFieldNames"), QStringLiteral(" Id "));
+    TcxGridDBTableView fresh;
+    DevExpress->BuildTableView(&fresh, &source);
+    EXPECT_EQ(fresh.Site()->rowHeight(0), 27);
+    EXPECT_EQ(fresh.Site()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(fresh.KeyFieldNames(), QStringLiteral("Id"));
+    fresh.Site()->setCurrentIndex(fresh.Site()->model()->index(0, 0));
+    EXPECT_TRUE(fresh.ShowEditor()); // editable although the source does not edit automatically
+}
+
+TEST_F(BuildTableView, FieldAttributesSetTheirColumn)
+{
+    const QString styleName = DevExpress->StyleRepository().StyleNames().value(0);
+    ASSERT_FALSE(styleName.isEmpty());
+    using Check = std::function<bool(const TcxGridColumn&)>;
+    struct Case
+    {
+        QStringList attributes;
+        Check check;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{"Options.Editing=False"},
+         [](auto& c) { return !c.Options().Editing && c.Options().Focusing; },
+         "not editable; focusable again as it has attributes"},
+        {{"Options.Focusing=False"},
+         [](auto& c) { return c.Options().Editing && !c.Options().Focusing; },
+         "not focusable"},
+        {{"Options.Focusing=perhaps"},
+         [](auto& c) { return c.Options().Focusing; },
+         "focusing falls back on"},
+        {{"Properties=CheckBox"},
+         [](auto& c) { return c.Properties()->Kind() == TcxEditKind::CheckBox; },
+         "editor kind"},
+        {{"DisplayWidth=12"}, [](auto& c) { return c.Width() == 120; }, "display width x 10"},
+        {{"Styles.Content=" + styleName},
+         [styleName](auto& c) { return c.Styles().Content == DevExpress->GetStyle(styleName); },
+         "content style"},
+        {{"Styles.Footer=" + styleName},
+         [styleName](auto& c) { return c.Styles().Footer == DevExpress->GetStyle(styleName); },
+         "footer style"},
+        {{"Styles.Content=NoSuchStyle"},
+         [](auto& c) { return c.Styles().Content == nullptr; },
+         "unknown style"},
+        {{"GroupIndex=1"}, [](auto& c) { return c.GroupIndex() == 1; }, "group index"},
+        {{"Summary.FooterKind=skSum", "Summary.FooterFormat=0.00"},
+         [](auto& c) {
+             return c.Summary().FooterKind == grid::TSummaryKind::skSum && c.Summary().FooterFormat == "0.00";
+         },
+         "footer sum"},
+        {{"Summary.FooterKind=skTotal"},
+         [](auto& c) { return c.Summary().FooterKind == grid::TSummaryKind::skNone; },
+         "unknown kind"},
+        {{"Summary.GroupFooterKind=skCount", "Summary.GroupFooterFormat=#"},
+         [](auto& c) {
+             return c.Summary().GroupFooterKind == grid::TSummaryKind::skCount &&
+                    c.Summary().GroupFooterFormat == "#";
+         },
+         "group footer"},
+    };
+    for (const Case& c : cases) {
+        Field("Fee")->CustomAttributes().SetLines(c.attributes);
+        Build();
+        EXPECT_TRUE(c.check(*Column("Fee"))) << c.what;
+    }
+}
+
+TEST_F(BuildTableView, MultiEditorFieldChoosesTheEditorPerRecord)
+{
+    Field("Name")->CustomAttributes().SetLines({"MultiEditorField=Kind"});
+    Field("Fee")->CustomAttributes().SetLines({"MultiEditorField=Missing", "Properties=SpinEdit"});
+    Build();
+    table.First();
+    table.Edit();
+    table.Fields(3)->SetAsString(QStringLiteral("Properties=CheckBox"));
+    table.Post();
+    TcxGridColumn* name = Column("Name");
+    EXPECT_EQ(name->MultiEditorColumn(), Column("Kind"));
+    EXPECT_TRUE(name->HasRecordProperties());
+    EXPECT_EQ(name->Properties(), nullptr); // nothing else applies
+    const auto first = view.CellPainter()->CellProperties(view.TableModel()->index(0, 0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Kind(), TcxEditKind::CheckBox);
+    // A record without a description keeps the column's plain editor.
+    const auto second = view.CellPainter()->CellProperties(view.TableModel()->index(1, 0));
+    EXPECT_TRUE(!second || second->Kind() == TcxEditKind::TextEdit);
+    // A named field without a column: the column is built as usual.
+    EXPECT_EQ(Column("Fee")->MultiEditorColumn(), nullptr);
+    EXPECT_EQ(Column("Fee")->Properties()->Kind(), TcxEditKind::SpinEdit);
+}
+
+TEST_F(BuildTableView, AFailingColumnIsLoggedAndTheRestIsBuilt)
+{
+    Field("Fee")->CustomAttributes().SetLines(
+        {"Properties=SpinEdit", "GroupIndex=first", "Summary.FooterKind=skSum"});
+    Field("Kind")->CustomAttributes().SetLines({"Summary.FooterKind=skMax"});
+    int built = 0;
+    DevExpress->ChainOnGridViewBuilt([&built, this](QObject* v) {
+        if (v == &view)
+            ++built;
+    });
+    Build();
+    EXPECT_EQ(AppCore->Logger()->LogType(), mtError);
+    EXPECT_TRUE(AppCore->Logger()->Text().startsWith(QStringLiteral("(BuildGridColumn)")))
+        << qPrintable(AppCore->Logger()->Text());
+    TcxGridColumn* fee = Column("Fee");
+    EXPECT_EQ(fee->Properties()->Kind(), TcxEditKind::SpinEdit);                // set before the failure
+    EXPECT_EQ(fee->Summary().FooterKind, grid::TSummaryKind::skNone);           // after it: not reached
+    EXPECT_EQ(Column("Kind")->Summary().FooterKind, grid::TSummaryKind::skMax); // later columns build
+    EXPECT_EQ(built, 1);
+}
+
+TEST_F(BuildTableView, BackgroundPictureComesFromTheImageFolderOnly)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(1, 2, 3));
+    ASSERT_TRUE(picture.save(AppCore->ImagePath() + QStringLiteral("paper.png")));
+    ASSERT_TRUE(picture.save(m_root + QStringLiteral("outside.png")));
+    struct Case
+    {
+        QString name;
+        bool shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("paper.png"), true},
+        {QStringLiteral("../outside.png"), false},
+        {QStringLiteral("tool/..\\..\\outside.png"), false},
+        {m_root + QStringLiteral("outside.png"), false},
+        {QStringLiteral("C:/outside.png"), false},
+        {QStringLiteral("missing.png"), false},
+    };
+    for (const Case& c : cases) {
+        table.CustomAttributes().SetValues(QStringLiteral("BackgroundBitmaps"), c.name);
+        Build();
+        EXPECT_EQ(!view.BackgroundBitmap().isNull(), c.shown) << qPrintable(c.name);
+        if (!c.shown) {
+            EXPECT_TRUE(AppCore->Logger()->Text().contains(c.name)) << qPrintable(c.name);
+        }
+    }
+}
+
+TEST_F(BuildTableView, WithoutSourceOrTableNothingChanges)
+{
+    da::TDADataSource empty;
+    EXPECT_THROW(DevExpress->BuildTableView(&view, &empty), rtl::EAssertionFailed);
+    EXPECT_THROW(DevExpress->BuildTableView(&view, nullptr), rtl::EAssertionFailed);
+    EXPECT_EQ(view.ColumnCount(), 0);
+    EXPECT_EQ(view.DataSource(), nullptr);
+}
+
+TEST_F(BuildTableView, ShiftWheelScrollsAPageSideways)
+{
+    Build();
+    view.resize(200, 300);
+    view.show();
+    QApplication::processEvents();
+    QScrollBar* bar = view.Site()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), bar->pageStep());
+    const QPoint at(20, 20);
+    QWheelEvent wheel(at, view.Site()->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.Site()->viewport(), &wheel);
+    EXPECT_EQ(bar->value(), bar->pageStep());
+}
+
+} // namespace
