@@ -3,7 +3,9 @@
 // client logs in through the in-process channel and opens the table by its logical name.
 // For looking at views and forms; not part of the client.
 //
-//   server_view_demo [LogicalName] [form]
+//   server_view_demo [LogicalName] [form|grid|card|tree|chart|pivot]
+//
+// Without a kind, the table's "DefaultViewType" chooses (a table view when it has none).
 
 #include "core/OzyServer.h"
 #include "framework/App_Common/AppCore.h"
@@ -14,7 +16,12 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
+#include "platform/widgets/CardView.h"
+#include "platform/widgets/ChartView.h"
+#include "platform/widgets/GridTableView.h"
 #include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/PivotGrid.h"
+#include "platform/widgets/TreeList.h"
 #include "tests/server/support/ServerClient.h"
 
 #include <QApplication>
@@ -44,6 +51,54 @@ QWidget* FormOf(TCustomData* data)
         names.append(data->Table()->Fields(i)->Name());
     DevExpress->BuildFormView2(form, data->Source(), names, 0, false);
     return page;
+}
+
+// The view of that kind, built by the view builder over the data's source.
+QWidget* ViewOf(TCustomData* data, const QString& kind)
+{
+    da::TDADataSource* source = data->Source();
+    if (kind == QLatin1String("card")) {
+        auto* view = new TcxGridDBCardView;
+        DevExpress->BuildCardView(view, source);
+        return view;
+    }
+    if (kind == QLatin1String("tree")) {
+        auto* view = new TcxDBTreeList;
+        DevExpress->BuildTreeView(view, source);
+        return view;
+    }
+    if (kind == QLatin1String("chart")) {
+        auto* view = new TcxGridDBChartView;
+        DevExpress->BuildChartView(view, source);
+        return view;
+    }
+    if (kind == QLatin1String("pivot")) {
+        auto* view = new TcxDBPivotGrid;
+        DevExpress->BuildPivotGrid(view, source);
+        return view;
+    }
+    if (kind == QLatin1String("form"))
+        return FormOf(data);
+    auto* view = new TcxGridDBTableView;
+    DevExpress->BuildTableView(view, source);
+    return view;
+}
+
+QString KindOf(TCustomData* data)
+{
+    const QString type =
+        data->Table()->CustomAttributes().Values(QStringLiteral("DefaultViewType")).trimmed();
+    if (type == QLatin1String("dvCard"))
+        return QStringLiteral("card");
+    if (type == QLatin1String("dvTree"))
+        return QStringLiteral("tree");
+    if (type == QLatin1String("dvChart"))
+        return QStringLiteral("chart");
+    if (type == QLatin1String("dvPivot"))
+        return QStringLiteral("pivot");
+    if (type == QLatin1String("dvForm"))
+        return QStringLiteral("form");
+    return QStringLiteral("grid");
 }
 
 } // namespace
@@ -83,9 +138,9 @@ int main(int argc, char** argv)
     TCustomData* data = container.Items(logicalName);
     data->Open();
 
-    QWidget* page = FormOf(data);
+    QWidget* page = ViewOf(data, args.size() > 1 ? args.at(1) : KindOf(data));
     page->setWindowTitle(logicalName);
-    page->resize(720, 480);
+    page->resize(900, 560);
     page->show();
     const int code = app.exec();
     delete page;
