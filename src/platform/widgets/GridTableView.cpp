@@ -801,6 +801,10 @@ TcxGridHitTest TcxGridDBTableView::GetHitTest(const QPoint& pos) const
 
 std::unique_ptr<gui::IExportSource> TcxGridDBTableView::ExportSource() const
 {
+    // Grouped, the export carries the group rows, group footers and footer (with every record
+    // of a collapsed group); otherwise the rows as shown and the footer.
+    if (m_grouping && m_grouping->Groups() && !m_grouping->Groups()->GroupColumns().empty())
+        return m_grouping->ExportSource();
     return std::make_unique<TcxGridTableExportSource>(this);
 }
 

@@ -111,7 +111,8 @@ TEST_F(TableViewFixture, FilterDropDownAndExportGoThroughTheViewsRows)
     EXPECT_EQ(table.RecordCount(), 6);
     EXPECT_EQ(view->DataController()->Summary().FooterText(cFee), QStringLiteral("合计:50.00"));
 
-    const std::unique_ptr<gui::IExportSource> source = grouping->ExportSource();
+    // The view's own export is the grouped one once it groups.
+    const std::unique_ptr<gui::IExportSource> source = view->ExportSource();
     ASSERT_EQ(source->RowCount(), 5); // the group, its two records, its group footer, the footer
     EXPECT_EQ(source->Row(0).Kind, gui::TExportRowKind::Group);
     EXPECT_EQ(source->Row(1).Kind, gui::TExportRowKind::Data);
