@@ -53,52 +53,6 @@ int IntValue(const da::TDAAttributes& attributes, const QString& name, int fallb
     return rtl::StrToIntDef(attributes.Values(name).trimmed(), fallback);
 }
 
-// The field's display width in characters: its "DisplayWidth" attribute when that is a
-// positive whole number; 0 when it has none. (The table engine's fields carry no display
-// width of their own; the schema gives it as an attribute.)
-int FieldDisplayWidth(const da::TDAField* field)
-{
-    if (!field)
-        return 0;
-    return std::max(
-        0, rtl::StrToIntDef(field->CustomAttributes().Values(QStringLiteral("DisplayWidth")).trimmed(), 0));
-}
-
-// Dates, numbers, Booleans and auto-increments are narrow; everything else is text.
-bool IsNarrowColumnField(const da::TDAField* field)
-{
-    switch (field->DataType()) {
-    case da::TDADataType::datInteger:
-    case da::TDADataType::datSmallInt:
-    case da::TDADataType::datShortInt:
-    case da::TDADataType::datByte:
-    case da::TDADataType::datWord:
-    case da::TDADataType::datCardinal:
-    case da::TDADataType::datLargeInt:
-    case da::TDADataType::datLargeUInt:
-    case da::TDADataType::datAutoInc:
-    case da::TDADataType::datLargeAutoInc:
-    case da::TDADataType::datBoolean:
-    case da::TDADataType::datFloat:
-    case da::TDADataType::datSingleFloat:
-    case da::TDADataType::datCurrency:
-    case da::TDADataType::datDecimal:
-    case da::TDADataType::datDateTime:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A column's width in pixels: the display width x 10, else the module's width for the kind.
-int DefaultFieldColumnWidth(const da::TDAField* field, const TDevExpressModule& module)
-{
-    const int display = FieldDisplayWidth(field);
-    if (display > 0)
-        return display * 10;
-    return IsNarrowColumnField(field) ? module.NumColumnWidth() : module.TextColumnWidth();
-}
-
 } // namespace
 
 QPixmap TDevExpressModule::ViewBackgroundPicture(const QString& imageName, const QString& builderName) const
@@ -123,7 +77,10 @@ QPixmap TDevExpressModule::ViewBackgroundPicture(const QString& imageName, const
         LogBuildError(builderName, QStringLiteral("背景图片必须在图片目录中: %1").arg(name));
         return {};
     }
-    return AppCore->ImageCenter()->GetBitmap(name);
+    QPixmap picture = AppCore->ImageCenter()->GetBitmap(name);
+    if (picture.isNull())
+        LogBuildError(builderName, QStringLiteral("找不到背景图片: %1").arg(name), mtWarning);
+    return picture;
 }
 
 // ---- Card views ---------------------------------------------------------------------------
@@ -347,7 +304,7 @@ void TDevExpressModule::BuildTreeColumns(TcxDBTreeList* TreeView, da::TDADataSou
         try {
             const da::TDAAttributes& attributes = field->CustomAttributes();
             column->SetCaptionAlignment(Qt::AlignCenter);
-            column->SetWidth(DefaultFieldColumnWidth(field, *this));
+            column->SetWidth(GridColumnWidth(field));
             column->SetProperties(GetProperties(attributes.Values(QStringLiteral("Properties")))->Clone());
             if (HasAttribute(attributes, QStringLiteral("Options.Editing"))) {
                 const bool editing = BoolValue(attributes, QStringLiteral("Options.Editing"), false);

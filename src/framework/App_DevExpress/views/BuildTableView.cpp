@@ -109,38 +109,25 @@ bool IsNumberLike(da::TDADataType type)
 
 } // namespace
 
+int TDevExpressModule::FieldDisplayWidth(const da::TDAField* field)
+{
+    if (!field)
+        return 0;
+    int displayWidth = 0;
+    return rtl::TryStrToInt(field->CustomAttributes().Values(QStringLiteral("DisplayWidth")).trimmed(),
+                            displayWidth) &&
+                   displayWidth > 0
+               ? displayWidth
+               : 0;
+}
+
 int TDevExpressModule::GridColumnWidth(const da::TDAField* field) const
 {
     if (!field)
         return m_textColumnWidth;
-    int displayWidth = 0;
-    if (rtl::TryStrToInt(field->CustomAttributes().Values(QStringLiteral("DisplayWidth")).trimmed(),
-                         displayWidth) &&
-        displayWidth > 0)
+    if (const int displayWidth = FieldDisplayWidth(field))
         return displayWidth * 10;
     return IsNumberLike(field->DataType()) ? m_numColumnWidth : m_textColumnWidth;
-}
-
-QPixmap TDevExpressModule::ViewBackground(const QString& imageName) const
-{
-    const QString name = imageName.trimmed();
-    if (name.isEmpty())
-        return {};
-    // Only pictures inside the image folder: no way up, no absolute or drive paths.
-    const QString normal = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const bool outside = QDir::isAbsolutePath(normal) || normal.startsWith(QLatin1Char('/')) ||
-                         (normal.size() > 1 && normal.at(1) == QLatin1Char(':')) ||
-                         normal.split(QLatin1Char('/')).contains(QStringLiteral(".."));
-    if (outside) {
-        LogLine(QStringLiteral("背景图片只能是图片目录中的文件: %1").arg(name), mtError);
-        return {};
-    }
-    if (!AppCore || !AppCore->ImageCenter())
-        return {};
-    QPixmap picture = AppCore->ImageCenter()->GetBitmap(normal);
-    if (picture.isNull())
-        LogLine(QStringLiteral("找不到背景图片: %1").arg(name), mtWarning);
-    return picture;
 }
 
 void TDevExpressModule::BuildTableView(TcxGridDBTableView* tableView, da::TDADataSource* dataSource)
@@ -203,8 +190,8 @@ void TDevExpressModule::BuildTableView(TcxGridDBTableView* tableView, da::TDADat
         ReadBoolean(attributes, QStringLiteral("OptionsCustomize.ColumnSorting"), true,
                     customize.ColumnSorting);
         if (Has(attributes, QStringLiteral("BackgroundBitmaps")))
-            tableView->SetBackgroundBitmap(
-                ViewBackground(attributes.Values(QStringLiteral("BackgroundBitmaps"))));
+            tableView->SetBackgroundBitmap(ViewBackgroundPicture(
+                attributes.Values(QStringLiteral("BackgroundBitmaps")), QStringLiteral("(BuildTableView)")));
 
         BuildGridColumns(tableView, dataSource);
     } catch (...) {

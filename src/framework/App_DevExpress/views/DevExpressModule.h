@@ -211,12 +211,12 @@ public:
     // One column from its field's attributes; a failure is logged as "(BuildGridColumn)" and
     // the message, and the column keeps what was set before it.
     void BuildGridColumn(class TcxGridColumn* column, da::TDAField* field, da::TDADataSource* dataSource);
-    // Display width x 10 when the field has one (its "DisplayWidth" attribute), else
-    // NumColumnWidth for dates, numbers, Booleans and counters, else TextColumnWidth.
+    // The field's display width in characters: its "DisplayWidth" attribute when a positive
+    // whole number, else 0 (the table engine's fields carry none of their own).
+    static int FieldDisplayWidth(const da::TDAField* field);
+    // Display width x 10 when the field has one, else NumColumnWidth for dates, numbers,
+    // Booleans and counters, else TextColumnWidth (grid columns and tree columns alike).
     int GridColumnWidth(const da::TDAField* field) const;
-    // A picture of the image folder as a view background; names with "..", absolute paths
-    // and missing files give a null picture (logged).
-    class QPixmap ViewBackground(const QString& imageName) const;
     // ---- end of table views ----------------------------------------------------------------
 
     // Data-aware editors and edit forms ---------------------------------------------------
@@ -250,8 +250,8 @@ public:
     // Configures the column of every field that has one.
     void BuildTreeColumns(TcxDBTreeList* TreeView, da::TDADataSource* DataSource);
     // A view's background picture: a file name inside the image folder; anything else (an
-    // absolute path, a way out with "..") is refused and logged. A null pixmap when refused
-    // or missing.
+    // absolute path, a way out with ".." or a link) is refused and logged, as is a missing
+    // file, under the builder's name. A null pixmap when refused or missing.
     QPixmap ViewBackgroundPicture(const QString& imageName, const QString& builderName) const;
     // ---- end of card views and tree lists -----------------------------------------------
 
