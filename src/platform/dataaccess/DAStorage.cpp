@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/mman.h>
+
 namespace da {
 
 // Date-times are kept as wall-clock milliseconds (rtl::DateTimeToWallClockMs), so storing and
@@ -22,12 +24,22 @@ namespace storage {
 
 namespace {
 
+constexpr std::size_t kHugePage = std::size_t(2) * 1024 * 1024;
+constexpr std::size_t kRegionBytes = std::size_t(64) * 1024 * 1024;
+
 struct BlockCache
 {
     std::mutex lock;
     // Free blocks by size class: class k holds blocks of kCachedBlockMin << k bytes.
     std::vector<std::vector<void*>> free = std::vector<std::vector<void*>>(kClasses);
+    // Carved blocks the cache gave up: their pages are back with the system, their addresses
+    // serve the next block of their size.
+    std::vector<std::vector<void*>> idle = std::vector<std::vector<void*>>(kClasses);
     std::size_t bytes = 0;
+    // The regions blocks are carved from (begin, end), and the unused rest of the newest.
+    std::vector<std::pair<char*, char*>> regions;
+    char* next = nullptr;
+    char* end = nullptr;
     static constexpr int kClasses = 26;
 };
 
@@ -43,6 +55,56 @@ int ClassOf(std::size_t bytes)
         return -1;
     const int k = std::countr_zero(bytes) - std::countr_zero(kCachedBlockMin);
     return k < BlockCache::kClasses ? k : -1;
+}
+
+bool IsCarved(const BlockCache& c, const void* block)
+{
+    const char* p = static_cast<const char*>(block);
+    for (const auto& [begin, end] : c.regions)
+        if (p >= begin && p < end)
+            return true;
+    return false;
+}
+
+// A fresh block carved from the newest region (a new region when it has no room left); the
+// lock is held. Untouched pages of a region cost address space only.
+void* Carve(BlockCache& c, std::size_t bytes)
+{
+    if (c.next >= c.end || std::size_t(c.end - c.next) < bytes) {
+        const std::size_t size = std::max(kRegionBytes, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+        // Over-map by one huge page so the region can start on a huge-page boundary.
+        void* m =
+            ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            return nullptr;
+        char* raw = static_cast<char*>(m);
+        char* begin = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(raw) + kHugePage - 1) &
+                                              ~(std::uintptr_t(kHugePage) - 1));
+        if (begin > raw)
+            ::munmap(raw, std::size_t(begin - raw));
+        if (const std::size_t tail = std::size_t(raw + size + kHugePage - (begin + size)))
+            ::munmap(begin + size, tail);
+#ifdef MADV_HUGEPAGE
+        ::madvise(begin, size, MADV_HUGEPAGE); // a hint: without huge pages it still works
+#endif
+        c.regions.emplace_back(begin, begin + size);
+        c.next = begin;
+        c.end = begin + size;
+    }
+    void* block = c.next;
+    c.next += bytes;
+    return block;
+}
+
+// Gives a block the cache cannot keep back to the system; the lock is held.
+void Drop(BlockCache& c, void* block, std::size_t bytes, std::vector<void*>& toFree)
+{
+    if (IsCarved(c, block)) {
+        ::madvise(block, bytes, MADV_DONTNEED);
+        c.idle[std::size_t(ClassOf(bytes))].push_back(block);
+    } else {
+        toFree.push_back(block);
+    }
 }
 
 } // namespace
@@ -68,35 +130,68 @@ void* TakeBlock(std::size_t bytes)
     return block;
 }
 
-void ReleaseBlock(void* block, std::size_t bytes)
+void* NewBlock(std::size_t bytes)
 {
-    const int k = block ? ClassOf(bytes) : -1;
-    if (k < 0 || bytes > kCachedBytesMax) {
-        std::free(block);
-        return;
+    const int k = ClassOf(bytes);
+    if (k < 0) {
+        if (void* p = std::malloc(std::max<std::size_t>(bytes, 1)))
+            return p;
+        throw std::bad_alloc();
     }
-    std::vector<void*> dropped;
+    if (void* cached = TakeBlock(bytes))
+        return cached;
+    void* block = nullptr;
     {
         BlockCache& c = Cache();
         std::lock_guard<std::mutex> guard(c.lock);
-        // Room is made by dropping the smallest blocks: they cost the fewest page faults again.
-        for (int j = 0; j < k && c.bytes + bytes > kCachedBytesMax; ++j) {
-            auto& list = c.free[std::size_t(j)];
-            while (!list.empty() && c.bytes + bytes > kCachedBytesMax) {
-                dropped.push_back(list.back());
-                list.pop_back();
-                c.bytes -= kCachedBlockMin << j;
-            }
-        }
-        if (c.bytes + bytes <= kCachedBytesMax) {
-            c.free[std::size_t(k)].push_back(block);
-            c.bytes += bytes;
-            block = nullptr;
+        auto& idle = c.idle[std::size_t(k)];
+        if (!idle.empty()) {
+            block = idle.back();
+            idle.pop_back();
+        } else {
+            block = Carve(c, bytes);
         }
     }
-    for (void* p : dropped)
+    if (!block)
+        block = std::malloc(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void ReleaseBlock(void* block, std::size_t bytes)
+{
+    if (!block)
+        return;
+    const int k = ClassOf(bytes);
+    std::vector<void*> toFree;
+    {
+        BlockCache& c = Cache();
+        std::lock_guard<std::mutex> guard(c.lock);
+        if (k < 0) {
+            toFree.push_back(block); // carved blocks always have cached sizes
+        } else if (bytes > kCachedBytesMax) {
+            Drop(c, block, bytes, toFree);
+        } else {
+            // Room is made by dropping the smallest blocks: they cost the fewest page faults again.
+            for (int j = 0; j < k && c.bytes + bytes > kCachedBytesMax; ++j) {
+                auto& list = c.free[std::size_t(j)];
+                while (!list.empty() && c.bytes + bytes > kCachedBytesMax) {
+                    Drop(c, list.back(), kCachedBlockMin << j, toFree);
+                    list.pop_back();
+                    c.bytes -= kCachedBlockMin << j;
+                }
+            }
+            if (c.bytes + bytes <= kCachedBytesMax) {
+                c.free[std::size_t(k)].push_back(block);
+                c.bytes += bytes;
+            } else {
+                Drop(c, block, bytes, toFree);
+            }
+        }
+    }
+    for (void* p : toFree)
         std::free(p);
-    std::free(block);
 }
 
 std::size_t CachedBytes()
@@ -116,13 +211,7 @@ template <typename Ch> constexpr std::size_t kBlockUnits = storage::kCachedBlock
 template <typename Ch> TPool<Ch>::Block::Block(std::size_t units)
 {
     std::size_t bytes = units * sizeof(Ch);
-    void* p = nullptr;
-    if (bytes >= storage::kCachedBlockMin && storage::BlockSize(bytes) == bytes)
-        p = storage::TakeBlock(bytes);
-    if (!p)
-        p = std::malloc(std::max<std::size_t>(bytes, 1));
-    if (!p)
-        throw std::bad_alloc();
+    void* p = storage::NewBlock(bytes);
     data = std::unique_ptr<Ch[], Release>(static_cast<Ch*>(p), Release{bytes});
     capacity = units;
 }

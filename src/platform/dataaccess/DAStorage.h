@@ -22,6 +22,9 @@ namespace da {
 // per 4 KiB that filling fresh memory costs (most of what loading a large table took). Blocks
 // of kCachedBlockMin bytes and more are sized in powers of two; the cache holds at most
 // kCachedBytesMax bytes and gives up its smallest blocks first. Safe from any thread.
+// New blocks of those sizes are carved from large regions that ask the kernel for huge pages,
+// so a large table faults its memory in 2 MiB steps instead of 4 KiB ones; a block the cache
+// gives up returns its pages to the system and keeps its addresses for a later block.
 namespace storage {
 constexpr std::size_t kCachedBlockMin = std::size_t(64) * 1024;
 constexpr std::size_t kCachedBytesMax = std::size_t(128) * 1024 * 1024;
@@ -29,14 +32,17 @@ constexpr std::size_t kCachedBytesMax = std::size_t(128) * 1024 * 1024;
 std::size_t BlockSize(std::size_t bytes);
 // A block of exactly `bytes` (as BlockSize gives) from the cache, else nullptr.
 void* TakeBlock(std::size_t bytes);
-// Frees a block of malloc's: into the cache when it is a cached size and there is room.
+// A block of exactly `bytes` (as BlockSize gives): from the cache, else a new one; throws
+// std::bad_alloc when there is no memory. Give it back with ReleaseBlock.
+void* NewBlock(std::size_t bytes);
+// Gives back a block of NewBlock's or of malloc's: into the cache when it is a cached size and
+// there is room, else freed.
 void ReleaseBlock(void* block, std::size_t bytes);
 std::size_t CachedBytes();
 } // namespace storage
 
 // A growable array of plain values in one block: small blocks grow in place with realloc,
-// large ones take a mapped block of the cache when it has one (else realloc, which moves pages
-// instead of copying them).
+// large ones are storage blocks (mapped ones from the cache when it has them).
 template <typename T> class TPodArray
 {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -92,14 +98,13 @@ private:
         std::size_t bytes = std::max(n, m_cap + m_cap / 2) * sizeof(T);
         if (bytes >= storage::kCachedBlockMin) {
             bytes = storage::BlockSize(bytes);
-            if (void* cached = storage::TakeBlock(bytes)) {
-                if (m_size)
-                    std::memcpy(cached, m_data, m_size * sizeof(T));
-                storage::ReleaseBlock(m_data, m_cap * sizeof(T));
-                m_data = static_cast<T*>(cached);
-                m_cap = bytes / sizeof(T);
-                return;
-            }
+            void* block = storage::NewBlock(bytes);
+            if (m_size)
+                std::memcpy(block, m_data, m_size * sizeof(T));
+            storage::ReleaseBlock(m_data, m_cap * sizeof(T));
+            m_data = static_cast<T*>(block);
+            m_cap = bytes / sizeof(T);
+            return;
         }
         void* p = std::realloc(m_data, bytes);
         if (!p)

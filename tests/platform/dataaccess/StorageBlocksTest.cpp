@@ -3,6 +3,8 @@
 #include "tests/platform/dataaccess/TableFixture.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 using namespace dafix;
 
@@ -80,4 +82,33 @@ TEST(TableStorageBlocks, TheCacheKeepsItsBoundAndOnlyItsSizes)
         ++taken;
     }
     EXPECT_EQ(taken, 4);
+}
+
+TEST(TableStorageBlocks, BlocksTheCacheGivesUpServeAgain)
+{
+    using namespace da::storage;
+    const std::size_t big = kCachedBytesMax / 4;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 5; ++i) {
+        blocks.push_back(NewBlock(big));
+        std::memset(blocks.back(), 0x5a, big);
+    }
+    for (void* p : blocks)
+        ReleaseBlock(p, big); // four cached, one given back to the system
+    EXPECT_LE(CachedBytes(), kCachedBytesMax);
+
+    // Four come back from the cache with their contents; the fifth is a usable block again.
+    std::vector<void*> again;
+    while (void* p = TakeBlock(big))
+        again.push_back(p);
+    ASSERT_EQ(again.size(), 4u);
+    void* fifth = NewBlock(big);
+    ASSERT_NE(fifth, nullptr);
+    std::memset(fifth, 0x33, big);
+    EXPECT_EQ(static_cast<unsigned char*>(fifth)[big - 1], 0x33);
+    for (void* p : again)
+        EXPECT_NE(p, fifth);
+    again.push_back(fifth);
+    for (void* p : again)
+        ReleaseBlock(p, big);
 }
