@@ -564,15 +564,28 @@ TEST_F(Fixture, ViewClassesByTypeAndTheDefaultViewTypeFallback)
 {
     EXPECT_EQ(GetDataViewClass(TDataViewType::dvForm).ClassName(), QStringLiteral("TFormDataView"));
     EXPECT_EQ(GetDataViewClass(TDataViewType(9)).ClassName(), QStringLiteral("TFormDataView"));
-    try {
-        GetDataViewClass(TDataViewType::dvPivot);
-        FAIL() << "the pivot view is not registered here";
-    } catch (const rtl::Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("数据视图类型没有注册:dvPivot"));
-    }
+    // The tree and pivot views are built in; a registered class goes before them.
+    EXPECT_EQ(GetDataViewClass(TDataViewType::dvTree).ClassName(), QStringLiteral("TTreeDataView"));
+    EXPECT_EQ(GetDataViewClass(TDataViewType::dvPivot).ClassName(), QStringLiteral("TPivotDataView"));
     RegisterDataViewClass(TDataViewType::dvPivot, DataViewClassOf<TStubChartView>());
     EXPECT_EQ(GetDataViewClass(TDataViewType::dvPivot).ClassName(), QStringLiteral("TStubChartView"));
     RegisterDataViewClass(TDataViewType::dvPivot, {});
+    EXPECT_EQ(GetDataViewClass(TDataViewType::dvPivot).ClassName(), QStringLiteral("TPivotDataView"));
+    // A kind without a class (none built in, none registered) raises with its name.
+    RegisterDataViewClass(TDataViewType::dvChart, DataViewClassOf<TStubChartView>());
+    EXPECT_EQ(GetDataViewClass(TDataViewType::dvChart).ClassName(), QStringLiteral("TStubChartView"));
+    RegisterDataViewClass(TDataViewType::dvChart, {});
+    for (const TDataViewType kind :
+         {TDataViewType::dvGrid, TDataViewType::dvBand, TDataViewType::dvCard, TDataViewType::dvChart}) {
+        if (FindDataViewClass(kind))
+            continue;
+        try {
+            GetDataViewClass(kind);
+            ADD_FAILURE() << "no class for " << DataViewTypeName(kind).toStdString();
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("数据视图类型没有注册:") + DataViewTypeName(kind));
+        }
+    }
 
     struct Case
     {

@@ -878,6 +878,10 @@ const char* const kViewTypeNames[] = {"dvGrid", "dvBand", "dvCard", "dvChart", "
 
 // Defined with the form view, which is always there.
 TCustomDataViewClass FormDataViewClass();
+// The tree and pivot views are built in the same way (a static library drops a unit that
+// only registers itself).
+TCustomDataViewClass TreeDataViewClass();
+TCustomDataViewClass PivotDataViewClass();
 
 QString DataViewTypeName(TDataViewType ADataViewType)
 {
@@ -902,6 +906,10 @@ TCustomDataViewClass FindDataViewClass(TDataViewType ADataViewType)
         return it->second;
     if (ordinal == int(TDataViewType::dvForm))
         return FormDataViewClass();
+    if (ordinal == int(TDataViewType::dvTree))
+        return TreeDataViewClass();
+    if (ordinal == int(TDataViewType::dvPivot))
+        return PivotDataViewClass();
     return {};
 }
 

@@ -1,0 +1,122 @@
+// Shows the tree, pivot and report configuration data views over the reference server's
+// demo tables, the server running in process on a fresh SQLite database. For looking at the
+// views; not part of the client.
+//
+//   tree_pivot_report_demo [LogicalName | report]
+//
+// A logical name opens the data view its "DefaultViewType" chooses (Dict_Dept: the tree,
+// Stat_DrugSales: the pivot); "report" opens the report configuration view.
+
+#include "core/OzyServer.h"
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_DAModel/CustomData.h"
+#include "framework/App_DAModel/DataContainer.h"
+#include "framework/App_DAModel/DataService.h"
+#include "framework/App_DAView/views/CustomDataView.h"
+#include "framework/App_DAView/views/ReportConfigView.h"
+#include "framework/App_DevExpress/views/DevExpressModule.h"
+#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/LayoutControl.h"
+#include "tests/server/support/ServerClient.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+const QString kUser = QStringLiteral("admin");
+const QString kPassword = QStringLiteral("demo-Pass-1");
+
+// A table view in a data view, for the report lists while no grid data view is registered.
+class TDemoGridDataView : public TCustomDataView
+{
+    Q_OBJECT
+public:
+    explicit TDemoGridDataView(QObject* AOwner = nullptr) : TCustomDataView(AOwner) {}
+    void SetViewData(TCustomData* AData) override
+    {
+        TCustomDataView::SetViewData(AData);
+        if (AData)
+            DevExpress->BuildTableView(m_grid, AData->Source());
+    }
+
+protected:
+    void BuildControls() override
+    {
+        TCustomDataView::BuildControls();
+        if (m_grid)
+            return;
+        m_grid = new TcxGridDBTableView(this);
+        TdxLayoutItem* item = ContentGroup()->CreateItem(m_grid);
+        item->SetAlignHorz(ahClient);
+        item->SetAlignVert(avClient);
+    }
+
+private:
+    QPointer<TcxGridDBTableView> m_grid;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString what = app.arguments().value(1, QStringLiteral("Dict_Dept"));
+
+    QTemporaryDir tmp;
+    QDir().mkpath(tmp.path() + QStringLiteral("/bin"));
+    new TAppCore(tmp.path() + QStringLiteral("/bin/demo"));
+    InitializeApp_DevExpress();
+    if (!FindDataViewClass(TDataViewType::dvGrid))
+        RegisterDataViewClass(TDataViewType::dvGrid, DataViewClassOf<TDemoGridDataView>());
+
+    ozyserver::ServerSettings settings;
+    settings.ServerName = QStringLiteral("演示服务器");
+    settings.DemoUser = kUser;
+    settings.DemoPassword = kPassword;
+    settings.Port = 0;
+    settings.Database.Kind = ozyserver::DatabaseKind::SQLite;
+    settings.Database.File = tmp.filePath(QStringLiteral("demo.db"));
+    ozyserver::OzyServer server(settings);
+    server.Open();
+
+    TDataConnection connection(nullptr, QString());
+    connection.SetLoginServiceName(QStringLiteral("OzyService_Login"));
+    connection.ConnectLocalServer(&server.LocalServer());
+    const QString reply = connection.Login(testsupport::LoginText(kUser, kPassword));
+    if (!testsupport::HasOkLine(reply.split(QStringLiteral("\r\n")))) {
+        std::fprintf(stderr, "login refused: %s\n", qPrintable(reply));
+        return 1;
+    }
+    TDataContainer container;
+    DataContainer = &container;
+    const QString service = QStringLiteral("OzyService_System");
+
+    TBaseView* page = nullptr;
+    if (what == QLatin1String("report")) {
+        container.RegisterData(&connection, service, QStringLiteral("Misc_Report"), 0, QString());
+        container.RegisterData(&connection, service, QStringLiteral("Misc_ReportParam"), 0, QString());
+        page = CreateView<TReportConfigView>(nullptr);
+        page->SetCaption(QStringLiteral("报表配置"));
+    } else {
+        container.RegisterData(&connection, service, what, 0, QString());
+        TCustomData* data = container.Items(what);
+        TCustomDataView* view = GetDataViewClass(DataViewTypeOf(data)).Create(nullptr);
+        view->SetDataEditing(true);
+        view->SetViewData(data);
+        view->SetCaption(data->Description());
+        page = view;
+    }
+    page->resize(900, 560);
+    page->show();
+    const int code = app.exec();
+    delete page;
+    DataContainer = nullptr;
+    return code;
+}
+
+#include "TreePivotReportDemo.moc"
