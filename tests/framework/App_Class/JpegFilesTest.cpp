@@ -50,10 +50,10 @@ TEST(JpegFilesTest, ResolutionIsWrittenOnlyWhenBothAreAbove72)
         Bitmap32ToJpg(Sample(), file, 90, c.horz, c.vert);
         EXPECT_EQ(Resolution(file), c.expected) << c.horz << "x" << c.vert;
         QImageReader reader(file);
+        EXPECT_EQ(QString::fromLatin1(reader.format()), QStringLiteral("jpeg"));
         const QImage back = reader.read();
         ASSERT_FALSE(back.isNull()) << "a readable JPEG";
         EXPECT_EQ(back.size(), QSize(40, 30));
-        EXPECT_EQ(QString::fromLatin1(reader.format()), QStringLiteral("jpeg"));
     }
 }
 

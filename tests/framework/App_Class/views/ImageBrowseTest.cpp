@@ -6,6 +6,7 @@
 #include "framework/App_Common/Action.h"
 
 #include <QDir>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -215,7 +216,10 @@ TEST_F(ImageBrowseTest, CursorFilesAreReadOnceAndMissingOnesGiveTheDefault)
     const std::pair<int, Qt::CursorShape> moves[] = {
         {3, Qt::BitmapCursor}, {width / 2, Qt::ArrowCursor}, {width - 3, Qt::BitmapCursor}};
     for (const auto& [x, shape] : moves) {
-        QTest::mouseMove(viewport, QPoint(x, 10));
+        const QPointF at(x, 10);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
         EXPECT_EQ(viewport->cursor().shape(), shape) << x;
     }
     EXPECT_EQ(CursorList->LoadCount(), 2) << "moving reuses the loaded cursors";
