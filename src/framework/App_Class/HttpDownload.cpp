@@ -108,7 +108,7 @@ void HttpGet(const QUrl& AUrl, QIODevice& ASink, int AConnectTimeoutMs, qint64 A
         reply->abort();
     };
     auto take = [&] {
-        if (!failure.isEmpty())
+        if (!failure.isEmpty() || !reply->isOpen())
             return;
         const QByteArray chunk = reply->readAll();
         if (chunk.isEmpty())
@@ -156,7 +156,8 @@ void HttpGet(const QUrl& AUrl, QIODevice& ASink, int AConnectTimeoutMs, qint64 A
 
 // --- THttpDownloadThread ---
 
-THttpDownloadThread::THttpDownloadThread(const QString& Url, const QString& FileName, quintptr PrograssHandle)
+THttpDownloadThread::THttpDownloadThread(const QString& Url, const QString& FileName, quintptr PrograssHandle,
+                                         bool AStartNow)
     : m_url(Url), m_fileName(FileName), m_progressHandle(PrograssHandle)
 {
     m_precheckError = DownloadUrlError(QUrl(Url));
@@ -164,7 +165,8 @@ THttpDownloadThread::THttpDownloadThread(const QString& Url, const QString& File
         m_precheckError = DownloadTargetError(FileName);
     m_timeoutMs = DownloadConnectTimeoutMs();
     m_logger = AppCore ? AppCore->Logger() : nullptr;
-    start();
+    if (AStartNow)
+        start();
 }
 
 THttpDownloadThread::~THttpDownloadThread()

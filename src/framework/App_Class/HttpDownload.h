@@ -46,8 +46,10 @@ class THttpDownloadThread : public QThread
     Q_OBJECT
 public:
     // The URL and target are checked here, on the creator's thread; the progress handle is
-    // kept for callers that pass one and not used by the download.
-    THttpDownloadThread(const QString& Url, const QString& FileName, quintptr PrograssHandle = 0);
+    // kept for callers that pass one and not used by the download. AStartNow false leaves
+    // the start to the caller (who connects to DownloadFailed first).
+    THttpDownloadThread(const QString& Url, const QString& FileName, quintptr PrograssHandle = 0,
+                        bool AStartNow = true);
     ~THttpDownloadThread() override; // waits for the download to end
 
     QString Url() const { return m_url; }
