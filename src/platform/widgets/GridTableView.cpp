@@ -275,7 +275,7 @@ void TcxGridDBTableView::SyncColumns()
         const int logical = column->ModelColumn();
         if (logical < 0 || logical >= sections)
             continue;
-        shown[std::size_t(logical)] = column->Visible();
+        shown[std::size_t(logical)] = column->Visible() && !(m_grouping && m_grouping->HidesColumn(logical));
         const int from = header->visualIndex(logical);
         if (from != visual)
             header->moveSection(from, visual);
@@ -358,6 +358,9 @@ void TcxGridDBTableView::ConnectDisplayModel()
             SyncSelectionFromController();
             if (m_optionsView.CellAutoHeight)
                 SyncRowHeights();
+            // Grouping by a column or ungrouping it hides or shows it again.
+            if (m_optionsCustomize.ColumnHidingOnGrouping)
+                SyncColumns();
             m_footer->update();
         });
 }
@@ -375,6 +378,8 @@ void TcxGridDBTableView::ApplyOptions()
 {
     m_groupByBoxArea->setVisible(m_optionsView.GroupByBox);
     m_footer->setVisible(m_optionsView.Footer);
+    if (m_grouping)
+        m_grouping->ApplyOptions();
 
     if (m_optionsView.Indicator) {
         if (!m_indicator) {
