@@ -283,6 +283,8 @@ private:
     void BindModels();
     void ConnectDisplayModel();
     void SyncRowHeights();
+    // The indicator and the rows' height and sizing.
+    void ApplyRowHeader();
     void SyncSelectionFromController();
     void SiteSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     QModelIndex NextCellIndex(const QModelIndex& from, bool forward, bool cycle) const;
