@@ -80,10 +80,38 @@ void TGridFlatGroupModel::AppendVisible(const QModelIndex& parent, std::vector<Q
     const int rows = m_groups->rowCount(parent);
     for (int r = 0; r < rows; ++r) {
         const QModelIndex child = m_groups->index(r, 0, parent);
-        out.push_back(child);
-        if (m_groups->IsGroupRow(child) && m_groups->IsExpanded(child))
-            AppendVisible(child, out);
+        if (m_groups->IsGroupRow(child))
+            AppendGroup(child, out);
+        else
+            out.push_back(child);
     }
+}
+
+void TGridFlatGroupModel::AppendGroup(const QModelIndex& group, std::vector<QModelIndex>& out) const
+{
+    out.push_back(group);
+    if (m_groups->IsExpanded(group))
+        AppendVisible(group, out);
+    else if (const QModelIndex footer = CollapsedFooter(group); footer.isValid())
+        out.push_back(footer);
+}
+
+QModelIndex TGridFlatGroupModel::CollapsedFooter(const QModelIndex& group) const
+{
+    if (!m_footersWhenCollapsed || !m_groups || !m_groups->GroupFooterRows())
+        return {};
+    const int rows = m_groups->rowCount(group);
+    const QModelIndex last = rows > 0 ? m_groups->index(rows - 1, 0, group) : QModelIndex();
+    return m_groups->IsGroupFooterRow(last) ? last : QModelIndex();
+}
+
+void TGridFlatGroupModel::SetFootersWhenCollapsed(bool on)
+{
+    if (m_footersWhenCollapsed == on)
+        return;
+    BeginReset();
+    m_footersWhenCollapsed = on;
+    EndReset();
 }
 
 void TGridFlatGroupModel::Reindex(int fromRow)
@@ -105,12 +133,8 @@ void TGridFlatGroupModel::Rebuild()
     m_flatOfOther.clear();
     if (Flat())
         return;
-    for (int r = 0; r < m_groups->rowCount(); ++r) {
-        const QModelIndex group = m_groups->index(r, 0);
-        m_rows.push_back(group);
-        if (m_groups->IsExpanded(group))
-            AppendVisible(group, m_rows);
-    }
+    for (int r = 0; r < m_groups->rowCount(); ++r)
+        AppendGroup(m_groups->index(r, 0), m_rows);
     m_flatOfSource.assign(std::size_t(m_groups->SourceModel() ? m_groups->SourceModel()->rowCount() : 0), -1);
     Reindex(0);
 }
@@ -270,9 +294,13 @@ void TGridFlatGroupModel::GroupExpandedChanged(const QModelIndex& group, bool ex
     if (!at.isValid())
         return; // inside a collapsed group: it shows when its parents open
     const int row = at.row();
+    // A footer kept under the collapsed group stays where it is either way.
+    const bool keptFooter = CollapsedFooter(group.siblingAtColumn(0)).isValid();
     if (expanded) {
         std::vector<QModelIndex> rows;
         AppendVisible(group.siblingAtColumn(0), rows);
+        if (keptFooter && !rows.empty())
+            rows.pop_back();
         if (rows.empty())
             return;
         beginInsertRows({}, row + 1, row + int(rows.size()));
@@ -292,6 +320,8 @@ void TGridFlatGroupModel::GroupExpandedChanged(const QModelIndex& group, bool ex
                 break;
             ++last;
         }
+        if (keptFooter && last > row)
+            --last;
         if (last == row)
             return;
         beginRemoveRows({}, row + 1, last);

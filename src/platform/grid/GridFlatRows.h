@@ -41,12 +41,20 @@ public:
     int GroupLevel(const QModelIndex& flat) const; // of a group row; of its group for others
     void SetExpanded(int row, bool expanded);
     void ToggleExpanded(int row);
+    // With group footer rows on: whether a collapsed group still shows its footer row under
+    // it (off: a footer shows only while its group is open).
+    void SetFootersWhenCollapsed(bool on);
+    bool FootersWhenCollapsed() const { return m_footersWhenCollapsed; }
 
 private:
     bool Flat() const;
     void Rebuild();
     // The rows shown under an expanded tree row, in order, appended to out.
     void AppendVisible(const QModelIndex& parent, std::vector<QModelIndex>& out) const;
+    // A group row and what shows under it as things stand.
+    void AppendGroup(const QModelIndex& group, std::vector<QModelIndex>& out) const;
+    // The footer row a collapsed group keeps; invalid when it keeps none.
+    QModelIndex CollapsedFooter(const QModelIndex& group) const;
     void Reindex(int fromRow);
     static quint64 Key(const QModelIndex& tree);
 
@@ -62,6 +70,7 @@ private:
     QHash<quint64, int> m_flatOfOther; // grouped: group and group footer rows by tree key
     bool m_resetting = false;
     bool m_forwarding = false; // passing an insert or a removal on one to one
+    bool m_footersWhenCollapsed = false;
 };
 
 } // namespace grid

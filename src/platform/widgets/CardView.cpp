@@ -24,12 +24,25 @@ public:
     {
         setFocusPolicy(Qt::StrongFocus);
         viewport()->setFocusProxy(this);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        SetDirection(TcxCardLayoutDirection::ldHorizontal);
+        auto scrolled = [this](int value) {
             if (value != m_view->m_topCard)
                 m_view->SetTopCard(value);
-        });
+        };
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    }
+    // The scroll bar that runs along the lines of cards; the other one stays off.
+    void SetDirection(TcxCardLayoutDirection direction)
+    {
+        const bool horizontal = direction == TcxCardLayoutDirection::ldHorizontal;
+        setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    }
+    QScrollBar* CardScrollBar() const
+    {
+        return m_view->m_layoutDirection == TcxCardLayoutDirection::ldHorizontal ? horizontalScrollBar()
+                                                                                 : verticalScrollBar();
     }
 
 protected:
@@ -245,6 +258,15 @@ void TcxGridDBCardView::LayoutChanged()
 void TcxGridDBCardView::SetRowLayout(TcxCardRowLayout layout)
 {
     m_rowLayout = layout;
+    LayoutChanged();
+}
+
+void TcxGridDBCardView::SetLayoutDirection(TcxCardLayoutDirection direction)
+{
+    if (direction == m_layoutDirection)
+        return;
+    m_layoutDirection = direction;
+    m_area->SetDirection(direction);
     LayoutChanged();
 }
 
@@ -492,38 +514,62 @@ void TcxGridDBCardView::DoLayout() const
     const int indent = std::max(0, m_optionsView.CardIndent);
     const int border = std::max(0, m_optionsView.CardBorderWidth);
     const int cardWidth = std::max(20, m_optionsView.CardWidth);
+    const int separator = std::max(0, m_optionsView.SeparatorWidth);
     int x = indent, y = indent;
+    int lineHeight = 0; // ldVertical: the tallest card of the row so far
     for (int i = m_topCard; i < ShownCount(); ++i) {
         TCardPlace place;
         place.shown = i;
         place.layout = LayoutCard(m_shown[std::size_t(i)]);
         const int height = place.layout.height + 2 * border;
-        if (y > indent && y + height > area.height() - indent) {
-            // The column is full: the next one starts right of the separator.
-            x += cardWidth + 2 * indent + std::max(0, m_optionsView.SeparatorWidth);
-            y = indent;
+        if (m_layoutDirection == TcxCardLayoutDirection::ldHorizontal) {
+            if (y > indent && y + height > area.height() - indent) {
+                // The column is full: the next one starts right of the separator.
+                x += cardWidth + 2 * indent + separator;
+                y = indent;
+            }
+            if (x >= area.width())
+                break;
+            place.rect = QRect(x, y, cardWidth, height);
+            y += height + indent;
+        } else {
+            if (x > indent && x + cardWidth > area.width() - indent) {
+                // The row is full: the next one starts below the separator.
+                y += lineHeight + 2 * indent + separator;
+                x = indent;
+                lineHeight = 0;
+            }
+            if (y >= area.height())
+                break;
+            place.rect = QRect(x, y, cardWidth, height);
+            lineHeight = std::max(lineHeight, height);
+            x += cardWidth + indent;
         }
-        if (x >= area.width())
-            break;
-        place.rect = QRect(x, y, cardWidth, height);
         m_places.push_back(std::move(place));
-        y += height + indent;
     }
+}
+
+int TcxGridDBCardView::FirstLineCardCount() const
+{
+    EnsureLayout();
+    if (m_places.empty())
+        return 0;
+    const bool horizontal = m_layoutDirection == TcxCardLayoutDirection::ldHorizontal;
+    const QRect first = m_places.front().rect;
+    return int(std::count_if(m_places.begin(), m_places.end(), [&](const TCardPlace& p) {
+        return horizontal ? p.rect.left() == first.left() : p.rect.top() == first.top();
+    }));
 }
 
 void TcxGridDBCardView::UpdateScrollBar() const
 {
     EnsureLayout();
-    QScrollBar* bar = m_area->horizontalScrollBar();
+    QScrollBar* bar = m_area->CardScrollBar();
     const QSignalBlocker block(bar);
     bar->setRange(0, std::max(0, ShownCount() - 1));
     const int visible = VisibleCardCount();
-    int firstColumn = 0;
-    for (const TCardPlace& p : m_places)
-        if (p.rect.left() == m_places.front().rect.left())
-            ++firstColumn;
     bar->setPageStep(std::max(1, visible));
-    bar->setSingleStep(std::max(1, firstColumn));
+    bar->setSingleStep(std::max(1, FirstLineCardCount()));
     bar->setValue(m_topCard);
 }
 
@@ -593,11 +639,7 @@ void TcxGridDBCardView::MakeRecordVisible(int record)
         const TCardPlace* p = PlaceOfRecord(record);
         if (p && (area.contains(p->rect) || p->shown == m_topCard))
             return;
-        int firstColumn = 0;
-        for (const TCardPlace& q : m_places)
-            if (q.rect.left() == m_places.front().rect.left())
-                ++firstColumn;
-        SetTopCard(m_topCard + std::max(1, firstColumn));
+        SetTopCard(m_topCard + std::max(1, FirstLineCardCount()));
     }
 }
 
@@ -649,17 +691,20 @@ void TcxGridDBCardView::Paint(QPainter& painter, const QRect& clip) const
                                                                      : pal.color(QPalette::Window));
     if (!m_background.isNull())
         painter.drawTiledPixmap(clip, m_background, clip.topLeft());
-    // Separators between the columns of cards.
+    // Separators between the columns (or rows) of cards.
     const int indent = std::max(0, m_optionsView.CardIndent);
     const int separator = std::max(0, m_optionsView.SeparatorWidth);
+    const bool horizontal = m_layoutDirection == TcxCardLayoutDirection::ldHorizontal;
     if (separator > 0) {
-        int lastLeft = -1;
+        int lastLine = -1;
         for (const TCardPlace& p : m_places) {
-            if (lastLeft >= 0 && p.rect.left() != lastLeft)
+            const int line = horizontal ? p.rect.left() : p.rect.top();
+            if (lastLine >= 0 && line != lastLine)
                 painter.fillRect(
-                    QRect(p.rect.left() - indent - separator, 0, separator, m_area->viewport()->height()),
+                    horizontal ? QRect(line - indent - separator, 0, separator, m_area->viewport()->height())
+                               : QRect(0, line - indent - separator, m_area->viewport()->width(), separator),
                     pal.color(QPalette::Mid));
-            lastLeft = p.rect.left();
+            lastLine = line;
         }
     }
     for (const TCardPlace& p : m_places)
@@ -1188,14 +1233,13 @@ bool TcxGridDBCardView::AreaKeyPress(QKeyEvent* event)
 
 void TcxGridDBCardView::AreaWheel(QWheelEvent* event)
 {
-    // A notch moves a column of cards.
+    // A notch moves a column (a row) of cards.
     const int notches = event->angleDelta().y() / 120;
     if (notches == 0) {
         event->ignore();
         return;
     }
-    QScrollBar* bar = m_area->horizontalScrollBar();
-    SetTopCard(m_topCard - notches * bar->singleStep());
+    SetTopCard(m_topCard - notches * m_area->CardScrollBar()->singleStep());
     event->accept();
 }
 

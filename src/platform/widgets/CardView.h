@@ -1,6 +1,7 @@
 #pragma once
 // The card view: one card per record, each a stack of rows of caption and value, cards
-// placed top to bottom in columns that run to the right. Rows lie side by side in layers
+// placed top to bottom in columns that run to the right, or left to right in rows that run
+// downwards (LayoutDirection). Rows lie side by side in layers
 // (a row that begins a layer starts a new line of the card); category rows head groups of
 // rows and fold them away. Cards and cells are painted: the only widget made per view is
 // the one editor of the cell being edited.
@@ -26,6 +27,11 @@ enum class TcxCardRowKind { rkData, rkCategory };
 // 0: a layer's rows lie side by side and layers stack downwards; 1: a layer's rows stack
 // downwards and layers stand side by side.
 enum class TcxCardRowLayout { rlHorizontal = 0, rlVertical = 1 };
+
+// Where the next card goes: ldHorizontal fills a column of cards downwards, then the next
+// column to the right (scrolling sideways); ldVertical fills a row of cards to the right,
+// then the next row below (scrolling downwards).
+enum class TcxCardLayoutDirection { ldHorizontal, ldVertical };
 
 struct TcxCardRowPosition
 {
@@ -162,6 +168,8 @@ public:
     TcxCardViewOptionsSelection& OptionsSelection() { return m_optionsSelection; }
     TcxCardRowLayout RowLayout() const { return m_rowLayout; }
     void SetRowLayout(TcxCardRowLayout layout);
+    TcxCardLayoutDirection LayoutDirection() const { return m_layoutDirection; }
+    void SetLayoutDirection(TcxCardLayoutDirection direction);
     // After changing options in place: lay out and paint again.
     void LayoutChanged();
 
@@ -219,6 +227,8 @@ public:
     int TopCard() const { return m_topCard; }
     void SetTopCard(int index);
     int VisibleCardCount() const;
+    // Cards in the first column (ldHorizontal) or row (ldVertical) on screen: one scroll step.
+    int FirstLineCardCount() const;
     void MakeRecordVisible(int record);
 
     // ---- Styles ----
@@ -282,6 +292,7 @@ private:
     TcxCardViewOptionsCustomize m_optionsCustomize;
     TcxCardViewOptionsSelection m_optionsSelection;
     TcxCardRowLayout m_rowLayout = TcxCardRowLayout::rlHorizontal;
+    TcxCardLayoutDirection m_layoutDirection = TcxCardLayoutDirection::ldHorizontal;
     QPixmap m_background;
 
     std::unique_ptr<da::TDATableModel> m_model;

@@ -55,8 +55,8 @@ void TcxGridCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& op
 {
     const QModelIndex source = SourceIndex(index);
     if (!source.isValid()) {
-        // A group row: the grouping paints it; a plain row otherwise.
-        if (m_view && m_view->OnPaintGroupRow && m_view->OnPaintGroupRow(painter, option.rect, index))
+        // A group row or group footer: the site paints it across the row after the cells.
+        if (m_view && m_view->OnPaintGroupRow && option.widget == m_view->Site())
             return;
         QStyledItemDelegate::paint(painter, option, index);
         return;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 TcxGroupRowDelegate::TcxGroupRowDelegate(grid::TGridGroupModel* model, QAbstractItemDelegate* dataDelegate,
@@ -349,7 +350,7 @@ void PaintGroupRow(QPainter* painter, const QRect& rowRect, const QModelIndex& g
                 model.GroupSummary(column).kind == grid::TSummaryKind::skNone)
                 continue;
             const QString summary = model.GroupSummaryText(first, column);
-            const QRect cell(rowRect.left() + header.sectionViewportPosition(column), rowRect.top(),
+            const QRect cell(rowRect.left() + header.sectionPosition(column), rowRect.top(),
                              header.sectionSize(column), rowRect.height());
             if (cell.left() <= button.right())
                 continue; // under the indent: the caption holds it
@@ -366,5 +367,49 @@ void PaintGroupRow(QPainter* painter, const QRect& rowRect, const QModelIndex& g
     painter->drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(model.GroupRowCaption(first, !look.SummariesAligned),
                                                         Qt::ElideRight, captionRect.width()));
+    painter->restore();
+}
+
+void PaintGroupFooterRow(QPainter* painter, const QRect& rowRect, const QModelIndex& footer,
+                         const grid::TGridGroupModel& model, const QHeaderView& header,
+                         const TcxGroupRowLook& look, const QPalette& palette)
+{
+    const QModelIndex group = model.GroupOfFooterRow(footer);
+    if (!group.isValid())
+        return;
+    const int level = model.data(group, grid::TGridGroupModel::GroupLevelRole).toInt();
+    painter->save();
+    QColor background = palette.color(QPalette::Window);
+    QColor cellBackground = palette.color(QPalette::Base);
+    QColor text = palette.color(QPalette::Text);
+    if (look.Style && look.Style->Color.isValid())
+        background = cellBackground = look.Style->Color;
+    if (look.Style && look.Style->TextColor.isValid())
+        text = look.Style->TextColor;
+    if (look.Style && look.Style->HasFont)
+        painter->setFont(look.Style->Font);
+    painter->fillRect(rowRect, background);
+    painter->setPen(palette.color(QPalette::Mid));
+    painter->drawLine(rowRect.bottomLeft(), rowRect.bottomRight());
+    // The footer sits under its group's rows, indented as they are.
+    const int indentRight = rowRect.left() + (level + 1) * look.LevelIndent;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int column = header.logicalIndex(visual);
+        if (header.isSectionHidden(column) || model.GroupSummary(column).kind == grid::TSummaryKind::skNone)
+            continue;
+        QRect cell(rowRect.left() + header.sectionPosition(column), rowRect.top(), header.sectionSize(column),
+                   rowRect.height());
+        cell.setLeft(std::max(cell.left(), indentRight));
+        const QRect inner = cell.adjusted(1, 1, -2, -2);
+        if (inner.width() <= 4)
+            continue;
+        painter->fillRect(inner, cellBackground);
+        painter->setPen(palette.color(QPalette::Mid));
+        painter->drawRect(inner);
+        painter->setPen(text);
+        painter->drawText(inner.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(model.GroupSummaryText(group, column),
+                                                            Qt::ElideRight, inner.width() - 6));
+    }
     painter->restore();
 }

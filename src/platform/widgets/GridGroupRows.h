@@ -83,6 +83,13 @@ struct TcxGroupRowLook
 void PaintGroupRow(QPainter* painter, const QRect& rowRect, const QModelIndex& group,
                    const grid::TGridGroupModel& model, const QHeaderView& header, const TcxGroupRowLook& look,
                    const QPalette& palette);
+// A group footer row across a table view: the level's indent, then each shown column's group
+// summary under its column, in a sunken cell as the footer draws it. footer is the group
+// model's footer row; palette gives the footer's colours (Button, ButtonText), the look's
+// style (the view's footer style) goes on top.
+void PaintGroupFooterRow(QPainter* painter, const QRect& rowRect, const QModelIndex& footer,
+                         const grid::TGridGroupModel& model, const QHeaderView& header,
+                         const TcxGroupRowLook& look, const QPalette& palette);
 // The expand button of a group row at a level.
 QRect GroupExpandButtonRect(const QRect& rowRect, int level, int levelIndent = 16);
 

@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <algorithm>
+
 TcxGridTableGrouping::TcxGridTableGrouping(TcxGridDBTableView* view)
     : QObject(view), m_view(view), m_menu(new TcxGridPopupMenu(this))
 {
@@ -45,19 +47,29 @@ TcxColumnChooser* TcxGridTableGrouping::ColumnChooser() const
 void TcxGridTableGrouping::HookView()
 {
     TcxGridDBTableView* view = m_view;
-    view->OnPaintGroupRow = [this](QPainter* painter, const QRect& cellRect, const QModelIndex& index) {
-        if (!m_rows || !m_view || index.model() != m_rows.get() || !m_rows->IsGroupRow(index))
+    view->OnPaintGroupRow = [this](QPainter* painter, const QRect& rowRect, const QModelIndex& index) {
+        if (!m_rows || !m_view || index.model() != m_rows.get())
+            return false;
+        const bool group = m_rows->IsGroupRow(index);
+        if (!group && !m_rows->IsGroupFooterRow(index))
             return false;
         QHeaderView* header = m_view->Header();
-        // The row runs across the columns; each cell paints its own slice of it.
-        const QRect row(-header->offset(), cellRect.top(), header->length(), cellRect.height());
+        // The row runs from the first column's edge (scrolled with the columns) to the
+        // viewport's right edge or the last column, whichever is further.
+        const int left = -header->offset();
+        const QRect row(left, rowRect.top(), std::max(header->length(), rowRect.right() + 1 - left),
+                        rowRect.height());
         TcxGroupRowLook look;
         look.SummariesAligned = m_view->OptionsView().GroupSummaryLayout != gslStandard;
         look.LevelIndent = m_view->Site()->verticalHeader()->defaultSectionSize();
         painter->save();
-        painter->setClipRect(cellRect);
-        PaintGroupRow(painter, row, m_rows->ToGroupIndex(index), *m_groups, *header, look,
-                      m_view->Site()->palette());
+        painter->setClipRect(rowRect, Qt::IntersectClip);
+        if (group)
+            PaintGroupRow(painter, row, m_rows->ToGroupIndex(index), *m_groups, *header, look,
+                          m_view->Site()->palette());
+        else
+            PaintGroupFooterRow(painter, row, m_rows->ToGroupIndex(index), *m_groups, *header, look,
+                                m_view->FooterArea()->palette());
         painter->restore();
         return true;
     };
@@ -184,6 +196,26 @@ void TcxGridTableGrouping::ApplyColumns()
             m_box->GroupByColumn(column);
     if (m_box)
         m_box->SetHideGroupedColumns(false); // the view places its columns itself
+    ApplyOptions();
+}
+
+void TcxGridTableGrouping::ApplyOptions()
+{
+    if (!m_view || !m_groups || !m_rows)
+        return;
+    const TcxGridGroupFootersMode mode = m_view->OptionsView().GroupFooters;
+    // Footer rows without a group summary would be empty rows.
+    const bool footers = mode != gfInvisible && m_groups->HasGroupSummaries();
+    m_rows->SetFootersWhenCollapsed(mode == gfAlwaysVisible);
+    m_groups->SetGroupFooterRows(footers);
+}
+
+bool TcxGridTableGrouping::HidesColumn(int modelColumn) const
+{
+    if (!m_view || !m_groups || !m_view->OptionsCustomize().ColumnHidingOnGrouping)
+        return false;
+    const std::vector<int>& grouped = m_groups->GroupColumns();
+    return std::find(grouped.begin(), grouped.end(), modelColumn) != grouped.end();
 }
 
 std::unique_ptr<gui::IExportSource> TcxGridTableGrouping::ExportSource() const

@@ -38,6 +38,11 @@ public:
     void Bind(da::TDATableModel* tableModel);
     // The columns' GroupIndex, summaries and the view's options, after a build or a change.
     void ApplyColumns();
+    // The view's options that shape the rows: group footers.
+    void ApplyOptions();
+    // Whether a column's data cells are hidden because it groups the view (the view's
+    // ColumnHidingOnGrouping).
+    bool HidesColumn(int modelColumn) const;
 
     grid::TGridGroupModel* Groups() const { return m_groups.get(); }
     grid::TGridFlatGroupModel* Rows() const { return m_rows.get(); }

@@ -2,12 +2,14 @@
 
 #include "platform/gui/Styles.h"
 #include "platform/widgets/GridCellPainter.h"
+#include "platform/widgets/GridRowMap.h"
 #include "platform/widgets/GridTableView.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QToolTip>
@@ -129,6 +131,32 @@ void TcxGridSite::scrollContentsBy(int dx, int dy)
         m_view->FooterArea()->update();
     if (dy != 0 && m_view->OptionsView().CellAutoHeight)
         m_view->SyncRowHeights();
+}
+
+void TcxGridSite::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // Rows that are no record (group rows, group footers) go last, each across the whole
+    // row, over the grid lines the table drew through their cells.
+    const IcxGridRowMap* map = m_view ? m_view->RowMap() : nullptr;
+    if (!map || !m_view->OnPaintGroupRow || !model() || model()->rowCount() == 0)
+        return;
+    const QRect dirty = event->rect();
+    const int first = rowAt(dirty.top());
+    if (first < 0)
+        return;
+    int last = rowAt(dirty.bottom());
+    if (last < 0)
+        last = model()->rowCount() - 1;
+    QPainter painter(viewport());
+    painter.setClipRect(dirty);
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        if (isRowHidden(row) || map->SourceRowOf(index) >= 0)
+            continue;
+        m_view->OnPaintGroupRow(
+            &painter, QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)), index);
+    }
 }
 
 // ---- TcxGridHeaderView ------------------------------------------------------------------

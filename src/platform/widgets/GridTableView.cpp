@@ -275,7 +275,7 @@ void TcxGridDBTableView::SyncColumns()
         const int logical = column->ModelColumn();
         if (logical < 0 || logical >= sections)
             continue;
-        shown[std::size_t(logical)] = column->Visible();
+        shown[std::size_t(logical)] = column->Visible() && !(m_grouping && m_grouping->HidesColumn(logical));
         const int from = header->visualIndex(logical);
         if (from != visual)
             header->moveSection(from, visual);
@@ -303,6 +303,7 @@ void TcxGridDBTableView::BindModels()
     if (m_site->state() == QAbstractItemView::EditingState)
         HideEditor();
     m_site->setModel(nullptr);
+    ApplyRowHeader(); // while the site holds no rows
     m_dataController->SetModels(nullptr, nullptr);
     delete m_painter;
     m_painter = nullptr;
@@ -358,6 +359,9 @@ void TcxGridDBTableView::ConnectDisplayModel()
             SyncSelectionFromController();
             if (m_optionsView.CellAutoHeight)
                 SyncRowHeights();
+            // Grouping by a column or ungrouping it hides or shows it again.
+            if (m_optionsCustomize.ColumnHidingOnGrouping)
+                SyncColumns();
             m_footer->update();
         });
 }
@@ -375,26 +379,9 @@ void TcxGridDBTableView::ApplyOptions()
 {
     m_groupByBoxArea->setVisible(m_optionsView.GroupByBox);
     m_footer->setVisible(m_optionsView.Footer);
-
-    if (m_optionsView.Indicator) {
-        if (!m_indicator) {
-            m_indicator = AttachIndicator(m_site, m_optionsView.IndicatorWidth);
-            ConnectDisplayModel();
-        }
-        m_indicator->setMinimumWidth(m_optionsView.IndicatorWidth);
-        m_indicator->setMaximumWidth(m_optionsView.IndicatorWidth);
-        m_indicator->setVisible(true);
-    } else {
-        m_site->verticalHeader()->setVisible(false);
-    }
-
-    QHeaderView* rows = m_site->verticalHeader();
-    const int height =
-        m_optionsView.DataRowHeight > 0 ? m_optionsView.DataRowHeight : m_site->fontMetrics().height() + 6;
-    rows->setMinimumSectionSize(std::min(height, rows->minimumSectionSize()));
-    rows->setDefaultSectionSize(height);
-    rows->setSectionResizeMode(m_optionsCustomize.DataRowSizing ? QHeaderView::Interactive
-                                                                : QHeaderView::Fixed);
+    if (m_grouping)
+        m_grouping->ApplyOptions();
+    ApplyRowHeader();
     m_site->setWordWrap(m_optionsView.CellAutoHeight);
     if (m_optionsView.CellAutoHeight)
         SyncRowHeights();
@@ -412,6 +399,35 @@ void TcxGridDBTableView::ApplyOptions()
     header->setSectionResizeMode(m_optionsView.ColumnAutoWidth ? QHeaderView::Stretch
                                                                : QHeaderView::Interactive);
     m_site->viewport()->update();
+}
+
+void TcxGridDBTableView::ApplyRowHeader()
+{
+    if (m_optionsView.Indicator) {
+        if (!m_indicator) {
+            m_indicator = AttachIndicator(m_site, m_optionsView.IndicatorWidth);
+            ConnectDisplayModel();
+        }
+        m_indicator->setMinimumWidth(m_optionsView.IndicatorWidth);
+        m_indicator->setMaximumWidth(m_optionsView.IndicatorWidth);
+        m_indicator->setVisible(true);
+    } else {
+        m_site->verticalHeader()->setVisible(false);
+    }
+
+    // A header that holds its rows already walks every one of them on a new default height
+    // and reports each as resized: BindModels comes here before the rows are bound, so a
+    // million rows start at their height instead.
+    QHeaderView* rows = m_site->verticalHeader();
+    const int height =
+        m_optionsView.DataRowHeight > 0 ? m_optionsView.DataRowHeight : m_site->fontMetrics().height() + 6;
+    rows->setMinimumSectionSize(std::min(height, rows->minimumSectionSize()));
+    if (rows->defaultSectionSize() != height)
+        rows->setDefaultSectionSize(height);
+    const QHeaderView::ResizeMode mode =
+        m_optionsCustomize.DataRowSizing ? QHeaderView::Interactive : QHeaderView::Fixed;
+    if (rows->count() == 0 || rows->sectionResizeMode(0) != mode)
+        rows->setSectionResizeMode(mode);
 }
 
 void TcxGridDBTableView::SyncRowHeights()

@@ -59,6 +59,9 @@ class TDATableModel;
 }
 
 enum TcxGridGroupSummaryLayout { gslStandard, gslAlignWithColumns, gslAlignWithColumnsAndDistribute };
+// Group footers (a row of group summaries under each group's rows): none, under open groups
+// only, or under every group, open or not. They show only when a column has a group summary.
+enum TcxGridGroupFootersMode { gfInvisible, gfVisibleWhenExpanded, gfAlwaysVisible };
 
 struct TcxGridOptionsData
 {
@@ -76,6 +79,7 @@ struct TcxGridOptionsView
     bool CellAutoHeight = false;
     bool Footer = false;
     TcxGridGroupSummaryLayout GroupSummaryLayout = gslStandard;
+    TcxGridGroupFootersMode GroupFooters = gfInvisible;
     TcxGridShowEditButtons ShowEditButtons = gsebNever;
     bool ColumnAutoWidth = false;
     bool NavigatorHints = false;
@@ -231,7 +235,9 @@ public:
     // ---- Seams for the header menu, filter buttons and group rows ----
     std::function<bool(TcxGridColumn* column, const QPoint& globalPos)> OnHeaderContextMenu;
     std::function<void(TcxGridColumn* column, const QRect& buttonRect)> OnFilterButtonClick;
-    // Paints a group row across the view and returns true; false paints it as a plain row.
+    // Paints a row that is no record (a group row, a group footer) across the view and returns
+    // true; false paints it as a plain row. rowRect is the row across the site's viewport; the
+    // site calls it after the cells and grid lines, so nothing crosses such a row.
     std::function<bool(QPainter* painter, const QRect& rowRect, const QModelIndex& index)> OnPaintGroupRow;
     // Clicks and mouse releases on the site (data views hook their menus and actions here).
     std::function<void(TcxGridColumn* column, int recordIndex)> OnCellClick;
@@ -277,6 +283,8 @@ private:
     void BindModels();
     void ConnectDisplayModel();
     void SyncRowHeights();
+    // The indicator and the rows' height and sizing.
+    void ApplyRowHeader();
     void SyncSelectionFromController();
     void SiteSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     QModelIndex NextCellIndex(const QModelIndex& from, bool forward, bool cycle) const;

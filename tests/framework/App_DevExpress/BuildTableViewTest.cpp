@@ -72,6 +72,7 @@ TEST_F(BuildTableView, ATableWithoutAttributesGetsTheStandardView)
     EXPECT_FALSE(view.OptionsData().Deleting);
     EXPECT_FALSE(view.ShowEditor());
     EXPECT_EQ(view.OptionsView().GroupSummaryLayout, gslAlignWithColumns);
+    EXPECT_EQ(view.OptionsView().GroupFooters, gfVisibleWhenExpanded);
     EXPECT_TRUE(view.OptionsView().NavigatorHints);
     EXPECT_EQ(view.OptionsView().DataRowHeight, 0);
     EXPECT_FALSE(view.OptionsCustomize().ColumnHidingOnGrouping);

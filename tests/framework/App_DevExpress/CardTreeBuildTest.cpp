@@ -77,6 +77,7 @@ TEST_F(CardTreeBuild, CardViewFixedOptionsAndOneRowPerField)
     EXPECT_TRUE(view.OptionsBehavior().GoToNextCellOnEnter);
     EXPECT_TRUE(view.OptionsBehavior().FocusFirstCellOnNewRecord);
     EXPECT_TRUE(view.OptionsCustomize().LayeredRows);
+    EXPECT_EQ(view.LayoutDirection(), TcxCardLayoutDirection::ldVertical);
     EXPECT_TRUE(view.OptionsCustomize().RowMoving);
     EXPECT_FALSE(view.OptionsCustomize().RowFiltering);
     EXPECT_EQ(view.OptionsView().SeparatorWidth, 2);

@@ -140,6 +140,46 @@ TEST_F(CardFixture, CardsFillColumnsAndScrollSideways)
     EXPECT_EQ(view->Site()->horizontalScrollBar()->value(), view->TopCard());
 }
 
+TEST_F(CardFixture, VerticalDirectionFillsRowsAndScrollsDownwards)
+{
+    view->SetLayoutDirection(TcxCardLayoutDirection::ldVertical);
+    view->OptionsView().CardWidth = 200;
+    view->LayoutChanged();
+    // Cards go along a row (three of 200 fit in 700), then on to the next row below the
+    // tallest card of the row and the separator.
+    const QRect first = view->CardRect(0);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(view->FirstLineCardCount(), 3);
+    for (int r = 1; r < 3; ++r) {
+        EXPECT_EQ(view->CardRect(r).top(), first.top()) << r;
+        EXPECT_GT(view->CardRect(r).left(), view->CardRect(r - 1).right()) << r;
+    }
+    const QRect below = view->CardRect(3);
+    ASSERT_FALSE(below.isEmpty());
+    EXPECT_EQ(below.left(), first.left());
+    const int indent = view->OptionsView().CardIndent, separator = view->OptionsView().SeparatorWidth;
+    EXPECT_EQ(below.top(), first.bottom() + 1 + 2 * indent + separator);
+    // The vertical bar scrolls, a row of cards per step; the horizontal one stays off.
+    EXPECT_EQ(view->Site()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    view->resize(640, first.height() + 10); // room for one row of cards
+    QApplication::processEvents();
+    EXPECT_TRUE(view->CardRect(5).isEmpty());
+    view->MakeRecordVisible(5);
+    EXPECT_FALSE(view->CardRect(5).isEmpty());
+    EXPECT_EQ(view->TopCard(), 3);
+    EXPECT_EQ(view->Site()->verticalScrollBar()->value(), 3);
+    QWheelEvent wheel(QPointF(10, 10), view->Viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->Viewport(), &wheel);
+    EXPECT_EQ(view->TopCard(), 0);
+    // And back: columns again, the horizontal bar in charge.
+    view->SetLayoutDirection(TcxCardLayoutDirection::ldHorizontal);
+    EXPECT_EQ(view->Site()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    view->resize(700, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(view->CardRect(1).left(), view->CardRect(0).left());
+}
+
 TEST_F(CardFixture, CategoryRowsFoldTheirRows)
 {
     TcxGridDBCardViewRow* category = view->InsertRow(1);

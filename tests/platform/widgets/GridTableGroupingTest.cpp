@@ -9,6 +9,9 @@
 #include "platform/widgets/GridTableView.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QSignalSpy>
 #include <QTableView>
 
 using namespace gridwidgets;
@@ -119,4 +122,105 @@ TEST_F(TableViewFixture, FilterDropDownAndExportGoThroughTheViewsRows)
     EXPECT_EQ(source->Row(3).Kind, gui::TExportRowKind::GroupSummary);
     EXPECT_EQ(source->Row(4).Kind, gui::TExportRowKind::Footer);
     EXPECT_TRUE(source->Row(4).Texts.contains(QStringLiteral("合计:50.00")));
+}
+
+TEST_F(TableViewFixture, GroupFootersShowAsTheOptionSaysAndFollowEdits)
+{
+    TcxGridTableGrouping* grouping = view->Grouping();
+    grid::TGridFlatGroupModel* flat = grouping->Rows();
+    Watch(flat);
+    // Three groups of 3, 1 and 2 records; a footer per group where the option shows one.
+    struct Case
+    {
+        TcxGridGroupFootersMode mode;
+        int collapsedRows, expandedRows;
+    };
+    for (const Case& c : {Case{gfInvisible, 3, 9}, Case{gfVisibleWhenExpanded, 3, 12},
+                          Case{gfAlwaysVisible, 6, 12}, Case{gfInvisible, 3, 9}}) {
+        view->BeginUpdate();
+        view->OptionsView().GroupFooters = c.mode;
+        view->EndUpdate();
+        view->DataController()->FullCollapse();
+        EXPECT_EQ(Rows()->rowCount(), c.collapsedRows) << c.mode;
+        view->DataController()->FullExpand();
+        EXPECT_EQ(Rows()->rowCount(), c.expandedRows) << c.mode;
+    }
+
+    view->BeginUpdate();
+    view->OptionsView().GroupFooters = gfAlwaysVisible;
+    view->EndUpdate();
+    // Internal's footer follows its three records, with their sum under Fee.
+    const QModelIndex footer = Rows()->index(4, cFee);
+    ASSERT_TRUE(flat->IsGroupFooterRow(footer));
+    EXPECT_EQ(view->RowMap()->SourceRowOf(footer), -1);
+    EXPECT_EQ(footer.data().toString(), QStringLiteral("27.50"));
+    QSignalSpy changed(Rows(), &QAbstractItemModel::dataChanged);
+    SetFee(1, 11.5);
+    EXPECT_EQ(Rows()->index(4, cFee).data().toString(), QStringLiteral("28.50"));
+    bool footerTold = false;
+    for (const QList<QVariant>& args : changed) {
+        const auto from = args.at(0).value<QModelIndex>(), to = args.at(1).value<QModelIndex>();
+        footerTold |= from.row() <= 4 && to.row() >= 4 && from.column() <= cFee && to.column() >= cFee;
+    }
+    EXPECT_TRUE(footerTold) << "the view is not told to repaint the footer";
+
+    // A group that opens puts its records above its footer; one that closes keeps it.
+    view->DataController()->FullCollapse();
+    ASSERT_EQ(Rows()->rowCount(), 6);
+    ASSERT_TRUE(view->RowMap()->IsGroupRow(Rows()->index(2, 0))); // Pediatrics
+    flat->SetExpanded(2, true);
+    ASSERT_EQ(Rows()->rowCount(), 7);
+    EXPECT_EQ(view->RowMap()->SourceRowOf(Rows()->index(3, 0)), 3); // ID 4
+    EXPECT_TRUE(flat->IsGroupFooterRow(Rows()->index(4, 0)));
+    flat->SetExpanded(2, false);
+    ASSERT_EQ(Rows()->rowCount(), 6);
+    EXPECT_TRUE(flat->IsGroupFooterRow(Rows()->index(3, 0)));
+    EXPECT_EQ(Rows()->index(3, cFee).data().toString(), QStringLiteral("7.25"));
+    EXPECT_TRUE(view->RowMap()->IsGroupRow(Rows()->index(4, 0))); // Surgery
+}
+
+TEST_F(TableViewFixture, GroupRowsAndFootersPaintAcrossTheGridLines)
+{
+    view->BeginUpdate();
+    view->OptionsView().GroupFooters = gfVisibleWhenExpanded;
+    view->EndUpdate();
+    view->DataController()->FullExpand();
+    view->show();
+    QCoreApplication::processEvents();
+    QTableView* site = view->Site();
+    ASSERT_TRUE(site->showGrid());
+    const QImage image = site->viewport()->grab().toImage();
+    // The grid line right of the first shown column, one pixel below each row's top.
+    const QHeaderView* header = view->Header();
+    const int first = header->logicalIndex(0) == cDept ? header->logicalIndex(1) : header->logicalIndex(0);
+    const int line = header->sectionViewportPosition(first) + header->sectionSize(first) - 1;
+    auto pixel = [&](int row, int x) { return image.pixel(x, site->rowViewportPosition(row) + 1); };
+    ASSERT_EQ(view->RowMap()->SourceRowOf(Rows()->index(1, 0)), 0);
+    EXPECT_NE(pixel(1, line), pixel(1, line - 3)) << "a record row shows the grid line";
+    ASSERT_TRUE(view->RowMap()->IsGroupRow(Rows()->index(0, 0)));
+    EXPECT_EQ(pixel(0, line), pixel(0, line - 3)) << "the grid line crosses the group row";
+    ASSERT_TRUE(view->Grouping()->Rows()->IsGroupFooterRow(Rows()->index(4, 0)));
+    EXPECT_EQ(pixel(4, line), pixel(4, line - 3)) << "the grid line crosses the group footer";
+}
+
+TEST_F(TableViewFixture, GroupedColumnsLeaveTheRowsWhileTheyGroup)
+{
+    QHeaderView* header = view->Header();
+    TcxGroupByBox* box = view->Grouping()->GroupByBox();
+    ASSERT_TRUE(view->OptionsCustomize().ColumnHidingOnGrouping);
+    EXPECT_TRUE(header->isSectionHidden(cDept));
+    EXPECT_TRUE(view->GetColumnByFieldName(QStringLiteral("Dept"))->Visible()); // the column stays shown
+    box->GroupByColumn(cDoctor);
+    EXPECT_TRUE(header->isSectionHidden(cDoctor));
+    box->ClearGrouping();
+    EXPECT_FALSE(header->isSectionHidden(cDept));
+    EXPECT_FALSE(header->isSectionHidden(cDoctor));
+    box->GroupByColumn(cDept);
+    EXPECT_TRUE(header->isSectionHidden(cDept));
+    // Off: a grouped column keeps its place in the rows.
+    view->BeginUpdate();
+    view->OptionsCustomize().ColumnHidingOnGrouping = false;
+    view->EndUpdate();
+    EXPECT_FALSE(header->isSectionHidden(cDept));
+    EXPECT_EQ(view->Grouping()->Groups()->GroupColumns(), std::vector<int>{cDept});
 }

@@ -108,6 +108,7 @@ void TDevExpressModule::BuildCardView(TcxGridDBCardView* CardView, da::TDADataSo
     CardView->OptionsData().Inserting = false;
     CardView->OptionsBehavior().GoToNextCellOnEnter = true;
     CardView->OptionsBehavior().FocusFirstCellOnNewRecord = true;
+    CardView->SetLayoutDirection(TcxCardLayoutDirection::ldVertical);
     CardView->OptionsCustomize().LayeredRows = true;
     CardView->OptionsCustomize().RowMoving = true;
     CardView->OptionsCustomize().RowFiltering = false;

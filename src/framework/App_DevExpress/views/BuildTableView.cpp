@@ -154,6 +154,8 @@ void TDevExpressModule::BuildTableView(TcxGridDBTableView* tableView, da::TDADat
         TcxGridOptionsView& view = tableView->OptionsView();
         view.GroupByBox = true;
         view.GroupSummaryLayout = gslAlignWithColumns;
+        // A column's "Summary.GroupFooterKind" shows under each open group as well.
+        view.GroupFooters = gfVisibleWhenExpanded;
         view.Indicator = true;
         view.IndicatorWidth = 48;
         view.DataRowHeight = 0; // uniform rows as high as the font needs
