@@ -3,7 +3,7 @@
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Organizer/OzyClient_Organizer.h"
 
-#include "framework/App_Class/views/StandardDialogs.h"
+#include "framework/App_Class/views/AppClassUnit.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/views/AppCoreViews.h"
 #include "framework/App_DAModel/DataContainer.h"
@@ -23,11 +23,11 @@ const TUnitStartup kUnits[] = {
     {"App_Common_Views", InitializeApp_Common_Views, FinalizeApp_Common_Views}, // the core's widget hooks
     {"App_DAModel", InitializeApp_DAModel, FinalizeApp_DAModel},
     {"App_DevExpress", InitializeApp_DevExpress, FinalizeApp_DevExpress},
-    {"App_Class", nullptr, FreeSharedDialogs},            // the dialogs; printers not built yet
-    {"App_Report", InitializeApp_Report, FreeFastReport}, // RMB for report expressions; FastReport
-    {"App_DAView", nullptr, nullptr},                     // not built yet: control wrappers, pop-up editors
-    {"App_BaseMain", nullptr, nullptr},                   // nothing to start
-    {"App_Dev_Toolbar", nullptr, nullptr},                // nothing to start: the client makes the status bar
+    {"App_Class", InitializeApp_Class, FinalizeApp_Class}, // control wrappers, pop-up editors, dialogs
+    {"App_Report", InitializeApp_Report, FreeFastReport},  // RMB for report expressions; FastReport
+    {"App_DAView", nullptr, nullptr},                      // not built yet: the dictionary views
+    {"App_BaseMain", nullptr, nullptr},                    // nothing to start
+    {"App_Dev_Toolbar", nullptr, nullptr}, // nothing to start: the client makes the status bar
     {"App_Dev_OperationTree", InitializeApp_Dev_OperationTree, FinalizeApp_Dev_OperationTree},
     {"App_Dev_Main", nullptr, nullptr},   // nothing to start
     {"App_DevOptions", nullptr, nullptr}, // nothing to start
