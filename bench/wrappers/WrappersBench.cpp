@@ -84,6 +84,36 @@ BENCHMARK(BM_PagePaint)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// What the colouring adds per page by itself: the decoration of every cell of 31 rows of
+// six columns, as the painter asks for it.
+void BM_DecoratePage(benchmark::State& state)
+{
+    da::TDADataSource source(nullptr, ScoreTable());
+    TcxGridDBTableView view;
+    DevExpress->BuildTableView(&view, &source);
+    TTableViewColorWrapper wrapper;
+    if (!wrapper.Wrap(&view))
+        state.SkipWithError("the view was not wrapped");
+    int firstRow = 0;
+    int coloured = 0;
+    for (auto _ : state) {
+        for (int row = firstRow; row < firstRow + 31; ++row) {
+            for (int column = 0; column < 6; ++column) {
+                TcxCellContext cell;
+                cell.Row = row;
+                cell.Column = column;
+                TcxCellStyle style;
+                view.CellDecorations().Decorate(cell, style);
+                coloured += style.Background.isValid() ? 1 : 0;
+            }
+        }
+        firstRow = (firstRow + 31) % (kRows - 31);
+    }
+    benchmark::DoNotOptimize(coloured);
+    state.counters["cells"] = 31 * 6;
+}
+BENCHMARK(BM_DecoratePage)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
