@@ -23,11 +23,12 @@ const TUnitStartup kUnits[] = {
     {"App_Common_Views", InitializeApp_Common_Views, FinalizeApp_Common_Views}, // the core's widget hooks
     {"App_DAModel", InitializeApp_DAModel, FinalizeApp_DAModel},
     {"App_DevExpress", InitializeApp_DevExpress, FinalizeApp_DevExpress},
-    {"App_Class", InitializeApp_Class, FinalizeApp_Class}, // CursorList, BusinessPrinters; the dialogs
-    {"App_Report", InitializeApp_Report, FreeFastReport},  // RMB for report expressions; FastReport
-    {"App_DAView", nullptr, nullptr},                      // not built yet: control wrappers, pop-up editors
-    {"App_BaseMain", nullptr, nullptr},                    // nothing to start
-    {"App_Dev_Toolbar", nullptr, nullptr}, // nothing to start: the client makes the status bar
+    {"App_Class", InitializeApp_Class,
+     FinalizeApp_Class}, // cursors, wrappers, printers, pop-up editors, dialogs
+    {"App_Report", InitializeApp_Report, FreeFastReport}, // RMB for report expressions; FastReport
+    {"App_DAView", nullptr, nullptr},                     // not built yet: the dictionary views
+    {"App_BaseMain", nullptr, nullptr},                   // nothing to start
+    {"App_Dev_Toolbar", nullptr, nullptr},                // nothing to start: the client makes the status bar
     {"App_Dev_OperationTree", InitializeApp_Dev_OperationTree, FinalizeApp_Dev_OperationTree},
     {"App_Dev_Main", nullptr, nullptr},   // nothing to start
     {"App_DevOptions", nullptr, nullptr}, // nothing to start

@@ -184,6 +184,8 @@ void TcxEditDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (field &&
         (kind == TcxEditKind::CurrencyEdit || kind == TcxEditKind::CalcEdit || kind == TcxEditKind::SpinEdit))
         opt.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    if (props && props->HorzAlignment)
+        opt.displayAlignment = (*props->HorzAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
     if (buttonWidth > 0)
         opt.rect.setRight(opt.rect.right() - buttonWidth);
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);

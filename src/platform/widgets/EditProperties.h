@@ -104,6 +104,8 @@ public:
     bool ImmediatePost = false;
     TImeMode ImeMode = TImeMode::imDontCare;
     QString ImeName; // the input method switched on with imOpen (the module's DefaultIME)
+    // Horizontal alignment of the text in cells and editors; none: the kind's own.
+    std::optional<Qt::Alignment> HorzAlignment;
 };
 
 template <TcxEditKind K, bool TextLike = false> class TcxEditPropertiesOf : public TcxCustomEditProperties

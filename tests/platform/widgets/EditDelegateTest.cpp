@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QImage>
 #include <QLineEdit>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -125,6 +126,34 @@ TEST_F(Grid, PaintsInAView)
     auto* editor = view.findChild<TcxCustomEdit*>();
     ASSERT_TRUE(editor) << "the view opened the delegate's editor";
     EXPECT_EQ(editor->Kind(), TcxEditKind::TextEdit);
+}
+
+TEST_F(Grid, AHorizontalAlignmentMovesTheCellsText)
+{
+    QTableView view;
+    view.setModel(model.get());
+    view.setItemDelegate(delegate.get());
+    view.resize(600, 200);
+    view.setColumnWidth(0, 300);
+    // The first column of the cell, from its left edge, that holds dark (text) pixels.
+    const auto firstInk = [&] {
+        const QImage image = view.viewport()->grab().toImage();
+        const QRect cell = view.visualRect(model->index(0, 0));
+        for (int x = cell.left() + 1; x < cell.right() - 1; ++x) {
+            for (int y = cell.top() + 1; y < cell.bottom() - 1; ++y) {
+                if (qGray(image.pixel(x, y)) < 100)
+                    return x - cell.left();
+            }
+        }
+        return -1;
+    };
+    const int plain = firstInk();
+    auto right = CreateEditProperties(TcxEditKind::TextEdit);
+    right->HorzAlignment = Qt::AlignRight;
+    delegate->SetColumnProperties(0, std::move(right));
+    const int aligned = firstInk();
+    ASSERT_GE(plain, 0) << "the name is painted";
+    EXPECT_GT(aligned, plain + 150) << "right-aligned text starts near the cell's right edge";
 }
 
 } // namespace
