@@ -11,8 +11,16 @@ void TFunctionContainer::Register(int AFunctionID, TFunctionDefinition AFunction
     m_functions.insert(AFunctionID, std::move(AFunction));
 }
 
+std::function<void(int)>& TFunctionContainer::CallGuard()
+{
+    static std::function<void(int)> guard;
+    return guard;
+}
+
 rtl::Variant TFunctionContainer::Execute(int AFunctionID, const rtl::VariantArray& AParam)
 {
+    if (CallGuard())
+        CallGuard()(AFunctionID);
     auto it = m_functions.constFind(AFunctionID);
     if (it == m_functions.constEnd() || !*it)
         throw rtl::Exception(rtl::Format(QStringLiteral("没有找到%d函数定义!"), {AFunctionID}));

@@ -26,6 +26,9 @@ public:
     // Raises "没有找到%d函数定义!" for a number that is not registered.
     rtl::Variant Execute(int AFunctionID, const rtl::VariantArray& AParam);
     bool Exists(int AFunctionID) const { return m_functions.contains(AFunctionID); }
+    // Consulted before every call of every container; raises to refuse the call (the script
+    // engine refuses the updater to script code).
+    static std::function<void(int AFunctionID)>& CallGuard();
 
 private:
     QHash<int, TFunctionDefinition> m_functions;

@@ -33,6 +33,8 @@ enum class ExprKind : std::uint8_t {
     Inherited,
     AddrOf,
     Deref,
+    InitList,  // (a, b, c) or (X: 1; Y: 2) of a typed constant; args are the elements
+    InitField, // one "Name: value" of a record initialiser; left is the value
 };
 
 // What the interpreter does with an expression, chosen by the checker.

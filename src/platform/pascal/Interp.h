@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <functional>
 
 namespace pascal {
 
@@ -98,8 +99,9 @@ public:
 
     std::vector<Value> globals;
     std::atomic<bool> stopRequested{false};
-    qint64 stepLimit = 0;   // 0: unlimited
-    qint64 timeLimitMs = 0; // 0: unlimited
+    qint64 stepLimit = 0;                 // 0: unlimited
+    qint64 timeLimitMs = 0;               // 0: unlimited
+    std::function<QString()> budgetCheck; // non-empty answer: stop with that message
     void startBudget();
     void requestStop()
     {

@@ -66,6 +66,11 @@ void Interp::checkBudget()
         throw EScriptStopped(QStringLiteral("Script stopped: step limit reached"));
     if (timeLimitMs > 0 && m_timer.isValid() && m_timer.elapsed() > timeLimitMs)
         throw EScriptStopped(QStringLiteral("Script stopped: time limit reached"));
+    if (budgetCheck) {
+        const QString reason = budgetCheck();
+        if (!reason.isEmpty())
+            throw EScriptStopped(reason);
+    }
 }
 
 namespace {

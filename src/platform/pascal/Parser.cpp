@@ -180,7 +180,7 @@ void Parser::parseConstSection(std::vector<DeclP>& out)
         if (accept(TokenKind::Colon))
             d->type = parseType();
         expect(TokenKind::Eq);
-        d->value = parseExpr();
+        d->value = d->type ? parseInitValue() : parseExpr();
         expect(TokenKind::Semi);
         out.push_back(std::move(d));
     }
@@ -209,7 +209,7 @@ void Parser::parseVarSection(std::vector<DeclP>& out)
         expect(TokenKind::Colon);
         d->type = parseType();
         if (accept(TokenKind::Eq))
-            d->value = parseExpr();
+            d->value = parseInitValue();
         expect(TokenKind::Semi);
         out.push_back(std::move(d));
     }

@@ -52,6 +52,12 @@ private:
     ExprP parsePostfix(ExprP e);
     ExprP parseSetCtor();
     void parseArgs(std::vector<ExprP>& out, TokenKind close);
+    // The value of a typed constant or initialised variable: an expression or a
+    // parenthesised array or record initialiser.
+    ExprP parseInitValue();
+    bool initListAhead() const;
+    // Write/WriteLn arguments may carry ":width" and ":width:decimals".
+    void parseWriteArgs(std::vector<ExprP>& out);
 
     const Token& cur() const { return m_toks[m_pos]; }
     const Token& peek(int k = 1) const { return m_toks[std::min<size_t>(m_pos + k, m_toks.size() - 1)]; }

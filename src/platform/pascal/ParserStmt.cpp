@@ -328,6 +328,75 @@ void Parser::parseArgs(std::vector<ExprP>& out, TokenKind close)
     expect(close);
 }
 
+bool Parser::initListAhead() const
+{
+    // "(" starts an initialiser when its matching ")" ends the value: a parenthesised
+    // expression goes on with an operator. A single "(x)" becomes x again when checked.
+    int depth = 0;
+    for (size_t k = m_pos; k < m_toks.size(); ++k) {
+        const TokenKind t = m_toks[k].kind;
+        if (t == TokenKind::LParen || t == TokenKind::LBracket)
+            ++depth;
+        else if (t == TokenKind::RParen || t == TokenKind::RBracket) {
+            if (--depth == 0) {
+                const TokenKind after = k + 1 < m_toks.size() ? m_toks[k + 1].kind : TokenKind::Eof;
+                return after == TokenKind::Semi || after == TokenKind::Comma || after == TokenKind::RParen;
+            }
+        } else if (t == TokenKind::Eof)
+            return false;
+    }
+    return false;
+}
+
+ExprP Parser::parseInitValue()
+{
+    if (!is(TokenKind::LParen) || !initListAhead())
+        return parseExpr();
+    auto list = std::make_unique<Expr>(ExprKind::InitList, cur().line, cur().col);
+    expect(TokenKind::LParen);
+    if (is(TokenKind::Ident) && peek().kind == TokenKind::Colon) {
+        do {
+            if (is(TokenKind::RParen))
+                break; // a ";" before ")" is allowed
+            auto field = std::make_unique<Expr>(ExprKind::InitField, cur().line, cur().col);
+            field->name = ident();
+            expect(TokenKind::Colon);
+            field->left = parseInitValue();
+            list->args.push_back(std::move(field));
+        } while (accept(TokenKind::Semi));
+    } else {
+        do
+            list->args.push_back(parseInitValue());
+        while (accept(TokenKind::Comma));
+    }
+    expect(TokenKind::RParen);
+    return list;
+}
+
+void Parser::parseWriteArgs(std::vector<ExprP>& out)
+{
+    if (accept(TokenKind::RParen))
+        return;
+    do {
+        ExprP value = parseExpr();
+        if (is(TokenKind::Colon)) {
+            // X:W[:P] becomes the console's formatting routine, whose text is written
+            auto call = std::make_unique<Expr>(ExprKind::Call, value->line, value->col);
+            call->left = std::make_unique<Expr>(ExprKind::Name, value->line, value->col);
+            call->left->name = QStringLiteral("_WriteFormat");
+            call->hasArgs = true;
+            call->args.push_back(std::move(value));
+            next();
+            call->args.push_back(parseExpr());
+            if (accept(TokenKind::Colon))
+                call->args.push_back(parseExpr());
+            value = std::move(call);
+        }
+        out.push_back(std::move(value));
+    } while (accept(TokenKind::Comma));
+    expect(TokenKind::RParen);
+}
+
 ExprP Parser::parseSetCtor()
 {
     auto e = std::make_unique<Expr>(ExprKind::SetCtor, cur().line, cur().col);
@@ -438,9 +507,15 @@ ExprP Parser::parsePostfix(ExprP e)
         } else if (is(TokenKind::LParen)) {
             next();
             auto call = std::make_unique<Expr>(ExprKind::Call, l, c);
+            const bool write = e->kind == ExprKind::Name &&
+                               (e->name.compare(QLatin1String("Write"), Qt::CaseInsensitive) == 0 ||
+                                e->name.compare(QLatin1String("WriteLn"), Qt::CaseInsensitive) == 0);
             call->left = std::move(e);
             call->hasArgs = true;
-            parseArgs(call->args, TokenKind::RParen);
+            if (write)
+                parseWriteArgs(call->args);
+            else
+                parseArgs(call->args, TokenKind::RParen);
             e = std::move(call);
         } else if (is(TokenKind::LBracket)) {
             next();

@@ -36,6 +36,7 @@ void Program::Reset()
     m_interp = std::make_unique<Interp>(*this);
     m_interp->stepLimit = m_stepLimit;
     m_interp->timeLimitMs = m_timeLimit;
+    m_interp->budgetCheck = m_budgetCheck;
     m_errors.clear();
     m_hostVars.clear();
     m_compiled = false;
@@ -143,10 +144,25 @@ void Program::rethrow(const Value& obj)
     throw EScriptError(QStringLiteral("Exception"), QStringLiteral("Unknown script exception"));
 }
 
+namespace {
+thread_local int t_running = 0;
+struct RunningScope
+{
+    RunningScope() { ++t_running; }
+    ~RunningScope() { --t_running; }
+};
+} // namespace
+
+bool Program::ScriptRunning()
+{
+    return t_running > 0;
+}
+
 template <class F> auto Program::guarded(F f) -> decltype(f())
 {
     if (!m_compiled)
         throw rtl::Exception(QStringLiteral("The script is not compiled"));
+    RunningScope running;
     try {
         return f();
     } catch (const ScriptRaise& r) {
@@ -264,6 +280,12 @@ void Program::SetTimeLimit(qint64 ms)
 {
     m_timeLimit = ms;
     m_interp->timeLimitMs = ms;
+}
+
+void Program::SetBudgetCheck(std::function<QString()> check)
+{
+    m_budgetCheck = check;
+    m_interp->budgetCheck = std::move(check);
 }
 
 void Program::Stop()

@@ -7,6 +7,7 @@
 
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace pascal {
@@ -51,7 +52,13 @@ public:
 
     void SetStepLimit(qint64 steps);
     void SetTimeLimit(qint64 milliseconds);
+    // Asked about every ten thousand steps while the script runs; a non-empty answer stops
+    // the script with that message (EScriptStopped). Lets the host keep its own clock.
+    void SetBudgetCheck(std::function<QString()> check);
     void Stop(); // from the host, while the script runs
+    // True while script code of any program runs on this thread (host routines it calls
+    // included): lets the host refuse what scripts may not do.
+    static bool ScriptRunning();
 
     Registry& GetRegistry() { return m_reg; }
     Interp& GetInterpreter() { return *m_interp; }
@@ -82,6 +89,7 @@ private:
     bool m_compiled = false;
     bool m_globalsReady = false;
     qint64 m_stepLimit = 0, m_timeLimit = 0;
+    std::function<QString()> m_budgetCheck;
 };
 
 // Evaluates one expression against the registered namespaces (report expressions).

@@ -620,6 +620,66 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
     }
 }
 
+Value Resolver::initValue(ExprP& e, Type* t)
+{
+    if (e->kind == ExprKind::InitField) {
+        error(e.get(), QStringLiteral("Record initialiser not allowed for this type"));
+        return defaultValue(t);
+    }
+    if (e->kind != ExprKind::InitList)
+        return constValue(e, t);
+    if (t->kind == TypeKind::Array) {
+        const std::int64_t count = t->hi - t->lo + 1;
+        if (std::int64_t(e->args.size()) != count) {
+            error(e.get(),
+                  QStringLiteral("Expected %1 elements but %2 found").arg(count).arg(e->args.size()));
+            return defaultValue(t);
+        }
+        auto* box = new ListBox;
+        Value result = Value::Boxed(ValueKind::List, box);
+        for (auto& x : e->args)
+            box->items.push_back(initValue(x, t->elementType));
+        return result;
+    }
+    if (t->kind == TypeKind::Record) {
+        Value result = defaultValue(t);
+        ListBox* box = UniqueList(result);
+        size_t next = 0; // fields are given in their declared order; later ones may be left out
+        for (auto& x : e->args) {
+            if (x->kind != ExprKind::InitField) {
+                error(x.get(), QStringLiteral("Field name expected"));
+                return result;
+            }
+            size_t k = next;
+            while (k < t->fields.size() && t->fields[k].name.compare(x->name, Qt::CaseInsensitive) != 0)
+                ++k;
+            if (k == t->fields.size()) {
+                error(x.get(), QStringLiteral("Unknown record field identifier '%1'").arg(x->name));
+                return result;
+            }
+            box->items[k] = initValue(x->left, t->fields[k].type);
+            next = k + 1;
+        }
+        return result;
+    }
+    if (e->args.size() == 1 && e->args[0]->kind != ExprKind::InitField)
+        return initValue(e->args[0], t); // "(x)" for a simple type
+    error(e.get(), QStringLiteral("Array or record initialiser not allowed for this type"));
+    return defaultValue(t);
+}
+
+bool Resolver::foldInitList(ExprP& e, Type* t)
+{
+    const size_t before = m_errors.size();
+    Value v = initValue(e, t);
+    if (m_errors.size() != before)
+        return false;
+    const int line = e->line, col = e->col;
+    e = makeConst(std::move(v), t, line, col);
+    e->resolved = true;
+    return true;
+}
+
 void Resolver::declareConst(Decl& d, bool global)
 {
     Type* t = nullptr;
@@ -631,6 +691,8 @@ void Resolver::declareConst(Decl& d, bool global)
         Symbol s;
         s.kind = SymKind::Var;
         s.type = t;
+        if (d.value->kind == ExprKind::InitList && !foldInitList(d.value, t))
+            return;
         Type* vt = expr(d.value, t);
         if (vt != m_err && coerce(d.value, t)) {
             if (!isConstant(d.value.get()))
@@ -679,6 +741,8 @@ void Resolver::declareVar(Decl& d, bool global)
             error(d.value.get(), QStringLiteral("Cannot initialize local variables"));
         else if (d.names.size() > 1)
             error(d.value.get(), QStringLiteral("Only one variable can be initialized"));
+        else if (t != m_err && d.value->kind == ExprKind::InitList && !foldInitList(d.value, t))
+            ; // reported
         else if (t != m_err && expr(d.value, t) != m_err && coerce(d.value, t) && !isConstant(d.value.get()))
             error(d.value.get(), QStringLiteral("Constant expression expected"));
     }

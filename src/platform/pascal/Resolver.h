@@ -112,6 +112,10 @@ private:
     ExprP selfExpr(int line, int col);
     ExprP withObjExpr(const Scope& s, int line, int col);
     ExprP makeConst(Value v, Type* t, int line, int col);
+    // The value of an initialiser, an array or record one included, checked against t.
+    Value initValue(ExprP& e, Type* t);
+    // Replaces an initialiser by the constant it gives; false after an error.
+    bool foldInitList(ExprP& e, Type* t);
     bool isLvalue(Expr* e) const;
     Type* typeOfName(const QString& name);
     Type* arrayOf(Type* elem, TypeKind kind);

@@ -390,6 +390,10 @@ Type* Resolver::expr(ExprP& e, Type* expected)
     case ExprKind::Range:
         error(e.get(), QStringLiteral("Range is only allowed in sets and case labels"));
         break;
+    case ExprKind::InitList:
+    case ExprKind::InitField:
+        error(e.get(), QStringLiteral("Initialisers are only allowed for typed constants and variables"));
+        break;
     case ExprKind::Inherited:
         t = inherited(e);
         break;

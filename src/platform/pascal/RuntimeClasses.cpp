@@ -58,7 +58,15 @@ void Registry::installObjectClasses()
     });
     for (Routine* r : m_tobject->methods.value(QStringLiteral("classname")))
         r->isClassMethod = true;
+    obj.AddMethod(QStringLiteral("function ClassParent: TClass;"), [](HostCall& hc) {
+        ClassInfo* c = runtimeClassOf(hc.self);
+        if (!c)
+            throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
+        return Value::ClassRef(c->parent);
+    });
     for (Routine* r : m_tobject->methods.value(QStringLiteral("inheritsfrom")))
+        r->isClassMethod = true;
+    for (Routine* r : m_tobject->methods.value(QStringLiteral("classparent")))
         r->isClassMethod = true;
 
     // interfaces

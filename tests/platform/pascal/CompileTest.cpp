@@ -51,6 +51,29 @@ TEST(PascalCompile, ReportsEveryIndependentSemanticError)
         EXPECT_EQ(e.module, QStringLiteral("main"));
 }
 
+TEST(PascalCompile, InitialisersMustFitTheirType)
+{
+    const auto errs = errorsOf("type TP = record X, Y: Integer; end;\n"         // 1
+                               "const A: array[0..2] of Integer = (1, 2);\n"    // 2 too few
+                               "const P: TP = (X: 1; Z: 2);\n"                  // 3 no such field
+                               "const Q: TP = (Y: 1; X: 2);\n"                  // 4 out of order
+                               "const N: Integer = (1, 2);\n"                   // 5 scalar
+                               "const S: array[0..1] of string = ('a', 3);\n"   // 6 element type
+                               "var V: array[0..1] of Integer = (1, 2);\n"      // 7 fine
+                               "const R: array[0..0] of TP = ((X: 1; Y: 2));\n" // 8 fine
+                               "begin\n"
+                               "  WriteLn(1:2);\n" // 10 no console here
+                               "end.");
+    EXPECT_TRUE(hasError(errs, 2, "Expected 3 elements but 2 found")) << dump(errs).toStdString();
+    EXPECT_TRUE(hasError(errs, 3, "Unknown record field identifier 'Z'")) << dump(errs).toStdString();
+    EXPECT_TRUE(hasError(errs, 4, "Unknown record field identifier 'X'")) << dump(errs).toStdString();
+    EXPECT_TRUE(hasError(errs, 5, "not allowed for this type")) << dump(errs).toStdString();
+    EXPECT_TRUE(hasError(errs, 6, "Incompatible types")) << dump(errs).toStdString();
+    EXPECT_TRUE(hasError(errs, 10, "Undeclared identifier")) << dump(errs).toStdString();
+    for (const auto& e : errs)
+        EXPECT_TRUE(e.line != 7 && e.line != 8) << dump(errs).toStdString();
+}
+
 TEST(PascalCompile, ErrorPlacesPointAtTheFault)
 {
     pascal::Registry reg;

@@ -1,5 +1,7 @@
 #include "platform/rtl/ui/ModalSeam.h"
 
+#include "platform/rtl/ModalWait.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -119,6 +121,7 @@ QMessageBox::StandardButton ModalSeam::MessageBox(const QString& text, const QSt
     QMessageBox box(icon, caption, text, buttons, ParentWindow());
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    ModalWaitScope waiting;
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -140,6 +143,7 @@ bool ModalSeam::InputQuery(const QString& caption, const QString& prompt, QStrin
     if (refused)
         return false;
     bool ok = false;
+    ModalWaitScope waiting;
     const QString text = QInputDialog::getText(
         ParentWindow(), caption, prompt, password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
     if (ok)
@@ -165,6 +169,7 @@ int ModalSeam::ExecDialog(QDialog& dlg)
         dlg.setResult(QDialog::Rejected);
         return QDialog::Rejected;
     }
+    ModalWaitScope waiting;
     return dlg.exec();
 }
 
@@ -181,6 +186,7 @@ int ModalSeam::ExecWindow(QWidget& window, const std::function<int()>& run)
         return answer.result;
     if (refused)
         return QDialog::Rejected;
+    ModalWaitScope waiting;
     return run();
 }
 
@@ -199,6 +205,7 @@ QString FileRequest(ModalKind kind, const QString& caption, const QString& dir, 
         return answer.result == QDialog::Accepted ? answer.value : QString();
     if (refused)
         return {};
+    ModalWaitScope waiting;
     switch (kind) {
     case ModalKind::FileOpen:
         return QFileDialog::getOpenFileName(ParentWindow(), caption, dir, filter);
