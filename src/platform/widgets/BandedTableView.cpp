@@ -1,6 +1,7 @@
 #include "platform/widgets/BandedTableView.h"
 
 #include "platform/widgets/BandedTableSite.h"
+#include "platform/widgets/ViewStyles.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -367,4 +368,28 @@ void TcxGridDBBandedTableView::HitTestBandArea(const QPoint& pos, TcxGridHitTest
     }
     if (m_bandHeader->BandAt(local) >= 0)
         hit.HitTestCode = htBandHeader;
+}
+
+void TcxGridDBBandedTableView::ClearStyleAssignments()
+{
+    TcxGridDBTableView::ClearStyleAssignments();
+    if (m_bandHeader && m_bandHeaderPaletteSaved)
+        m_bandHeader->setPalette(m_bandHeaderPalette);
+}
+
+void TcxGridDBBandedTableView::ApplyStyleSheet(const gui::TcxStyleSheet* sheet)
+{
+    if (m_bandHeader && !m_bandHeaderPaletteSaved) {
+        m_bandHeaderPalette = m_bandHeader->palette();
+        m_bandHeaderPaletteSaved = true;
+    }
+    TcxGridDBTableView::ApplyStyleSheet(sheet);
+    if (!m_bandHeader || !sheet)
+        return;
+    using E = gui::TcxStyleElement;
+    QPalette palette = m_bandHeaderPalette;
+    const gui::TcxStyle* style =
+        sheet->Style(E::BandHeader) ? sheet->Style(E::BandHeader) : sheet->Style(E::Header);
+    ApplyStyleToPalette(palette, style, QPalette::Button, QPalette::ButtonText);
+    m_bandHeader->setPalette(palette);
 }

@@ -13,6 +13,7 @@
 
 #include "platform/widgets/GridTableView.h"
 
+#include <QPalette>
 #include <QRect>
 #include <QString>
 
@@ -143,6 +144,10 @@ public:
     // Called when bands or places change.
     void LayoutChanged();
 
+    // The sheet's header style (its band header style first) colours the band header too.
+    void ClearStyleAssignments() override;
+    void ApplyStyleSheet(const gui::TcxStyleSheet* sheet) override;
+
 protected:
     void SyncColumns() override;
     void UpdateEnded() override;
@@ -162,4 +167,6 @@ private:
     mutable TcxGridBandLayout m_layout;
     mutable bool m_layoutValid = false;
     bool m_ordering = false;
+    QPalette m_bandHeaderPalette;
+    bool m_bandHeaderPaletteSaved = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
+#include "platform/gui/Styles.h"
 #include "platform/widgets/BandedTableSite.h"
 #include "platform/widgets/GridRowsModel.h"
 #include "platform/widgets/GridTableGrouping.h"
@@ -454,6 +455,24 @@ TEST_F(BandedFixture, ExportGoesBandByBandWithoutColumnsOutsideBands)
     EXPECT_EQ(captions, (QStringList{"Name", "Dept", "Age", "Fee"}));
     EXPECT_EQ(source->RowCount(), 5);
     EXPECT_EQ(source->Row(1).Texts, (QStringList{"李四", "外科", "25", "3"}));
+}
+
+TEST_F(BandedFixture, StyleSheetColoursTheBandHeaderUntilCleared)
+{
+    TwoBands();
+    gui::TcxStyle header, band;
+    header.Color = QColor(4, 5, 6);
+    band.Color = QColor(7, 8, 9);
+    gui::TcxStyleSheet sheet(QStringLiteral("s"), QStringLiteral("f"), gui::TcxViewKind::Band);
+    sheet.SetStyle(gui::TcxStyleElement::Header, &header);
+    const QColor before = view->BandHeader()->palette().color(QPalette::Button);
+    view->ApplyStyleSheet(&sheet);
+    EXPECT_EQ(view->BandHeader()->palette().color(QPalette::Button), QColor(4, 5, 6));
+    sheet.SetStyle(gui::TcxStyleElement::BandHeader, &band);
+    view->ApplyStyleSheet(&sheet);
+    EXPECT_EQ(view->BandHeader()->palette().color(QPalette::Button), QColor(7, 8, 9));
+    view->ClearStyleAssignments();
+    EXPECT_EQ(view->BandHeader()->palette().color(QPalette::Button), before);
 }
 
 } // namespace
