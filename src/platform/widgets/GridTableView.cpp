@@ -18,7 +18,9 @@
 
 #include <algorithm>
 
-TcxGridDBTableView::TcxGridDBTableView(QWidget* parent) : TcxCustomGridView(parent)
+TcxGridDBTableView::TcxGridDBTableView(QWidget* parent) : TcxGridDBTableView(parent, nullptr) {}
+
+TcxGridDBTableView::TcxGridDBTableView(QWidget* parent, TSiteFactory makeSite) : TcxCustomGridView(parent)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -38,7 +40,7 @@ TcxGridDBTableView::TcxGridDBTableView(QWidget* parent) : TcxCustomGridView(pare
     m_bandArea->setVisible(false);
     m_layout->addWidget(m_bandArea);
 
-    m_site = new TcxGridSite(this);
+    m_site = makeSite ? makeSite(this) : new TcxGridSite(this);
     m_site->setHorizontalHeader(CreateSiteHeader(m_site));
     m_site->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_site->setWordWrap(false);
@@ -399,6 +401,7 @@ void TcxGridDBTableView::ApplyOptions()
     header->setSectionResizeMode(m_optionsView.ColumnAutoWidth ? QHeaderView::Stretch
                                                                : QHeaderView::Interactive);
     m_site->viewport()->update();
+    OptionsApplied();
 }
 
 void TcxGridDBTableView::ApplyRowHeader()
@@ -763,6 +766,10 @@ TcxGridHitTest TcxGridDBTableView::GetHitTest(const QPoint& pos) const
         for (TcxGridColumn* column : VisibleColumns())
             if (m_footer->CellRect(column).contains(local))
                 hit.Column = column;
+        return hit;
+    }
+    if (m_bandArea->isVisible() && m_bandArea->geometry().contains(pos)) {
+        HitTestBandArea(pos - m_bandArea->pos(), hit);
         return hit;
     }
     if (!m_site->geometry().contains(pos))

@@ -268,6 +268,13 @@ protected:
     // Places the columns' sections (order, width, visibility) on the site.
     virtual void SyncColumns();
 
+    // Banded view seams: a site that lays its cells out itself, a step after the options
+    // were applied, and hits in the band area (pos in the band area's coordinates).
+    using TSiteFactory = TcxGridSite* (*)(TcxGridDBTableView* view);
+    TcxGridDBTableView(QWidget* parent, TSiteFactory makeSite);
+    virtual void OptionsApplied() {}
+    virtual void HitTestBandArea(const QPoint& /*pos*/, TcxGridHitTest& /*hit*/) const {}
+
 private:
     friend class TcxGridColumn;
     friend class TcxGridSite;

@@ -3,7 +3,7 @@
 // client logs in through the in-process channel and opens the table by its logical name.
 // For looking at views and forms; not part of the client.
 //
-//   server_view_demo [LogicalName] [form|grid|card|tree|chart|pivot]
+//   server_view_demo [LogicalName] [form|grid|band|card|tree|chart|pivot]
 //
 // Without a kind, the table's "DefaultViewType" chooses (a table view when it has none).
 
@@ -16,6 +16,7 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
+#include "platform/widgets/BandedTableView.h"
 #include "platform/widgets/CardView.h"
 #include "platform/widgets/ChartView.h"
 #include "platform/widgets/GridTableView.h"
@@ -57,6 +58,11 @@ QWidget* FormOf(TCustomData* data)
 QWidget* ViewOf(TCustomData* data, const QString& kind)
 {
     da::TDADataSource* source = data->Source();
+    if (kind == QLatin1String("band")) {
+        auto* view = new TcxGridDBBandedTableView;
+        DevExpress->BuildBandView(view, source);
+        return view;
+    }
     if (kind == QLatin1String("card")) {
         auto* view = new TcxGridDBCardView;
         DevExpress->BuildCardView(view, source);
@@ -88,6 +94,8 @@ QString KindOf(TCustomData* data)
 {
     const QString type =
         data->Table()->CustomAttributes().Values(QStringLiteral("DefaultViewType")).trimmed();
+    if (type == QLatin1String("dvBand"))
+        return QStringLiteral("band");
     if (type == QLatin1String("dvCard"))
         return QStringLiteral("card");
     if (type == QLatin1String("dvTree"))

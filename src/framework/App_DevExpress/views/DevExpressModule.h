@@ -267,6 +267,17 @@ public:
     void BuildPivotGrid(TcxDBPivotGrid* PivotGrid, da::TDADataSource* DataSource);
     // ---- end of chart and pivot views ----
 
+    // ---- Banded views built from the table's attributes (BuildBandView.cpp) ----
+    // Built as a table view (source and table must be given, assertion) with the banded
+    // sheet and every band removed first; OnGridViewBuilt last.
+    void BuildBandView(class TcxGridDBBandedTableView* BandView, da::TDADataSource* DataSource);
+    // Per field with a column: BuildGridColumn; a "BandCaption" opens a new band (the first
+    // fixed at the left) that takes the following columns; columns before it are in no band
+    // and hidden; "Position.ColIndex" (0), "Position.LineCount" (1), "Position.RowIndex" (0)
+    // place it, "HeaderHint" is its header hint.
+    void BuildBandColumns(class TcxGridDBBandedTableView* BandView, da::TDADataSource* DataSource);
+    // ---- end of banded views ----
+
 private:
     void ReadSettings();
     void WriteSettings();
