@@ -61,5 +61,6 @@ void RunAutomationOperations()
         ran << op->Caption();
     }
     if (!ran.isEmpty() && AppCore->Logger())
-        AppCore->Logger()->Write(QStringLiteral("已自动打开: ") + ran.join(QStringLiteral("、")), mtInfo, 1);
+        AppCore->Logger()->Write(QString(QStringLiteral("已自动打开: ") + ran.join(QStringLiteral("、"))),
+                                 mtInfo, 1);
 }

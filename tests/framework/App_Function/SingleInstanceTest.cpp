@@ -30,7 +30,7 @@ TEST(SingleInstance, TheApplicationObjectsTitleComesFirst)
     // rtl::TApplication keeps its title as the property "Title", apart from Qt's display name.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ozyshown-") + id);
-    qApp->setProperty("Title", QStringLiteral("ozyapp-") + id);
+    qApp->setProperty("Title", QString(QStringLiteral("ozyapp-") + id));
     const QString lock = QDir::temp().filePath(QStringLiteral("ozy-instance-ozyapp-%1.lock").arg(id));
     ASSERT_FALSE(AlreadyRunning());
     EXPECT_TRUE(QFile::exists(lock));
