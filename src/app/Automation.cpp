@@ -1,5 +1,10 @@
 #include "app/Automation.h"
 
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/BaseOperation.h"
+#include "framework/App_Common/Logger.h"
+#include "framework/App_Common/OperationConsts.h"
+#include "framework/App_Common/Operations.h"
 #include "framework/App_LoginForm/views/LoginForm.h"
 
 #include "platform/rtl/ui/ModalSeam.h"
@@ -40,4 +45,22 @@ void InstallAutomation()
         });
         return {request.run(), {}};
     });
+}
+
+void RunAutomationOperations()
+{
+    const QString wanted = qEnvironmentVariable("OZY_RUN_OPERATIONS");
+    if (wanted.isEmpty() || !AppCore || !AppCore->Operations())
+        return;
+    QStringList ran;
+    for (const QString& id : wanted.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        TBaseOperation* op = AppCore->Operations()->SearchOperation(id.trimmed());
+        if (!op)
+            continue;
+        op->Execute(iOperationCommand_Default);
+        ran << op->Caption();
+    }
+    if (!ran.isEmpty() && AppCore->Logger())
+        AppCore->Logger()->Write(QString(QStringLiteral("已自动打开: ") + ran.join(QStringLiteral("、"))),
+                                 mtInfo, 1);
 }

@@ -6,3 +6,8 @@
 // password never appears on the command line or in the environment.
 
 void InstallAutomation();
+
+// With OZY_RUN_OPERATIONS set (operation IDs separated by commas, for demos and screenshots),
+// runs those operations once the main window shows, as the user would from the menu, and
+// logs what ran with a code above 0, so it also shows as an alert. Unknown IDs are skipped.
+void RunAutomationOperations();

@@ -24,6 +24,8 @@ int RunProgram(rtl::TApplication& app, const TMainWindowFactory& mainWindow)
         std::unique_ptr<QObject> window;
         if (LoginDialog(OzyUser)) {
             window = mainWindow(app);
+            if (app.MainForm())
+                rtl::PostCall(app.MainForm(), [] { RunAutomationOperations(); });
             // Lets an unattended run (tests, smoke checks) start and end the program cleanly.
             if (qEnvironmentVariableIntValue("OZY_QUIT_AFTER_START") == 1)
                 rtl::PostCall(app.MainForm(), [&app] {

@@ -1,6 +1,7 @@
 #include "app/UnitStartup.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Classes/views/OzyClientViews.h"
 #include "client/OzyClient_Organizer/OzyClient_Organizer.h"
 
 #include "framework/App_Class/views/ClassUnit.h"
@@ -36,6 +37,9 @@ const TUnitStartup kUnits[] = {
     {"App_LoginForm", InitializeApp_LoginForm, FinalizeApp_LoginForm}, // numbered function 1
     {"OzyLibrary_Intf", nullptr, nullptr},                             // not built yet: service proxies
     {"OzyClient_Classes", InitializeOzyClient_Classes, FinalizeOzyClient_Classes}, // connection, user
+    // The unit's widget half: DevStatusBar and DevAlertWindow. After the core half, so that at the
+    // end they go, as the application's components do, before the user and the connection.
+    {"OzyClient_Classes_Views", InitializeOzyClient_Classes_Views, FinalizeOzyClient_Classes_Views},
     {"IMPORT_App_Common", nullptr, nullptr},     // not built yet: script bindings
     {"IMPORT_App_DAModel", nullptr, nullptr},    // not built yet: script bindings
     {"IMPORT_App_DAView", nullptr, nullptr},     // not built yet: script bindings

@@ -73,6 +73,8 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("OZY_QUIT_AFTER_START", "1");
         env.insert("OZY_LOGIN_FROM_STDIN", "1");
+        for (const QString& name : extraEnv.keys())
+            env.insert(name, extraEnv.value(name));
         QProcess ozy;
         ozy.setProcessEnvironment(env);
         ozy.setWorkingDirectory(QDir::rootPath()); // the program must not rely on the current folder
@@ -105,6 +107,7 @@ protected:
         }
         return texts;
     }
+    QString LogFile() const { return m_tmp.path() + "/log/ozy0.log"; }
     QStringList TraceTexts()
     {
         const QString file =
@@ -118,6 +121,7 @@ protected:
 
     QString program;
     QString target;
+    QProcessEnvironment extraEnv;
 
 private:
     QTemporaryDir m_tmp;
@@ -173,4 +177,16 @@ TEST_F(ProgramStart, AWrongPasswordIsNotLoggedIn)
     EXPECT_EQ(LogTexts(), QStringList({"程序启动", "程序结束"}));
     const QString all = LogLines(program + ".ini").join('\n');
     EXPECT_FALSE(all.contains("wrong")) << "no password reaches the settings";
+}
+
+TEST_F(ProgramStart, OperationsOpenedInTheMainWindowReportToTheStatusBarAndTheAlerts)
+{
+    WriteFile(program + ".config.ini", "[TargetList]\r\n测试=" + target.toUtf8() + "\r\n");
+    extraEnv.insert("OZY_RUN_OPERATIONS", "sys_log,no_such,sys_style");
+    QByteArray errors;
+    EXPECT_EQ(Run((DemoUser + "\t" + DemoPassword).toUtf8(), &errors), 0) << errors.constData();
+    // The report of what ran is an entry with code 1, written while the main window runs.
+    const QStringList lines = LogLines(LogFile());
+    const QStringList reported = lines.filter(QStringLiteral(" 消息 1 已自动打开: 运行记录、风格设置"));
+    EXPECT_EQ(reported.size(), 1) << lines.join('\n').toStdString();
 }

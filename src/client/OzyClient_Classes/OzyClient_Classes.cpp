@@ -13,8 +13,8 @@ void InitializeOzyClient_Classes()
     // 1. Numbered functions 0x101 and 0x102 (InputClinicNo): registered here once the
     //    outpatient-number dialog exists.
     // 2. CustomDataPrintProc := PrintCustomData: set here once server-rendered printing exists.
-    // 3. DevStatusBar, then DevAlertWindow (owner: the application object): created here once
-    //    the status-bar unit provides TDevStatusBar and TDevAlertWindow.
+    // 3. DevStatusBar, then DevAlertWindow (owner: the application object): made by the
+    //    widget half of this unit (views/OzyClientViews.h), which starts right after this one.
 
     // 4. The connection on the default target, with the service names of this server.
     OzyConnection = new TDataConnection(nullptr, OzyDefaultTargetUrl);

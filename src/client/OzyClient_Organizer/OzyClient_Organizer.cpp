@@ -1,6 +1,7 @@
 #include "client/OzyClient_Organizer/OzyClient_Organizer.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Classes/views/OzyClientViews.h"
 
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/FunctionContainer.h"
@@ -13,6 +14,8 @@
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DAModel/DataService.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
+#include "framework/App_DevOptions/views/OptionSetForm.h"
+#include "framework/App_Dev_Toolbar/views/DevStatusBar.h"
 #include "framework/App_LoginForm/views/LoginForm.h"
 
 #include "platform/rtl/Format.h"
@@ -95,8 +98,11 @@ void TOzyBaseOrganizer::CreateBase()
     }
     // 3. Business-printer kinds ("挂号单", "发票", "住院预收", "住院发票", "瓶贴", "注射单",
     //    "住院日清单"): registered here once the business printers exist.
-    // 4. The user panel, then the software panel (minimum width 0): added to DevStatusBar here
-    //    once the status bar exists.
+    // 4. The user panel, then the software panel (minimum width 0).
+    if (DevStatusBar) {
+        m_userPanel = DevStatusBar->AddPanel(0);
+        m_softwarePanel = DevStatusBar->AddPanel(0);
+    }
     // 5. Follow the application state and the user's logins.
     if (AppCore)
         AppCore->StateSubject()->Attach(&m_stateObserver);
@@ -181,8 +187,9 @@ void TOzyBaseOrganizer::InitOperations()
                         QStringLiteral("视图"), QString::fromUtf8(n.Caption), QString::fromUtf8(n.ID),
                         QString::fromUtf8(n.Order), n.Key);
     }
-    // "sys_style" (风格设置, F20, the style view TOptionSetForm): created here once the style
-    // options view exists.
+    SystemOperation(new TViewOperation(QStringLiteral("sys_style"), ViewClassOf<TOptionSetForm>()),
+                    QStringLiteral("视图"), QStringLiteral("风格设置"), QStringLiteral("tiles"),
+                    QStringLiteral("F20"));
     SystemOperation(ProcOperation(QStringLiteral("sys_soft_update"),
                                   [](TProcOperation*, int, const rtl::VariantArray&) {
                                       return AppCore->Functions()->Execute(iFunctionID_UpdateApp, {});
@@ -199,9 +206,10 @@ void TOzyBaseOrganizer::ChooseOffice()
 
 void TOzyBaseOrganizer::UpdateStatusBar()
 {
-    // The two panel texts go to DevStatusBar (SetPanelText) once the status bar exists.
-    (void)UserPanelText();
-    (void)SoftwarePanelText();
+    if (!DevStatusBar)
+        return;
+    DevStatusBar->SetPanelText(m_userPanel, UserPanelText());
+    DevStatusBar->SetPanelText(m_softwarePanel, SoftwarePanelText());
 }
 
 QString TOzyBaseOrganizer::UserPanelText()

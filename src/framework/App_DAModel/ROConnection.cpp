@@ -28,6 +28,8 @@ void TROConnection::replace(std::unique_ptr<TROMessage> message, std::unique_ptr
     m_channel = std::move(channel);
     m_service.Message = m_message.get();
     m_service.Channel = m_channel.get();
+    m_loginService.Message = m_message.get();
+    m_loginService.Channel = m_channel.get();
     ++m_generation;
     Q_EMIT TargetChanged();
 }
@@ -41,6 +43,7 @@ void TROConnection::SetTargetUrl(const QString& value)
             m_savedLoginNeeded = m_channel->OnLoginNeeded;
         m_channel.reset();
         m_service.Channel = nullptr;
+        m_loginService.Channel = nullptr;
         ++m_generation;
         Q_EMIT TargetChanged();
         return;
@@ -116,15 +119,21 @@ rtl::Variant TROConnection::GetMethodParam(const QString& ParamName)
 
 QString TROConnection::Login(const QString& ALoginText)
 {
-    MakeRequest(m_loginServiceName, QStringLiteral("Login"),
-                {QStringLiteral("LoginText"), QStringLiteral("Result")}, {ALoginText, QString()},
-                {remoting::rtString, remoting::rtString}, {remoting::fIn, remoting::fResult});
-    return rtl::VarToStr(GetMethodParam(QStringLiteral("Result")));
+    m_loginService.ServiceName = m_loginServiceName;
+    m_loginRequest.MethodName = QStringLiteral("Login");
+    m_loginRequest.Clear();
+    m_loginRequest.Add(QStringLiteral("LoginText"), remoting::rtString, remoting::fIn, ALoginText);
+    m_loginRequest.Add(QStringLiteral("Result"), remoting::rtString, remoting::fResult, QString());
+    m_loginRequest.Execute();
+    return rtl::VarToStr(m_loginRequest.ParamByName(QStringLiteral("Result")).Value);
 }
 
 void TROConnection::Logout()
 {
-    MakeRequest(m_loginServiceName, QStringLiteral("Logout"), {}, {}, {}, {});
+    m_loginService.ServiceName = m_loginServiceName;
+    m_loginRequest.MethodName = QStringLiteral("Logout");
+    m_loginRequest.Clear();
+    m_loginRequest.Execute();
 }
 
 void TROConnection::ConnectLocalServer(TROLocalServer* ALocalServer)

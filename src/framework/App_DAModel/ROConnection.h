@@ -77,6 +77,11 @@ private:
     std::unique_ptr<remoting::TROTransportChannel> m_channel;
     remoting::TRORemoteService m_service;
     remoting::TRODynamicRequest m_request{&m_service};
+    // Login and logout go through a service object and a request of their own on the same
+    // message and channel: a re-login runs inside a pending call and must leave that call's
+    // service name, method and parameters as they are.
+    remoting::TRORemoteService m_loginService;
+    remoting::TRODynamicRequest m_loginRequest{&m_loginService};
     da::TDARemoteDataAdapter m_dataAdapter{&m_service};
     QString m_targetUrl;
     rtl::TStringList m_targetList;

@@ -16,13 +16,16 @@ std::unique_ptr<QLockFile>& KeptLock()
     return lock;
 }
 
-// The title a GUI application shows (rtl::TApplication::Title is its display name), else the
-// application name. Read as a property, so this library needs no GUI module.
+// The title a GUI application shows (rtl::TApplication's Title, else Qt's display name), else
+// the application name. Read as properties, so this library needs no GUI module.
 QString ApplicationTitle()
 {
     QString title;
-    if (QCoreApplication* app = QCoreApplication::instance())
-        title = app->property("applicationDisplayName").toString();
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        title = app->property("Title").toString();
+        if (title.isEmpty())
+            title = app->property("applicationDisplayName").toString();
+    }
     if (title.isEmpty())
         title = QCoreApplication::applicationName();
     return title;

@@ -1,14 +1,16 @@
-// The organizer over the client's connection and user: identity, server targets read at
-// start and written at the end, the system operations, the data-source lookup and the
-// access step at asBeginning.
+// The organizer over the client's connection, user, status bar and alerts: identity, server
+// targets read at start and written at the end, the system operations, the data-source lookup,
+// the status panels and the access step at asBeginning.
 
 #include "tests/support/TestSupport.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Classes/views/OzyClientViews.h"
 #include "client/OzyClient_Organizer/OzyClient_Organizer.h"
 
 #include "framework/App_Class/views/StandardDialogs.h"
 #include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/Logger.h"
 #include "framework/App_Common/OperationConsts.h"
 #include "framework/App_Common/Operations.h"
 #include "framework/App_Common/ProcOperation.h"
@@ -16,6 +18,9 @@
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DAModel/DataService.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
+#include "framework/App_DevOptions/views/OptionSetForm.h"
+#include "framework/App_Dev_Toolbar/views/DevAlertWindow.h"
+#include "framework/App_Dev_Toolbar/views/DevStatusBar.h"
 #include "framework/App_LoginForm/views/LoginFormModule.h"
 
 #include "platform/rtl/Exceptions.h"
@@ -23,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -56,6 +62,7 @@ protected:
         InitializeApp_DevExpress();
         InitializeApp_LoginForm();
         InitializeOzyClient_Classes();
+        InitializeOzyClient_Classes_Views();
         InitializeOzyClient_Organizer();
         m_started = true;
     }
@@ -65,6 +72,7 @@ protected:
             return;
         m_started = false;
         FinalizeOzyClient_Organizer();
+        FinalizeOzyClient_Classes_Views();
         FinalizeOzyClient_Classes();
         FinalizeApp_LoginForm();
         FinalizeApp_DevExpress();
@@ -187,6 +195,7 @@ TEST_F(OrganizerFixture, RegistersTheSystemOperations)
         {"view_prior", false, "视图", "上个视图", "view_prior", "F10", QKeySequence(Qt::CTRL | Qt::Key_Left)},
         {"view_next", false, "视图", "下个视图", "view_next", "F12", QKeySequence(Qt::CTRL | Qt::Key_Right)},
         {"view_close", false, "视图", "关闭视图", "view_close", "F13", QKeySequence(Qt::ALT | Qt::Key_Q)},
+        {"sys_style", true, "视图", "风格设置", "tiles", "F20", {}},
         {"sys_soft_update", false, "帮助", "软件升级", "help", "z10", {}},
     };
     for (const Case& c : cases) {
@@ -272,4 +281,54 @@ TEST_F(OrganizerFixture, StatusTextsNameTheUserAndTheSoftware)
     OzyUser->SetOfficeID(QStringLiteral("03"));
     EXPECT_EQ(TOzyBaseOrganizer::UserPanelText(), QStringLiteral("张三[0101] 门诊[03]"));
     EXPECT_EQ(TOzyBaseOrganizer::SoftwarePanelText(), QStringLiteral("软件ID:OZY 版本号:2023.02.07"));
+}
+
+TEST_F(OrganizerFixture, TheStyleOperationOpensTheStyleOptions)
+{
+    Start();
+    auto* op =
+        qobject_cast<TViewOperation*>(AppCore->Operations()->SearchOperation(QStringLiteral("sys_style")));
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->GetViewClass().MetaObject, &TOptionSetForm::staticMetaObject);
+    auto* view = qobject_cast<TOptionSetForm*>(op->View());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Caption(), QStringLiteral("风格设置"));
+}
+
+TEST_F(OrganizerFixture, TheStatusBarShowsTheUserTheSoftwareAndTheLogAndAlertsSlideIn)
+{
+    Start();
+    ASSERT_NE(DevStatusBar, nullptr);
+    ASSERT_NE(DevAlertWindow, nullptr);
+    EXPECT_EQ(DevStatusBar->parent(), QCoreApplication::instance());
+    EXPECT_EQ(DevAlertWindow->parent(), QCoreApplication::instance());
+    TdxStatusBar* bar = DevStatusBar->StatusBar();
+    EXPECT_EQ(ClientOrganizer->UserPanel(), 2);
+    EXPECT_EQ(ClientOrganizer->SoftwarePanel(), 3);
+    ASSERT_EQ(bar->PanelCount(), 4);
+
+    // A login fills the user panel; the software panel names this client.
+    OzyUser->SetName(QStringLiteral("张三"));
+    OzyUser->SetID(QStringLiteral("0101"));
+    OzyUser->SetOfficeName(QStringLiteral("门诊"));
+    OzyUser->SetOfficeID(QStringLiteral("03"));
+    OzyUser->SetIsLogined(true);
+    OzyUser->LoginSubject()->Notify(OzyUser);
+    EXPECT_EQ(bar->Panels(2)->Text(), QStringLiteral("张三[0101] 门诊[03]"));
+    EXPECT_EQ(bar->Panels(3)->Text(), QStringLiteral("软件ID:OZY 版本号:2023.02.07"));
+
+    // Entries reach the bar and, with a code above 0, the alerts, once the program runs.
+    AppCore->Logger()->Write(QStringLiteral("登录前"), mtInfo, 1);
+    EXPECT_NE(bar->Panels(0)->Text(), QStringLiteral("消息-登录前"));
+    EXPECT_TRUE(DevAlertWindow->AlertWindowManager()->Windows().isEmpty());
+    AppCore->SetState(asRunning);
+    AppCore->Logger()->Write(QStringLiteral("处方已保存"), mtInfo, 0);
+    EXPECT_EQ(bar->Panels(0)->Text(), QStringLiteral("消息-处方已保存"));
+    EXPECT_TRUE(DevAlertWindow->AlertWindowManager()->Windows().isEmpty());
+    AppCore->Logger()->Write(QStringLiteral("出库单已审核"), mtWarning, 1);
+    EXPECT_EQ(bar->Panels(0)->Text(), QStringLiteral("警告-出库单已审核"));
+    ASSERT_EQ(DevAlertWindow->AlertWindowManager()->Windows().size(), 1);
+    EXPECT_EQ(DevAlertWindow->AlertWindowManager()->Windows()[0]->Text(), QStringLiteral("出库单已审核"));
+    AppCore->SetState(asEnding);
+    OzyUser->SetIsLogined(false); // nobody to log out at the server
 }

@@ -24,3 +24,18 @@ TEST(SingleInstance, TheShownTitleNamesTheLock)
     EXPECT_FALSE(QFile::exists(lockOf(QStringLiteral("ozytitle-") + id)));
     QGuiApplication::setApplicationDisplayName(QString());
 }
+
+TEST(SingleInstance, TheApplicationObjectsTitleComesFirst)
+{
+    // rtl::TApplication keeps its title as the property "Title", apart from Qt's display name.
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("ozyshown-") + id);
+    qApp->setProperty("Title", QString(QStringLiteral("ozyapp-") + id));
+    const QString lock = QDir::temp().filePath(QStringLiteral("ozy-instance-ozyapp-%1.lock").arg(id));
+    ASSERT_FALSE(AlreadyRunning());
+    EXPECT_TRUE(QFile::exists(lock));
+    AllowProgramTwiceOpen();
+    EXPECT_FALSE(QFile::exists(lock));
+    qApp->setProperty("Title", QVariant());
+    QGuiApplication::setApplicationDisplayName(QString());
+}

@@ -16,6 +16,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <memory>
 
 class FakeLoginServer
@@ -28,6 +30,8 @@ public:
             QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
             [this](CallContext& ctx) {
                 LoginTexts << ctx.ParamString(QStringLiteral("LoginText"));
+                if (OnLogin)
+                    OnLogin();
                 if (!FailLogin.isEmpty())
                     throw rtl::Exception(FailLogin);
                 ctx.CreateSession();
@@ -71,6 +75,7 @@ public:
     bool FailLogout = false;
     rtl::Variant ChangeAnswer = true;
     QStringList LoginTexts;
+    std::function<void()> OnLogin; // runs while the server handles a login
     remoting::ParamList ChangeRequest;
     int Logouts = 0;
     int Pings = 0;

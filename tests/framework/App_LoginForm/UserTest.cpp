@@ -275,6 +275,54 @@ TEST_F(UserFixture, LogsInAgainWhenTheServerAsksAndRepeatsTheCallOnce)
     EXPECT_EQ(messages.Messages, QStringList({"欢迎", "请尽快修改密码"}));
 }
 
+TEST_F(UserFixture, AReLoginLeavesThePendingCallsRequestAlone)
+{
+    user->DoLogin(QStringLiteral("a"), QStringLiteral("pw"));
+    server.DropSessions();
+    struct Request
+    {
+        QString Service, Method;
+        QStringList Names;
+        QVariantList Values;
+    };
+    const auto snapshot = [this] {
+        Request r{connection->ROService()->ServiceName, connection->DynamicRequest()->MethodName, {}, {}};
+        for (const remoting::Param& p : connection->DynamicRequest()->Params) {
+            r.Names << p.Name;
+            r.Values << p.Value;
+        }
+        return r;
+    };
+    std::optional<Request> during;
+    server.OnLogin = [&] { during = snapshot(); };
+
+    connection->BeginMethod(QStringLiteral("OzyService_System"), QStringLiteral("ChangePassword"));
+    connection->SetMethodParam(QStringLiteral("UserID"), QStringLiteral("a"), remoting::rtString,
+                               remoting::fIn);
+    connection->SetMethodParam(QStringLiteral("OldPassword"), QStringLiteral("pw"), remoting::rtString,
+                               remoting::fIn);
+    connection->SetMethodParam(QStringLiteral("NewPassord"), QStringLiteral("新"), remoting::rtString,
+                               remoting::fIn);
+    connection->SetMethodParam(QStringLiteral("Result"), false, remoting::rtBoolean, remoting::fResult);
+    connection->EndMethod();
+
+    ASSERT_TRUE(during.has_value()) << "the call needed a re-login";
+    const QStringList names{"UserID", "OldPassword", "NewPassord", "Result"};
+    EXPECT_EQ(during->Service, QStringLiteral("OzyService_System"));
+    EXPECT_EQ(during->Method, QStringLiteral("ChangePassword"));
+    EXPECT_EQ(during->Names, names);
+    EXPECT_EQ(during->Values,
+              QVariantList({QStringLiteral("a"), QStringLiteral("pw"), QStringLiteral("新"), false}));
+
+    const Request after = snapshot();
+    EXPECT_EQ(after.Service, QStringLiteral("OzyService_System")) << "later calls still go to this service";
+    EXPECT_EQ(after.Method, QStringLiteral("ChangePassword"));
+    EXPECT_EQ(after.Names, names);
+    EXPECT_EQ(connection->GetMethodParam(QStringLiteral("Result")), QVariant(true))
+        << "the call's own answer";
+    EXPECT_EQ(server.ChangeRequest.size(), 4) << "the repeated call carried its parameters";
+}
+
 TEST_F(UserFixture, ARefusedReLoginFailsTheCall)
 {
     user->DoLogin(QStringLiteral("a"), QStringLiteral("pw"));

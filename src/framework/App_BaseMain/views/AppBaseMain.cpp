@@ -102,9 +102,7 @@ void TAppBaseMain::InitForm()
 
 QString TAppBaseMain::ApplicationTitle()
 {
-    if (rtl::TApplication* app = rtl::Application())
-        return app->Title();
-    return QGuiApplication::applicationDisplayName();
+    return rtl::ApplicationTitle();
 }
 
 void TAppBaseMain::AttachWindowMenu()

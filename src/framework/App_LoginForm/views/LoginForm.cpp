@@ -200,7 +200,7 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
 void TLoginForm::FormCreate()
 {
     m_failures = 0;
-    setWindowTitle(QGuiApplication::applicationDisplayName() + QStringLiteral(" 用户登录"));
+    setWindowTitle(rtl::ApplicationTitle() + QStringLiteral(" 用户登录"));
     const QString id = AppCore ? AppCore->ID() : QString();
     const QString version = AppCore ? AppCore->Version() : QString();
     AppLabel->setText(QStringLiteral("AppID:") + id + QStringLiteral("  版本:") + version);

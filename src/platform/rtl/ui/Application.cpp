@@ -4,6 +4,7 @@
 #include "platform/rtl/ui/ModalSeam.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 
 namespace rtl {
 
@@ -28,16 +29,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         HandleException(receiver, Exception(QStringLiteral("Unknown exception")));
     }
     return false;
-}
-
-QString TApplication::Title() const
-{
-    return applicationDisplayName();
-}
-
-void TApplication::SetTitle(const QString& title)
-{
-    setApplicationDisplayName(title);
 }
 
 int TApplication::Run()
@@ -91,6 +82,13 @@ void TApplication::ShowException(const std::exception& e)
 TApplication* Application()
 {
     return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
+
+QString ApplicationTitle()
+{
+    if (TApplication* app = Application(); app && !app->Title().isEmpty())
+        return app->Title();
+    return QGuiApplication::applicationDisplayName();
 }
 
 void GuardedCall(QObject* sender, const std::function<void()>& fn)

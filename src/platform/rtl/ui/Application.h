@@ -20,14 +20,19 @@ using TExceptionEvent = std::function<void(QObject* sender, const std::exception
 class TApplication : public QApplication
 {
     Q_OBJECT
+    // Readable as a property by libraries without the GUI modules.
+    Q_PROPERTY(QString Title READ Title WRITE SetTitle)
 public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    QString Title() const;
-    void SetTitle(const QString& title);
+    // The application's title, for message boxes and the windows that show it in their own
+    // captions. Kept apart from Qt's display name: on some platforms (X11) Qt appends that
+    // name to every window title, and the main window's caption must be exactly its own.
+    QString Title() const { return m_title; }
+    void SetTitle(const QString& title) { m_title = title; }
 
     QWidget* MainForm() const { return m_mainForm; }
     void SetMainForm(QWidget* form) { m_mainForm = form; }
@@ -44,6 +49,7 @@ public:
     TExceptionEvent OnException;
 
 private:
+    QString m_title;
     QPointer<QWidget> m_mainForm;
     bool m_terminated = false;
     bool m_running = false; // inside Run(): closing the main form ends it
@@ -51,6 +57,8 @@ private:
 
 // The application object, or nullptr when none exists (tests without a TApplication).
 TApplication* Application();
+// The application object's title; without one (or while it is empty) Qt's display name.
+QString ApplicationTitle();
 
 // Runs fn and routes any exception to the application's handler (for entry points that
 // Qt calls outside notify(), such as timers run through lambdas).

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 
 using namespace rtl;
@@ -95,7 +96,7 @@ TEST_F(TApplicationTest, NotifyHandsEscapingExceptionsToOnException)
 TEST_F(TApplicationTest, DefaultHandlingShowsTheMessage)
 {
     Application()->SetTitle(QStringLiteral("门诊医生站"));
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("门诊医生站"));
+    EXPECT_EQ(Application()->Title(), QStringLiteral("门诊医生站"));
     Thrower t;
     const struct
     {
@@ -117,6 +118,22 @@ TEST_F(TApplicationTest, DefaultHandlingShowsTheMessage)
         EXPECT_EQ(h[i].icon, QMessageBox::Critical);
         EXPECT_EQ(h[i].buttons, QMessageBox::Ok);
     }
+}
+
+TEST_F(TApplicationTest, TheTitleIsNotAddedToEveryWindowsTitle)
+{
+    // Qt's platform windows (X11) append the display name, when one is set, to every window
+    // title; the title must stay out of it, so a caption shows exactly what it was given.
+    Application()->SetTitle(QStringLiteral("晨曦诊务(OZY)"));
+    EXPECT_EQ(Application()->property("Title").toString(), QStringLiteral("晨曦诊务(OZY)"));
+    EXPECT_EQ(ApplicationTitle(), QStringLiteral("晨曦诊务(OZY)"));
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("晨曦诊务(OZY)"));
+
+    // Without a title of its own the application's display name stands in.
+    Application()->SetTitle(QString());
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("别名"));
+    EXPECT_EQ(ApplicationTitle(), QStringLiteral("别名"));
+    QGuiApplication::setApplicationDisplayName(QString());
 }
 
 TEST_F(TApplicationTest, AbortIsSilentAndAFailingHandlerIsShown)

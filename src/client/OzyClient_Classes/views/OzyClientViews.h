@@ -1,0 +1,14 @@
+#pragma once
+// The widget half of the client's foundation: the status bar at the bottom of the main window
+// and the alerts that slide in, both owned by the application object and fed by the log.
+
+class TDevStatusBar;
+class TDevAlertWindow;
+
+extern TDevStatusBar* DevStatusBar;
+extern TDevAlertWindow* DevAlertWindow;
+
+// Unit start-up and shut-down of the widget half: makes DevStatusBar, then DevAlertWindow;
+// frees them in reverse.
+void InitializeOzyClient_Classes_Views();
+void FinalizeOzyClient_Classes_Views();
