@@ -282,11 +282,13 @@ private:
             target = &t.UpdateTable;
         else if (key == u"handler")
             target = &t.Handler;
+        else if (key == u"changelog")
+            target = &t.ChangeLog;
         else
             Error(QStringLiteral("无法识别: %1").arg(line));
         if (!target->isEmpty())
             Error(QStringLiteral("%1 重复").arg(key));
-        if ((key == u"update" || key == u"handler") && !IsName(value))
+        if ((key == u"update" || key == u"handler" || key == u"changelog") && !IsName(value))
             Error(QStringLiteral("%1 应为名称: %2").arg(key, value));
         *target = value;
     }

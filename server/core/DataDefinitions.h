@@ -13,6 +13,7 @@
 //     where  = "s.Category = :Category or :Category = ''"   fixed condition, optional
 //     order  = s.ScriptID                ORDER BY, optional
 //     update = Sys_Script                the base table changes go to, optional
+//     changelog = Sys_ChangeLog          records who changed which row, optional
 //     attr Access = Admin                ordered table attributes
 //     param Category type=datString size=20 default=""
 //     field ScriptID type=datString size=40 label=脚本编号 key required
@@ -68,6 +69,7 @@ struct TableDefinition
     QString FixedWhere;  // trusted condition with ":Param" references; may be empty
     QString OrderBy;     // may be empty
     QString UpdateTable; // empty: the table takes no changes
+    QString ChangeLog;   // a table getting one row per accepted change; empty: none
     QString Handler;     // handler tables: the registered handler's name
     std::vector<FieldDefinition> Fields;
     std::vector<da::TDASchemaParam> Params;

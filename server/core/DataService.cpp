@@ -7,6 +7,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Decimal.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -644,8 +645,11 @@ QByteArray DataServices::UpdateData(const QString& service, const QByteArray& de
     std::vector<da::TDAChangeResult> results;
     try {
         m_db.InTransaction([&](QSqlDatabase& db) {
-            for (const auto& change : delta.Changes)
+            for (const auto& change : delta.Changes) {
                 results.push_back(ApplyChange(db, *table, delta, change));
+                if (!table->ChangeLog.isEmpty())
+                    LogChange(db, *table, delta, change, caller);
+            }
         });
     } catch (const WriteFailure& failure) {
         // Nothing was written: the reply names the change that failed, alone.
@@ -654,6 +658,39 @@ QByteArray DataServices::UpdateData(const QString& service, const QByteArray& de
         return da::EncodeChangeResults({failure.Result});
     }
     return da::EncodeChangeResults(results);
+}
+
+// The key of the changed row ("a;b" for several key fields), its kind and its author, in the
+// same transaction as the change, so a change is never kept without its record.
+void DataServices::LogChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
+                             const da::TDADeltaChange& change, const CallerInfo& caller)
+{
+    const bool insert = change.ChangeType == da::TDAChangeType::ctInsert;
+    const QVector<rtl::Variant>& values = insert ? change.NewValues : change.OldValues;
+    QStringList key;
+    for (const auto& f : table.Fields)
+        if (f.Schema.InPrimaryKey)
+            key << rtl::VarToStr(values.value(delta.IndexOfField(f.Schema.Name)));
+    const QString kind = insert                                             ? QStringLiteral("insert")
+                         : change.ChangeType == da::TDAChangeType::ctDelete ? QStringLiteral("delete")
+                                                                            : QStringLiteral("update");
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO %1 (TableName, KeyValue, ChangeKind, OpID, ChangeTime) "
+                             "VALUES (?, ?, ?, ?, ?)")
+                  .arg(Ident(table.ChangeLog)));
+    q.addBindValue(table.Name);
+    q.addBindValue(key.join(u';'));
+    q.addBindValue(kind);
+    q.addBindValue(caller.OpID);
+    q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    if (!q.exec()) {
+        da::TDAChangeResult failed;
+        failed.RecID = change.RecID;
+        failed.Failed = true;
+        failed.Message = QStringLiteral("记录 %1 的修改日志失败: %2").arg(table.Name, q.lastError().text());
+        throw WriteFailure{failed};
+    }
+    qCInfo(lcData).noquote() << caller.OpID << kind << table.Name << key.join(u';');
 }
 
 // ---------------------------------------------------------------------------- commands

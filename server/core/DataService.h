@@ -107,6 +107,8 @@ private:
     // Appends the table's row stream to out.
     void TableRows(const ServiceDefinition& s, const da::TDATableRequest& request, const CallerInfo& caller,
                    QByteArray& out);
+    void LogChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
+                   const da::TDADeltaChange& change, const CallerInfo& caller);
     da::TDAChangeResult ApplyChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
                                     const da::TDADeltaChange& change);
 

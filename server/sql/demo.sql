@@ -7,3 +7,33 @@ INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('10', '系统管理
 INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('1010', '系统设置', '10');
 INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('01', '系统管理员');
 INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('01', '10');
+
+-- Demo script operations: one that greets from the log, one that runs the demo stored procedure
+-- and logs its answers (it needs the data-access script bindings).
+INSERT INTO Sys_Script (ScriptID, ScriptName, Category, Content, Disabled, ModifyTime, ImageName, OrderNum, CustomAttributes) VALUES
+  ('DEMO_HELLO', '脚本问候', '演示', 'function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;
+begin
+  Println(''你好, '' + MyOperation.Caption + '' ('' + MyOperation.CustomAttributes.Values[''Greeting''] + '')'');
+  Result := CommandID;
+end;
+
+begin
+  Println(''脚本 '' + MyOperation.GUID + '' 已编译'');
+end.', 0, '2025-12-01 09:00:00', 'info', 'S10', 'Greeting=演示脚本');
+INSERT INTO Sys_Script (ScriptID, ScriptName, Category, Content, Disabled, ModifyTime, ImageName, OrderNum) VALUES
+  ('DEMO_CALC', '脚本计算金额', '演示', 'function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;
+var
+  Service: TCustomDataService;
+begin
+  Service := DataConnection.GetDataService(''OzyService_System'');
+  Service.BeginCommand(''Pro_Demo_Calc'');
+  Service.SetCommandParam(''Quantity'', 3);
+  Service.SetCommandParam(''Price'', 12.5);
+  Service.EndCommand;
+  Println(''金额: '' + VarToStr(Service.GetCommandOutputParam(''Amount'')));
+  Println(Service.GetCommandOutputParam(''Message''));
+  Result := Service.GetCommandOutputParam(''Amount'');
+end;
+
+begin
+end.', 0, '2025-12-01 09:00:00', 'calc', 'S20');

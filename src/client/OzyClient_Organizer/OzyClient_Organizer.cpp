@@ -11,12 +11,14 @@
 #include "framework/App_Common/views/LogView.h"
 #include "framework/App_Common/views/MainView.h"
 #include "framework/App_Common/views/ViewOperation.h"
+#include "framework/App_DAModel/CustomData.h"
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DAModel/DataService.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "framework/App_DevOptions/views/OptionSetForm.h"
 #include "framework/App_Dev_Toolbar/views/DevStatusBar.h"
 #include "framework/App_LoginForm/views/LoginForm.h"
+#include "framework/App_PaxCompiler/ScriptLoader.h"
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
@@ -236,12 +238,20 @@ TOzyClientOrganizer::TOzyClientOrganizer(QObject* AOwner) : TOzyBaseOrganizer(AO
         AppCore->SetResourceVersion(
             AppCore->Config()->ReadString(kApplication, QStringLiteral("ResourceVersion"), {}));
     }
-    // The script loader and its data on "Sys_Script" of OzyService_System: made here once the
-    // script operations exist.
+    // The script loader and its data on "Sys_Script" of OzyService_System.
+    m_scriptData = std::make_unique<TCustomData>(nullptr, OzyConnection, QStringLiteral("OzyService_System"),
+                                                 QStringLiteral("Sys_Script"));
+    m_scriptLoader = std::make_unique<TDBScriptLoader>();
+    m_scriptLoader->SetScriptData(m_scriptData.get());
     CreateBase();
 }
 
-TOzyClientOrganizer::~TOzyClientOrganizer() = default;
+TOzyClientOrganizer::~TOzyClientOrganizer()
+{
+    // The loader goes first; the script operations it made stay with AppCore's operations.
+    m_scriptLoader.reset();
+    m_scriptData.reset();
+}
 
 void TOzyClientOrganizer::AppStateChanged(QObject* Sender)
 {
@@ -281,7 +291,16 @@ void TOzyClientOrganizer::InitOperations()
 
 void TOzyClientOrganizer::LoadScriptOperations()
 {
-    // One operation per enabled row of "Sys_Script": filled in by the script operations.
+    // One operation per enabled row of "Sys_Script", before the access rights are applied. A
+    // table that cannot be read is reported and the client starts without script operations.
+    if (!m_scriptLoader)
+        return;
+    try {
+        m_scriptLoader->LoadScripts();
+    } catch (const std::exception& e) {
+        if (AppCore)
+            AppCore->HandleException(this, e);
+    }
 }
 
 void TOzyClientOrganizer::LoadInOutOperations()

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+class TCustomData;
+class TDBScriptLoader;
+
 class TOzyBaseOrganizer : public QObject
 {
     Q_OBJECT
@@ -62,6 +65,12 @@ public:
     // Steps at asBeginning that their own units fill in.
     void LoadScriptOperations();
     void LoadInOutOperations();
+
+    TDBScriptLoader* ScriptLoader() const { return m_scriptLoader.get(); }
+
+private:
+    std::unique_ptr<TCustomData> m_scriptData;
+    std::unique_ptr<TDBScriptLoader> m_scriptLoader;
 };
 
 extern TOzyClientOrganizer* ClientOrganizer;

@@ -2,6 +2,7 @@
 // targets read at start and written at the end, the system operations, the data-source lookup,
 // the status panels and the access step at asBeginning.
 
+#include "tests/framework/App_DAModel/FakeDataAdapter.h"
 #include "tests/support/TestSupport.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
@@ -22,6 +23,7 @@
 #include "framework/App_Dev_Toolbar/views/DevAlertWindow.h"
 #include "framework/App_Dev_Toolbar/views/DevStatusBar.h"
 #include "framework/App_LoginForm/views/LoginFormModule.h"
+#include "framework/App_PaxCompiler/PaxCompiler.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ui/ModalSeam.h"
@@ -63,6 +65,13 @@ protected:
         InitializeApp_LoginForm();
         InitializeOzyClient_Classes();
         InitializeOzyClient_Classes_Views();
+        // The services answer from memory: the tables of `schema` with `rows`.
+        OzyConnection->AdapterFactory = [this](TCustomDataService&) {
+            auto adapter = std::make_unique<fake::TFakeDataAdapter>();
+            adapter->schema = schema;
+            adapter->rows = rows;
+            return adapter;
+        };
         InitializeOzyClient_Organizer();
         m_started = true;
     }
@@ -85,6 +94,8 @@ protected:
     QString m_exe;
     std::unique_ptr<TAppCore> m_core;
     bool m_started = false;
+    da::TDASchema schema;
+    std::map<QString, std::vector<QVector<rtl::Variant>>> rows;
 };
 
 } // namespace
@@ -270,6 +281,59 @@ TEST_F(OrganizerFixture, AtBeginningOperationsShowByTheUsersAccess)
     AppCore->SetState(asBeginning);
     EXPECT_TRUE(held->Visible());
     EXPECT_FALSE(other->Visible());
+}
+
+TEST_F(OrganizerFixture, AtBeginningStoredScriptsBecomeOperationsUnderTheSameAccessRule)
+{
+    using da::TDADataType;
+    std::vector<da::TDASchemaField> fields;
+    for (const char* name : {"ScriptID", "Category", "Caption", "Access", "ImageName", "ShortKey", "OrderNum",
+                             "CustomAttributes", "Script"})
+        fields.push_back(fake::Field(QString::fromLatin1(name), TDADataType::datString, 100,
+                                     QByteArray(name) == "ScriptID"));
+    fields.push_back(fake::Field(QStringLiteral("Flag"), TDADataType::datInteger));
+    fields.push_back(fake::Field(QStringLiteral("Disabled"), TDADataType::datInteger));
+    schema.Tables = {fake::Table(QStringLiteral("Sys_Script"), fields)};
+    auto row = [](const char* id, const char* access, int disabled) {
+        return QVector<rtl::Variant>{QString::fromLatin1(id),
+                                     QStringLiteral("演示"),
+                                     QString::fromLatin1(id),
+                                     QString::fromLatin1(access),
+                                     QString(),
+                                     QString(),
+                                     QString(),
+                                     QString(),
+                                     QStringLiteral("begin end."),
+                                     0,
+                                     disabled};
+    };
+    rows[QStringLiteral("Sys_Script")] = {row("s_open", "", 0), row("s_held", "10", 0),
+                                          row("s_other", "99", 0), row("s_off", "", 1)};
+    Start();
+    OzyUser->AccessCodes().SetStringList({"10"});
+    AppCore->SetState(asBeginning);
+    auto* open =
+        qobject_cast<TPaxOperation*>(AppCore->Operations()->SearchOperation(QStringLiteral("s_open")));
+    auto* held = AppCore->Operations()->SearchOperation(QStringLiteral("s_held"));
+    auto* other = AppCore->Operations()->SearchOperation(QStringLiteral("s_other"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(AppCore->Operations()->SearchOperation(QStringLiteral("s_off")), nullptr);
+    EXPECT_TRUE(open->Visible());
+    EXPECT_TRUE(held->Visible());
+    EXPECT_FALSE(other->Visible());
+    EXPECT_EQ(open->Category(), QStringLiteral("演示"));
+}
+
+TEST_F(OrganizerFixture, AScriptTableThatCannotBeReadLeavesTheClientRunning)
+{
+    Start(); // the fake service has no "Sys_Script"
+    auto* other = new TProcOperation(QStringLiteral("t_other"));
+    other->SetAccess(QStringLiteral("99"));
+    EXPECT_NO_THROW(AppCore->SetState(asBeginning));
+    EXPECT_FALSE(other->Visible()); // the access step still ran
+    EXPECT_TRUE(AppCore->Logger()->Text().contains(QStringLiteral("Sys_Script")));
 }
 
 TEST_F(OrganizerFixture, StatusTextsNameTheUserAndTheSoftware)

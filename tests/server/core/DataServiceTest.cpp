@@ -232,6 +232,54 @@ TEST_P(DataServiceTest, ScriptsAreWritableByAdministratorsOnly)
     EXPECT_EQ(ids, QStringList{QStringLiteral("S-") + DemoUser});
 }
 
+TEST_P(DataServiceTest, EveryScriptChangeIsLoggedWithItsAuthor)
+{
+    AddUsers();
+    LoginAdmin();
+    auto scripts = OpenTable(QStringLiteral("Sys_Script"));
+    // The fields the client's script loader reads, under its names.
+    for (const char* field : {"Caption", "Access", "ImageName", "ShortKey", "Flag", "OrderNum",
+                              "CustomAttributes", "Script", "Disabled"})
+        EXPECT_NE(scripts->FindField(QString::fromLatin1(field)), nullptr) << field;
+    scripts->Append();
+    scripts->FieldByName(QStringLiteral("ScriptID"))->SetAsString(QStringLiteral("S-LOG"));
+    scripts->FieldByName(QStringLiteral("ScriptName"))->SetAsString(QStringLiteral("日志"));
+    scripts->FieldByName(QStringLiteral("Content"))->SetAsString(QStringLiteral("begin end."));
+    scripts->FieldByName(QStringLiteral("Flag"))->SetAsInteger(4);
+    scripts->Post();
+    {
+        auto again = OpenTable(QStringLiteral("Sys_Script"));
+        ASSERT_TRUE(again->Locate(QStringLiteral("ScriptID"), QStringLiteral("S-LOG")));
+        EXPECT_EQ(again->FieldByName(QStringLiteral("Script"))->AsString(), QStringLiteral("begin end."));
+        EXPECT_EQ(again->FieldByName(QStringLiteral("Caption"))->AsString(), QStringLiteral("日志"));
+    }
+    scripts->Edit();
+    scripts->FieldByName(QStringLiteral("Content"))->SetAsString(QStringLiteral("begin Println(1) end."));
+    scripts->Post();
+    scripts->Delete();
+
+    // A refused write leaves no record.
+    ASSERT_TRUE(HasOkLine(m_client->Login(QStringLiteral("N001"), QStringLiteral("pw-N001"))));
+    auto refused = OpenTable(QStringLiteral("Sys_Script"));
+    refused->Append();
+    refused->FieldByName(QStringLiteral("ScriptID"))->SetAsString(QStringLiteral("S-NO"));
+    refused->FieldByName(QStringLiteral("ScriptName"))->SetAsString(QStringLiteral("无权"));
+    EXPECT_THROW(refused->Post(), remoting::EROException);
+    refused->Cancel();
+
+    QSqlQuery q = m_server->GetDatabase().Exec(
+        QStringLiteral("SELECT TableName, KeyValue, ChangeKind, OpID, ChangeTime FROM Sys_ChangeLog"));
+    QStringList log;
+    while (q.next()) {
+        log << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           q.value(3).toString()}
+                   .join(u' ');
+        EXPECT_EQ(q.value(4).toString().size(), 19);
+    }
+    EXPECT_EQ(log, QStringList({"Sys_Script S-LOG insert " + DemoUser, "Sys_Script S-LOG update " + DemoUser,
+                                "Sys_Script S-LOG delete " + DemoUser}));
+}
+
 TEST_P(DataServiceTest, EveryMethodNeedsALogin)
 {
     EXPECT_THROW(m_adapter.Schema(), remoting::EROException);
