@@ -878,6 +878,8 @@ const char* const kViewTypeNames[] = {"dvGrid", "dvBand", "dvCard", "dvChart", "
 
 // Defined with the form view, which is always there.
 TCustomDataViewClass FormDataViewClass();
+// Defined with the grid data views: their class of a view type, or an empty one.
+TCustomDataViewClass GridDataViewClass(TDataViewType ADataViewType);
 
 QString DataViewTypeName(TDataViewType ADataViewType)
 {
@@ -902,7 +904,7 @@ TCustomDataViewClass FindDataViewClass(TDataViewType ADataViewType)
         return it->second;
     if (ordinal == int(TDataViewType::dvForm))
         return FormDataViewClass();
-    return {};
+    return GridDataViewClass(TDataViewType(ordinal));
 }
 
 TCustomDataViewClass GetDataViewClass(TDataViewType ADataViewType)
