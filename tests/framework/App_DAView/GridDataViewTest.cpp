@@ -116,9 +116,10 @@ TEST_F(GridFixture, BuildsOneLevelWithTheGridAndTheFormViewAction)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(view->FormViewClass().ClassName(), QStringLiteral("TFormDataView"));
 
-    // Enabled exactly as the edit action.
+    // Enabled exactly as the edit action (a hidden action reports itself disabled).
     auto data = LocalData(QString(), {"张三/A/0"});
     view->SetViewData(data.get());
+    view->SetActionVisible(form, true);
     for (bool editing : {false, true}) {
         view->SetEditing(editing);
         TActionUpdater::Instance().UpdateActions();

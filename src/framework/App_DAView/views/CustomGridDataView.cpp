@@ -265,17 +265,23 @@ void TCustomGridDataView::BuildFilterFields()
 
 bool TCustomGridDataView::CanEdit()
 {
-    return TCustomDataView::CanEdit() && FocusedRecordIndex() >= 0;
+    return TCustomDataView::CanEdit() && HasFocusedRecord();
 }
 
 bool TCustomGridDataView::CanDelete()
 {
-    return TCustomDataView::CanDelete() && FocusedRecordIndex() >= 0;
+    return TCustomDataView::CanDelete() && HasFocusedRecord();
 }
 
 bool TCustomGridDataView::HaveDataAfterFilter()
 {
-    return TCustomDataView::HaveDataAfterFilter() && FocusedRecordIndex() >= 0;
+    return TCustomDataView::HaveDataAfterFilter() && HasFocusedRecord();
+}
+
+bool TCustomGridDataView::HasFocusedRecord()
+{
+    TcxGridDBDataController* controller = DataController();
+    return controller && controller->FocusedRowIndex() >= 0;
 }
 
 int TCustomGridDataView::FocusedRecordIndex()
@@ -698,8 +704,10 @@ void TCustomGridDataView::PrepareFormView()
     form->SetCaption(Caption());
     if (!data)
         return;
-    form->resize(AttributeInteger(data, QStringLiteral("Form.Width"), 640),
-                 AttributeInteger(data, QStringLiteral("Form.Height"), 480));
+    // A dialog of the size the table gives it (the form's own show handler would size it to
+    // its editors).
+    form->setFixedSize(AttributeInteger(data, QStringLiteral("Form.Width"), 640),
+                       AttributeInteger(data, QStringLiteral("Form.Height"), 480));
     // Centred on the main window, or on the screen without one.
     QWidget* main = AppCore ? AppCore->MainView() : nullptr;
     QRect area = main && main->isVisible() ? main->frameGeometry() : QRect();

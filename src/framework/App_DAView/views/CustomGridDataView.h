@@ -154,6 +154,8 @@ protected:
 
     // Grid access; the table-like defaults go through DataController().
     virtual int FocusedRecordIndex();
+    // A focused record the grid shows (not one its filter hides).
+    virtual bool HasFocusedRecord();
     virtual void MoveFocus(TNavigateAction ANavigateAction);
     virtual void ClearGridSelection();
     virtual void SelectFocusedRecord();

@@ -252,6 +252,18 @@ int TCardGridDataView::FocusedRecordIndex()
     return CardView()->FocusedRecord();
 }
 
+bool TCardGridDataView::HasFocusedRecord()
+{
+    TcxGridDBCardView* view = CardView();
+    const int focused = view->FocusedRecord();
+    if (focused < 0)
+        return false;
+    for (int i = 0; i < view->ShownCount(); ++i)
+        if (view->ShownRecord(i) == focused)
+            return true;
+    return false;
+}
+
 void TCardGridDataView::MoveFocus(TNavigateAction ANavigateAction)
 {
     TcxGridDBCardView* view = CardView();

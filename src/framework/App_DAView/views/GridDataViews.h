@@ -72,6 +72,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     int FocusedRecordIndex() override;
+    bool HasFocusedRecord() override;
     void MoveFocus(TNavigateAction ANavigateAction) override;
     void ClearGridSelection() override;
     void SelectFocusedRecord() override;
