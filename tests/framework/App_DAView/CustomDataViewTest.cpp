@@ -530,12 +530,8 @@ TEST_F(Fixture, ChartToggleEmbedsTheRegisteredChartView)
     auto view = View();
     auto data = LocalData(QStringLiteral("ShowGridChart=True"), {"a/A/0"});
     view->SetViewData(data.get());
-    try {
-        view->ToggleChart();
-        FAIL() << "no chart class registered";
-    } catch (const rtl::Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("数据视图类型没有注册:dvChart"));
-    }
+    // The chart grid data view is built in; a registered class takes its place.
+    EXPECT_EQ(FindDataViewClass(TDataViewType::dvChart).ClassName(), QStringLiteral("TChartGridDataView"));
     RegisterDataViewClass(TDataViewType::dvChart, DataViewClassOf<TStubChartView>());
     struct Unregister
     {

@@ -878,10 +878,12 @@ const char* const kViewTypeNames[] = {"dvGrid", "dvBand", "dvCard", "dvChart", "
 
 // Defined with the form view, which is always there.
 TCustomDataViewClass FormDataViewClass();
-// The tree and pivot views are built in the same way (a static library drops a unit that
-// only registers itself).
+// The tree, pivot and grid views are built in the same way (a static library drops a unit
+// that only registers itself).
 TCustomDataViewClass TreeDataViewClass();
 TCustomDataViewClass PivotDataViewClass();
+// Defined with the grid data views: their class of a view type, or an empty one.
+TCustomDataViewClass GridDataViewClass(TDataViewType ADataViewType);
 
 QString DataViewTypeName(TDataViewType ADataViewType)
 {
@@ -910,7 +912,7 @@ TCustomDataViewClass FindDataViewClass(TDataViewType ADataViewType)
         return TreeDataViewClass();
     if (ordinal == int(TDataViewType::dvPivot))
         return PivotDataViewClass();
-    return {};
+    return GridDataViewClass(TDataViewType(ordinal));
 }
 
 TCustomDataViewClass GetDataViewClass(TDataViewType ADataViewType)
