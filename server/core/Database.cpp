@@ -165,18 +165,37 @@ void Database::InTransaction(const std::function<void(QSqlDatabase&)>& fn)
 
 QStringList SplitSqlStatements(const QString& script)
 {
+    // Semicolons and "--" inside quoted texts belong to the text: a stored script holds both.
     QStringList statements;
     QString current;
-    for (const QString& rawLine : script.split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1String("--")))
+    bool quoted = false;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script.at(i);
+        if (quoted) {
+            current += c;
+            if (c == QLatin1Char('\'')) {
+                if (i + 1 < script.size() && script.at(i + 1) == QLatin1Char('\''))
+                    current += script.at(++i); // a doubled quote stays inside
+                else
+                    quoted = false;
+            }
             continue;
-        current += line + QLatin1Char('\n');
-        if (line.endsWith(QLatin1Char(';'))) {
-            current.chop(2); // ";\n"
-            statements << current.trimmed();
-            current.clear();
         }
+        if (c == QLatin1Char('-') && i + 1 < script.size() && script.at(i + 1) == QLatin1Char('-')) {
+            while (i < script.size() && script.at(i) != QLatin1Char('\n'))
+                ++i;
+            current += QLatin1Char('\n');
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            if (!current.trimmed().isEmpty())
+                statements << current.trimmed();
+            current.clear();
+            continue;
+        }
+        if (c == QLatin1Char('\''))
+            quoted = true;
+        current += c;
     }
     if (!current.trimmed().isEmpty())
         statements << current.trimmed();

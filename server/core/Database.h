@@ -58,7 +58,8 @@ struct SchemaFile
 };
 std::vector<SchemaFile> SchemaFiles(const QString& folder);
 
-// Splits an SQL file into statements at semicolons that end a line; drops "--" comment lines.
+// Splits an SQL file into statements at semicolons outside quoted texts; drops "--" comments
+// outside quoted texts. Quoted texts stay exactly as written.
 QStringList SplitSqlStatements(const QString& script);
 
 } // namespace ozyserver

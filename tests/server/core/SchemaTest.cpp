@@ -63,14 +63,22 @@ TEST_P(SchemaTest, TransactionRollsBackOnFailure)
 INSTANTIATE_TEST_SUITE_P(Db, SchemaTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
                          BackendName);
 
-TEST(SqlScript, SplitsAtLineEndSemicolonsAndDropsComments)
+TEST(SqlScript, SplitsAtSemicolonsOutsideQuotesAndDropsComments)
 {
     const QStringList s =
         ozyserver::SplitSqlStatements(QStringLiteral("-- heading\nCREATE TABLE a (\n  x VARCHAR(3) DEFAULT "
-                                                     "';'\n);\n\nINSERT INTO a VALUES ('1');\n-- end\n"));
+                                                     "';'\n);\n\nINSERT INTO a VALUES ('1'); -- end\n"));
     ASSERT_EQ(s.size(), 2);
-    EXPECT_EQ(s[0], QStringLiteral("CREATE TABLE a (\nx VARCHAR(3) DEFAULT ';'\n)"));
+    EXPECT_EQ(s[0], QStringLiteral("CREATE TABLE a (\n  x VARCHAR(3) DEFAULT ';'\n)"));
     EXPECT_EQ(s[1], QStringLiteral("INSERT INTO a VALUES ('1')"));
+
+    // A stored script: lines that end in ";", "--" and doubled quotes inside one quoted text.
+    const QString script = QStringLiteral("begin\n  Println(''a;'');  -- not a comment\nend;");
+    const QStringList t = ozyserver::SplitSqlStatements(QStringLiteral("INSERT INTO s VALUES ('") + script +
+                                                        QStringLiteral("');\nSELECT 1"));
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_EQ(t[0], QStringLiteral("INSERT INTO s VALUES ('") + script + QStringLiteral("')"));
+    EXPECT_EQ(t[1], QStringLiteral("SELECT 1"));
 }
 
 TEST(SchemaFilesTest, OrdersByVersionAndRefusesTwoFilesOfOneVersion)
