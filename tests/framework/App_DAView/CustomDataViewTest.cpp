@@ -567,21 +567,18 @@ TEST_F(Fixture, ViewClassesByTypeAndTheDefaultViewTypeFallback)
     EXPECT_EQ(GetDataViewClass(TDataViewType::dvPivot).ClassName(), QStringLiteral("TStubChartView"));
     RegisterDataViewClass(TDataViewType::dvPivot, {});
     EXPECT_EQ(GetDataViewClass(TDataViewType::dvPivot).ClassName(), QStringLiteral("TPivotDataView"));
-    // A kind without a class (none built in, none registered) raises with its name.
+    // Every kind has a built-in class; a registered one goes before it.
     RegisterDataViewClass(TDataViewType::dvChart, DataViewClassOf<TStubChartView>());
     EXPECT_EQ(GetDataViewClass(TDataViewType::dvChart).ClassName(), QStringLiteral("TStubChartView"));
     RegisterDataViewClass(TDataViewType::dvChart, {});
-    for (const TDataViewType kind :
-         {TDataViewType::dvGrid, TDataViewType::dvBand, TDataViewType::dvCard, TDataViewType::dvChart}) {
-        if (FindDataViewClass(kind))
-            continue;
-        try {
-            GetDataViewClass(kind);
-            ADD_FAILURE() << "no class for " << DataViewTypeName(kind).toStdString();
-        } catch (const rtl::Exception& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("数据视图类型没有注册:") + DataViewTypeName(kind));
-        }
-    }
+    const std::pair<TDataViewType, const char*> builtIn[] = {
+        {TDataViewType::dvGrid, "TTableGridDataView"}, {TDataViewType::dvBand, "TBandGridDataView"},
+        {TDataViewType::dvCard, "TCardGridDataView"},  {TDataViewType::dvChart, "TChartGridDataView"},
+        {TDataViewType::dvTree, "TTreeDataView"},      {TDataViewType::dvPivot, "TPivotDataView"},
+        {TDataViewType::dvForm, "TFormDataView"}};
+    for (const auto& [kind, name] : builtIn)
+        EXPECT_EQ(GetDataViewClass(kind).ClassName(), QLatin1String(name))
+            << DataViewTypeName(kind).toStdString();
 
     struct Case
     {

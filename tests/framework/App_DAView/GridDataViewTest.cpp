@@ -12,6 +12,7 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/rtl/Strings.h"
+#include "platform/widgets/BandedTableView.h"
 #include "platform/widgets/CardView.h"
 #include "platform/widgets/ChartView.h"
 #include "platform/widgets/Grid.h"
@@ -86,6 +87,7 @@ protected:
 TEST_F(GridFixture, GetDataViewClassFindsTheGridViews)
 {
     EXPECT_EQ(GetDataViewClass(TDataViewType::dvGrid).ClassName(), QStringLiteral("TTableGridDataView"));
+    EXPECT_EQ(GetDataViewClass(TDataViewType::dvBand).ClassName(), QStringLiteral("TBandGridDataView"));
     EXPECT_EQ(GetDataViewClass(TDataViewType::dvCard).ClassName(), QStringLiteral("TCardGridDataView"));
     EXPECT_EQ(GetDataViewClass(TDataViewType::dvChart).ClassName(), QStringLiteral("TChartGridDataView"));
     std::unique_ptr<TCustomDataView> made(GetDataViewClass(TDataViewType::dvGrid).Create(nullptr));
@@ -508,6 +510,40 @@ TEST_F(GridFixture, ColumnWidthsAreKeptPerLogicalTable)
     EXPECT_EQ(view->TableView()->GetColumnByFieldName(QStringLiteral("Name"))->Width(), 177);
     EXPECT_EQ(view->TableView()->GetColumnByFieldName(QStringLiteral("Category"))->Width(), categoryBefore)
         << "a width that is not a number leaves the column as built";
+}
+
+TEST_F(GridFixture, BandViewBuildsBandsAndRestoresRunawayWidthsNarrow)
+{
+    auto data = LocalData(QString(), {"a/A/0", "b/B/1"}, QStringLiteral("Fees"));
+    data->Table()
+        ->FindField(QStringLiteral("ID"))
+        ->CustomAttributes()
+        .SetValues(QStringLiteral("BandCaption"), QStringLiteral("病人"));
+    data->Table()
+        ->FindField(QStringLiteral("Category"))
+        ->CustomAttributes()
+        .SetValues(QStringLiteral("BandCaption"), QStringLiteral("费用"));
+    rtl::TIniFile* ini = AppCore->UserIni();
+    ini->WriteInteger(QStringLiteral("Fees"), QStringLiteral("Name"), 1500);
+    ini->WriteInteger(QStringLiteral("Fees"), QStringLiteral("Category"), 120);
+
+    auto view = View<TBandGridDataView>();
+    view->SetViewData(data.get());
+    TcxGridDBBandedTableView* bands = view->BandView();
+    ASSERT_NE(bands, nullptr);
+    EXPECT_EQ(view->DataController(), bands->DataController());
+    ASSERT_EQ(bands->BandCount(), 2);
+    EXPECT_EQ(bands->Bands(0)->Caption(), QStringLiteral("病人"));
+    EXPECT_EQ(bands->Bands(1)->Caption(), QStringLiteral("费用"));
+    EXPECT_EQ(bands->GetColumnByFieldName(QStringLiteral("Name"))->Width(), 100) << "1500 is a runaway width";
+    EXPECT_EQ(bands->GetColumnByFieldName(QStringLiteral("Category"))->Width(), 120);
+    EXPECT_EQ(view->GetVisibleFields(), QStringLiteral("ID,Name,Category,Selected"));
+
+    // Rebinding builds the bands anew, not beside the old ones.
+    view->SetViewData(data.get());
+    EXPECT_EQ(bands->BandCount(), 2);
+    view->EnableMultiSelect();
+    EXPECT_TRUE(bands->OptionsSelection().MultiSelect);
 }
 
 TEST_F(GridFixture, RightClicksOpenTheViewMenuOnCellsAndEmptySpaceOnly)

@@ -8,6 +8,7 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
+#include "platform/widgets/BandedTableView.h"
 #include "platform/widgets/CardView.h"
 #include "platform/widgets/ChartView.h"
 #include "platform/widgets/EditProperties.h"
@@ -24,6 +25,8 @@ TCustomDataViewClass GridDataViewClass(TDataViewType ADataViewType)
     switch (ADataViewType) {
     case TDataViewType::dvGrid:
         return DataViewClassOf<TTableGridDataView>();
+    case TDataViewType::dvBand:
+        return DataViewClassOf<TBandGridDataView>();
     case TDataViewType::dvCard:
         return DataViewClassOf<TCardGridDataView>();
     case TDataViewType::dvChart:
@@ -93,6 +96,66 @@ void TTableGridDataView::DisableMultiSelect()
 {
     TableView()->OptionsSelection().MultiSelect = false;
     TableView()->ApplyOptions();
+}
+
+// The banded view ---------------------------------------------------------------------------
+
+TBandGridDataView::TBandGridDataView(QObject* AOwner) : TCustomGridDataView(AOwner) {}
+
+TBandGridDataView::~TBandGridDataView()
+{
+    SaveLayoutOnDestroy();
+}
+
+TcxGridDBBandedTableView* TBandGridDataView::BandView() const
+{
+    return qobject_cast<TcxGridDBBandedTableView*>(TableLikeView());
+}
+
+TcxCustomGridView* TBandGridDataView::CreateGridView()
+{
+    return new TcxGridDBBandedTableView;
+}
+
+TcxGridDBDataController* TBandGridDataView::GetDataController()
+{
+    return BandView() ? BandView()->DataController() : nullptr;
+}
+
+void TBandGridDataView::ClearGridItems()
+{
+    BandView()->SetDataSource(nullptr);
+    BandView()->ClearItems();
+    BandView()->ClearBands();
+}
+
+void TBandGridDataView::BuildGridItems(TCustomData* AData)
+{
+    if (DevExpress)
+        DevExpress->BuildBandView(BandView(), AData->Source());
+}
+
+void TBandGridDataView::SaveViewLayout(rtl::TIniFile* AIniFile)
+{
+    SaveColumnWidths(AIniFile);
+}
+
+void TBandGridDataView::RestoreViewLayout(rtl::TIniFile* AIniFile)
+{
+    // Band layouts were once saved with runaway widths; those come back narrow.
+    RestoreColumnWidths(AIniFile, 1000);
+}
+
+void TBandGridDataView::EnableMultiSelect()
+{
+    BandView()->OptionsSelection().MultiSelect = true;
+    BandView()->ApplyOptions();
+}
+
+void TBandGridDataView::DisableMultiSelect()
+{
+    BandView()->OptionsSelection().MultiSelect = false;
+    BandView()->ApplyOptions();
 }
 
 void TTableGridDataView::DataPrint()

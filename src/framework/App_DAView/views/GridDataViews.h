@@ -8,6 +8,7 @@
 
 #include "platform/rtl/Variant.h"
 
+class TcxGridDBBandedTableView;
 class TcxGridDBCardView;
 class TcxGridDBChartView;
 
@@ -45,6 +46,30 @@ private:
 
     rtl::Variant m_groupValue;
     bool m_groupValueSet = false;
+};
+
+// The table view's behaviour over a banded table view, except for printing and the
+// visible-field list (the base class's); restored column widths above 1000 become 100.
+class TBandGridDataView : public TCustomGridDataView
+{
+    Q_OBJECT
+public:
+    explicit TBandGridDataView(QObject* AOwner = nullptr);
+    ~TBandGridDataView() override;
+
+    TcxGridDBBandedTableView* BandView() const;
+    TcxGridDBDataController* GetDataController() override;
+
+    void SaveViewLayout(rtl::TIniFile* AIniFile) override;
+    void RestoreViewLayout(rtl::TIniFile* AIniFile) override;
+
+    void EnableMultiSelect();
+    void DisableMultiSelect();
+
+protected:
+    TcxCustomGridView* CreateGridView() override;
+    void BuildGridItems(TCustomData* AData) override;
+    void ClearGridItems() override;
 };
 
 class TCardGridDataView : public TCustomGridDataView
@@ -111,6 +136,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// The grid data view class of a view type (table, card, chart); an empty class for others.
+// The grid data view class of a view type (table, band, card, chart); an empty class for others.
 // GetDataViewClass answers with it when no other class was registered for the type.
 TCustomDataViewClass GridDataViewClass(TDataViewType ADataViewType);
