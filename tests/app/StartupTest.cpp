@@ -140,7 +140,8 @@ TEST_F(ProgramStart, LogsInOpensTheMainWindowAndEndsCleanlyOrEndsAtOnceWhenTheLo
 
     QByteArray errors;
     EXPECT_EQ(Run((DemoUser + "\t" + DemoPassword).toUtf8(), &errors), 0) << errors.constData();
-    const QStringList loggedIn = {"程序启动", LoginLine(), "准备退出...", "程序结束"};
+    // The script operations load at the start of the run.
+    const QStringList loggedIn = {"程序启动", LoginLine(), "正在加载脚本...", "准备退出...", "程序结束"};
     EXPECT_EQ(LogTexts(), loggedIn);
     EXPECT_EQ(rtl::TIniFile(program + ".ini").ReadInteger("Application", "TargetIndex", -1), 1);
     EXPECT_EQ(rtl::TIniFile(program + ".ini").ReadString("LoginForm", "WorkerList", {}), DemoUser);
