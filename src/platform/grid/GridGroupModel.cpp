@@ -482,10 +482,15 @@ void TGridGroupModel::Rebuild()
     const int n = t->ViewCount();
     m_slot.assign(std::size_t(n), -1);
     m_leaf.assign(std::size_t(n), -1);
-    m_order.reserve(std::size_t(n));
-    for (int p = 0; p < n; ++p)
-        if (m_filter.Accepts(*t, p))
-            m_order.push_back(p);
+    if (m_filter.Active()) {
+        m_order.reserve(std::size_t(n));
+        for (int p = 0; p < n; ++p)
+            if (m_filter.Accepts(*t, p))
+                m_order.push_back(p);
+    } else {
+        m_order.resize(std::size_t(n));
+        std::iota(m_order.begin(), m_order.end(), 0);
+    }
 
     // Rank each grouping and sorting column once; the sort then compares integers.
     const int L = Levels();
