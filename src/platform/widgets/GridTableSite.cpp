@@ -309,6 +309,10 @@ void TcxGridFooterArea::paintEvent(QPaintEvent*)
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(inner);
         painter.setPen(textColor);
-        painter.drawText(inner.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        // A sum wider than its cell is elided, never cut at the left: a cut-off leading digit
+        // reads as a smaller amount.
+        const QRect textRect = inner.adjusted(3, 0, -3, 0);
+        painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
     }
 }

@@ -20,6 +20,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 using da::TDADataType;
 
 namespace {
@@ -510,6 +513,44 @@ TEST_F(View, ExportGivesVisibleColumnsAndRowsAsShown)
     EXPECT_EQ(source->Row(4).Values.at(2).toDouble(), 30.0);
     EXPECT_EQ(source->Row(5).Kind, gui::TExportRowKind::Footer);
     EXPECT_EQ(source->Row(5).Texts, (QStringList{"合计", "", ""}));
+}
+
+TEST_F(View, AFooterSumWiderThanItsCellIsElidedNotCutAtTheLeft)
+{
+    view->DataController()->Summary().FooterText = [](int column) {
+        return column == 2 ? QStringLiteral("1234567890.00") : QString();
+    };
+    view->OptionsView().Footer = true;
+    view->ApplyOptions();
+    TcxGridColumn* fee = view->GetColumnByFieldName(QStringLiteral("Fee"));
+    fee->SetWidth(60);
+    QApplication::processEvents();
+
+    auto* footer = static_cast<TcxGridFooterArea*>(view->FooterArea());
+    const QImage image = footer->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // What the cell's text area must show: the sum's leading digits, elided at the right.
+    const QRect textRect = footer->CellRect(fee).adjusted(1, 1, -2, -1).adjusted(3, 0, -3, 0);
+    QImage expected(image.size(), QImage::Format_RGB32);
+    expected.fill(footer->palette().color(QPalette::Base));
+    {
+        QPainter painter(&expected);
+        painter.setFont(footer->font());
+        painter.setPen(footer->palette().color(QPalette::Text));
+        const QString elided = painter.fontMetrics().elidedText(QStringLiteral("1234567890.00"),
+                                                                Qt::ElideRight, textRect.width());
+        ASSERT_NE(elided, QStringLiteral("1234567890.00")) << "the sum must be too wide for the cell";
+        painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, elided);
+    }
+    // Glyph edges may be smoothed a little differently on a widget than on an image.
+    const auto far = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b))}) > 128;
+    };
+    int differing = 0;
+    for (int y = textRect.top(); y <= textRect.bottom(); ++y)
+        for (int x = textRect.left(); x <= textRect.right(); ++x)
+            differing += far(image.pixel(x, y), expected.pixel(x, y));
+    EXPECT_LE(differing, 8);
 }
 
 // ---- The grid ------------------------------------------------------------------------------
