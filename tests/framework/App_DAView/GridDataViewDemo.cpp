@@ -56,7 +56,8 @@ int main(int argc, char** argv)
     container.RegisterData(&connection, QStringLiteral("OzyService_System"), logicalName, 0, QString());
     TCustomData* data = container.Items(logicalName);
 
-    const TDataViewType type = kind == QLatin1String("card")    ? TDataViewType::dvCard
+    const TDataViewType type = kind == QLatin1String("band")    ? TDataViewType::dvBand
+                               : kind == QLatin1String("card")  ? TDataViewType::dvCard
                                : kind == QLatin1String("chart") ? TDataViewType::dvChart
                                                                 : TDataViewType::dvGrid;
     std::unique_ptr<TCustomDataView> view(GetDataViewClass(type).Create(nullptr));
