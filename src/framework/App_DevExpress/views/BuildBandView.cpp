@@ -2,6 +2,7 @@
 
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/Logger.h"
+#include "framework/App_DevExpress/views/BuildAttributes.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
 #include "platform/dataaccess/DAAttributes.h"
@@ -16,50 +17,7 @@
 
 namespace {
 
-void LogLine(const QString& text, TLogType type)
-{
-    if (AppCore && AppCore->Logger())
-        AppCore->Logger()->Write(text, type, 0);
-}
-
-bool Has(const da::TDAAttributes& attributes, const QString& name)
-{
-    return attributes.IndexOfName(name) >= 0;
-}
-
-void ReadBoolean(const da::TDAAttributes& attributes, const QString& name, bool fallback, bool& target)
-{
-    if (!Has(attributes, name))
-        return;
-    bool value = fallback;
-    if (!rtl::TryStrToBool(attributes.Values(name).trimmed(), value))
-        value = fallback;
-    target = value;
-}
-
-void ReadInteger(const da::TDAAttributes& attributes, const QString& name, int fallback, int& target)
-{
-    if (!Has(attributes, name))
-        return;
-    int value = fallback;
-    if (!rtl::TryStrToInt(attributes.Values(name).trimmed(), value))
-        value = fallback;
-    target = value;
-}
-
-void ReadShowEditButtons(const da::TDAAttributes& attributes, TcxGridShowEditButtons& target)
-{
-    static const QString kName = QStringLiteral("OptionsView.ShowEditButtons");
-    if (!Has(attributes, kName))
-        return;
-    const QString text = attributes.Values(kName).trimmed();
-    if (text.compare(QLatin1String("gsebForFocusedRecord"), Qt::CaseInsensitive) == 0)
-        target = gsebForFocusedRecord;
-    else if (text.compare(QLatin1String("gsebAlways"), Qt::CaseInsensitive) == 0)
-        target = gsebAlways;
-    else
-        target = gsebNever; // "gsebNever" and names that are no value of the enumeration
-}
+using namespace buildattr;
 
 // A place number of a column: `fallback` when absent or no number; below `least` it is
 // logged and taken as `least` (a negative index or an empty line count places nothing).

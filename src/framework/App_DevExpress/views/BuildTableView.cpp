@@ -3,6 +3,7 @@
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/ImageCenter.h"
 #include "framework/App_Common/Logger.h"
+#include "framework/App_DevExpress/views/BuildAttributes.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
 #include "platform/dataaccess/DAAttributes.h"
@@ -21,57 +22,13 @@
 
 namespace {
 
-void LogLine(const QString& text, TLogType type)
-{
-    if (AppCore && AppCore->Logger())
-        AppCore->Logger()->Write(text, type, 0);
-}
+using namespace buildattr;
 
 QString ErrorText(const std::exception& e)
 {
     if (const auto* rtlError = dynamic_cast<const rtl::Exception*>(&e))
         return rtlError->Message();
     return QString::fromUtf8(e.what());
-}
-
-bool Has(const da::TDAAttributes& attributes, const QString& name)
-{
-    return attributes.IndexOfName(name) >= 0;
-}
-
-// A present attribute read as Boolean text; `fallback` when it is no Boolean text.
-void ReadBoolean(const da::TDAAttributes& attributes, const QString& name, bool fallback, bool& target)
-{
-    if (!Has(attributes, name))
-        return;
-    bool value = fallback;
-    if (!rtl::TryStrToBool(attributes.Values(name).trimmed(), value))
-        value = fallback;
-    target = value;
-}
-
-void ReadInteger(const da::TDAAttributes& attributes, const QString& name, int fallback, int& target)
-{
-    if (!Has(attributes, name))
-        return;
-    int value = fallback;
-    if (!rtl::TryStrToInt(attributes.Values(name).trimmed(), value))
-        value = fallback;
-    target = value;
-}
-
-void ReadShowEditButtons(const da::TDAAttributes& attributes, TcxGridShowEditButtons& target)
-{
-    static const QString kName = QStringLiteral("OptionsView.ShowEditButtons");
-    if (!Has(attributes, kName))
-        return;
-    const QString text = attributes.Values(kName).trimmed();
-    if (text.compare(QLatin1String("gsebForFocusedRecord"), Qt::CaseInsensitive) == 0)
-        target = gsebForFocusedRecord;
-    else if (text.compare(QLatin1String("gsebAlways"), Qt::CaseInsensitive) == 0)
-        target = gsebAlways;
-    else
-        target = gsebNever; // "gsebNever" and names that are no value of the enumeration
 }
 
 grid::TSummaryKind SummaryKind(const da::TDAAttributes& attributes, const QString& name)
