@@ -624,8 +624,11 @@ Value Registry::WrapQObject(QObject* object)
     if (!object)
         return Value::Nil();
     ClassInfo* cls = nullptr;
-    for (const QMetaObject* mo = object->metaObject(); mo && !cls; mo = mo->superClass())
-        cls = FindClass(QString::fromLatin1(mo->className()).section(QLatin1String("::"), -1));
+    for (const QMetaObject* mo = object->metaObject(); mo && !cls; mo = mo->superClass()) {
+        cls = m_byMeta.value(mo, nullptr);
+        if (!cls)
+            cls = FindClass(QString::fromLatin1(mo->className()).section(QLatin1String("::"), -1));
+    }
     return Wrap(object, cls, true);
 }
 

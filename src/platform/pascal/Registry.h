@@ -117,6 +117,9 @@ public:
     Value WrapQObject(QObject* object); // most derived registered class
     ClassInfo* ClassFor(std::type_index t) const { return m_byType.value(t, nullptr); }
     void SetClassType(ClassInfo* cls, std::type_index t) { m_byType.insert(t, cls); }
+    // A QObject class whose C++ name differs from its script name (a platform widget bound as
+    // a class of the original component library): WrapQObject looks here before matching names.
+    void SetClassMetaObject(ClassInfo* cls, const QMetaObject* meta) { m_byMeta.insert(meta, cls); }
     static void ObjectDestroyed(void* object); // makes every handle to it invalid
 
     // Ownership of types and routines made by the checker.
@@ -145,6 +148,7 @@ private:
     std::vector<std::unique_ptr<HostVariable>> m_hostVars;
     std::vector<std::unique_ptr<PropertyInfo>> m_props;
     QHash<std::type_index, ClassInfo*> m_byType;
+    QHash<const QMetaObject*, ClassInfo*> m_byMeta;
     std::unique_ptr<ProgramData> m_data; // types made while checking declaration texts
     QHash<QString, ClassInfo*> m_exceptionClasses;
     Type *m_string, *m_integer, *m_int64, *m_double, *m_boolean, *m_variant, *m_currency, *m_char, *m_pointer,
