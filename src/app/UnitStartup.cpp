@@ -14,6 +14,13 @@
 #include "framework/App_LoginForm/views/LoginFormModule.h"
 #include "framework/App_Report/ReportRules.h"
 #include "framework/App_Report/views/ReportModule.h"
+#include "framework/IMPORT_App_Class/IMPORT_App_Class.h"
+#include "framework/IMPORT_App_Common/IMPORT_App_Common.h"
+#include "framework/IMPORT_App_DAModel/IMPORT_App_DAModel.h"
+#include "framework/IMPORT_App_DAView/IMPORT_App_DAView.h"
+#include "framework/IMPORT_App_DevExpress/IMPORT_App_DevExpress.h"
+#include "framework/IMPORT_App_FastReport/IMPORT_App_FastReport.h"
+#include "framework/IMPORT_App_Function/IMPORT_App_Function.h"
 
 namespace {
 
@@ -40,16 +47,16 @@ const TUnitStartup kUnits[] = {
     // The unit's widget half: DevStatusBar and DevAlertWindow. After the core half, so that at the
     // end they go, as the application's components do, before the user and the connection.
     {"OzyClient_Classes_Views", InitializeOzyClient_Classes_Views, FinalizeOzyClient_Classes_Views},
-    {"IMPORT_App_Common", nullptr, nullptr},     // not built yet: script bindings
-    {"IMPORT_App_DAModel", nullptr, nullptr},    // not built yet: script bindings
-    {"IMPORT_App_DAView", nullptr, nullptr},     // not built yet: script bindings
-    {"IMPORT_App_Function", nullptr, nullptr},   // not built yet: script bindings
-    {"IMPORT_App_DevExpress", nullptr, nullptr}, // not built yet: script bindings
-    {"IMPORT_App_Class", nullptr, nullptr},      // not built yet: script bindings
-    {"IMPORT_App_FastReport", nullptr, nullptr}, // not built yet: script bindings
-    {"OzyClient_Clinic", nullptr, nullptr},      // not built yet: ClinFeePlugins
-    {"OzyClient_Hosp", nullptr, nullptr},        // not built yet: HospFeeHandlers
-    {"OzyClient_GYB", nullptr, nullptr},         // not built yet: GYBCore
+    {"IMPORT_App_Function", InitializeIMPORT_App_Function, nullptr},     // script namespace
+    {"IMPORT_App_Common", InitializeIMPORT_App_Common, nullptr},         // script namespace
+    {"IMPORT_App_DAModel", InitializeIMPORT_App_DAModel, nullptr},       // script namespace
+    {"IMPORT_App_DAView", InitializeIMPORT_App_DAView, nullptr},         // script namespace
+    {"IMPORT_App_DevExpress", InitializeIMPORT_App_DevExpress, nullptr}, // script namespace
+    {"IMPORT_App_Class", InitializeIMPORT_App_Class, nullptr},           // script namespace
+    {"IMPORT_App_FastReport", InitializeIMPORT_App_FastReport, nullptr}, // script namespace
+    {"OzyClient_Clinic", nullptr, nullptr},                              // not built yet: ClinFeePlugins
+    {"OzyClient_Hosp", nullptr, nullptr},                                // not built yet: HospFeeHandlers
+    {"OzyClient_GYB", nullptr, nullptr},                                 // not built yet: GYBCore
     {"OzyClient_Organizer", InitializeOzyClient_Organizer, FinalizeOzyClient_Organizer}, // ClientOrganizer
     {"OzyClient_Plugin_Drug", nullptr, nullptr},  // not built yet: prescription review
     {"OzyClient_Plugin_Voice", nullptr, nullptr}, // not built yet: voice terminal

@@ -240,6 +240,7 @@ bool Registry::HasNamespace(const QString& name) const
 
 void Registry::AddConstant(const QString& name, const QVariant& value)
 {
+    ++counts().constants;
     Symbol s;
     s.kind = SymKind::Const;
     switch (value.typeId()) {
@@ -270,6 +271,7 @@ void Registry::AddConstant(const QString& name, const QVariant& value)
 
 Type* Registry::AddEnumeration(const QString& name, const QStringList& members)
 {
+    ++counts().enumerations;
     Type* t = addBasic(name, TypeKind::Enum);
     t->members = members;
     t->hi = members.size() - 1;
@@ -294,6 +296,7 @@ void Registry::AddTypeAlias(const QString& name, const QString& typeText)
 
 ClassBinder Registry::AddInterface(const QString& name, const QString& guid, const QString& parent)
 {
+    ++counts().interfaces;
     ClassInfo* c = NewClass(name);
     c->isInterface = true;
     c->type->kind = TypeKind::Interface;
@@ -312,6 +315,7 @@ ClassBinder Registry::AddInterface(const QString& name, const QString& guid, con
 
 ClassBinder Registry::AddClass(const QString& name, const QString& parent, HostClassOps ops)
 {
+    ++counts().classes;
     ClassInfo* c = NewClass(name);
     c->isHost = true;
     c->ops = std::move(ops);
@@ -340,11 +344,13 @@ ClassBinder Registry::ExtendClass(const QString& name)
 
 void Registry::AddClassReference(const QString& name, const QString& className)
 {
+    ++counts().classReferences;
     AddTypeAlias(name, QStringLiteral("class of %1").arg(className));
 }
 
 void Registry::AddRoutine(const QString& declaration, HostFn fn)
 {
+    ++counts().routines;
     std::vector<SyntaxError> se;
     Lexer lx(declaration);
     Parser p(lx.tokenize(), se);
@@ -386,6 +392,7 @@ void Registry::AddVariadicRoutine(const QString& name, HostFn fn, bool streaming
 void Registry::AddVariable(const QString& declaration, std::function<Value()> get,
                            std::function<void(const Value&)> set)
 {
+    ++counts().variables;
     std::vector<SyntaxError> se;
     Lexer lx(declaration);
     Parser p(lx.tokenize(), se);
@@ -413,6 +420,7 @@ void Registry::AddVariable(const QString& declaration, std::function<Value()> ge
 
 ClassBinder& ClassBinder::AddMethod(const QString& declaration, HostFn fn)
 {
+    ++m_reg.counts().methods;
     std::vector<SyntaxError> se;
     Lexer lx(declaration);
     Parser p(lx.tokenize(), se);
@@ -457,6 +465,7 @@ ClassBinder& ClassBinder::AddMethod(const QString& declaration, HostFn fn)
 
 ClassBinder& ClassBinder::AddProperty(const QString& declaration)
 {
+    ++m_reg.counts().properties;
     std::vector<SyntaxError> se;
     Lexer lx(declaration);
     Parser p(lx.tokenize(), se);

@@ -53,6 +53,21 @@ private:
 // evaluations of outside text use PureFunctions: nothing that reads or writes files.
 enum class TRuntimeAccess { Full, PureFunctions };
 
+// What one namespace registered, for completeness checks of the bindings. Methods include
+// the accessor methods registered for properties.
+struct NamespaceCounts
+{
+    int constants = 0;
+    int variables = 0;
+    int enumerations = 0;
+    int interfaces = 0;
+    int classes = 0;
+    int classReferences = 0;
+    int methods = 0;
+    int properties = 0;
+    int routines = 0;
+};
+
 class Registry
 {
 public:
@@ -68,6 +83,8 @@ public:
 
     void BeginNamespace(const QString& name);
     bool HasNamespace(const QString& name) const;
+    NamespaceCounts Counts(const QString& ns) const { return m_counts.value(ns.toLower()); }
+    QStringList Namespaces() const { return m_namespaces; }
 
     void AddConstant(const QString& name, const QVariant& value);
     Type* AddEnumeration(const QString& name, const QStringList& members);
@@ -140,6 +157,9 @@ private:
     SymbolTable m_symbols;
     QStringList m_namespaces;
     QString m_currentNamespace;
+    QHash<QString, NamespaceCounts> m_counts;
+    NamespaceCounts& counts() { return m_counts[m_currentNamespace.toLower()]; }
+    friend class ClassBinder;
     std::vector<PendingMember> m_pending;
     std::vector<CompileError> m_errors;
     std::vector<std::unique_ptr<Type>> m_types;
