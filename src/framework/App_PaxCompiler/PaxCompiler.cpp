@@ -26,10 +26,12 @@ TScriptEngine* g_engine = nullptr;
 void RegisterOperationClass(pascal::Registry& reg)
 {
     using namespace pascal;
-    if (reg.FindClass(QStringLiteral("TBaseOperation")))
+    ClassInfo* declared = reg.FindClass(QStringLiteral("TBaseOperation"));
+    if (declared && declared->findMethods(QStringLiteral("execute")))
         return;
     reg.BeginNamespace(QStringLiteral("App_Common"));
-    reg.AddClass(QStringLiteral("TBaseOperation"), QStringLiteral("TObject"))
+    (declared ? reg.ExtendClass(QStringLiteral("TBaseOperation"))
+              : reg.AddClass(QStringLiteral("TBaseOperation"), QStringLiteral("TObject")))
         .AddMethod("function Execute(CommandID: Integer; const Param: array of Variant): Variant; virtual;",
                    BindMethod([](TBaseOperation* self, int command, QVariantList param) {
                        return QVariant(self->Execute(command, param));

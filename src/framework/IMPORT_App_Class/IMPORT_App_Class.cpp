@@ -1,13 +1,13 @@
 #include "framework/IMPORT_App_Class/IMPORT_App_Class.h"
 
+#include "framework/ScriptTypes/ScriptTypes.h"
 #include "platform/pascal/Registry.h"
-#include "platform/scripting/PlatformClasses.h"
 
 void Register_App_Class(pascal::Registry& reg)
 {
-    if (reg.HasNamespace(QStringLiteral("App_Class")))
+    if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_Class")))
         return;
-    scripting::RegisterPlatformClasses(reg);
+    RegisterFrameworkScriptTypes(reg);
     reg.BeginNamespace(QStringLiteral("App_Class"));
 }
 

@@ -1,13 +1,13 @@
 #include "framework/IMPORT_App_Common/IMPORT_App_Common.h"
 
+#include "framework/ScriptTypes/ScriptTypes.h"
 #include "platform/pascal/Registry.h"
-#include "platform/scripting/PlatformClasses.h"
 
 void Register_App_Common(pascal::Registry& reg)
 {
-    if (reg.HasNamespace(QStringLiteral("App_Common")))
+    if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_Common")))
         return;
-    scripting::RegisterPlatformClasses(reg);
+    RegisterFrameworkScriptTypes(reg);
     reg.BeginNamespace(QStringLiteral("App_Common"));
 }
 

@@ -1,13 +1,13 @@
 #include "framework/IMPORT_App_DAModel/IMPORT_App_DAModel.h"
 
+#include "framework/ScriptTypes/ScriptTypes.h"
 #include "platform/pascal/Registry.h"
-#include "platform/scripting/PlatformClasses.h"
 
 void Register_App_DAModel(pascal::Registry& reg)
 {
-    if (reg.HasNamespace(QStringLiteral("App_DAModel")))
+    if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_DAModel")))
         return;
-    scripting::RegisterPlatformClasses(reg);
+    RegisterFrameworkScriptTypes(reg);
     reg.BeginNamespace(QStringLiteral("App_DAModel"));
 }
 

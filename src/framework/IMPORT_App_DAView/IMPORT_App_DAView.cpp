@@ -1,13 +1,13 @@
 #include "framework/IMPORT_App_DAView/IMPORT_App_DAView.h"
 
+#include "framework/ScriptTypes/ScriptTypes.h"
 #include "platform/pascal/Registry.h"
-#include "platform/scripting/PlatformClasses.h"
 
 void Register_App_DAView(pascal::Registry& reg)
 {
-    if (reg.HasNamespace(QStringLiteral("App_DAView")))
+    if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_DAView")))
         return;
-    scripting::RegisterPlatformClasses(reg);
+    RegisterFrameworkScriptTypes(reg);
     reg.BeginNamespace(QStringLiteral("App_DAView"));
 }
 

@@ -7,7 +7,7 @@ namespace pascal {
 class Registry;
 }
 
-// Registers the namespace (and, first, the platform classes it names) into `reg`. Once per
+// Registers the namespace (and, first, the classes and types of every namespace) into `reg`. Once per
 // registry; a second call does nothing.
 void Register_App_DAView(pascal::Registry& reg);
 

@@ -1,13 +1,13 @@
 #include "framework/IMPORT_App_DevExpress/IMPORT_App_DevExpress.h"
 
+#include "framework/ScriptTypes/ScriptTypes.h"
 #include "platform/pascal/Registry.h"
-#include "platform/scripting/PlatformClasses.h"
 
 void Register_App_DevExpress(pascal::Registry& reg)
 {
-    if (reg.HasNamespace(QStringLiteral("App_DevExpress")))
+    if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_DevExpress")))
         return;
-    scripting::RegisterPlatformClasses(reg);
+    RegisterFrameworkScriptTypes(reg);
     reg.BeginNamespace(QStringLiteral("App_DevExpress"));
 }
 

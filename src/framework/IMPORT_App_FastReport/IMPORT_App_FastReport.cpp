@@ -1,13 +1,13 @@
 #include "framework/IMPORT_App_FastReport/IMPORT_App_FastReport.h"
 
+#include "framework/ScriptTypes/ScriptTypes.h"
 #include "platform/pascal/Registry.h"
-#include "platform/scripting/PlatformClasses.h"
 
 void Register_App_FastReport(pascal::Registry& reg)
 {
-    if (reg.HasNamespace(QStringLiteral("App_FastReport")))
+    if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_FastReport")))
         return;
-    scripting::RegisterPlatformClasses(reg);
+    RegisterFrameworkScriptTypes(reg);
     reg.BeginNamespace(QStringLiteral("App_FastReport"));
 }
 

@@ -1,13 +1,13 @@
 #include "framework/IMPORT_App_Function/IMPORT_App_Function.h"
 
+#include "framework/ScriptTypes/ScriptTypes.h"
 #include "platform/pascal/Registry.h"
-#include "platform/scripting/PlatformClasses.h"
 
 void Register_App_Function(pascal::Registry& reg)
 {
-    if (reg.HasNamespace(QStringLiteral("App_Function")))
+    if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_Function")))
         return;
-    scripting::RegisterPlatformClasses(reg);
+    RegisterFrameworkScriptTypes(reg);
     reg.BeginNamespace(QStringLiteral("App_Function"));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/pascal/Diagnostics.h"
 #include "platform/pascal/Symbols.h"
 
+#include <QSet>
 #include <QVariant>
 
 #include <memory>
@@ -83,6 +84,13 @@ public:
 
     void BeginNamespace(const QString& name);
     bool HasNamespace(const QString& name) const;
+    // For binding units that must register once per registry: true the first time a unit asks.
+    bool FirstRegistration(const QString& unit)
+    {
+        const bool first = !m_registeredUnits.contains(unit);
+        m_registeredUnits.insert(unit);
+        return first;
+    }
     NamespaceCounts Counts(const QString& ns) const { return m_counts.value(ns.toLower()); }
     QStringList Namespaces() const { return m_namespaces; }
 
@@ -158,6 +166,7 @@ private:
     QStringList m_namespaces;
     QString m_currentNamespace;
     QHash<QString, NamespaceCounts> m_counts;
+    QSet<QString> m_registeredUnits;
     NamespaceCounts& counts() { return m_counts[m_currentNamespace.toLower()]; }
     friend class ClassBinder;
     std::vector<PendingMember> m_pending;
