@@ -15,7 +15,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -173,6 +176,33 @@ void TImageBrowseForm::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     if (m_modalLoop)
         m_modalLoop->quit();
+}
+
+void TImageBrowseForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    KeepOnScreen();
+}
+
+// The stored size may come from a larger screen: the whole window, title bar included, stays
+// on this one.
+void TImageBrowseForm::KeepOnScreen()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || isMaximized() || isFullScreen() || parentWidget())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize fitted = size().boundedTo(available.size() - frame);
+    if (fitted != size())
+        resize(fitted);
+    QRect placed = frameGeometry();
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    if (placed.topLeft() != frameGeometry().topLeft())
+        move(placed.topLeft());
 }
 
 void TImageBrowseForm::CenterOnMainWindow()

@@ -55,11 +55,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Browse(TBrowseImageAction AAction);
     void BuildToolBar(class QHBoxLayout* ABar);
     void CenterOnMainWindow();
+    void KeepOnScreen();
 
     TImageView* m_view = nullptr;
     TActionList* m_actions = nullptr;

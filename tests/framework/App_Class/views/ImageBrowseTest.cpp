@@ -6,6 +6,8 @@
 #include "framework/App_Common/Action.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -234,6 +236,19 @@ TEST_F(ImageBrowseTest, TheBrowserKeepsTheSizeTheUserGaveIt)
     }
     TImageBrowseForm second;
     EXPECT_EQ(second.size(), QSize(700, 520));
+}
+
+TEST_F(ImageBrowseTest, AStoredSizeLargerThanTheScreenIsFittedWhenShown)
+{
+    TImageBrowseForm form;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    form.resize(available.width() + 300, available.height() + 200);
+    form.move(available.topLeft() + QPoint(150, 100));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(available.contains(form.frameGeometry()))
+        << form.frameGeometry().width() << "x" << form.frameGeometry().height();
+    EXPECT_GT(form.width(), available.width() / 2);
 }
 
 TEST_F(ImageBrowseTest, BrowseImageShowsTheCurrentPictureModallyAndEscCloses)
