@@ -112,11 +112,11 @@ QObject* ChildAt(QObject* o, int index)
     return children.at(index);
 }
 
-rtl::TStrings& ListArg(rtl::TStrings* list)
+rtl::TStrings& ListArg(Checked<rtl::TStrings> list)
 {
-    if (!list)
+    if (!list.ptr)
         throw rtl::EAccessViolation(QStringLiteral("Access violation: the string list is nil"));
-    return *list;
+    return *list.ptr;
 }
 
 // Locks a script holds on this thread, so a Leave without an Enter raises instead of
@@ -266,13 +266,15 @@ void RegisterIniFileMembers(Registry& reg)
             Bind([](TIniFile* f, QString s, QString k, double d) { return f->ReadFloat(s, k, d); }))
         .AddMethod(QStringLiteral("procedure WriteFloat(const Section, Ident: string; Value: Double);"),
                    Bind([](TIniFile* f, QString s, QString k, double v) { f->WriteFloat(s, k, v); }))
-        .AddMethod(QStringLiteral("procedure ReadSection(const Section: string; Strings: TStrings);"),
-                   Bind([](TIniFile* f, QString s, rtl::TStrings* l) { f->ReadSection(s, ListArg(l)); }))
-        .AddMethod(QStringLiteral("procedure ReadSections(Strings: TStrings);"),
-                   Bind([](TIniFile* f, rtl::TStrings* l) { f->ReadSections(ListArg(l)); }))
         .AddMethod(
-            QStringLiteral("procedure ReadSectionValues(const Section: string; Strings: TStrings);"),
-            Bind([](TIniFile* f, QString s, rtl::TStrings* l) { f->ReadSectionValues(s, ListArg(l)); }))
+            QStringLiteral("procedure ReadSection(const Section: string; Strings: TStrings);"),
+            Bind([](TIniFile* f, QString s, Checked<rtl::TStrings> l) { f->ReadSection(s, ListArg(l)); }))
+        .AddMethod(QStringLiteral("procedure ReadSections(Strings: TStrings);"),
+                   Bind([](TIniFile* f, Checked<rtl::TStrings> l) { f->ReadSections(ListArg(l)); }))
+        .AddMethod(QStringLiteral("procedure ReadSectionValues(const Section: string; Strings: TStrings);"),
+                   Bind([](TIniFile* f, QString s, Checked<rtl::TStrings> l) {
+                       f->ReadSectionValues(s, ListArg(l));
+                   }))
         .AddMethod(QStringLiteral("function SectionExists(const Section: string): Boolean;"),
                    Bind([](TIniFile* f, QString s) { return f->SectionExists(s); }))
         .AddMethod(QStringLiteral("function ValueExists(const Section, Ident: string): Boolean;"),

@@ -346,15 +346,6 @@ void BindFieldMembers(Registry& reg, const QString& cls)
              BindField([](F* f) { return f->Visible(); }), BindField([](F* f, bool v) { f->SetVisible(v); }));
 }
 
-da::TDADataTable* TableArg(QObject* o)
-{
-    if (!o)
-        return nullptr;
-    if (auto* t = qobject_cast<da::TDADataTable*>(o))
-        return t;
-    throw rtl::EInvalidCast(QStringLiteral("Invalid class typecast: the object is not a data table"));
-}
-
 } // namespace
 
 void RegisterDataMembers(Registry& reg)
@@ -390,8 +381,9 @@ void RegisterDataMembers(Registry& reg)
                        return WrapDataSet(hc.program->GetRegistry(),
                                           SelfOf<da::TDADataSource>(hc)->DataTable());
                    }))
-        .AddMethod(QStringLiteral("procedure TDataSource_PutDataSet(const Value: TDataSet);"),
-                   Bind([](da::TDADataSource* s, QObject* table) { s->SetDataTable(TableArg(table)); }))
+        .AddMethod(
+            QStringLiteral("procedure TDataSource_PutDataSet(const Value: TDataSet);"),
+            Bind([](da::TDADataSource* s, Checked<da::TDADataTable> table) { s->SetDataTable(table.ptr); }))
         .AddProperty(QStringLiteral(
             "property DataSet: TDataSet read TDataSource_GetDataSet write TDataSource_PutDataSet"))
         .AddMethod(QStringLiteral("function TDataSource_GetEnabled: Boolean;"),
@@ -403,23 +395,24 @@ void RegisterDataMembers(Registry& reg)
 
     reg.BeginNamespace(QStringLiteral("uDADataTable"));
     reg.ExtendClass(QStringLiteral("TDADataTable"))
-        .AddMethod(
-            QStringLiteral("constructor Create(AOwner: TComponent);"), pascal::BindFunction([](HostCall& hc) {
-                QObject* owner = pascal::HostConv<QObject*>::From(hc.Arg(0), hc.program->GetRegistry());
-                return WrapCreated(hc, static_cast<QObject*>(new da::TDADataTable(owner)));
-            }));
+        .AddMethod(QStringLiteral("constructor Create(AOwner: TComponent);"),
+                   pascal::BindFunction([](HostCall& hc) {
+                       QObject* owner = CheckedArg<QObject>(hc.Arg(0), hc.program->GetRegistry());
+                       return WrapCreated(hc, static_cast<QObject*>(new da::TDADataTable(owner)));
+                   }));
     BindDataSetMembers(reg, QStringLiteral("TDADataTable"), QStringLiteral("TDAField"));
     BindFieldMembers(reg, QStringLiteral("TDAField"));
     reg.ExtendClass(QStringLiteral("TDADataSource"))
-        .AddMethod(
-            QStringLiteral("constructor Create(AOwner: TComponent);"), pascal::BindFunction([](HostCall& hc) {
-                QObject* owner = pascal::HostConv<QObject*>::From(hc.Arg(0), hc.program->GetRegistry());
-                return WrapCreated(hc, static_cast<QObject*>(new da::TDADataSource(owner)));
-            }))
+        .AddMethod(QStringLiteral("constructor Create(AOwner: TComponent);"),
+                   pascal::BindFunction([](HostCall& hc) {
+                       QObject* owner = CheckedArg<QObject>(hc.Arg(0), hc.program->GetRegistry());
+                       return WrapCreated(hc, static_cast<QObject*>(new da::TDADataSource(owner)));
+                   }))
         .AddMethod(QStringLiteral("function TDADataSource_GetDataTable: TDADataTable;"),
                    Bind([](da::TDADataSource* s) { return s->DataTable(); }))
-        .AddMethod(QStringLiteral("procedure TDADataSource_PutDataTable(const Value: TDADataTable);"),
-                   Bind([](da::TDADataSource* s, QObject* table) { s->SetDataTable(TableArg(table)); }))
+        .AddMethod(
+            QStringLiteral("procedure TDADataSource_PutDataTable(const Value: TDADataTable);"),
+            Bind([](da::TDADataSource* s, Checked<da::TDADataTable> table) { s->SetDataTable(table.ptr); }))
         .AddProperty(QStringLiteral("property DataTable: TDADataTable read TDADataSource_GetDataTable write "
                                     "TDADataSource_PutDataTable"));
 

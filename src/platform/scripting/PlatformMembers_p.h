@@ -47,6 +47,42 @@ template <class F> pascal::HostFn Bind(F f)
     };
 }
 
+// An object parameter, checked as the object of a call is: nil gives nullptr, a freed
+// object or one of another class raises. Lambdas take Checked<T> where they would take T*.
+template <class T> struct Checked
+{
+    T* ptr = nullptr;
+    T* operator->() const { return ptr; }
+};
+
+template <class T> T* CheckedArg(pascal::Value& v, pascal::Registry& reg)
+{
+    if (v.kind == pascal::ValueKind::Obj && !v.box)
+        return nullptr;
+    if (v.kind != pascal::ValueKind::Host || !v.box)
+        throw rtl::EInvalidCast(
+            QStringLiteral("Invalid class typecast: a script object is not a host object"));
+    pascal::HostBox* b = v.Host();
+    if (!b->Valid())
+        throw rtl::EAccessViolation(QStringLiteral("Access violation: the %1 object was freed")
+                                        .arg(b->cls ? b->cls->name : QString()));
+    if constexpr (std::is_base_of_v<QObject, T>) {
+        T* t = b->isQObject ? qobject_cast<T*>(static_cast<QObject*>(b->ptr)) : nullptr;
+        if (!t)
+            throw rtl::EInvalidCast(QStringLiteral("Invalid class typecast: a %1 is not a %2")
+                                        .arg(b->cls ? b->cls->name : QString(),
+                                             QString::fromLatin1(T::staticMetaObject.className())));
+        return t;
+    } else {
+        const pascal::ClassInfo* expected = reg.ClassFor(std::type_index(typeid(T)));
+        if (b->isQObject || !expected || !b->cls || !b->cls->inheritsFrom(expected))
+            throw rtl::EInvalidCast(QStringLiteral("Invalid class typecast: a %1 is not a %2")
+                                        .arg(b->cls ? b->cls->name : QString(),
+                                             expected ? expected->name : QStringLiteral("host object")));
+        return static_cast<T*>(b->ptr);
+    }
+}
+
 // Objects a script created may be freed by it; what the application owns may not.
 void MarkScriptCreated(QObject* object);
 void MarkScriptCreated(void* object);
@@ -69,3 +105,13 @@ void RegisterStreamMembers(pascal::Registry& reg);
 void RegisterDataMembers(pascal::Registry& reg);
 
 } // namespace scripting::detail
+
+namespace pascal {
+template <class T> struct HostConv<scripting::detail::Checked<T>>
+{
+    static scripting::detail::Checked<T> From(Value& v, Registry& reg)
+    {
+        return {scripting::detail::CheckedArg<T>(v, reg)};
+    }
+};
+} // namespace pascal

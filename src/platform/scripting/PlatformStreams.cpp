@@ -220,9 +220,10 @@ void RegisterStreamMembers(Registry& reg)
                    }))
         .AddMethod(QStringLiteral("function Seek(Offset: Int64; Origin: Word): Int64;"),
                    Bind([](QIODevice* s, qint64 offset, int origin) { return Seek(s, offset, origin); }))
-        .AddMethod(
-            QStringLiteral("function CopyFrom(Source: TStream; Count: Int64): Int64;"),
-            Bind([](QIODevice* s, QIODevice* source, qint64 count) { return CopyFrom(s, source, count); }))
+        .AddMethod(QStringLiteral("function CopyFrom(Source: TStream; Count: Int64): Int64;"),
+                   Bind([](QIODevice* s, Checked<QIODevice> source, qint64 count) {
+                       return CopyFrom(s, source.ptr, count);
+                   }))
         .AddMethod(QStringLiteral("function TStream_GetPosition: Int64;"),
                    Bind([](QIODevice* s) { return s->pos(); }))
         .AddMethod(QStringLiteral("procedure TStream_PutPosition(const Value: Int64);"),
@@ -237,7 +238,7 @@ void RegisterStreamMembers(Registry& reg)
 
     auto memory = reg.ExtendClass(QStringLiteral("TCustomMemoryStream"));
     memory.AddMethod(QStringLiteral("procedure SaveToStream(Stream: TStream);"),
-                     Bind([](QBuffer* b, QIODevice* to) { WriteAll(StreamArg(to), b->data()); }));
+                     Bind([](QBuffer* b, Checked<QIODevice> to) { WriteAll(StreamArg(to.ptr), b->data()); }));
     if (files)
         memory.AddMethod(
             QStringLiteral("procedure SaveToFile(const FileName: string);"),
@@ -262,11 +263,11 @@ void RegisterStreamMembers(Registry& reg)
                    }))
         .AddMethod(QStringLiteral("procedure Clear;"), Bind([loadFrom](QBuffer* b) { loadFrom(b, {}); }))
         .AddMethod(QStringLiteral("procedure LoadFromStream(Stream: TStream);"),
-                   Bind([loadFrom](QBuffer* b, QIODevice* from) {
-                       StreamArg(from);
-                       if (from == b)
+                   Bind([loadFrom](QBuffer* b, Checked<QIODevice> from) {
+                       StreamArg(from.ptr);
+                       if (from.ptr == b)
                            return;
-                       loadFrom(b, WholeOf(from));
+                       loadFrom(b, WholeOf(from.ptr));
                    }));
     if (files)
         memoryStream.AddMethod(

@@ -444,6 +444,20 @@ end.)")),
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("Hello, room!"));
 
+    EXPECT_EQ(Run(QStringLiteral(R"(
+var M: TMemoryStream; Bytes: array of Byte;
+begin
+  M := TMemoryStream.Create;
+  SetLength(Bytes, 3);
+  Bytes[0] := 0; Bytes[1] := 200; Bytes[2] := 65;
+  if M.Write(Bytes, 3) <> 3 then raise Exception.Create('write bytes');
+  M.Position := 0;
+  SetLength(Bytes, 0);
+  if (M.Read(Bytes, 10) <> 3) or (Length(Bytes) <> 3) then raise Exception.Create('read bytes');
+  if (Bytes[0] <> 0) or (Bytes[1] <> 200) or (Bytes[2] <> 65) then raise Exception.Create('bytes');
+  M.Free;
+end.)")),
+              "");
     EXPECT_EQ(Run(QStringLiteral("begin TFileStream.Create(Path + '.missing', fmOpenRead); end."))
                   .rfind("EFOpenError", 0),
               0u);
@@ -502,12 +516,25 @@ end.)")),
 
 TEST_F(PlatformMembers, AHardCastToAnotherClassRaises)
 {
+    QTemporaryDir dir;
+    rtl::TIniFile ini(dir.filePath(QStringLiteral("app.ini")));
     da::TDADataTable table;
     Give(QStringLiteral("T: TDADataTable;"), [&] { return reg.WrapQObject(&table); });
+    Give(QStringLiteral("AppIni: TIniFile;"),
+         [&] { return pascal::HostConv<rtl::TIniFile*>::To(&ini, reg); });
     EXPECT_EQ(Run(QStringLiteral("begin TStream(T).Position := 3; end.")),
               "EInvalidCast: Invalid class typecast: a TDADataTable is not a TStream");
     EXPECT_EQ(Run(QStringLiteral("begin TIniFile(T).ReadString('a', 'b', 'c'); end.")),
               "EInvalidCast: Invalid class typecast: a TDADataTable is not a TCustomIniFile");
+    // Objects passed as parameters are checked as well.
+    EXPECT_EQ(Run(QStringLiteral(
+                  "var M: TMemoryStream; begin M := TMemoryStream.Create; M.CopyFrom(TStream(T), 0); end.")),
+              "EInvalidCast: Invalid class typecast: a TDADataTable is not a QIODevice");
+    EXPECT_EQ(Run(QStringLiteral("begin AppIni.ReadSections(TStrings(T)); end.")),
+              "EInvalidCast: Invalid class typecast: a TDADataTable is not a TStrings");
+    EXPECT_EQ(Run(QStringLiteral("var S: TDADataSource; M: TMemoryStream; begin M := TMemoryStream.Create; "
+                                 "S := TDADataSource.Create(nil); S.DataTable := TDADataTable(M); end.")),
+              "EInvalidCast: Invalid class typecast: a TMemoryStream is not a da::TDADataTable");
 }
 
 } // namespace
