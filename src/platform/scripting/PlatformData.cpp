@@ -73,6 +73,8 @@ Value WrapField(Registry& reg, da::TDAField* field, bool asField)
     {
         FieldOwners& o = fieldOwners();
         QMutexLocker lock(&o.lock);
+        // Entries of freed tables stay (a handle may still name the field); a field's entry
+        // replaces that of an earlier field at the same address, so the table stays small.
         o.tables.insert(field, field->DataTable());
     }
     return reg.Wrap(field, reg.FindClass(asField ? QStringLiteral("TField") : QStringLiteral("TDAField")),

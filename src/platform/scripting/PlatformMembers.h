@@ -63,6 +63,7 @@ pascal::Value ScriptSetOfLocateOptions(da::TLocateOptions options);
 
 // A field handle for scripts as a TDAField (or as a TField when asField). Fields handed out
 // this way are checked on every use: a field its table dropped raises instead of crashing.
+// Binding units hand every field out through it.
 pascal::Value WrapField(pascal::Registry& reg, da::TDAField* field, bool asField = false);
 // The table as a TDataSet (what TDataSource.DataSet and dataset parameters hand out).
 pascal::Value WrapDataSet(pascal::Registry& reg, da::TDADataTable* table);

@@ -97,7 +97,7 @@ QByteArray BytesOf(const Value& buffer)
     return text.toLatin1();
 }
 
-Value ReadInto(HostCall& hc, QIODevice* s, const QByteArray& bytes)
+Value ReadInto(HostCall& hc, const QByteArray& bytes)
 {
     Value& target = hc.Arg(0);
     if (target.kind == pascal::ValueKind::List) {
@@ -108,7 +108,6 @@ Value ReadInto(HostCall& hc, QIODevice* s, const QByteArray& bytes)
     } else {
         hc.SetArg(0, Value::String(QString::fromLatin1(bytes)));
     }
-    Q_UNUSED(s);
     return Value::Integer(bytes.size());
 }
 
@@ -208,7 +207,7 @@ void RegisterStreamMembers(Registry& reg)
                        const qint64 count = hc.IntArg(1);
                        if (count < 0)
                            throw rtl::EReadError(QStringLiteral("Stream read error"));
-                       return ReadInto(hc, s, s->read(count));
+                       return ReadInto(hc, s->read(count));
                    }))
         .AddMethod(QStringLiteral("function Write(const Buffer; Count: Integer): Integer;"),
                    pascal::BindFunction([](HostCall& hc) {
