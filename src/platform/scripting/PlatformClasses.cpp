@@ -1,6 +1,7 @@
 #include "platform/scripting/PlatformClasses.h"
 
 #include "platform/pascal/Registry.h"
+#include "platform/scripting/PlatformMembers.h"
 
 namespace scripting {
 
@@ -207,17 +208,19 @@ void RegisterPlatformClasses(pascal::Registry& reg)
                         QStringLiteral("dboLess"), QStringLiteral("dboLessOrEqual"),
                         QStringLiteral("dboGreater"), QStringLiteral("dboGreaterOrEqual"),
                         QStringLiteral("dboNotEqual"), QStringLiteral("dboEqual"), QStringLiteral("dboLike"),
-                        QStringLiteral("dboIn"), QStringLiteral("dboAdd"), QStringLiteral("dboSubtract"),
-                        QStringLiteral("dboMultiply"), QStringLiteral("dboDivide"),
-                        QStringLiteral("dboNotIn")});
+                        QStringLiteral("dboIn"), QStringLiteral("dboAddition"),
+                        QStringLiteral("dboSubtraction"), QStringLiteral("dboMultiply"),
+                        QStringLiteral("dboDivide"), QStringLiteral("dboNotIn")});
+    // The ordinals are the remote call codes (scripts pass them to SetMethodParam as integers).
     reg.BeginNamespace(QStringLiteral("uROClient"));
     reg.AddEnumeration(QStringLiteral("TRODataType"),
                        {QStringLiteral("rtInteger"), QStringLiteral("rtDateTime"), QStringLiteral("rtDouble"),
                         QStringLiteral("rtCurrency"), QStringLiteral("rtWidestring"),
                         QStringLiteral("rtString"), QStringLiteral("rtInt64"), QStringLiteral("rtBoolean"),
                         QStringLiteral("rtVariant"), QStringLiteral("rtBinary"), QStringLiteral("rtXML"),
-                        QStringLiteral("rtGuid"), QStringLiteral("rtDecimal"), QStringLiteral("rtUTF8String"),
-                        QStringLiteral("rtXsDateTime"), QStringLiteral("rtUserDefined")});
+                        QStringLiteral("rtEnum"), QStringLiteral("rtStruct"), QStringLiteral("rtArray"),
+                        QStringLiteral("rtUserDefined"), QStringLiteral("rtDecimal"),
+                        QStringLiteral("rtUTF8String"), QStringLiteral("rtGuid")});
     reg.AddEnumeration(
         QStringLiteral("TRODLParamFlag"),
         {QStringLiteral("fIn"), QStringLiteral("fOut"), QStringLiteral("fInOut"), QStringLiteral("fResult")});
@@ -228,6 +231,8 @@ void RegisterPlatformClasses(pascal::Registry& reg)
     reg.AddTypeAlias(QStringLiteral("TcxCustomEditClass"), QStringLiteral("class of TcxCustomEdit"));
     reg.AddTypeAlias(QStringLiteral("TcxCustomEditPropertiesClass"),
                      QStringLiteral("class of TcxCustomEditProperties"));
+
+    RegisterPlatformMembers(reg);
 }
 
 } // namespace scripting
