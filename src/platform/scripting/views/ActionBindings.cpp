@@ -8,6 +8,8 @@
 #include "platform/scripting/views/WidgetBindings.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 namespace scripting {
@@ -107,10 +109,119 @@ pascal::HostFn ActionEventSetter(const QString& event, TNotifyEvent TAction::*me
     };
 }
 
+// A menu item is a QAction; the menu itself (QMenu, QMenuBar) stands for its root item.
+QWidget* ItemContainer(QObject* o, bool create)
+{
+    if (auto* w = qobject_cast<QWidget*>(o))
+        return w;
+    auto* item = As<QAction>(o, "TMenuItem");
+    if (!item->menu() && create) {
+        auto* sub = new QMenu;
+        QObject::connect(item, &QObject::destroyed, sub, &QObject::deleteLater);
+        item->setMenu(sub);
+    }
+    return item->menu();
+}
+
+Value WrapItem(pascal::Registry& reg, QObject* o)
+{
+    return reg.Wrap(o, reg.FindClass(QStringLiteral("TMenuItem")), true);
+}
+
+// A menu item linked to an action shows the action's caption and state and runs it.
+void LinkItemToAction(QAction* item, QAction* action)
+{
+    const QVariant old = item->property("scriptAction");
+    if (auto* previous = qobject_cast<QAction*>(old.value<QObject*>()))
+        QObject::disconnect(previous, nullptr, item, nullptr),
+            QObject::disconnect(item, nullptr, previous, nullptr);
+    item->setProperty("scriptAction", QVariant::fromValue<QObject*>(action));
+    if (!action)
+        return;
+    auto sync = [item, action] {
+        item->setText(action->text());
+        item->setEnabled(action->isEnabled());
+        item->setVisible(action->isVisible());
+        item->setCheckable(action->isCheckable());
+        item->setChecked(action->isChecked());
+        item->setShortcut(action->shortcut());
+    };
+    sync();
+    QObject::connect(action, &QAction::changed, item, sync);
+    QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+}
+
+void RegisterMenus(pascal::Registry& reg)
+{
+    reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TPopupMenu")), &QMenu::staticMetaObject);
+    reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TMainMenu")), &QMenuBar::staticMetaObject);
+    if (pascal::ClassInfo* item = reg.FindClass(QStringLiteral("TMenuItem")); item && !item->ops.destroy)
+        item->ops.destroy = [](void* p) { static_cast<QObject*>(p)->deleteLater(); };
+
+    PropertyWriter(reg, QStringLiteral("TMenu"))
+        .ReadOnly(QStringLiteral("Items"), QStringLiteral("TMenuItem"),
+                  pascal::BindFunction([](HostCall& hc) {
+                      return WrapItem(hc.program->GetRegistry(), As<QWidget>(SelfObject(hc), "TMenu"));
+                  }));
+    reg.ExtendClass(QStringLiteral("TMenuItem"))
+        .AddMethod(QStringLiteral("constructor Create(AOwner: TComponent);"),
+                   pascal::BindFunction([](HostCall& hc) {
+                       pascal::Registry& r = hc.program->GetRegistry();
+                       auto* item = new QAction(pascal::HostConv<QObject*>::From(hc.Arg(0), r));
+                       return WrapAs(r, item, QStringLiteral("TMenuItem"));
+                   }))
+        .AddMethod(QStringLiteral("procedure Add(Item: TMenuItem);"),
+                   BindMethod([](QObject* o, QObject* item) {
+                       if (!item)
+                           throw rtl::EInvalidOperation(QStringLiteral("No menu item to add"));
+                       ItemContainer(o, true)->addAction(As<QAction>(item, "TMenuItem"));
+                   }));
+    PropertyWriter(reg, QStringLiteral("TMenuItem"))
+        .ReadOnly(QStringLiteral("Count"), QStringLiteral("Integer"), BindMethod([](QObject* o) {
+                      QWidget* c = ItemContainer(o, false);
+                      return c ? int(c->actions().size()) : 0;
+                  }))
+        .Indexed(QStringLiteral("Items"), QStringLiteral("TMenuItem"), pascal::BindFunction([](HostCall& hc) {
+                     QWidget* c = ItemContainer(SelfObject(hc), false);
+                     const auto index = hc.IntArg(0);
+                     if (!c || index < 0 || index >= c->actions().size())
+                         throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+                     return WrapItem(hc.program->GetRegistry(), c->actions().at(int(index)));
+                 }),
+                 true)
+        .ReadWrite(QStringLiteral("Caption"), QStringLiteral("string"), BindMethod([](QObject* o) {
+                       if (auto* m = qobject_cast<QMenu*>(o))
+                           return m->title();
+                       return qobject_cast<QWidget*>(o) ? QString() : As<QAction>(o, "TMenuItem")->text();
+                   }),
+                   BindMethod([](QObject* o, QString v) {
+                       if (auto* m = qobject_cast<QMenu*>(o))
+                           m->setTitle(v);
+                       else
+                           As<QAction>(o, "TMenuItem")->setText(v);
+                   }))
+        .ReadWrite(QStringLiteral("Action"), QStringLiteral("TBasicAction"),
+                   pascal::BindFunction([](HostCall& hc) {
+                       auto* item = As<QAction>(SelfObject(hc), "TMenuItem");
+                       return WrapObject(hc.program->GetRegistry(),
+                                         item->property("scriptAction").value<QObject*>());
+                   }),
+                   BindMethod([](QObject* o, QObject* action) {
+                       LinkItemToAction(As<QAction>(o, "TMenuItem"),
+                                        action ? As<QAction>(action, "TBasicAction") : nullptr);
+                   }))
+        .ReadWrite(QStringLiteral("OnClick"), QStringLiteral("TNotifyEvent"),
+                   EventGetter(QStringLiteral("OnClick")),
+                   EventSetter<QAction>(QStringLiteral("OnClick"), "TMenuItem", &QAction::triggered));
+}
+
 } // namespace
 
 void RegisterActions(pascal::Registry& reg)
 {
+    reg.BeginNamespace(QStringLiteral("Menus"));
+    RegisterMenus(reg);
+    reg.BeginNamespace(QStringLiteral("ActnList"));
     reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TCustomAction")), &QAction::staticMetaObject);
     reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TAction")), &TAction::staticMetaObject);
     reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TActionList")), &TActionList::staticMetaObject);

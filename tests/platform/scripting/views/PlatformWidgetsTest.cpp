@@ -6,10 +6,13 @@
 #include "platform/pascal/Interp.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
+#include "platform/rtl/ModalWait.h"
 #include "platform/rtl/ui/ModalSeam.h"
 #include "platform/scripting/views/ScriptControls.h"
+#include "platform/scripting/views/ScriptEvents.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Editors.h"
+#include "platform/widgets/LayoutControl.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -232,7 +236,7 @@ end.)")
         answer.result = request.run();
         return answer;
     });
-    ASSERT_NO_THROW(program->Run());
+    EXPECT_NO_THROW(program->Run());
     EXPECT_EQ(Global(*program, "Result").toInt(), c.expected) << c.name;
     EXPECT_EQ(Global(*program, "After").toInt(), c.expected) << c.name;
     EXPECT_FALSE(form->isVisible());
@@ -249,6 +253,40 @@ const ModalCase kModalCases[] = {
     {"centred form", "Form.Position := poScreenCenter;", "click:OK", scripting::mrOk},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ModalRunTest, ::testing::ValuesIn(kModalCases));
+
+TEST_F(PlatformWidgetsTest, AModalRunShownToTheUserCountsAsWaiting)
+{
+    auto program = Compile(QStringLiteral(R"(
+var Ok: TButton; R: Integer;
+begin
+  Ok := TButton.Create(Form); Ok.Parent := Form; Ok.Caption := 'OK'; Ok.ModalResult := mrOk;
+  R := Form.ShowModal;
+end.)"));
+    // Nothing queued and attended: the seam shows the form for real, inside a wait scope.
+    int waits = 0;
+    bool waiting = false;
+    rtl::ModalWaitScope::SetHandlers(
+        [&] {
+            ++waits;
+            waiting = true;
+        },
+        [&] { waiting = false; });
+    rtl::ModalSeam::SetUnattended(false);
+    bool waitedWhileShown = false;
+    QTimer::singleShot(0, form, [&] {
+        waitedWhileShown = waiting && form->isVisible();
+        Button(QStringLiteral("OK"))->click();
+    });
+    // A guard against a run the click did not end, so the test fails instead of hanging.
+    QTimer::singleShot(5000, form, [this] { form->close(); });
+    EXPECT_NO_THROW(program->Run());
+    rtl::ModalSeam::SetUnattended(true);
+    rtl::ModalWaitScope::SetHandlers(nullptr, nullptr);
+    EXPECT_TRUE(waitedWhileShown);
+    EXPECT_EQ(waits, 1);
+    EXPECT_FALSE(waiting);
+    EXPECT_EQ(Global(*program, "R").toInt(), scripting::mrOk);
+}
 
 TEST_F(PlatformWidgetsTest, UnattendedModalFormIsRefusedNotShown)
 {
@@ -532,6 +570,137 @@ end.)")
     EXPECT_EQ(Global(*program, "Msg"), QStringLiteral("EFOpenError"));
     EXPECT_FALSE(Global(*program, "FreeMsg").isEmpty());
     EXPECT_EQ(QImage(file).size(), QSize(12, 5));
+}
+
+TEST_F(PlatformWidgetsTest, MenuItemsAddedByAScriptRunTheirAction)
+{
+    QMenu menu;
+    TAction action;
+    int runs = 0;
+    action.OnExecute = [&runs](QObject*) { ++runs; };
+    action.setText(QStringLiteral("Print"));
+    auto program = std::make_unique<pascal::Program>(reg);
+    program->AddVariable(
+        QStringLiteral("Menu: TPopupMenu;"), [this, &menu] { return scripting::WrapObject(reg, &menu); },
+        [](const Value&) {});
+    program->AddVariable(
+        QStringLiteral("Act: TAction;"), [this, &action] { return scripting::WrapObject(reg, &action); },
+        [](const Value&) {});
+    ASSERT_TRUE(program->Compile(QStringLiteral(R"(
+var Item, Sub: TMenuItem; Count: Integer; Caption: string;
+begin
+  Item := TMenuItem.Create(Menu);
+  Item.Action := Act;
+  Menu.Items.Add(Item);
+  Sub := TMenuItem.Create(Menu);
+  Sub.Caption := 'More';
+  Menu.Items.Add(Sub);
+  Sub.Add(TMenuItem.Create(Menu));
+  Count := Menu.Items.Count;
+  Caption := Menu.Items[0].Caption;
+end.)")))
+        << program->ErrorText().toStdString();
+    ASSERT_NO_THROW(program->Run());
+    EXPECT_EQ(Global(*program, "Count").toInt(), 2);
+    EXPECT_EQ(Global(*program, "Caption"), QStringLiteral("Print"));
+    ASSERT_EQ(menu.actions().size(), 2);
+    ASSERT_TRUE(menu.actions()[1]->menu());
+    EXPECT_EQ(menu.actions()[1]->menu()->actions().size(), 1);
+    action.setEnabled(false); // the item follows its action
+    EXPECT_FALSE(menu.actions()[0]->isEnabled());
+    action.setEnabled(true);
+    menu.actions()[0]->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(PlatformWidgetsTest, SuiteObjectsOfferTheirEditorAndLayoutMembers)
+{
+    QWidget host;
+    auto* check = new TcxCheckBox(&host);
+    auto* mask = new TcxMaskEdit(&host);
+    TdxLayoutControl layout(&host);
+    TdxLayoutItem* item = layout.CreateItem(nullptr, QStringLiteral("Name"));
+    auto program = std::make_unique<pascal::Program>(reg);
+    const struct
+    {
+        const char* declaration;
+        QObject* object;
+    } vars[] = {
+        {"Check: TcxCheckBox;", check}, {"Mask: TcxCustomEdit;", mask}, {"Item: TdxLayoutItem;", item}};
+    for (const auto& v : vars) {
+        QObject* o = v.object;
+        program->AddVariable(
+            QLatin1String(v.declaration), [this, o] { return scripting::WrapObject(reg, o); },
+            [](const Value&) {});
+    }
+    ASSERT_TRUE(program->Compile(QStringLiteral(R"(
+type
+  THandlers = class
+    procedure Toggle(Sender: TObject);
+  end;
+var H: THandlers; Toggles: Integer; Caption: string; WasVisible: Boolean;
+procedure THandlers.Toggle(Sender: TObject);
+begin
+  Toggles := Toggles + 1;
+end;
+begin
+  H := THandlers.Create;
+  Check.Caption := 'Urgent';
+  Check.Checked := True;
+  Check.OnClick := H.Toggle;
+  Mask.EditValue := 'abc';
+  Caption := Item.Caption + ':' + Mask.Text;
+  WasVisible := Item.Visible;
+  Item.Caption := 'Patient';
+  Item.Visible := False;
+  Item.Control := Mask;
+end.)")))
+        << program->ErrorText().toStdString();
+    ASSERT_NO_THROW(program->Run());
+    EXPECT_EQ(check->text(), QStringLiteral("Urgent"));
+    EXPECT_TRUE(check->isChecked());
+    check->click();
+    EXPECT_EQ(Global(*program, "Toggles").toInt(), 1);
+    EXPECT_EQ(mask->text(), QStringLiteral("abc"));
+    EXPECT_EQ(Global(*program, "Caption"), QStringLiteral("Name:abc"));
+    EXPECT_EQ(Global(*program, "WasVisible"), QStringLiteral("true"));
+    EXPECT_EQ(item->Caption(), QStringLiteral("Patient"));
+    EXPECT_FALSE(item->Visible());
+    EXPECT_EQ(item->Control(), mask);
+}
+
+TEST_F(PlatformWidgetsTest, NotifyEventsForBuildersFollowTheirProgram)
+{
+    auto program = std::make_unique<pascal::Program>(reg);
+    ASSERT_TRUE(program->Compile(QStringLiteral(R"(
+type
+  THandlers = class
+    procedure Run(Sender: TObject);
+  end;
+var H: THandlers; Runs: Integer; Handler: TNotifyEvent;
+procedure THandlers.Run(Sender: TObject);
+begin
+  Runs := Runs + 1;
+  if Runs = 2 then raise Exception.Create('second run failed');
+end;
+begin
+  H := THandlers.Create;
+  Handler := H.Run;
+end.)")));
+    ASSERT_NO_THROW(program->Run());
+    const auto event =
+        scripting::ScriptNotifyEvent(*program, program->GlobalValue(QStringLiteral("Handler")));
+    ASSERT_TRUE(event);
+    QObject sender;
+    event(&sender);
+    EXPECT_EQ(Global(*program, "Runs").toInt(), 1);
+    EXPECT_NO_THROW(event(&sender)); // the handler's exception is reported, not thrown
+    EXPECT_TRUE(MessageShown(QStringLiteral("second run failed")));
+    program->Reset();
+    rtl::ModalSeam::ClearHistory();
+    EXPECT_NO_THROW(event(&sender));
+    EXPECT_TRUE(rtl::ModalSeam::History().isEmpty());
+    EXPECT_FALSE(scripting::ScriptNotifyEvent(*program, scripting::NilMethod()));
 }
 
 } // namespace
