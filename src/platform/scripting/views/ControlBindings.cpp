@@ -121,7 +121,7 @@ QList<QWidget*> ChildControls(QWidget* w)
 {
     QList<QWidget*> out;
     for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!c->isWindow())
+        if (!c->isWindow() && !c->property("scriptFreed").toBool())
             out << c;
     return out;
 }

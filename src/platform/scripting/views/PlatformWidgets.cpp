@@ -1,5 +1,6 @@
 #include "platform/scripting/views/PlatformWidgets.h"
 
+#include "framework/App_Common/FileImageList.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/ui/ModalSeam.h"
@@ -31,6 +32,7 @@ struct ControlKind
 };
 const ControlKind kControlKinds[] = {
     {"TForm", [] { return new QWidget(nullptr, Qt::Window); }},
+    {"TCustomForm", [] { return new QWidget(nullptr, Qt::Window); }},
     {"TcxButton", []() -> QWidget* { return new TcxButton; }},
     {"TcxCheckListBox", []() -> QWidget* { return new TcxCheckListBox; }},
     {"TcxListBox", []() -> QWidget* { return new TcxListBox; }},
@@ -51,11 +53,12 @@ void KeepWithOwner(QWidget* control, QObject* owner)
         QObject::connect(owner, &QObject::destroyed, control, [control] { delete control; });
 }
 
-// Free of a host object: hidden and detached at once, deleted when control returns to the
-// event loop, so a handler may free the form whose button it runs for.
+// Free of a host object: hidden and out of its parent's controls at once, deleted when control
+// returns to the event loop, so a handler may free the form whose button it runs for.
 void FreeLater(void* object)
 {
     auto* o = static_cast<QObject*>(object);
+    o->setProperty("scriptFreed", true);
     if (auto* w = qobject_cast<QWidget*>(o))
         w->hide();
     o->deleteLater();
@@ -81,6 +84,7 @@ void MapClasses(pascal::Registry& reg)
     map("TcxDateEdit", &TcxDateEdit::staticMetaObject);
     map("TcxListBox", &TcxListBox::staticMetaObject);
     map("TcxCheckListBox", &TcxCheckListBox::staticMetaObject);
+    map("TcxImageList", &TFileImageList::staticMetaObject);
 
     for (const char* name : {"TControl", "TBasicAction", "TCustomActionList", "TMenu"})
         if (pascal::ClassInfo* cls = reg.FindClass(QLatin1String(name)); cls && !cls->ops.destroy) {
@@ -117,9 +121,14 @@ void RegisterPlatformWidgets(pascal::Registry& reg)
                    pascal::BindFunction([](pascal::HostCall& hc) {
                        pascal::Registry& r = hc.program->GetRegistry();
                        QObject* owner = pascal::HostConv<QObject*>::From(hc.Arg(0), r);
-                       for (pascal::ClassInfo* c = hc.cls; c; c = c->parent)
-                           if (QWidget* w = CreateScriptControl(c->name, owner))
-                               return WrapAs(r, w, hc.cls->name);
+                       // A script's own class creates the host class it derives from; a host class
+                       // only itself (a grid or a framework form is no plain control).
+                       pascal::ClassInfo* host = hc.cls;
+                       while (host && !host->isHost)
+                           host = host->parent;
+                       if (host)
+                           if (QWidget* w = CreateScriptControl(host->name, owner))
+                               return WrapAs(r, w, host->name);
                        throw rtl::EInvalidOperation(
                            QStringLiteral("%1.Create is not available in this client")
                                .arg(hc.cls ? hc.cls->name : QStringLiteral("TControl")));

@@ -365,6 +365,12 @@ begin
   E := TEdit.Create(Form);
   E.Parent := Form;
   E.Free;
+  if Form.ControlCount <> 0 then raise Exception.Create('a freed control is still listed');
+  try
+    TcxGrid.Create(Form);
+  except
+    on X: Exception do Again := X.Message;
+  end;
   try
     E.Text := 'x';
   except
@@ -374,6 +380,8 @@ end.)"));
     ASSERT_NO_THROW(program->Run());
     EXPECT_TRUE(Global(*program, "Msg").contains(QStringLiteral("freed")))
         << Global(*program, "Msg").toStdString();
+    // A class no plain widget stands for is not made as one.
+    EXPECT_EQ(Global(*program, "Again"), QStringLiteral("TcxGrid.Create is not available in this client"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form->findChild<QLineEdit*>(), nullptr);
 
