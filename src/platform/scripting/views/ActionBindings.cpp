@@ -132,9 +132,10 @@ Value WrapItem(pascal::Registry& reg, QObject* o)
 void LinkItemToAction(QAction* item, QAction* action)
 {
     const QVariant old = item->property("scriptAction");
-    if (auto* previous = qobject_cast<QAction*>(old.value<QObject*>()))
-        QObject::disconnect(previous, nullptr, item, nullptr),
-            QObject::disconnect(item, nullptr, previous, nullptr);
+    if (auto* previous = qobject_cast<QAction*>(old.value<QObject*>())) {
+        QObject::disconnect(previous, nullptr, item, nullptr);
+        QObject::disconnect(item, nullptr, previous, nullptr);
+    }
     item->setProperty("scriptAction", QVariant::fromValue<QObject*>(action));
     if (!action)
         return;

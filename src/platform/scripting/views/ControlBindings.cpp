@@ -165,10 +165,12 @@ void SetBorderStyleOf(QWidget* form, int style)
     }
     if (form->isWindow())
         form->setWindowFlags(flags);
-    if (style == bsSingle || style == bsDialog || style == bsToolWindow)
+    if (style == bsSingle || style == bsDialog || style == bsToolWindow) {
         form->setFixedSize(g.size());
-    else
-        form->setMinimumSize(0, 0), form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        form->setMinimumSize(0, 0);
+        form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
     form->setGeometry(g);
     if (wasVisible)
         form->show();

@@ -288,6 +288,24 @@ end.)"));
     EXPECT_EQ(Global(*program, "R").toInt(), scripting::mrOk);
 }
 
+TEST_F(PlatformWidgetsTest, BorderStylesReadBackAsSet)
+{
+    auto program = Compile(QStringLiteral(R"(
+var Got: string; S: TFormBorderStyle;
+begin
+  for S := bsNone to bsSizeToolWin do
+  begin
+    Form.BorderStyle := S;
+    Got := Got + IntToStr(Ord(Form.BorderStyle));
+  end;
+  Form.BorderStyle := bsDialog;
+end.)"));
+    ASSERT_NO_THROW(program->Run());
+    EXPECT_EQ(Global(*program, "Got"), QStringLiteral("012345"));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()); // a dialog border is not sizeable
+    EXPECT_EQ(form->size(), QSize(320, 200));
+}
+
 TEST_F(PlatformWidgetsTest, UnattendedModalFormIsRefusedNotShown)
 {
     auto program = Compile(QStringLiteral("var R: Integer; begin R := Form.ShowModal; end."));
