@@ -27,6 +27,7 @@ void Program::AddVariable(const QString& declaration, std::function<Value()> get
 
 void Program::Reset()
 {
+    m_lifetime = std::make_shared<int>(0);
     if (m_interp)
         m_interp->globals.clear();
     m_resolver.reset();

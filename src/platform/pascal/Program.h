@@ -64,6 +64,9 @@ public:
     Interp& GetInterpreter() { return *m_interp; }
     Value DefaultValue(const Type* t);
     Value GlobalValue(const QString& name) const;
+    // Expires when the program is reset, compiled again or destroyed: a host keeping an event
+    // handler the script assigned checks it before calling, as the handler's code is gone then.
+    std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
 
 private:
     void initGlobals();
@@ -90,6 +93,7 @@ private:
     bool m_globalsReady = false;
     qint64 m_stepLimit = 0, m_timeLimit = 0;
     std::function<QString()> m_budgetCheck;
+    std::shared_ptr<const void> m_lifetime;
 };
 
 // Evaluates one expression against the registered namespaces (report expressions).

@@ -63,7 +63,11 @@ void RegisterPlatformClasses(pascal::Registry& reg)
           {"TCustomGroupBox", "TCustomControl"},
           {"TGroupBox", "TCustomGroupBox"}}},
         {"ExtCtrls", {{"TImage", "TGraphicControl"}}},
-        {"Menus", {{"TMenu", "TComponent"}, {"TMainMenu", "TMenu"}, {"TPopupMenu", "TMenu"}}},
+        {"Menus",
+         {{"TMenu", "TComponent"},
+          {"TMainMenu", "TMenu"},
+          {"TPopupMenu", "TMenu"},
+          {"TMenuItem", "TComponent"}}},
         {"ActnList",
          {{"TBasicAction", "TComponent"},
           {"TContainedAction", "TBasicAction"},
@@ -177,14 +181,28 @@ void RegisterPlatformClasses(pascal::Registry& reg)
     reg.AddTypeAlias(QStringLiteral("TVariantArray"), QStringLiteral("array of Variant"));
     reg.BeginNamespace(QStringLiteral("Graphics"));
     reg.AddTypeAlias(QStringLiteral("TColor"), QStringLiteral("Integer"));
+    reg.AddEnumeration(QStringLiteral("TFontStyle"),
+                       {QStringLiteral("fsBold"), QStringLiteral("fsItalic"), QStringLiteral("fsUnderline"),
+                        QStringLiteral("fsStrikeOut")});
+    reg.AddTypeAlias(QStringLiteral("TFontStyles"), QStringLiteral("set of TFontStyle"));
     reg.BeginNamespace(QStringLiteral("Controls"));
     reg.AddTypeAlias(QStringLiteral("TControlClass"), QStringLiteral("class of TControl"));
+    reg.AddEnumeration(QStringLiteral("TAlign"),
+                       {QStringLiteral("alNone"), QStringLiteral("alTop"), QStringLiteral("alBottom"),
+                        QStringLiteral("alLeft"), QStringLiteral("alRight"), QStringLiteral("alClient")});
+    reg.AddTypeAlias(QStringLiteral("TModalResult"), QStringLiteral("Integer"));
+    reg.AddTypeAlias(QStringLiteral("TCursor"), QStringLiteral("Integer"));
     reg.BeginNamespace(QStringLiteral("Forms"));
     reg.AddEnumeration(QStringLiteral("TFormBorderStyle"),
                        {QStringLiteral("bsNone"), QStringLiteral("bsSingle"), QStringLiteral("bsSizeable"),
                         QStringLiteral("bsDialog"), QStringLiteral("bsToolWindow"),
                         QStringLiteral("bsSizeToolWin")});
     reg.AddTypeAlias(QStringLiteral("TBorderStyle"), QStringLiteral("TFormBorderStyle"));
+    reg.AddEnumeration(QStringLiteral("TPosition"),
+                       {QStringLiteral("poDesigned"), QStringLiteral("poDefault"),
+                        QStringLiteral("poDefaultPosOnly"), QStringLiteral("poDefaultSizeOnly"),
+                        QStringLiteral("poScreenCenter"), QStringLiteral("poDesktopCenter"),
+                        QStringLiteral("poMainFormCenter"), QStringLiteral("poOwnerFormCenter")});
     reg.AddTypeAlias(QStringLiteral("TFormClass"), QStringLiteral("class of TForm"));
     reg.BeginNamespace(QStringLiteral("DB"));
     reg.AddEnumeration(QStringLiteral("TLocateOption"),
