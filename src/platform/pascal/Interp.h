@@ -116,6 +116,15 @@ private:
     Value evalArgsAndRun(const Routine* r, Value self, Expr* e);
     Value runCall(const Routine* r, Value self, Expr* e, bool destroying);
     ObjBox* checkedObj(const Value& v);
+    // Fields and class of a script object: a plain one or one derived from a host class.
+    Value& objField(const Value& v, int slot);
+    ClassInfo* objClass(const Value& v);
+    const Routine* virtualOf(const Value& self, const Routine* r);
+    static const Routine* scriptOverride(const ClassInfo* cls, const Routine* r);
+    // Objects of script classes derived from host classes.
+    Value newDerived(ClassInfo* cls);
+    void finishDerived(const Value& obj);
+    Value constructHostPart(const Routine* ctor, const Value& self, Expr* e);
     Value evalSetCtor(Expr* e);
     Value evalPropGet(Expr* e);
     Value evalIntDivMod(Expr* e);

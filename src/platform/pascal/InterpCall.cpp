@@ -264,8 +264,9 @@ Value Interp::callValue(const Value& pv, Value* args, int argc)
     if (pv.kind == ValueKind::Method && pv.box) {
         MethodBox* m = pv.Method();
         const Routine* r = m->routine;
-        if (r->vtableSlot >= 0 && m->self.kind == ValueKind::Obj && m->self.box)
-            r = checkedObj(m->self)->cls->vtable[size_t(r->vtableSlot)];
+        if (r->vtableSlot >= 0 && (m->self.kind == ValueKind::Obj || m->self.kind == ValueKind::Host) &&
+            m->self.box)
+            r = virtualOf(m->self, r);
         return call(r, m->self, args, argc);
     }
     throw rtl::EAccessViolation(QStringLiteral("Access violation: the procedure variable is nil"));
@@ -280,6 +281,16 @@ Value Interp::evalCall(Expr* e)
         Value self;
         if (e->left)
             self = eval(e->left.get());
+        // `inherited Create(...)` in the constructor of a class derived from a host class
+        if (self.kind == ValueKind::Host && self.box && self.Host()->derived) {
+            if (r->kind == RoutineKind::Constructor && r->host && !self.Host()->ptr)
+                return constructHostPart(r, self, e);
+            // a script override of a host virtual method
+            if ((r->isVirtual || r->isOverride) && r->vtableSlot < 0 && !e->inheritedCall &&
+                r->kind != RoutineKind::Constructor)
+                if (const Routine* o = scriptOverride(self.Host()->cls, r))
+                    r = o;
+        }
         const bool destroying = r->kind == RoutineKind::Destructor && !e->inheritedCall &&
                                 self.kind == ValueKind::Obj && self.box;
         return runCall(r, std::move(self), e, destroying);
@@ -289,8 +300,13 @@ Value Interp::evalCall(Expr* e)
         const Routine* r = e->routine;
         if (self.kind == ValueKind::Obj)
             r = checkedObj(self)->cls->vtable[size_t(r->vtableSlot)];
-        else if (self.kind == ValueKind::ClassRef && self.address)
-            r = static_cast<ClassInfo*>(self.address)->vtable[size_t(r->vtableSlot)];
+        else if ((self.kind == ValueKind::Host && self.box) ||
+                 (self.kind == ValueKind::ClassRef && self.address))
+            r = virtualOf(self, r);
+        if (r->kind == RoutineKind::Destructor && self.kind == ValueKind::Host && self.box) {
+            destroyObject(self); // the script destructor, then the host object
+            return Value();
+        }
         return runCall(r, std::move(self), e,
                        r->kind == RoutineKind::Destructor && self.kind == ValueKind::Obj);
     }
@@ -313,8 +329,8 @@ Value Interp::evalCall(Expr* e)
             r = e->routine;
         if (!r)
             throw rtl::Exception(QStringLiteral("The object does not implement '%1'").arg(e->routine->name));
-        if (r->vtableSlot >= 0 && self.kind == ValueKind::Obj)
-            r = checkedObj(self)->cls->vtable[size_t(r->vtableSlot)];
+        if (r->vtableSlot >= 0 && (self.kind == ValueKind::Obj || self.kind == ValueKind::Host))
+            r = virtualOf(self, r);
         return evalArgsAndRun(r, std::move(self), e);
     }
     case Op::CallProcVar: {
@@ -340,9 +356,21 @@ Value Interp::evalCall(Expr* e)
         const Routine* ctor = e->routine;
         if (ctor->vtableSlot >= 0 && !cls->isHost && size_t(ctor->vtableSlot) < cls->vtable.size())
             ctor = cls->vtable[size_t(ctor->vtableSlot)];
-        if (ctor->host && (cls->isHost || ctor->owner->isHost)) {
+        if (ctor->host && cls->isHost)
             return evalArgsAndRun(ctor, cref, e);
+        if (cls->hostBase) {
+            Value obj = newDerived(cls);
+            if (const Routine* o = ctor->host ? scriptOverride(cls, ctor) : nullptr)
+                ctor = o;
+            if (ctor->host)
+                constructHostPart(ctor, obj, e);
+            else
+                evalArgsAndRun(ctor, obj, e);
+            finishDerived(obj);
+            return obj;
         }
+        if (ctor->host && ctor->owner->isHost)
+            return evalArgsAndRun(ctor, cref, e);
         auto* box = new ObjBox;
         Value obj = Value::Boxed(ValueKind::Obj, box);
         box->cls = cls;
@@ -358,8 +386,61 @@ Value Interp::evalCall(Expr* e)
     throw rtl::Exception(QStringLiteral("Internal error: bad call"));
 }
 
+const Routine* Interp::scriptOverride(const ClassInfo* cls, const Routine* r)
+{
+    const QString key = r->name.toLower();
+    for (const ClassInfo* c = cls; c && !c->isHost; c = c->parent) {
+        auto it = c->methods.constFind(key);
+        if (it == c->methods.constEnd())
+            continue;
+        for (const Routine* m : it.value())
+            if (m->isOverride && m->vtableSlot < 0 && !m->host && m->kind == r->kind &&
+                m->signature.params.size() == r->signature.params.size())
+                return m;
+    }
+    return nullptr;
+}
+
+Value Interp::newDerived(ClassInfo* cls)
+{
+    auto* box = new HostBox;
+    box->cls = cls;
+    box->derived = true;
+    box->fields = cls->fieldInit;
+    return Value::Boxed(ValueKind::Host, box);
+}
+
+// The host constructor makes the host part: through the class reference of the script class,
+// so that the factory of the nearest host ancestor that has one makes the object.
+Value Interp::constructHostPart(const Routine* ctor, const Value& self, Expr* e)
+{
+    Value made = evalArgsAndRun(ctor, Value::ClassRef(self.Host()->cls), e);
+    Registry::AdoptHostObject(self, made);
+    return self;
+}
+
+void Interp::finishDerived(const Value& obj)
+{
+    const HostBox* h = obj.Host();
+    if (!h->ptr)
+        throw rtl::EInvalidOperation(
+            QStringLiteral("%1: a constructor must call the inherited constructor of the host class %2")
+                .arg(h->cls->name, h->cls->hostBase->name));
+}
+
 Value Interp::construct(ClassInfo* cls, const Routine* ctor, Value* args, int argc)
 {
+    if (cls->hostBase) {
+        Value obj = newDerived(cls);
+        if (const Routine* o = ctor->host ? scriptOverride(cls, ctor) : nullptr)
+            ctor = o;
+        if (ctor->host)
+            Registry::AdoptHostObject(obj, call(ctor, Value::ClassRef(cls), args, argc, cls));
+        else
+            call(ctor, obj, args, argc);
+        finishDerived(obj);
+        return obj;
+    }
     if (ctor->host && (cls->isHost || ctor->owner->isHost))
         return call(ctor, Value::ClassRef(cls), args, argc, cls);
     auto* box = new ObjBox;
@@ -413,6 +494,14 @@ void Interp::destroyObject(const Value& obj)
         HostBox* hb = obj.Host();
         if (!hb->Valid())
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object was freed"));
+        if (hb->derived && !hb->cls->vtable.empty()) {
+            // the script part's destructor first, as its `inherited Destroy` expects
+            const Routine* d = hb->cls->vtable[0];
+            if (d && !d->host)
+                call(d, obj, nullptr, 0);
+            if (!hb->Valid())
+                return;
+        }
         for (ClassInfo* c = hb->cls; c; c = c->parent)
             if (c->ops.destroy) {
                 void* p = hb->ptr;

@@ -41,6 +41,47 @@ ObjBox* Interp::checkedObj(const Value& v)
     return o;
 }
 
+Value& Interp::objField(const Value& v, int slot)
+{
+    if (v.kind == ValueKind::Host && v.box) {
+        HostBox* h = v.Host();
+        if (!h->Valid())
+            throw rtl::EAccessViolation(QStringLiteral("Access violation: the object was freed"));
+        // a host object cast to a script class it is not
+        if (size_t(slot) >= h->fields.size())
+            throw rtl::EInvalidCast(QStringLiteral("Invalid class typecast"));
+        return h->fields[size_t(slot)];
+    }
+    return checkedObj(v)->fields[size_t(slot)];
+}
+
+ClassInfo* Interp::objClass(const Value& v)
+{
+    if (v.kind == ValueKind::Host && v.box) {
+        if (!v.Host()->Valid())
+            throw rtl::EAccessViolation(QStringLiteral("Access violation: the object was freed"));
+        return v.Host()->cls;
+    }
+    return checkedObj(v)->cls;
+}
+
+// The override of a virtual method for the object's class.
+const Routine* Interp::virtualOf(const Value& self, const Routine* r)
+{
+    const ClassInfo* c = nullptr;
+    if (self.kind == ValueKind::Obj)
+        c = checkedObj(self)->cls;
+    else if (self.kind == ValueKind::Host && self.box)
+        c = objClass(self);
+    else if (self.kind == ValueKind::ClassRef && self.address)
+        c = static_cast<const ClassInfo*>(self.address);
+    if (!c)
+        return r;
+    if (size_t(r->vtableSlot) >= c->vtable.size())
+        throw rtl::EInvalidCast(QStringLiteral("Invalid class typecast"));
+    return c->vtable[size_t(r->vtableSlot)];
+}
+
 Value* Interp::frameSlot(Expr* e)
 {
     switch (e->op) {
@@ -163,7 +204,7 @@ Value Interp::eval(Expr* e)
         return *frameSlot(e);
     case Op::Field: {
         Value o = eval(e->left.get());
-        return checkedObj(o)->fields[size_t(e->slot)];
+        return objField(o, e->slot);
     }
     case Op::RecField: {
         Value r = eval(e->left.get());
@@ -247,12 +288,12 @@ Value Interp::evalPropGet(Expr* e)
     PropertyInfo* p = e->prop;
     Value o = eval(e->left.get());
     if (p->readField >= 0)
-        return checkedObj(o)->fields[size_t(p->readField)];
+        return objField(o, p->readField);
     if (!p->getter)
         throw rtl::EInvalidOperation(QStringLiteral("Property '%1' is write-only").arg(p->name));
     const Routine* g = p->getter;
-    if (g->vtableSlot >= 0 && o.kind == ValueKind::Obj && o.box)
-        g = checkedObj(o)->cls->vtable[size_t(g->vtableSlot)];
+    if (g->vtableSlot >= 0 && (o.kind == ValueKind::Obj || o.kind == ValueKind::Host) && o.box)
+        g = virtualOf(o, g);
     return evalArgsAndRun(g, std::move(o), e);
 }
 
@@ -427,7 +468,7 @@ Value* Interp::ref(Expr* e)
         return frameSlot(e);
     case Op::Field: {
         Value o = eval(e->left.get());
-        return &checkedObj(o)->fields[size_t(e->slot)];
+        return &objField(o, e->slot);
     }
     case Op::RecField: {
         Value* r = ref(e->left.get());
@@ -472,12 +513,12 @@ void Interp::assign(Expr* target, Value v)
         PropertyInfo* p = target->prop;
         Value o = eval(target->left.get());
         if (p->writeField >= 0) {
-            checkedObj(o)->fields[size_t(p->writeField)] = std::move(v);
+            objField(o, p->writeField) = std::move(v);
             return;
         }
         const Routine* s = p->setter;
-        if (s->vtableSlot >= 0 && o.kind == ValueKind::Obj && o.box)
-            s = checkedObj(o)->cls->vtable[size_t(s->vtableSlot)];
+        if (s->vtableSlot >= 0 && (o.kind == ValueKind::Obj || o.kind == ValueKind::Host) && o.box)
+            s = virtualOf(o, s);
         // setter arguments: the index values, then the new value
         const int n = int(target->args.size());
         Value* base = m_sp;

@@ -222,7 +222,10 @@ Value Program::Invoke(const Value& pv, std::vector<Value> args)
 Value Program::CallMethod(const Value& object, const QString& name, std::vector<Value> args)
 {
     return guarded([&] {
-        ClassInfo* cls = object.kind == ValueKind::Obj && object.box ? object.Obj()->cls : nullptr;
+        ClassInfo* cls = object.kind == ValueKind::Obj && object.box ? object.Obj()->cls
+                         : object.kind == ValueKind::Host && object.box && object.Host()->derived
+                             ? object.Host()->cls
+                             : nullptr;
         if (!cls)
             throw rtl::EAccessViolation(QStringLiteral("Access violation: the object is nil"));
         const std::vector<Routine*>* ms = cls->findMethods(name.toLower());

@@ -618,6 +618,12 @@ Value Registry::Wrap(void* object, ClassInfo* cls, bool isQObject)
 {
     if (!object)
         return Value::Nil();
+    // The host part of a script object derived from a host class: the script object itself.
+    for (HostBox* b : liveBoxes().values(object))
+        if (b->derived && b->Valid()) {
+            ++b->refCount;
+            return Value::Boxed(ValueKind::Host, b);
+        }
     auto* box = new HostBox;
     box->ptr = object;
     box->cls = cls ? cls : m_tobject;
@@ -645,6 +651,24 @@ void Registry::ObjectDestroyed(void* object)
 {
     for (HostBox* b : liveBoxes().values(object))
         b->alive = false;
+}
+
+void Registry::AdoptHostObject(const Value& derived, const Value& made)
+{
+    HostBox* d = derived.Host();
+    if (made.kind != ValueKind::Host || !made.box || !made.Host()->ptr || !made.Host()->Valid())
+        throw rtl::EInvalidOperation(
+            QStringLiteral("The host constructor made no %1 object").arg(d->cls ? d->cls->name : QString()));
+    const HostBox* m = made.Host();
+    if (m == d)
+        return;
+    d->ptr = m->ptr;
+    d->isQObject = m->isQObject;
+    d->qobject = m->qobject;
+    d->alive = true;
+    liveBoxes().insert(d->ptr, d);
+    if (d->isQObject && d->qobject)
+        d->qobject->setProperty("ozyScriptObject", QVariant::fromValue(derived));
 }
 
 // --- host boundary ----------------------------------------------------------------------

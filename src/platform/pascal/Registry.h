@@ -146,6 +146,11 @@ public:
     // a class of the original component library): WrapQObject looks here before matching names.
     void SetClassMetaObject(ClassInfo* cls, const QMetaObject* meta) { m_byMeta.insert(meta, cls); }
     static void ObjectDestroyed(void* object); // makes every handle to it invalid
+    // Gives an object of a script class derived from a host class (a host box without host
+    // part yet) the host object that a host constructor made (`made`). A QObject keeps the
+    // script part alive as long as it lives, so that handing it back to a script later gives
+    // the same script object, fields and class.
+    static void AdoptHostObject(const Value& derived, const Value& made);
 
     // Ownership of types and routines made by the checker.
     Type* NewType(TypeKind kind, const QString& name = {});

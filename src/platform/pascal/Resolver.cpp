@@ -592,12 +592,9 @@ void Resolver::declareAll(std::vector<DeclP>& decls, bool global)
                 }
                 if (!c->parent && !c->isInterface)
                     c->parent = m_reg.ObjectClass();
-                if (c->parent && c->parent->isHost && !c->isInterface) {
-                    error(te.line, te.col,
-                          QStringLiteral("Script classes cannot derive from the host class '%1'")
-                              .arg(c->parent->name));
-                    c->parent = m_reg.ObjectClass();
-                }
+                // derived from a host class: the host part is a host object (see HostBox)
+                if (c->parent && !c->isInterface)
+                    c->hostBase = c->parent->isHost ? c->parent : c->parent->hostBase;
                 for (auto& in : te.interfaces) {
                     Type* it = typeOfName(in);
                     if (!it || it->kind != TypeKind::Interface)

@@ -69,7 +69,16 @@ void Resolver::declareClassMembers(ClassInfo* cls, TypeExpr& t)
                 for (Routine* b : *base)
                     if (b->vtableSlot >= 0)
                         found = b;
-            if (!found)
+            // A virtual method of a host class (or a script override of one) has no slot: the
+            // interpreter finds the override by name for objects derived from the host class.
+            Routine* hostVirtual = nullptr;
+            if (!found && base)
+                for (Routine* b : *base)
+                    if (b->vtableSlot < 0 && ((b->host && (b->isVirtual || b->isOverride)) || b->isOverride))
+                        hostVirtual = b;
+            if (hostVirtual) {
+                r->isVirtual = true;
+            } else if (!found)
                 error(h.line, h.col, QStringLiteral("Method '%1' not found in base class").arg(h.name));
             else {
                 r->vtableSlot = found->vtableSlot;

@@ -126,9 +126,10 @@ bool Resolver::assignable(const Type* from, const Type* to, Expr* e) const
         if (from->kind == TypeKind::Nil)
             return true;
         return from->kind == TypeKind::ClassRef && from->cls->inheritsFrom(to->cls);
-    case TypeKind::Pointer:
+    case TypeKind::Pointer: // @Routine is an untyped pointer too
         return from->kind == TypeKind::Pointer || from->kind == TypeKind::Nil ||
-               from->kind == TypeKind::Class || from->kind == TypeKind::Variant;
+               from->kind == TypeKind::Class || from->kind == TypeKind::Variant ||
+               from->kind == TypeKind::Proc;
     case TypeKind::Proc: {
         if (from->kind == TypeKind::Nil)
             return true;

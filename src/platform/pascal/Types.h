@@ -169,6 +169,7 @@ struct ClassInfo
 {
     QString name;
     ClassInfo* parent = nullptr;
+    ClassInfo* hostBase = nullptr; // script class: its nearest host ancestor, if any
     bool isHost = false;
     bool isInterface = false;
     bool isException = false; // derives from Exception

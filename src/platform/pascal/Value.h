@@ -50,6 +50,8 @@ struct StrBox final : Heap
 };
 
 // A host object seen by scripts: checked, so a freed object raises instead of crashing.
+// An object of a script class derived from a host class is a host box too: cls is the script
+// class and fields hold the script part; ptr stays nullptr until the host constructor ran.
 struct HostBox final : Heap
 {
     void* ptr = nullptr;
@@ -57,6 +59,8 @@ struct HostBox final : Heap
     QPointer<QObject> qobject; // watched when the object is a QObject
     bool isQObject = false;
     bool alive = true;
+    bool derived = false;      // the object of a script class derived from a host class
+    std::vector<Value> fields; // its script fields
     bool Valid() const { return alive && (!isQObject || !qobject.isNull()); }
     ~HostBox() override;
 };

@@ -216,4 +216,9 @@ void FreeFastReport()
     delete g_fastReport.data();
 }
 
+void SetFastReport(TReportModule* module)
+{
+    g_fastReport = module;
+}
+
 #include "ReportModule.moc"

@@ -84,3 +84,5 @@ private:
 TReportModule* FastReport();
 // Frees the module at shut-down.
 void FreeFastReport();
+// Makes module the one FastReport gives (scripts assign the global).
+void SetFastReport(TReportModule* module);
