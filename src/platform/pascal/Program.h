@@ -59,6 +59,12 @@ public:
     // True while script code of any program runs on this thread (host routines it calls
     // included): lets the host refuse what scripts may not do.
     static bool ScriptRunning();
+    // The innermost program whose code runs on this thread, or nullptr: lets a host variable
+    // remember which program a value a script assigned belongs to.
+    static Program* Current();
+    // Expires when the program is reset, recompiled or destroyed: a value kept from it (a
+    // script object assigned to a host variable) is usable only while this is alive.
+    std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
 
     Registry& GetRegistry() { return m_reg; }
     Interp& GetInterpreter() { return *m_interp; }
@@ -90,6 +96,7 @@ private:
     bool m_globalsReady = false;
     qint64 m_stepLimit = 0, m_timeLimit = 0;
     std::function<QString()> m_budgetCheck;
+    std::shared_ptr<const void> m_lifetime;
 };
 
 // Evaluates one expression against the registered namespaces (report expressions).
