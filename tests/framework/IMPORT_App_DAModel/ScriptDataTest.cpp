@@ -5,6 +5,10 @@
 #include "tests/framework/IMPORT_App_DAModel/ScriptFixture.h"
 
 #include "framework/App_DAModel/DataContainer.h"
+#include "framework/App_DAModel/ROConnection.h"
+#include "framework/IMPORT_App_DAModel/DAModelBinding_p.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -403,6 +407,57 @@ end;
     program.Call(QStringLiteral("Run"));
     EXPECT_EQ(wizard->Calls, QStringList{QStringLiteral("Patients:Name")});
     EXPECT_EQ(DataExportWizard, wizard) << "assigned back, the same wizard";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DAModelScript, ConnectionSettingsAreWritableFromScripts)
+{
+    Program program(DAModelRegistry());
+    ASSERT_COMPILES(program, QStringLiteral(R"(
+function Run: string;
+var C: TROConnection;
+begin
+  C := TROConnection.Create(nil, 'supertcp://127.0.0.1:9900/bin');
+  try
+    C.TargetList.Add('http://127.0.0.1:9901/bin');
+    C.TargetUrl := 'supertcp://127.0.0.1:9902/bin';
+    C.SystemServiceName := 'Sys';
+    Result := C.TargetUrl + ' ' + IntToStr(C.TargetList.Count) + ' ' + C.SystemServiceName + ' ' +
+      C.LoginServiceName + ' ' + IntToStr(C.TargetIndex);
+  finally
+    C.Free;
+  end;
+end;
+)"));
+    EXPECT_EQ(program.Call(QStringLiteral("Run")).toString(),
+              QStringLiteral("supertcp://127.0.0.1:9902/bin 1 Sys LoginService -1"));
+}
+
+// Handles to what a connection or a table owns expire with the owner, or when the owner
+// replaces the object.
+TEST(DAModelHandles, OwnedHandlesExpireWithTheirOwner)
+{
+    pascal::Registry& reg = DAModelRegistry();
+    auto connection =
+        std::make_unique<TROConnection>(nullptr, QStringLiteral("supertcp://127.0.0.1:9900/bin"));
+    pascal::Value message = damodel_binding::WrapOwned(
+        reg, connection->ROMessage(), QStringLiteral("TROMessage"), connection.get(), "TargetChanged()");
+    pascal::Value again = damodel_binding::WrapOwned(
+        reg, connection->ROMessage(), QStringLiteral("TROMessage"), connection.get(), "TargetChanged()");
+    pascal::Value service = damodel_binding::WrapOwned(reg, connection->ROService(),
+                                                       QStringLiteral("TRORemoteService"), connection.get());
+    ASSERT_TRUE(message.Host()->Valid());
+    EXPECT_EQ(message.Host()->cls, reg.FindClass(QStringLiteral("TROMessage")));
+    connection->SetTargetUrl(QStringLiteral("supertcp://127.0.0.1:9901/bin"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(message.Host()->Valid()) << "the message was replaced";
+    EXPECT_FALSE(again.Host()->Valid());
+    EXPECT_TRUE(service.Host()->Valid()) << "the service object stays";
+    connection.reset();
+    EXPECT_FALSE(service.Host()->Valid());
 }
 
 } // namespace
