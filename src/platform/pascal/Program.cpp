@@ -14,6 +14,7 @@ Program::Program(Registry& registry) : m_reg(registry)
 
 Program::~Program()
 {
+    m_lifetime.reset();
     // values may refer to types and routines of this program: drop them first
     if (m_interp)
         m_interp->globals.clear();
@@ -147,10 +148,20 @@ void Program::rethrow(const Value& obj)
 
 namespace {
 thread_local int t_running = 0;
+thread_local Program* t_current = nullptr;
 struct RunningScope
 {
-    RunningScope() { ++t_running; }
-    ~RunningScope() { --t_running; }
+    explicit RunningScope(Program* p) : m_outer(t_current)
+    {
+        ++t_running;
+        t_current = p;
+    }
+    ~RunningScope()
+    {
+        --t_running;
+        t_current = m_outer;
+    }
+    Program* m_outer;
 };
 } // namespace
 
@@ -159,11 +170,16 @@ bool Program::ScriptRunning()
     return t_running > 0;
 }
 
+Program* Program::Current()
+{
+    return t_current;
+}
+
 template <class F> auto Program::guarded(F f) -> decltype(f())
 {
     if (!m_compiled)
         throw rtl::Exception(QStringLiteral("The script is not compiled"));
-    RunningScope running;
+    RunningScope running(this);
     try {
         return f();
     } catch (const ScriptRaise& r) {

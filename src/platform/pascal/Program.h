@@ -59,14 +59,17 @@ public:
     // True while script code of any program runs on this thread (host routines it calls
     // included): lets the host refuse what scripts may not do.
     static bool ScriptRunning();
+    // The innermost program whose code runs on this thread, or nullptr: lets a host variable
+    // remember which program a value a script assigned belongs to.
+    static Program* Current();
+    // Expires when the program is reset, recompiled or destroyed: a value kept from it (a
+    // script object assigned to a host variable) is usable only while this is alive.
+    std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
 
     Registry& GetRegistry() { return m_reg; }
     Interp& GetInterpreter() { return *m_interp; }
     Value DefaultValue(const Type* t);
     Value GlobalValue(const QString& name) const;
-    // Expires when the program is reset, compiled again or destroyed: a host keeping an event
-    // handler the script assigned checks it before calling, as the handler's code is gone then.
-    std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
 
 private:
     void initGlobals();
