@@ -14,6 +14,7 @@ Program::Program(Registry& registry) : m_reg(registry)
 
 Program::~Program()
 {
+    m_codeLifetime.reset();
     // values may refer to types and routines of this program: drop them first
     if (m_interp)
         m_interp->globals.clear();
@@ -34,6 +35,7 @@ void Program::Reset()
     m_interp.reset();
     m_data = std::make_unique<ProgramData>();
     m_interp = std::make_unique<Interp>(*this);
+    m_codeLifetime = std::make_shared<int>(0);
     m_interp->stepLimit = m_stepLimit;
     m_interp->timeLimitMs = m_timeLimit;
     m_interp->budgetCheck = m_budgetCheck;
@@ -146,10 +148,20 @@ void Program::rethrow(const Value& obj)
 
 namespace {
 thread_local int t_running = 0;
+thread_local Program* t_current = nullptr;
 struct RunningScope
 {
-    RunningScope() { ++t_running; }
-    ~RunningScope() { --t_running; }
+    explicit RunningScope(Program* program) : previous(t_current)
+    {
+        ++t_running;
+        t_current = program;
+    }
+    ~RunningScope()
+    {
+        --t_running;
+        t_current = previous;
+    }
+    Program* previous;
 };
 } // namespace
 
@@ -158,11 +170,16 @@ bool Program::ScriptRunning()
     return t_running > 0;
 }
 
+Program* Program::Running()
+{
+    return t_current;
+}
+
 template <class F> auto Program::guarded(F f) -> decltype(f())
 {
     if (!m_compiled)
         throw rtl::Exception(QStringLiteral("The script is not compiled"));
-    RunningScope running;
+    RunningScope running(this);
     try {
         return f();
     } catch (const ScriptRaise& r) {

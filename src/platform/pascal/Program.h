@@ -59,6 +59,12 @@ public:
     // True while script code of any program runs on this thread (host routines it calls
     // included): lets the host refuse what scripts may not do.
     static bool ScriptRunning();
+    // The innermost program whose code runs on this thread; nullptr outside scripts. A host
+    // variable's setter uses it to keep a procedure a script assigns with its program.
+    static Program* Running();
+    // Expires when the compiled code goes (reset, recompile, destruction): a procedure value
+    // the host keeps may be invoked only while the token it took then is alive.
+    std::weak_ptr<const void> CodeLifetime() const { return m_codeLifetime; }
 
     Registry& GetRegistry() { return m_reg; }
     Interp& GetInterpreter() { return *m_interp; }
@@ -86,6 +92,7 @@ private:
     std::vector<ExtraVar> m_extraVars;
     std::vector<std::unique_ptr<HostVariable>> m_hostVars;
     std::vector<std::unique_ptr<Stmt>> m_keepStmts;
+    std::shared_ptr<const void> m_codeLifetime;
     bool m_compiled = false;
     bool m_globalsReady = false;
     qint64 m_stepLimit = 0, m_timeLimit = 0;
