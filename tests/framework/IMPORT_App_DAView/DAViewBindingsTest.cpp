@@ -21,6 +21,7 @@
 #include "platform/widgets/GridTableView.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -484,6 +485,85 @@ end.
     EXPECT_NE(PopupEditorWrapper, wrapper.get());
     std::unique_ptr<TPopupEditorWrapper> replaced(PopupEditorWrapper);
     PopupEditorWrapper = saved;
+}
+
+TEST_F(DAViewScriptTest, TheOtherViewsWrapInfosAndPluginManagersAnswerScripts)
+{
+    auto data = LocalData(QString(), {"Ann/A/0"});
+    QLineEdit target;
+    Program& program = Run(QStringLiteral(R"(
+var
+  Info: TPopupEditorWrapInfo;
+
+function Kinds: string;
+var
+  Chart: TChartGridDataView;
+  Tree: TTreeDataView;
+begin
+  Chart := TChartGridDataView.Create(nil);
+  Tree := TTreeDataView.Create(nil);
+  Tree.ViewData := Data;
+  if Chart.CanInsert then Result := 'chart inserts' else Result := 'chart read only';
+  if Tree.CanQuery then Result := Result + ', tree queries';
+  Chart.Free;
+  Tree.Free;
+end;
+
+function Plugins: string;
+var
+  View: TTableGridDataView;
+  Manager: TBaseLayoutViewPluginManager;
+begin
+  View := TTableGridDataView.Create(nil);
+  Manager := TBaseLayoutViewPluginManager.Create(nil);
+  if Manager.PluginGroup = nil then Result := 'no group';
+  Manager.PluginGroup := View.ToolBarGroup;
+  if Manager.PluginGroup = View.ToolBarGroup then Result := Result + ', tool bar';
+  Manager.Free;
+  View.Free;
+end;
+
+function WrapInfo(Target: TComponent): string;
+begin
+  Info := TPopupEditorWrapInfo.Create(Target);
+  Info.DictName := 'Dict_Drug';
+  Info.MultiEditorAttributes.Add('IME.FreeEditing=True');
+  Result := Info.MultiEditorAttributes.Text;
+end;
+
+function ReportWithoutData: string;
+begin
+  try
+    TReportConfigView.Create(nil);
+    Result := 'created';
+  except
+    on E: Exception do Result := E.Message;
+  end;
+end;
+
+begin
+end.
+)"),
+                           data.get());
+    EXPECT_EQ(program.Call(QStringLiteral("Kinds")).toString(),
+              QStringLiteral("chart read only, tree queries"));
+    EXPECT_EQ(program.Call(QStringLiteral("Plugins")).toString(), QStringLiteral("no group, tool bar"));
+
+    const Value targetHandle = m_reg->WrapQObject(&target);
+    const QVariant text = QVariant::fromValue(targetHandle);
+    EXPECT_EQ(program.Call(QStringLiteral("WrapInfo"), {text}).toString(),
+              QStringLiteral("IME.DictName=Dict_Drug\r\nIME.FreeEditing=True\r\n"));
+    const Value info = program.GlobalValue(QStringLiteral("Info"));
+    ASSERT_EQ(info.kind, ValueKind::Host);
+    auto* wrapInfo = static_cast<TPopupEditorWrapInfo*>(info.Host()->ptr);
+    EXPECT_EQ(wrapInfo->Target(), &target);
+    EXPECT_EQ(wrapInfo->Attribute(QStringLiteral("IME.FreeEditing")), QStringLiteral("True"))
+        << "the script changed the wrap info's own list";
+    delete wrapInfo;
+
+    EXPECT_TRUE(
+        program.Call(QStringLiteral("ReportWithoutData")).toString().contains(QStringLiteral("Misc_Report")))
+        << "the view's own error reaches the script";
 }
 
 TEST_F(DAViewScriptTest, MembersWithoutACounterpartRaiseAClearError)
