@@ -9,7 +9,8 @@ INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('01', '系统管�
 INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('01', '10');
 
 -- Demo script operations: one that greets from the log, one that runs the demo stored procedure
--- and logs its answers (it needs the data-access script bindings).
+-- and logs its answers (it needs the data-access script bindings), one that lists the demo fees
+-- in a table view of the main window (it needs the data-view script bindings).
 INSERT INTO Sys_Script (ScriptID, ScriptName, Category, Content, Disabled, ModifyTime, ImageName, OrderNum, CustomAttributes) VALUES
   ('DEMO_HELLO', '脚本问候', '演示', 'function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;
 begin
@@ -37,3 +38,34 @@ end;
 
 begin
 end.', 0, '2025-12-01 09:00:00', 'calc', 'S20');
+INSERT INTO Sys_Script (ScriptID, ScriptName, Category, Content, Disabled, ModifyTime, ImageName, OrderNum) VALUES
+  ('DEMO_VIEW', '脚本费用列表', '演示', 'var
+  FeeData: TCustomData;
+
+function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;
+var
+  View: TTableGridDataView;
+begin
+  if FeeData = nil then
+  begin
+    FeeData := TCustomData.Create(nil, DataConnection, ''OzyService_System'', ''Demo_Fee'');
+    FeeData.Open;
+  end
+  else
+    FeeData.Refresh;
+  View := TTableGridDataView.Create(nil);
+  View.Operation := MyOperation;
+  View.ViewData := FeeData;
+  View.EnableMultiSelect;
+  AppCore.MainView.ShowView(View);
+  Result := FeeData.RecordCount;
+end;
+
+procedure DoClear;
+begin
+  FeeData.Free;
+  FeeData := nil;
+end;
+
+begin
+end.', 0, '2025-12-01 09:00:00', 'grid', 'S30');
