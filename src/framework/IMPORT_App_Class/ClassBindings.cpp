@@ -71,15 +71,11 @@ template <class T> HostFn CreateViewOf()
     return [](HostCall& hc) { return Wrap(hc, CreateView<T>(ObjectArg<QObject>(hc.Arg(0)))); };
 }
 
-// Frees a QObject from "destructor Destroy"; the shared ones stay.
-template <class T> HostFn DestroyObject(std::function<bool(T*)> isShared = {})
+// Frees a QObject from "destructor Destroy".
+template <class T> HostFn DestroyObject()
 {
-    return [isShared](HostCall& hc) {
-        T* self = Self<T>(hc);
-        if (isShared && isShared(self))
-            throw rtl::EInvalidOperation(QStringLiteral("The shared %1 cannot be freed by a script")
-                                             .arg(QString::fromLatin1(T::staticMetaObject.className())));
-        delete self;
+    return [](HostCall& hc) {
+        delete Self<T>(hc);
         return Value();
     };
 }
@@ -186,6 +182,16 @@ Value WrapInfoValue(HostCall& hc, TWrapInfo* info)
 TWrapInfo* WrapInfoArg(HostCall& hc, const Value& v)
 {
     return HostArg<TWrapInfo>(v, hc.program->GetRegistry(), "TWrapInfo");
+}
+
+// The unit's wrappers are globals the framework keeps using; a script may not free them.
+void RefuseSharedWrapper(const QObject* AWrapper)
+{
+    if (AWrapper && (AWrapper == TableViewColorWrapper || AWrapper == PopupEditorWrapper))
+        throw rtl::EInvalidOperation(QStringLiteral("The shared %1 cannot be freed by a script")
+                                         .arg(AWrapper == PopupEditorWrapper
+                                                  ? QStringLiteral("PopupEditorWrapper")
+                                                  : QStringLiteral("TableViewColorWrapper")));
 }
 
 // A wrap info a wrapper owns goes through that wrapper; a free one is deleted.
@@ -597,18 +603,20 @@ void RegisterWrappers(Registry& reg)
         cls->ops.isQObject = true;
         cls->ops.destroy = [](void* p) {
             auto* wrapper = static_cast<QObject*>(p);
-            if (wrapper == TableViewColorWrapper)
-                throw rtl::EInvalidOperation(
-                    QStringLiteral("The shared TableViewColorWrapper cannot be freed by a script"));
+            RefuseSharedWrapper(wrapper);
             delete wrapper;
         };
     }
     reg.ExtendClass(QStringLiteral("TControlWrapper"))
         .AddMethod("constructor Create(AOwner: TComponent); override;",
                    [](HostCall& hc) { return Wrap(hc, new TControlWrapper(ObjectArg<QObject>(hc.Arg(0)))); })
-        .AddMethod("destructor Destroy(); override;", DestroyObject<TControlWrapper>([](TControlWrapper* w) {
-                       return w == TableViewColorWrapper;
-                   }))
+        .AddMethod("destructor Destroy(); override;",
+                   [](HostCall& hc) {
+                       TControlWrapper* self = Self<TControlWrapper>(hc);
+                       RefuseSharedWrapper(self);
+                       delete self;
+                       return Value();
+                   })
         .AddMethod("function Wrap(ATarget: TComponent): TWrapInfo; virtual;",
                    [](HostCall& hc) {
                        return WrapInfoValue(hc,

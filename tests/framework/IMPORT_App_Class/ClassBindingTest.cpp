@@ -7,6 +7,7 @@
 #include "framework/App_Class/BusinessPrinters.h"
 #include "framework/App_Class/views/ClassUnit.h"
 #include "framework/App_Class/views/ControlWrappers.h"
+#include "framework/App_Class/views/FileCursorList.h"
 #include "framework/App_Class/views/ProgressForm.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
@@ -169,6 +170,42 @@ begin end.)"));
               QStringLiteral("HP-1||%1|默认打印机|The shared BusinessPrinters cannot be freed by a script")
                   .arg(BusinessPrinters->Printers().Count()));
     EXPECT_GE(BusinessPrinters->Printers().IndexOfName(QStringLiteral("发票")), 0);
+}
+
+TEST_F(ClassScript, TheUnitsSharedObjectsCannotBeFreedFromAScript)
+{
+    struct Case
+    {
+        const char* statement;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CursorList.Free", "The shared CursorList cannot be freed by a script"},
+        {"TableViewColorWrapper.Free", "The shared TableViewColorWrapper cannot be freed by a script"},
+        {"TableViewColorWrapper.Destroy", "The shared TableViewColorWrapper cannot be freed by a script"},
+        {"TableViewPopupMenuWrapper.Free",
+         "The shared TableViewPopupMenuWrapper cannot be freed by a script"},
+        {"TableViewPopupMenuWrapper.Wrap(Target)", "Invalid class typecast"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const QString result = Check(QStringLiteral(R"(
+function Check: string;
+begin
+  try
+    %1;
+    Result := 'no error';
+  except
+    on E: Exception do Result := E.Message;
+  end;
+end;
+begin end.)")
+                                         .arg(QString::fromUtf8(c.statement)));
+        EXPECT_TRUE(result.startsWith(QString::fromUtf8(c.message))) << result.toStdString();
+    }
+    EXPECT_NE(CursorList, nullptr);
+    EXPECT_NE(TableViewColorWrapper, nullptr);
+    EXPECT_EQ(TableViewColorWrapper->WrapCount(), 0);
 }
 
 TEST_F(ClassScript, ACheckListDialogGivesTheCheckedValues)
