@@ -69,3 +69,40 @@ end;
 
 begin
 end.', 0, '2025-12-01 09:00:00', 'grid', 'S30');
+
+-- Demo control plug-in: a view announcing plug-in bit 0x1000 (Flag 4096) gets a "问候" button in
+-- its tool-bar row (PluginPopup false puts the button itself there); a click writes to the log.
+-- Command 4 hands the host view its control, command 5 tells the plug-in the view has gone.
+INSERT INTO Sys_Script (ScriptID, ScriptName, Category, Content, Disabled, ModifyTime, ImageName, Flag, OrderNum, CustomAttributes) VALUES
+  ('DEMO_PLUGIN_BUTTON', '插件按钮', '演示', 'type
+  TGreetButton = class
+    procedure Click(Sender: TObject);
+  end;
+
+var
+  Handler: TGreetButton;
+
+procedure TGreetButton.Click(Sender: TObject);
+begin
+  Println(''插件按钮: '' + MyOperation.Caption);
+end;
+
+function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;
+var
+  View: TBaseView;
+begin
+  Result := Unassigned;
+  case CommandID of
+    4: begin
+         View := TBaseView(Param[0]);
+         if Handler = nil then
+           Handler := TGreetButton.Create;
+         Result := BuildDXButton(View, ''问候'', Handler.Click);
+       end;
+    5: Println(''插件按钮的宿主视图已关闭'');
+  end;
+end;
+
+begin
+end.', 0, '2025-12-01 09:00:00', 'info', 4096, 'S40', 'PluginControl=True
+PluginPopup=False');

@@ -31,7 +31,13 @@ TTableViewColorWrapper* TableViewColorWrapper = nullptr;
 
 TWrapInfo::TWrapInfo(QObject* ATarget) : m_target(ATarget), m_targetKey(ATarget) {}
 
-TWrapInfo::~TWrapInfo() = default;
+void (*TWrapInfo::FreeNotification)(const TWrapInfo*) = nullptr;
+
+TWrapInfo::~TWrapInfo()
+{
+    if (FreeNotification)
+        FreeNotification(this);
+}
 
 TControlWrapper::TControlWrapper(QObject* AOwner) : QObject(AOwner) {}
 

@@ -47,6 +47,9 @@ public:
     virtual void Wrap() {}
     virtual void UnWrap() {}
 
+    // Told about every wrap info being freed (the script bindings invalidate their handles).
+    static void (*FreeNotification)(const TWrapInfo* AWrapInfo);
+
 private:
     friend class TControlWrapper;
     QPointer<QObject> m_target;
