@@ -13,6 +13,7 @@
 
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
+#include "platform/dataaccess/DATableModel.h"
 #include "platform/rtl/ui/ModalSeam.h"
 #include "platform/widgets/DBEditors.h"
 #include "platform/widgets/GridDataController.h"
@@ -85,7 +86,7 @@ Edited MakeEditor()
     e.data->Open();
     e.data->Insert();
     e.data->FieldCustomAttributes(QStringLiteral("DrugCode"))
-        .SetLines({QStringLiteral("IME.DictName=Dict_Drug")});
+        .SetLines({QStringLiteral("IME.DictName=Dict_Drug"), QStringLiteral("IME.GetValueField=Code")});
     e.edit = std::make_unique<TcxDBTextEdit>();
     e.edit->SetDataSource(e.data->Source());
     e.edit->SetDataField(QStringLiteral("DrugCode"));
