@@ -4,7 +4,10 @@
 // the drug dictionary ("Dict_Drug"), and puts the focus on the item name of a form or of the
 // grid's first row, so that typed letters open the dictionary. Not part of the client.
 //
-//   dict_ime_demo [form|grid]
+//   dict_ime_demo [form|grid] [letters]
+//
+// With letters, the demo types them itself once the window shows: the first into the field
+// (it opens the dictionary), the others into the dictionary's filter edit.
 
 #include "core/OzyServer.h"
 #include "framework/App_Class/views/PopupEditors.h"
@@ -25,6 +28,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -38,6 +42,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString kind = app.arguments().value(1, QStringLiteral("form"));
+    const QString letters = app.arguments().value(2);
 
     QTemporaryDir tmp;
     QDir().mkpath(tmp.path() + QStringLiteral("/bin"));
@@ -118,6 +123,24 @@ int main(int argc, char** argv)
             focusTarget->setFocus();
         }
     });
+    const auto type = [](QWidget* target, QChar letter) {
+        if (!target)
+            return;
+        const int key =
+            letter.isLetter() ? Qt::Key_A + (letter.toLower().unicode() - u'a') : letter.unicode();
+        QCoreApplication::postEvent(target,
+                                    new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(letter)));
+        QCoreApplication::postEvent(target,
+                                    new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(letter)));
+    };
+    if (!letters.isEmpty()) {
+        QTimer::singleShot(1000, window.get(), [=] { type(focusTarget, letters.at(0)); });
+        // Runs inside the dictionary's modal loop.
+        QTimer::singleShot(1800, window.get(), [=] {
+            for (int i = 1; i < letters.size(); ++i)
+                type(QApplication::focusWidget(), letters.at(i));
+        });
+    }
     const int code = app.exec();
     window.reset();
     FinalizeApp_DAView();

@@ -13,6 +13,7 @@
 
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
+#include "platform/dataaccess/DATableModel.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/widgets/DBEditors.h"
 #include "platform/widgets/GridDataController.h"
