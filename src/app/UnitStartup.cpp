@@ -8,6 +8,7 @@
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/views/AppCoreViews.h"
 #include "framework/App_DAModel/DataContainer.h"
+#include "framework/App_DAView/views/DictIMEDialog.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "framework/App_Dev_OperationTree/views/DevOperationTree.h"
 #include "framework/App_LoggerImpl/LoggerImpl.h"
@@ -33,10 +34,10 @@ const TUnitStartup kUnits[] = {
     {"App_DevExpress", InitializeApp_DevExpress, FinalizeApp_DevExpress},
     {"App_Class", InitializeApp_Class,
      FinalizeApp_Class}, // cursors, wrappers, printers, pop-up editors, dialogs
-    {"App_Report", InitializeApp_Report, FreeFastReport}, // RMB for report expressions; FastReport
-    {"App_DAView", nullptr, nullptr},                     // not built yet: the dictionary views
-    {"App_BaseMain", nullptr, nullptr},                   // nothing to start
-    {"App_Dev_Toolbar", nullptr, nullptr},                // nothing to start: the client makes the status bar
+    {"App_Report", InitializeApp_Report, FreeFastReport},     // RMB for report expressions; FastReport
+    {"App_DAView", InitializeApp_DAView, FinalizeApp_DAView}, // the dictionary pop-up ("DictIME")
+    {"App_BaseMain", nullptr, nullptr},                       // nothing to start
+    {"App_Dev_Toolbar", nullptr, nullptr}, // nothing to start: the client makes the status bar
     {"App_Dev_OperationTree", InitializeApp_Dev_OperationTree, FinalizeApp_Dev_OperationTree},
     {"App_Dev_Main", nullptr, nullptr},   // nothing to start
     {"App_DevOptions", nullptr, nullptr}, // nothing to start

@@ -1,0 +1,395 @@
+#include "framework/App_DAView/views/DictIMEDialog.h"
+
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/BaseUser.h"
+#include "framework/App_DAModel/CustomData.h"
+#include "framework/App_DAModel/DataContainer.h"
+#include "framework/App_DAView/views/FormDataView.h"
+#include "framework/App_DAView/views/GridDataViews.h"
+#include "framework/App_DAView/views/TreeDataView.h"
+#include "framework/App_Function/views/FunctionControls.h"
+
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/widgets/EnterKeyFilter.h"
+#include "platform/widgets/GridDataController.h"
+#include "platform/widgets/LayoutControl.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+
+namespace {
+
+const QString kWidthKey = QStringLiteral("PopupWidth_");
+const QString kHeightKey = QStringLiteral("PopupHeight_");
+const QString kDefaultViewKind = QStringLiteral("TableView");
+constexpr int kDefaultWidth = 480;
+constexpr int kDefaultHeight = 320;
+
+} // namespace
+
+TDictIMEDialog::TDictIMEDialog(QObject* AOwner) : TBaseDialog(AOwner)
+{
+    RegisterDataView(QStringLiteral("TableView"), DataViewClassOf<TTableGridDataView>());
+    RegisterDataView(QStringLiteral("CardView"), DataViewClassOf<TCardGridDataView>());
+    RegisterDataView(QStringLiteral("TreeView"), DataViewClassOf<TTreeDataView>());
+    RegisterDataView(QStringLiteral("FormView"), DataViewClassOf<TFormDataView>());
+}
+
+TDictIMEDialog::~TDictIMEDialog() = default;
+
+void TDictIMEDialog::BuildDialog()
+{
+    TBaseDialog::BuildDialog();
+    hide();
+    SetLayoutAutoSize(false);
+    m_dataViewItem = DialogGroup()->CreateItem();
+    m_dataViewItem->SetAlignHorz(ahClient);
+    m_dataViewItem->SetAlignVert(avClient);
+    m_dataViewItem->SetShowCaption(false);
+    resize(kDefaultWidth, kDefaultHeight);
+}
+
+void TDictIMEDialog::RegisterDataView(const QString& AViewName, const TCustomDataViewClass& AViewClass)
+{
+    if (AViewName.isEmpty() || !AViewClass || FindViewKind(AViewName))
+        return;
+    m_viewKinds.push_back({AViewName, AViewClass});
+}
+
+QStringList TDictIMEDialog::DataViewNames() const
+{
+    QStringList names;
+    for (const TViewKind& kind : m_viewKinds)
+        names.append(kind.Name);
+    return names;
+}
+
+const TDictIMEDialog::TViewKind* TDictIMEDialog::FindViewKind(const QString& AViewName) const
+{
+    for (const TViewKind& kind : m_viewKinds)
+        if (kind.Name.compare(AViewName, Qt::CaseInsensitive) == 0)
+            return &kind;
+    return nullptr;
+}
+
+QString TDictIMEDialog::ResolveViewName(const QString& AViewName) const
+{
+    const TViewKind* kind = FindViewKind(AViewName.trimmed());
+    return kind ? kind->Name : kDefaultViewKind;
+}
+
+TCustomDataView* TDictIMEDialog::ViewOfKind(const QString& AKind)
+{
+    const QString name = QStringLiteral("DataView_") + AKind;
+    // The layout reparents a shown view into its frames: the views are kept by kind.
+    if (TCustomDataView* view = m_views.value(AKind))
+        return view;
+    const TViewKind* kind = FindViewKind(AKind);
+    if (!kind)
+        return nullptr;
+    TCustomDataView* view = kind->Class.Create(this);
+    view->setParent(this, Qt::Widget); // content of the dialog, not a window of its own
+    view->setObjectName(name);
+    m_views.insert(AKind, view);
+    view->SetIsEmbedded(true);
+    view->hide();
+    if (TdxLayoutItem* filterItem = view->FilterEditItem()) {
+        filterItem->SetVisible(true);
+        filterItem->SetAlignHorz(ahLeft);
+        filterItem->SetParent(view->ToolBarGroup(), 0);
+    }
+    view->OnFilterPressEnter = [this](QObject* sender) { DoDialogOK(sender); };
+    view->OnDoubleClickView = [this](QObject* sender) { DoDialogOK(sender); };
+    // Enter that chooses a row keeps the focus in the filter edit instead of moving it on.
+    if (TDataViewFilterEdit* filter = view->FilterEdit()) {
+        filter->OnChange = [this, previous = filter->OnChange](const QString& text) {
+            if (previous)
+                previous(text);
+            FocusVisibleRow();
+        };
+        QPointer<TCustomDataView> guarded(view);
+        TEnterKeyFilter::SetKeepsEnter(filter,
+                                       [guarded] { return guarded && guarded->HaveDataAfterFilter(); });
+    }
+    return view;
+}
+
+void TDictIMEDialog::FocusVisibleRow()
+{
+    // The typed text usually hides the focused row; the first row it shows becomes the
+    // current one, so that Enter chooses it.
+    auto* grid = qobject_cast<TCustomGridDataView*>(m_dataView.data());
+    TcxGridDBDataController* controller = grid ? grid->DataController() : nullptr;
+    if (controller && controller->FocusedRowIndex() < 0 && controller->RowCount() > 0)
+        controller->GotoFirst();
+}
+
+void TDictIMEDialog::DetachView()
+{
+    if (m_dataViewItem)
+        m_dataViewItem->SetControl(nullptr);
+    if (m_dataView)
+        m_dataView->hide();
+}
+
+bool TDictIMEDialog::Start(QWidget* ASender, const QString& ADataName, const QString& AViewName,
+                           const QString& AFilterText, TDictNotifier ANotifier)
+{
+    if (!DataContainer)
+        throw rtl::Exception(QStringLiteral("没有找到公共数据:%1").arg(ADataName));
+    TCustomData* data = DataContainer->Items(ADataName);
+    return StartIME(ASender, data, AViewName, AFilterText, std::move(ANotifier), false);
+}
+
+bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const QString& AViewName,
+                              const QString& AFilterText, TDictNotifier ANotifier, bool AShowOnly)
+{
+    // A lookup in progress keeps its view: the second start is refused before anything
+    // of the first changes.
+    if (m_busy || !ACustomData)
+        return false;
+    DetachView();
+
+    m_sizeSection = ACustomData->LogicalName();
+    m_trackSize = false;
+    rtl::TIniFile* settings = AppCore ? AppCore->UserIni() : nullptr;
+    m_popupSize =
+        QSize(settings ? settings->ReadInteger(m_sizeSection, kWidthKey, kDefaultWidth) : kDefaultWidth,
+              settings ? settings->ReadInteger(m_sizeSection, kHeightKey, kDefaultHeight) : kDefaultHeight);
+    if (m_popupSize.width() <= 0 || m_popupSize.height() <= 0)
+        m_popupSize = QSize(kDefaultWidth, kDefaultHeight);
+    resize(m_popupSize);
+    m_trackSize = true;
+    m_busy = true;
+    SetCaption(ACustomData->Description());
+    m_notifier = std::move(ANotifier);
+    m_sender = ASender;
+    m_dictData = nullptr;
+
+    try {
+        QString kind = AViewName.trimmed();
+        if (kind.isEmpty())
+            kind = ACustomData->CustomAttributes().Values(QStringLiteral("IME.ViewName")).trimmed();
+        kind = ResolveViewName(kind);
+        m_dataView = ViewOfKind(kind);
+
+        TCustomDataView* view = m_dataView.data();
+        view->show();
+        const QString access = ACustomData->Access();
+        TBaseUser* user = AppCore ? AppCore->User() : nullptr;
+        // A dictionary without an access code is only looked up here.
+        view->SetDataEditing(!access.isEmpty() && user && user->HaveAccess(access));
+        if (view->ViewData() != ACustomData)
+            view->SetViewData(ACustomData);
+        view->SetPrinting(false);
+        view->SetFilterText(AFilterText.trimmed());
+        FocusVisibleRow();
+
+        m_dataViewItem->SetControl(view);
+        OKItem()->SetVisible(!AShowOnly);
+        CancelButton()->setText(AShowOnly ? QStringLiteral("关闭") : QStringLiteral("取消"));
+    } catch (...) {
+        m_busy = false;
+        m_trackSize = false;
+        throw;
+    }
+
+    if (m_notifier)
+        return false;
+
+    // The dialog may have been a drop-down's content: it is a window of its own again.
+    if (parentWidget()) {
+        hide();
+        setParent(nullptr);
+    }
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
+    resize(m_popupSize);
+    bool chosen = false;
+    try {
+        chosen = Execute();
+    } catch (...) {
+        SaveSizes();
+        m_busy = false;
+        throw;
+    }
+    SaveSizes();
+    m_busy = false;
+    if (!chosen)
+        m_dictData = nullptr;
+    return chosen;
+}
+
+void TDictIMEDialog::DoDialogShow(QObject* Sender)
+{
+    TBaseDialog::DoDialogShow(Sender);
+    // Below the field that was typed into, once the base has placed the dialog.
+    if (!m_notifier && !parentWidget())
+        PlaceFormBelowControl(this, m_sender.data());
+}
+
+void TDictIMEDialog::resizeEvent(QResizeEvent* event)
+{
+    TBaseDialog::resizeEvent(event);
+    if (m_trackSize)
+        m_popupSize = event->size();
+}
+
+bool TDictIMEDialog::event(QEvent* event)
+{
+    const bool handled = TBaseDialog::event(event);
+    // A pop-up edit keeps a control of nobody's in its drop-down window, and frees it with
+    // itself. This dialog is shared by every wrapped editor: outside a drop-down it stays a
+    // window of its own.
+    if (event->type() == QEvent::ParentChange && !m_notifier && !m_unparking) {
+        QWidget* parent = parentWidget();
+        if (parent && parent->windowType() == Qt::Popup) {
+            m_unparking = true;
+            hide();
+            setParent(nullptr);
+            m_unparking = false;
+        }
+    }
+    return handled;
+}
+
+QSize TDictIMEDialog::sizeHint() const
+{
+    return m_notifier ? m_popupSize : TBaseDialog::sizeHint();
+}
+
+void TDictIMEDialog::SaveSizes()
+{
+    if (!m_trackSize)
+        return;
+    rtl::TIniFile* settings = AppCore ? AppCore->UserIni() : nullptr;
+    if (settings && !m_sizeSection.isEmpty()) {
+        if (m_dataView && m_dataView->ViewData())
+            m_dataView->SaveViewLayout(settings);
+        settings->WriteInteger(m_sizeSection, kWidthKey, m_popupSize.width());
+        settings->WriteInteger(m_sizeSection, kHeightKey, m_popupSize.height());
+    }
+    m_trackSize = false;
+}
+
+void TDictIMEDialog::FocusFirstControl()
+{
+    TBaseDialog::FocusFirstControl();
+    // Posted after the inherited move, so the filter edit ends with the focus.
+    QPointer<TDictIMEDialog> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_dataView || !self->m_dataView->FilterEdit())
+            return;
+        QLineEdit* line = self->m_dataView->FilterEdit()->LineEdit();
+        if (!line->isVisible())
+            return;
+        line->setFocus(Qt::OtherFocusReason);
+        line->deselect();
+        line->setCursorPosition(line->text().size());
+    });
+}
+
+void TDictIMEDialog::DoDialogOK(QObject* /*Sender*/)
+{
+    if (!m_dataView || !m_dataView->ViewData() || !m_dataView->HaveDataAfterFilter())
+        return;
+    m_busy = false;
+    m_dictData = m_dataView->ViewData();
+    if (m_notifier) {
+        TDictNotifier notifier = m_notifier;
+        notifier();
+        return;
+    }
+    QCoreApplication::processEvents();
+    SetModalResult(mrOk);
+}
+
+void TDictIMEDialog::DoDialogCancel(QObject* /*Sender*/)
+{
+    m_busy = false;
+    m_dictData = nullptr;
+    if (m_notifier) {
+        if (m_wrapInfo)
+            m_wrapInfo->ClosePopup();
+    } else {
+        SetModalResult(mrCancel);
+    }
+}
+
+void TDictIMEDialog::ApplyChosenRow()
+{
+    if (m_wrapInfo && m_dictData)
+        m_wrapInfo->ApplyDictValues(m_dictData->Table());
+}
+
+void TDictIMEDialog::DoPopupInit(TPopupEditorWrapInfo* Sender)
+{
+    m_wrapInfo = Sender;
+    m_busy = false;
+    TPopupEditorWrapInfo* info = Sender;
+    Start(QApplication::focusWidget(), Sender ? Sender->DictName() : QString(), QString(), QString(),
+          [this, info] {
+              m_wrapInfo = info;
+              ApplyChosenRow();
+              info->DoPopupOK();
+          });
+}
+
+void TDictIMEDialog::DoPopup(TPopupEditorWrapInfo* /*Sender*/) {}
+
+void TDictIMEDialog::DoPopupClose(TPopupEditorWrapInfo* /*Sender*/)
+{
+    m_busy = false;
+    SaveSizes();
+    m_wrapInfo = nullptr;
+    m_notifier = nullptr;
+}
+
+bool TDictIMEDialog::DoModalDialog(TPopupEditorWrapInfo* Sender, const QString& AFilterText)
+{
+    m_wrapInfo = Sender;
+    QWidget* editor = QApplication::focusWidget();
+    struct Forget
+    {
+        TDictIMEDialog* dialog;
+        ~Forget() { dialog->m_wrapInfo = nullptr; }
+    } forget{this};
+    const bool chosen =
+        Start(editor, Sender ? Sender->DictName() : QString(), QString(), AFilterText, TDictNotifier());
+    if (chosen)
+        ApplyChosenRow();
+    // The focus goes back to the field the lookup came from, chosen or not.
+    if (editor && editor->isVisible()) {
+        editor->activateWindow();
+        editor->setFocus(Qt::OtherFocusReason);
+    }
+    return chosen;
+}
+
+TDictIMEDialog* DictIME()
+{
+    return PopupEditorWrapper
+               ? dynamic_cast<TDictIMEDialog*>(PopupEditorWrapper->GetPopupEditor(QStringLiteral("DictIME")))
+               : nullptr;
+}
+
+void InitializeApp_DAView()
+{
+    if (PopupEditorWrapper)
+        PopupEditorWrapper->RegisterPopupEditor(QStringLiteral("DictIME"), [](QObject* owner) -> QWidget* {
+            return CreateView<TDictIMEDialog>(owner);
+        });
+}
+
+void FinalizeApp_DAView()
+{
+    // The dialog belongs to PopupEditorWrapper, which the class unit frees after this one.
+    FreeEditDataForm();
+}

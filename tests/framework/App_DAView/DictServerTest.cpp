@@ -1,0 +1,194 @@
+// The dictionary pop-up and the dictionary manager over the reference server's tables: the
+// drug dictionary looked up from a wrapped editor, and the manager's access rule on both
+// sides (the client shows a dictionary read-only without its right; the server refuses the
+// write anyway).
+
+#include "tests/framework/App_DAView/DemoServerFixture.h"
+
+#include "framework/App_Class/views/PopupEditors.h"
+#include "framework/App_Common/BaseUser.h"
+#include "framework/App_DAView/views/DictIMEDialog.h"
+#include "framework/App_DAView/views/DictManageView.h"
+#include "framework/App_DAView/views/GridDataViews.h"
+
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DAField.h"
+#include "platform/dataaccess/DATableModel.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/widgets/DBEditors.h"
+#include "platform/widgets/GridDataController.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using ozyserver::DatabaseKind;
+
+namespace {
+
+const QString kClerk = QStringLiteral("C001");
+const QString kClerkPassword = QStringLiteral("pw-C001");
+
+class DictServer : public DemoServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        DemoServerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_savedWrapper = PopupEditorWrapper;
+        PopupEditorWrapper = new TPopupEditorWrapper;
+        InitializeApp_DAView();
+
+        // A clerk whose only right is "30".
+        Sql(QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('30', '门诊', '')"));
+        Sql(QStringLiteral("INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('06', '收费')"));
+        Sql(QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('06', '30')"));
+        m_server->GetAccounts().AddOperator(
+            {kClerk, QStringLiteral("收费员"), QStringLiteral("01"), false, 0}, kClerkPassword);
+        m_server->GetAccounts().AddToWorkGroup(kClerk, QStringLiteral("06"));
+        clerkConnection = std::make_unique<TDataConnection>(nullptr, QString());
+        clerkConnection->SetLoginServiceName(QStringLiteral("OzyService_Login"));
+        clerkConnection->ConnectLocalServer(&m_server->LocalServer());
+        ASSERT_TRUE(
+            testsupport::HasOkLine(clerkConnection->Login(testsupport::LoginText(kClerk, kClerkPassword))
+                                       .split(QStringLiteral("\r\n"))));
+    }
+    void TearDown() override
+    {
+        if (PopupEditorWrapper && PopupEditorWrapper != m_savedWrapper) {
+            FinalizeApp_DAView();
+            delete PopupEditorWrapper;
+            PopupEditorWrapper = m_savedWrapper;
+        }
+        clerkConnection.reset();
+        DemoServerFixture::TearDown();
+    }
+    // The next modal window runs for real; drive runs once it is shown.
+    static void RunAnswered(const std::function<void(QWidget*)>& drive)
+    {
+        rtl::ModalSeam::Push([drive](rtl::ModalRequest& r) {
+            QWidget* window = r.window;
+            QTimer::singleShot(0, window, [window, drive] {
+                QApplication::setActiveWindow(window);
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+                drive(window);
+                if (auto* dialog = qobject_cast<TBaseDialog*>(window);
+                    dialog && dialog->ModalResult() == mrNone)
+                    dialog->DialogCancelClick();
+            });
+            return rtl::ModalAnswer{r.run(), {}};
+        });
+    }
+
+    std::unique_ptr<TDataConnection> clerkConnection;
+
+private:
+    TPopupEditorWrapper* m_savedWrapper = nullptr;
+};
+
+TEST_P(DictServer, DrugDictionaryOfTheServerFillsTheEditedRecord)
+{
+    TCustomData* drugs = Register(QStringLiteral("Dict_Drug"));
+    TCustomData orders(nullptr, nullptr, QString(), QStringLiteral("Orders"));
+    orders.CreateLocalTableFields(QString(), {QStringLiteral("DrugID"), QStringLiteral("DrugName")},
+                                  {da::TDADataType::datString, da::TDADataType::datWideString}, {20, 100},
+                                  {QString(), QString()});
+    orders.ApplyTableAttributes();
+    orders.Open();
+    orders.Insert();
+    orders.Source()->SetAutoEdit(true);
+    orders.FieldCustomAttributes(QStringLiteral("DrugID"))
+        .SetLines({QStringLiteral("IME.DictName=Dict_Drug"),
+                   QStringLiteral("IME.SetValueField=DrugID;DrugName"),
+                   QStringLiteral("IME.GetValueField=DrugID;DrugName")});
+    TcxDBTextEdit edit;
+    edit.SetDataSource(orders.Source());
+    edit.SetDataField(QStringLiteral("DrugID"));
+    ASSERT_TRUE(PopupEditorWrapper->WrapDataControl(
+        &edit, edit.Properties(), orders.FieldByName(QStringLiteral("DrugID")), orders.Source()));
+    edit.show();
+    QApplication::setActiveWindow(&edit);
+    edit.InnerControl()->setFocus();
+
+    int firstRows = -1;
+    int narrowedRows = -1;
+    RunAnswered([&](QWidget*) {
+        auto* view = qobject_cast<TTableGridDataView*>(DictIME()->DataView());
+        ASSERT_NE(view, nullptr);
+        firstRows = view->DataController()->RowCount();
+        QTest::keyClicks(view->FilterEdit()->LineEdit(), QStringLiteral("mxlkl"));
+        narrowedRows = view->DataController()->RowCount();
+        PressKey(view->FilterEdit()->LineEdit(), Qt::Key_Return);
+    });
+    QTest::keyClick(edit.InnerControl(), Qt::Key_A, Qt::NoModifier);
+
+    EXPECT_GT(firstRows, narrowedRows);
+    EXPECT_LT(firstRows, drugs->RecordCount()) << "filtered by the typed letter";
+    EXPECT_EQ(narrowedRows, 8) << "阿莫西林颗粒 in its eight specifications";
+    EXPECT_TRUE(orders.AsString(QStringLiteral("DrugName")).startsWith(QStringLiteral("阿莫西林颗粒")));
+    EXPECT_EQ(orders.AsString(QStringLiteral("DrugID")), drugs->AsString(QStringLiteral("DrugID")));
+    EXPECT_EQ(orders.AsString(QStringLiteral("DrugID")), QStringLiteral("YP000017"));
+}
+
+TEST_P(DictServer, ManagerShowsADictionaryReadOnlyWithoutItsRightAndTheServerRefusesTheWrite)
+{
+    // The clerk's client: the scripts need the administrator, the drugs need no right.
+    TBaseUser clerk;
+    clerk.AccessCodes().Add(QStringLiteral("30"));
+    for (const char* name : {"Sys_Script", "Dict_Drug"})
+        DataContainer->RegisterData(clerkConnection.get(), QStringLiteral("OzyService_System"),
+                                    QString::fromLatin1(name), 0, QString());
+    std::unique_ptr<TDictManageView> manager(CreateView<TDictManageView>(nullptr));
+    struct Case
+    {
+        const char* name;
+        bool editable;
+    };
+    for (const Case& c : {Case{"Sys_Script", false}, Case{"Dict_Drug", true}}) {
+        SCOPED_TRACE(c.name);
+        manager->LocateDict(QString::fromLatin1(c.name));
+        TCustomDataView* view = manager->CurrentView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->Editing(), c.editable);
+        EXPECT_EQ(view->AutoEdit(), c.editable);
+        EXPECT_EQ(view->CanEdit(), c.editable);
+        EXPECT_EQ(view->CanInsert(), c.editable);
+    }
+
+    // Going around the screen: the server refuses the clerk's write to the scripts...
+    TCustomData* scripts = DataContainer->Items(QStringLiteral("Sys_Script"));
+    ASSERT_GT(scripts->RecordCount(), 0);
+    scripts->First();
+    const QString scriptId = scripts->AsString(QStringLiteral("ScriptID"));
+    scripts->Edit();
+    scripts->SetAsString(QStringLiteral("ScriptName"), QStringLiteral("改名"));
+    try {
+        scripts->Save();
+        ADD_FAILURE() << "the write went through";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(rtl::ExceptionMessage(e).contains(QStringLiteral("Sys_Script")))
+            << rtl::ExceptionMessage(e).toStdString();
+    }
+    scripts->Cancel();
+    EXPECT_EQ(SqlCount(QStringLiteral("SELECT COUNT(*) FROM Sys_Script WHERE ScriptName = '改名'")), 0);
+
+    // ...and takes the write to the open dictionary.
+    TCustomData* drugs = DataContainer->Items(QStringLiteral("Dict_Drug"));
+    drugs->First();
+    const QString drugId = drugs->AsString(QStringLiteral("DrugID"));
+    drugs->Edit();
+    drugs->SetAsString(QStringLiteral("Spec"), QStringLiteral("1g"));
+    drugs->Save();
+    EXPECT_EQ(
+        SqlCount(
+            QStringLiteral("SELECT COUNT(*) FROM Dict_Drug WHERE DrugID = '%1' AND Spec = '1g'").arg(drugId)),
+        1);
+    EXPECT_FALSE(scriptId.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DictServer, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
+                         testsupport::BackendName);
+
+} // namespace
