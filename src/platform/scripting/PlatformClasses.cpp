@@ -81,7 +81,7 @@ void RegisterPlatformClasses(pascal::Registry& reg)
           {"TField", "TComponent"},
           {"TParam", "TPersistent"}}},
         {"uDADataTable",
-         {{"TDADataTable", "TComponent"},
+         {{"TDADataTable", "TDataSet"},
           {"TDAMemDataTable", "TDADataTable"},
           {"TDADataSource", "TDataSource"},
           {"TDAField", "TPersistent"},

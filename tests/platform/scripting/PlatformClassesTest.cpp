@@ -89,7 +89,7 @@ begin
   B := bsDialog;
   if not C.InheritsFrom(TWinControl) then raise Exception.Create('ancestry');
   if not TcxGridDBBandedTableView.InheritsFrom(TcxCustomGridView) then raise Exception.Create('grid');
-  if not TDAMemDataTable.InheritsFrom(TComponent) then raise Exception.Create('data');
+  if not TDAMemDataTable.InheritsFrom(TDataSet) then raise Exception.Create('data');
 end.)")))
         << program.ErrorText().toStdString();
     EXPECT_NO_THROW(program.Run());
