@@ -5,6 +5,8 @@
 #include "framework/App_Class/views/BaseLayoutView.h"
 #include "framework/App_Class/views/PopupEditors.h"
 #include "framework/App_Common/BaseOperation.h"
+#include "framework/App_DAView/views/DictIMEDialog.h"
+#include "framework/App_DAView/views/DictManageView.h"
 #include "framework/App_DAView/views/FormDataView.h"
 #include "framework/App_DAView/views/ReportConfigView.h"
 #include "framework/IMPORT_App_DAView/DAViewBinding.h"
@@ -184,37 +186,76 @@ void BindDataViewOperation(Registry& reg)
                 Method<O>([](O* o, bool AValue) { o->SetOwnsData(AValue); }));
 }
 
-// The dictionary manager and the dictionary input dialog are not part of this client yet.
+// A host view class whose script class reference and constructor create the real view.
+template <class T> HostFn BindHostView(ClassInfo* cls, bool APopupEditor)
+{
+    auto create = [](QObject* owner) -> QObject* { return CreateView<T>(owner); };
+    THostViewClass host{&T::staticMetaObject, create, false};
+    host.PopupEditor = APopupEditor;
+    RegisterHostViewClass(cls, host);
+    FreeQObjectOnDestroy(cls);
+    cls->ops.factory = [create](HostCall& hc) {
+        return hc.program->GetRegistry().WrapQObject(create(QObjectArg(hc, 0)));
+    };
+    return cls->ops.factory;
+}
+
 void BindDictionaryClasses(Registry& reg)
 {
-    const QString manage = QStringLiteral("TDictManageView");
-    reg.ExtendClass(manage)
-        .AddMethod(QStringLiteral("destructor Destroy(); override;"),
-                   NotAvailable(manage, QStringLiteral("Destroy")))
+    using M = TDictManageView;
+    ClassBinder manage = reg.ExtendClass(QStringLiteral("TDictManageView"));
+    const HostFn createManager = BindHostView<M>(manage.Info(), false);
+    manage.AddMethod(QStringLiteral("destructor Destroy(); override;"), Destructor())
         .AddMethod(QStringLiteral("procedure LocateDict(const ALogicalName: string);"),
-                   NotAvailable(manage, QStringLiteral("LocateDict")))
-        .AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); virtual;"),
-                   NotAvailable(manage, QStringLiteral("Create")));
+                   Method<M>([](M* self, QString ALogicalName) { self->LocateDict(ALogicalName); }))
+        .AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); virtual;"), createManager);
 
-    const QString ime = QStringLiteral("TDictIMEDialog");
-    reg.ExtendClass(ime)
-        .AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); override;"),
-                   NotAvailable(ime, QStringLiteral("Create")))
-        .AddMethod(QStringLiteral("destructor Destroy(); override;"),
-                   NotAvailable(ime, QStringLiteral("Destroy")))
+    using D = TDictIMEDialog;
+    ClassBinder ime = reg.ExtendClass(QStringLiteral("TDictIMEDialog"));
+    const HostFn createDialog = BindHostView<D>(ime.Info(), true);
+    // A notifier runs with the dialog as Sender once a row was taken in drop-down mode.
+    auto notifierOf = [](HostCall& hc, int AIndex, D* self) {
+        const TNotifyEvent notify = NotifyEventOf(hc, AIndex);
+        TDictIMEDialog::TDictNotifier notifier;
+        if (notify)
+            notifier = [notify, self] { notify(self); };
+        return notifier;
+    };
+    ime.AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); override;"), createDialog)
+        .AddMethod(QStringLiteral("destructor Destroy(); override;"), Destructor())
         .AddMethod(QStringLiteral(
                        "procedure RegisterDataView(AViewName: string; AViewClass: TCustomDataViewClass);"),
-                   NotAvailable(ime, QStringLiteral("RegisterDataView")))
+                   [](HostCall& hc) {
+                       D* self = SelfAs<D>(hc);
+                       self->RegisterDataView(
+                           hc.StringArg(0),
+                           DataViewClassOfRef(hc.Arg(1), QStringLiteral("TDictIMEDialog.RegisterDataView")));
+                       return Value();
+                   })
         .AddMethod(QStringLiteral(
                        "function Start(ASender: TControl; ADataName, AViewName, AFilterText: string;      "
                        "ANotifier: TNotifyEvent): Boolean;"),
-                   NotAvailable(ime, QStringLiteral("Start")))
-        .AddMethod(QStringLiteral(
-                       "function StartIME(ASender: TControl; ACustomData: TCustomData;      AViewName, "
-                       "AFilterText: string;      ANotifier: TNotifyEvent; AShowOnly: Boolean): Boolean;"),
-                   NotAvailable(ime, QStringLiteral("StartIME")))
+                   [notifierOf](HostCall& hc) {
+                       D* self = SelfAs<D>(hc);
+                       auto* sender = qobject_cast<QWidget*>(QObjectArg(hc, 0));
+                       return Value::Boolean(self->Start(sender, hc.StringArg(1), hc.StringArg(2),
+                                                         hc.StringArg(3), notifierOf(hc, 4, self)));
+                   })
+        .AddMethod(
+            QStringLiteral(
+                "function StartIME(ASender: TControl; ACustomData: TCustomData;      AViewName, "
+                "AFilterText: string;      ANotifier: TNotifyEvent; AShowOnly: Boolean): Boolean;"),
+            [notifierOf](HostCall& hc) {
+                D* self = SelfAs<D>(hc);
+                auto* sender = qobject_cast<QWidget*>(QObjectArg(hc, 0));
+                auto* data = qobject_cast<TCustomData*>(QObjectArg(hc, 1));
+                if (!data)
+                    throw rtl::EInvalidOperation(QStringLiteral("TDictIMEDialog.StartIME needs a data"));
+                return Value::Boolean(self->StartIME(sender, data, hc.StringArg(2), hc.StringArg(3),
+                                                     notifierOf(hc, 4, self), hc.Arg(5).intValue != 0));
+            })
         .AddMethod(QStringLiteral("function TDictIMEDialog_GetDictData: TCustomData;"),
-                   NotAvailable(ime, QStringLiteral("DictData")))
+                   Method<D>([](D* self) { return self->DictData(); }))
         .AddProperty(QStringLiteral("property DictData: TCustomData read TDictIMEDialog_GetDictData"));
 }
 

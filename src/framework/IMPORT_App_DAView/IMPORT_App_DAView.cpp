@@ -3,6 +3,7 @@
 #include "framework/App_Class/views/PopupEditors.h"
 #include "framework/App_DAModel/CustomData.h"
 #include "framework/App_DAView/views/CustomDataView.h"
+#include "framework/App_DAView/views/DictIMEDialog.h"
 #include "framework/IMPORT_App_DAView/DAViewBinding.h"
 #include "framework/ScriptTypes/ScriptTypes.h"
 
@@ -269,7 +270,7 @@ void Register_App_DAView(pascal::Registry& reg)
     RegisterPopupEditorForm(reg);
 
     reg.AddRoutine(QStringLiteral("function DictIME: TDictIMEDialog;"),
-                   NotAvailable(QStringLiteral("App_DAView"), QStringLiteral("DictIME")));
+                   BindFunction([] { return static_cast<QObject*>(::DictIME()); }));
     reg.AddRoutine(
         QStringLiteral("function GetDataViewClass(ADataViewType: TDataViewType): TCustomDataViewClass;"),
         [](HostCall& hc) {

@@ -100,15 +100,17 @@ inline bool IsNoHandler(const pascal::Value& v)
 // A script's event handler as a C++ callback; an empty function for nil. Called from the
 // script (an action run by script code) an exception goes back to the script; called from
 // the event loop (a click) it is reported as any unhandled exception, because it must not
-// unwind through Qt. The handler lives in the program that set it, which must outlive the
-// control it was given to (script operations keep theirs until the application ends).
+// unwind through Qt. The handler's code lives in the program that set it: once that program
+// is reset, compiled again or destroyed, the handler is dropped.
 inline std::function<void(QObject*)>
 ScriptNotifyEvent(pascal::Program* program, const pascal::Value& handler,
                   std::function<void(QObject*, const std::exception&)> report)
 {
     if (!program || IsNoHandler(handler))
         return {};
-    return [program, handler, report](QObject* sender) {
+    return [program, alive = program->Lifetime(), handler, report](QObject* sender) {
+        if (alive.expired())
+            return;
         if (pascal::Program::ScriptRunning()) {
             program->Invoke(handler, {program->GetRegistry().WrapQObject(sender)});
             return;

@@ -7,6 +7,7 @@
 #include "framework/App_Class/views/PopupEditors.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/Operations.h"
+#include "framework/App_DAView/views/DictIMEDialog.h"
 #include "framework/App_DAView/views/FormDataView.h"
 #include "framework/App_DAView/views/GridDataViews.h"
 #include "framework/App_DAView/views/PivotDataView.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -566,18 +568,35 @@ end.
         << "the view's own error reaches the script";
 }
 
-TEST_F(DAViewScriptTest, MembersWithoutACounterpartRaiseAClearError)
+TEST_F(DAViewScriptTest, DictionaryClassesAreTheRealOnesAndTheAbstractGridRefuses)
 {
+    TPopupEditorWrapper* saved = PopupEditorWrapper;
+    auto wrapper = std::make_unique<TPopupEditorWrapper>();
+    PopupEditorWrapper = wrapper.get();
+    InitializeApp_DAView(); // registers "DictIME"
+    auto restore = qScopeGuard([saved] { PopupEditorWrapper = saved; });
     auto data = LocalData(QString());
     Program& program = Run(QStringLiteral(R"(
-procedure Manager;
+function Manager: string;
+var
+  V: TDictManageView;
 begin
-  TDictManageView.Create(nil);
+  V := TDictManageView.Create(nil);
+  V.LocateDict('No_Such_Dict');
+  Result := V.ClassName;
+  V.Free;
 end;
 
-procedure Dictionary;
+function Dialog: string;
 begin
-  DictIME.Start(nil, 'Dict_Drug', 'TableView', '', nil);
+  Result := DictIME.ClassName;
+  if DictIME.DictData <> nil then
+    Result := Result + ' with data';
+end;
+
+procedure UnknownDictionary;
+begin
+  DictIME.Start(nil, 'No_Such_Dict', 'TableView', '', nil);
 end;
 
 procedure GridBase;
@@ -589,9 +608,10 @@ begin
 end.
 )"),
                            data.get());
+    EXPECT_EQ(program.Call(QStringLiteral("Manager")).toString(), QStringLiteral("TDictManageView"));
+    EXPECT_EQ(program.Call(QStringLiteral("Dialog")).toString(), QStringLiteral("TDictIMEDialog"));
     const std::pair<const char*, const char*> cases[] = {
-        {"Manager", "TDictManageView.Create is not available in this client"},
-        {"Dictionary", "App_DAView.DictIME is not available in this client"},
+        {"UnknownDictionary", "没有找到公共数据:No_Such_Dict"},
         {"GridBase", "TCustomGridDataView is abstract"},
     };
     for (const auto& [routine, message] : cases) {
@@ -600,7 +620,7 @@ end.
             program.Call(QString::fromLatin1(routine));
             ADD_FAILURE() << "no error";
         } catch (const rtl::Exception& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(message))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(message))) << e.Message().toStdString();
         }
     }
 }
