@@ -14,6 +14,7 @@ Program::Program(Registry& registry) : m_reg(registry)
 
 Program::~Program()
 {
+    m_lifetime.reset();
     // values may refer to types and routines of this program: drop them first
     if (m_interp)
         m_interp->globals.clear();
@@ -27,6 +28,7 @@ void Program::AddVariable(const QString& declaration, std::function<Value()> get
 
 void Program::Reset()
 {
+    m_lifetime = std::make_shared<int>(0);
     if (m_interp)
         m_interp->globals.clear();
     m_resolver.reset();
