@@ -1,10 +1,15 @@
 #include "framework/IMPORT_App_Common/CommonBind.h"
 
+#include "framework/App_Common/AppCore.h"
+
 #include "platform/rtl/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMultiHash>
+#include <QPointer>
 #include <QSet>
+#include <QThread>
 
 namespace commonbind {
 
@@ -81,10 +86,34 @@ TNotifyEvent NotifyEventArg(pascal::HostCall& hc, int index)
     auto handler = std::make_shared<TScriptHandler>(hc, hc.Arg(index));
     if (!handler->Assigned())
         return {};
-    return [handler](QObject* sender) {
+    QThread* home = QThread::currentThread();
+    return [handler, home](QObject* sender) {
         if (!handler->Alive())
             return; // the script that installed it is unloaded
-        handler->Call({handler->Registry().WrapQObject(sender)});
+        if (QThread::currentThread() == home) {
+            handler->Call({handler->Registry().WrapQObject(sender)});
+            return;
+        }
+        // Announced on another thread (the log's writers): the script runs on its own thread
+        // later, with the sender when it still exists.
+        QPointer<QObject> later(sender);
+        QObject* context = QCoreApplication::instance();
+        if (!context || context->thread() != home)
+            return;
+        QMetaObject::invokeMethod(
+            context,
+            [handler, later] {
+                if (!handler->Alive())
+                    return;
+                try {
+                    handler->Call({handler->Registry().WrapQObject(later.data())});
+                } catch (const std::exception& e) {
+                    // nobody waits for a posted call: its failure goes where the client's own go
+                    if (AppCore)
+                        AppCore->HandleException(nullptr, e);
+                }
+            },
+            Qt::QueuedConnection);
     };
 }
 

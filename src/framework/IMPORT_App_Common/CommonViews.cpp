@@ -153,10 +153,13 @@ void RegisterBaseView(Registry& reg)
     AddProp(cls, QStringLiteral("HelpContent"), QStringLiteral("string"),
             BindMethod([](TBaseView* self) { return self->HelpContent(); }),
             BindMethod([](TBaseView* self, QString v) { self->SetHelpContent(v); }));
-    AddProp(
-        cls, QStringLiteral("State"), QStringLiteral("TViewState"),
-        BindMethod([](TBaseView* self) { return int(self->State()); }),
-        BindMethod([](TBaseView* self, int v) { self->SetState(v == vsShowing ? vsShowing : vsHiding); }));
+    AddProp(cls, QStringLiteral("State"), QStringLiteral("TViewState"),
+            BindMethod([](TBaseView* self) { return int(self->State()); }),
+            BindMethod([](TBaseView* self, int v) {
+                if (v != vsShowing && v != vsHiding)
+                    throw rtl::ERangeError(QStringLiteral("Range check error: view state %1").arg(v));
+                self->SetState(TViewState(v));
+            }));
 }
 
 void RegisterPluginManager(Registry& reg)

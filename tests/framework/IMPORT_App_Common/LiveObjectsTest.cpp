@@ -15,10 +15,13 @@
 #include "platform/pascal/Program.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -268,6 +271,13 @@ begin
   MyOperation.Caption := 'Renamed';
 end;
 
+procedure WatchLog;
+begin
+  KeptObserver := TObserver.Create(H.Updated);
+  AppCore.Logger.LogSubject.Attach(KeptObserver);
+  H.Log := '';
+end;
+
 procedure FreeObserver;
 begin
   KeptObserver.Free;
@@ -437,6 +447,21 @@ TEST_F(AppCommonScripts, HandlersOfAScriptThatIsGoneAreNotCalled)
     } catch (const rtl::Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("300号函数的脚本已不在内存中"));
     }
+}
+
+TEST_F(AppCommonScripts, ALogEntryOfAnotherThreadReachesTheScriptOnItsOwnThread)
+{
+    core->SetState(asRunning); // entries are announced while the application runs
+    program->Call(QStringLiteral("WatchLog"));
+    std::thread writer([] { AppCore->Logger()->Write(QStringLiteral("from a worker"), mtInfo, 0); });
+    writer.join();
+    EXPECT_EQ(Call("HandlerLog"), QString()) << "the script never runs on the writer's thread";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Call("HandlerLog"), QStringLiteral("nil;")) << "called later; the entry itself is gone by then";
+
+    AppCore->Logger()->Write(QStringLiteral("from here"), mtInfo, 0);
+    EXPECT_EQ(Call("HandlerLog"), QStringLiteral("nil;TLogInfo;")) << "on its own thread at once";
+    program->Call(QStringLiteral("FreeObserver"));
 }
 
 } // namespace
