@@ -125,11 +125,19 @@ QString TROConnection::Login(const QString& ALoginText)
     m_loginRequest.Add(QStringLiteral("LoginText"), remoting::rtString, remoting::fIn, ALoginText);
     m_loginRequest.Add(QStringLiteral("Result"), remoting::rtString, remoting::fResult, QString());
     m_loginRequest.Execute();
+    m_loginTargetUrl = m_targetUrl;
     return rtl::VarToStr(m_loginRequest.ParamByName(QStringLiteral("Result")).Value);
+}
+
+void TROConnection::CheckReloginTarget() const
+{
+    if (m_targetUrl != m_loginTargetUrl)
+        throw rtl::Exception(QStringLiteral("服务器地址已改变，请重新登录"));
 }
 
 void TROConnection::Logout()
 {
+    m_loginTargetUrl.clear();
     m_loginService.ServiceName = m_loginServiceName;
     m_loginRequest.MethodName = QStringLiteral("Logout");
     m_loginRequest.Clear();

@@ -67,6 +67,12 @@ public:
 
     QString Login(const QString& ALoginText);
     void Logout();
+    // The target of the last login that got an answer; empty before a login and after a logout.
+    QString LoginTargetUrl() const { return m_loginTargetUrl; }
+    // A transparent re-login goes only where the user logged in: once TargetUrl has changed
+    // since (a script can assign it), it raises "服务器地址已改变，请重新登录" instead, so the
+    // stored password is never sent to another server.
+    void CheckReloginTarget() const;
     void ConnectLocalServer(remoting::TROLocalServer* ALocalServer);
 
 private:
@@ -84,6 +90,7 @@ private:
     remoting::TRODynamicRequest m_loginRequest{&m_loginService};
     da::TDARemoteDataAdapter m_dataAdapter{&m_service};
     QString m_targetUrl;
+    QString m_loginTargetUrl;
     rtl::TStringList m_targetList;
     int m_targetIndex = -1;
     QString m_loginServiceName = QStringLiteral("LoginService");

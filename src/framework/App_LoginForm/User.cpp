@@ -84,6 +84,9 @@ bool TUser::DoLogin(const QString& AUserID, const QString& APassword)
 
 bool TUser::InternalLogin(const QString& AUserID, const QString& APassword)
 {
+    // A re-login sends the stored password: only to the server the user logged in to.
+    if (IsLogined())
+        m_connection->CheckReloginTarget();
     const QString reply = m_connection->Login(LoginText(AUserID, APassword));
     rtl::TStrings& lines = CustomAttributes();
     lines.SetText(reply);

@@ -4,6 +4,7 @@
 #include "framework/App_Common/FunctionContainer.h"
 #include "framework/App_Common/Logger.h"
 #include "framework/App_Common/OperationConsts.h"
+#include "framework/ScriptTypes/ScriptTypes.h"
 
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Program.h"
@@ -22,16 +23,17 @@ namespace {
 TScriptEngine* g_engine = nullptr;
 
 // Scripts and the organizer need the operation class before the App_Common bindings bind it
-// in full; those bindings, registered at start-up, take precedence.
+// in full; those bindings, registered at start-up, take precedence. Both claim the class's
+// members under one key, so whichever comes first is the one set of members in the registry.
 void RegisterOperationClass(pascal::Registry& reg)
 {
     using namespace pascal;
-    ClassInfo* declared = reg.FindClass(QStringLiteral("TBaseOperation"));
-    if (declared && declared->findMethods(QStringLiteral("execute")))
+    // The class is declared once, with every framework type, whoever registers first.
+    RegisterFrameworkScriptTypes(reg);
+    if (!reg.FirstRegistration(QStringLiteral("TBaseOperation members")))
         return;
     reg.BeginNamespace(QStringLiteral("App_Common"));
-    (declared ? reg.ExtendClass(QStringLiteral("TBaseOperation"))
-              : reg.AddClass(QStringLiteral("TBaseOperation"), QStringLiteral("TObject")))
+    reg.ExtendClass(QStringLiteral("TBaseOperation"))
         .AddMethod("function Execute(CommandID: Integer; const Param: array of Variant): Variant; virtual;",
                    BindMethod([](TBaseOperation* self, int command, QVariantList param) {
                        return QVariant(self->Execute(command, param));

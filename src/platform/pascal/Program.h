@@ -67,6 +67,9 @@ public:
     std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
 
     Registry& GetRegistry() { return m_reg; }
+    // Renewed by every reset and compile and dropped with the program: a host object that keeps
+    // a script's procedure (an event handler) calls it back only while this token lives.
+    std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
     Interp& GetInterpreter() { return *m_interp; }
     Value DefaultValue(const Type* t);
     Value GlobalValue(const QString& name) const;
@@ -92,6 +95,7 @@ private:
     std::vector<ExtraVar> m_extraVars;
     std::vector<std::unique_ptr<HostVariable>> m_hostVars;
     std::vector<std::unique_ptr<Stmt>> m_keepStmts;
+    std::shared_ptr<const void> m_lifetime;
     bool m_compiled = false;
     bool m_globalsReady = false;
     qint64 m_stepLimit = 0, m_timeLimit = 0;

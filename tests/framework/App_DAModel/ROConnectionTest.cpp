@@ -278,3 +278,62 @@ TEST(ROConnection, ReloginAfterAServerRestartIsTransparentAndFailsOnce)
     EXPECT_EQ(handlerCalls, 2);
     EXPECT_EQ(logins, 3);
 }
+
+TEST(ROConnection, ARefusedReloginOnceTheTargetChangedSendsNothing)
+{
+    // Two servers that log anyone in and count the login texts they see.
+    struct LoginServer
+    {
+        LoginServer()
+        {
+            dispatcher.Register(QStringLiteral("LoginService"), QStringLiteral("Login"),
+                                [this](CallContext& ctx) {
+                                    ++logins;
+                                    ctx.CreateSession();
+                                    ctx.SetResult(QStringLiteral("OK"));
+                                },
+                                {false, {}});
+            dispatcher.Register(QStringLiteral("S"), QStringLiteral("Who"),
+                                [](CallContext& ctx) { ctx.SetResult(QStringLiteral("me")); });
+            dispatcher.Register(QStringLiteral("LoginService"), QStringLiteral("Logout"),
+                                [](CallContext& ctx) { ctx.EndSession(); }, {false, {}});
+            ServerOptions options;
+            options.Port = 0;
+            server = std::make_unique<RemotingServer>(dispatcher, options);
+            server->Start();
+        }
+        QString url() const { return QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server->Port()); }
+        MemorySessionStore sessions;
+        Dispatcher dispatcher{sessions};
+        std::unique_ptr<RemotingServer> server;
+        std::atomic<int> logins{0};
+    } first, second;
+
+    TROConnection c(nullptr, first.url());
+    EXPECT_TRUE(c.LoginTargetUrl().isEmpty());
+    ASSERT_EQ(c.Login(QStringLiteral("UserID=a\r\nPassword=pw")), QStringLiteral("OK"));
+    EXPECT_EQ(c.LoginTargetUrl(), first.url());
+    // What the logged-in user installs: check the target, then log in again.
+    c.Channel()->OnLoginNeeded = [&c](TROTransportChannel*, const rtl::Exception&, bool& retry) {
+        c.CheckReloginTarget();
+        retry = c.Login(QStringLiteral("UserID=a\r\nPassword=pw")) == QStringLiteral("OK");
+    };
+
+    c.SetTargetUrl(second.url());
+    try {
+        who(c);
+        ADD_FAILURE() << "the call went through";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("服务器地址已改变，请重新登录"));
+    }
+    EXPECT_EQ(second.logins, 0) << "no login text went to the other server";
+
+    // Back at the server of the login, the re-login works as before.
+    c.SetTargetUrl(first.url());
+    first.sessions.Clear();
+    EXPECT_EQ(who(c), QStringLiteral("me"));
+    EXPECT_EQ(first.logins, 2);
+
+    c.Logout();
+    EXPECT_TRUE(c.LoginTargetUrl().isEmpty());
+}

@@ -8,6 +8,7 @@
 #include "framework/App_Common/Operations.h"
 #include "framework/App_Common/ProcOperation.h"
 
+#include "platform/remoting/RemotingServer.h"
 #include "platform/rtl/DateTime.h"
 
 #include <QCoreApplication>
@@ -342,6 +343,40 @@ TEST_F(UserFixture, TheReLoginSurvivesASwitchOfTarget)
     EXPECT_EQ(other.LoginTexts.size(), 1);
     EXPECT_EQ(other.Pings, 1);
     user.reset(); // logs out while that server still exists
+    connection.reset();
+}
+
+TEST_F(UserFixture, AReLoginGoesOnlyToTheServerOfTheLogin)
+{
+    // This server and another one, both on the loopback address.
+    FakeLoginServer other;
+    remoting::ServerOptions options;
+    options.Port = 0;
+    remoting::RemotingServer here(server.dispatcher, options), there(other.dispatcher, options);
+    here.Start();
+    there.Start();
+    const auto url = [](const remoting::RemotingServer& s) {
+        return QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(s.Port());
+    };
+    connection->SetTargetUrl(url(here));
+    user->DoLogin(QStringLiteral("a"), QStringLiteral("pw"));
+    EXPECT_EQ(Ping(), QStringLiteral("pong"));
+
+    connection->SetTargetUrl(url(there)); // as a script may do
+    try {
+        Ping();
+        ADD_FAILURE() << "the call went through";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("服务器地址已改变，请重新登录"));
+    }
+    EXPECT_TRUE(other.LoginTexts.isEmpty()) << "the stored password stays with the server of the login";
+    EXPECT_EQ(other.Pings, 0);
+
+    connection->SetTargetUrl(url(here));
+    server.DropSessions();
+    EXPECT_EQ(Ping(), QStringLiteral("pong")) << "back at that server the re-login works again";
+    EXPECT_EQ(server.LoginTexts.size(), 2);
+    user.reset(); // logs out while the servers still exist
     connection.reset();
 }
 
