@@ -67,9 +67,6 @@ public:
     std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
 
     Registry& GetRegistry() { return m_reg; }
-    // Renewed by every reset and compile and dropped with the program: a host object that keeps
-    // a script's procedure (an event handler) calls it back only while this token lives.
-    std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
     Interp& GetInterpreter() { return *m_interp; }
     Value DefaultValue(const Type* t);
     Value GlobalValue(const QString& name) const;
@@ -100,7 +97,6 @@ private:
     bool m_globalsReady = false;
     qint64 m_stepLimit = 0, m_timeLimit = 0;
     std::function<QString()> m_budgetCheck;
-    std::shared_ptr<const void> m_lifetime;
 };
 
 // Evaluates one expression against the registered namespaces (report expressions).
