@@ -14,6 +14,7 @@
 #include "framework/App_DevExpress/views/BuildRoutines.h"
 #include "framework/IMPORT_App_Class/ClassBindSupport.h"
 #include "framework/ScriptTypes/ScriptTypes.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
 
 #include "platform/gui/Colors.h"
 #include "platform/pascal/HostBind.h"
@@ -256,6 +257,8 @@ void Register_App_Class(pascal::Registry& reg)
     if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_Class")))
         return;
     RegisterFrameworkScriptTypes(reg);
+    // The visual class library's members, which this namespace's widgets are used through.
+    scripting::RegisterPlatformWidgets(reg);
     reg.BeginNamespace(QStringLiteral("App_Class"));
 
     reg.AddConstant(QStringLiteral("sIconArrowLeft"), QStringLiteral("left.ico"));

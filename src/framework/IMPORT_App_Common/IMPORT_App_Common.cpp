@@ -3,6 +3,7 @@
 #include "framework/App_Common/AppCore.h"
 #include "framework/IMPORT_App_Common/CommonBind.h"
 #include "framework/ScriptTypes/ScriptTypes.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
 
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/Exceptions.h"
@@ -12,6 +13,8 @@ void Register_App_Common(pascal::Registry& reg)
     if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_Common")))
         return;
     RegisterFrameworkScriptTypes(reg);
+    // The visual class library's members, which this namespace's widgets are used through.
+    scripting::RegisterPlatformWidgets(reg);
     reg.BeginNamespace(QStringLiteral("App_Common"));
 
     const std::pair<const char*, QVariant> constants[] = {

@@ -6,6 +6,7 @@
 #include "framework/App_DAView/views/DictIMEDialog.h"
 #include "framework/IMPORT_App_DAView/DAViewBinding.h"
 #include "framework/ScriptTypes/ScriptTypes.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
 
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Program.h"
@@ -242,6 +243,8 @@ void Register_App_DAView(pascal::Registry& reg)
     if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_DAView")))
         return;
     RegisterFrameworkScriptTypes(reg);
+    // The visual class library's members, which this namespace's widgets are used through.
+    scripting::RegisterPlatformWidgets(reg);
     reg.BeginNamespace(QStringLiteral("App_DAView"));
 
     const std::pair<const char*, const char*> constants[] = {

@@ -5,6 +5,7 @@
 #include "framework/App_DevExpress/views/EditRepository.h"
 #include "framework/ScriptTypes/HostHandles.h"
 #include "framework/ScriptTypes/ScriptTypes.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DAField.h"
@@ -405,6 +406,8 @@ void Register_App_DevExpress(pascal::Registry& reg)
     if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_DevExpress")))
         return;
     RegisterFrameworkScriptTypes(reg);
+    // The visual class library's members, which this namespace's widgets are used through.
+    scripting::RegisterPlatformWidgets(reg);
     reg.BeginNamespace(QStringLiteral("App_DevExpress"));
 
     reg.AddConstant(QStringLiteral("iDefaultDataRowHeight"), 26);

@@ -5,6 +5,7 @@
 #include "framework/App_Function/views/FunctionDialogs.h"
 #include "framework/IMPORT_App_Function/ScriptPointers.h"
 #include "framework/ScriptTypes/ScriptTypes.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/pascal/HostArgs.h"
 #include "platform/pascal/HostBind.h"
@@ -397,6 +398,8 @@ void Register_App_Function(pascal::Registry& reg)
     if (!reg.FirstRegistration(QStringLiteral("IMPORT_App_Function")))
         return;
     RegisterFrameworkScriptTypes(reg);
+    // The visual class library's members, which this namespace's widgets are used through.
+    scripting::RegisterPlatformWidgets(reg);
     reg.BeginNamespace(QStringLiteral("App_Function"));
     // In the order of the declarations: the general routines, the control builders, then the
     // settings, pinyin, workstation and text routines.

@@ -189,9 +189,9 @@ begin
   Result := C.GetMethodParam('Result');
 end;
 
-procedure XsDateTime;
+procedure UnknownTypeCode;
 begin
-  C.SetMethodParam('When', 0, Ord(rtXsDateTime), Ord(fIn));
+  C.SetMethodParam('When', 0, 99, Ord(fIn));
 end;
 
 procedure Done;
@@ -208,8 +208,8 @@ end;
         program.Call(QStringLiteral("Change"), {DemoPassword, QStringLiteral("new-Pass-2")}).toBool());
     EXPECT_TRUE(
         program.Call(QStringLiteral("ChangeBack"), {QStringLiteral("new-Pass-2"), DemoPassword}).toBool());
-    EXPECT_EQ(ErrorOf([&] { program.Call(QStringLiteral("XsDateTime")); }),
-              QStringLiteral("TRODataType.rtXsDateTime is not available in this client"));
+    EXPECT_EQ(ErrorOf([&] { program.Call(QStringLiteral("UnknownTypeCode")); }),
+              QStringLiteral("TRODataType value 99 is out of range"));
     program.Call(QStringLiteral("Done"));
     // The password is the demo one again: a fresh login with it works.
     EXPECT_TRUE(

@@ -1,11 +1,11 @@
 // TControl, TWinControl, TFont, the forms and the standard controls (edit, label, button,
 // group box) over the Qt widgets the form builders make.
+#include "framework/ScriptTypes/views/BindingSupport.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
+#include "framework/ScriptTypes/views/ScriptControls.h"
+#include "framework/ScriptTypes/views/ScriptEvents.h"
+#include "framework/ScriptTypes/views/WidgetBindings.h"
 #include "platform/pascal/HostBind.h"
-#include "platform/scripting/views/BindingSupport.h"
-#include "platform/scripting/views/PlatformWidgets.h"
-#include "platform/scripting/views/ScriptControls.h"
-#include "platform/scripting/views/ScriptEvents.h"
-#include "platform/scripting/views/WidgetBindings.h"
 
 #include <QAbstractButton>
 #include <QCursor>

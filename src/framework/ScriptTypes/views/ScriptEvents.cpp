@@ -1,8 +1,8 @@
-#include "platform/scripting/views/ScriptEvents.h"
+#include "framework/ScriptTypes/views/ScriptEvents.h"
 
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
 #include "platform/pascal/Program.h"
 #include "platform/rtl/ui/Application.h"
-#include "platform/scripting/views/PlatformWidgets.h"
 
 namespace scripting {
 

@@ -1,11 +1,11 @@
 // Actions for scripts: TCustomAction over any QAction, TAction's own members (tag, image,
 // execute and update events) over the framework's TAction, TActionList over its list.
 #include "framework/App_Common/Action.h"
+#include "framework/ScriptTypes/views/BindingSupport.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
+#include "framework/ScriptTypes/views/ScriptEvents.h"
+#include "framework/ScriptTypes/views/WidgetBindings.h"
 #include "platform/pascal/HostBind.h"
-#include "platform/scripting/views/BindingSupport.h"
-#include "platform/scripting/views/PlatformWidgets.h"
-#include "platform/scripting/views/ScriptEvents.h"
-#include "platform/scripting/views/WidgetBindings.h"
 
 #include <QAction>
 #include <QMenu>

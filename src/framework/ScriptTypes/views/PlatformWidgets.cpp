@@ -1,12 +1,11 @@
-#include "platform/scripting/views/PlatformWidgets.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
 
-#include "framework/App_Common/FileImageList.h"
+#include "framework/ScriptTypes/views/ScriptControls.h"
+#include "framework/ScriptTypes/views/WidgetBindings.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/ui/ModalSeam.h"
 #include "platform/scripting/PlatformClasses.h"
-#include "platform/scripting/views/ScriptControls.h"
-#include "platform/scripting/views/WidgetBindings.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Editors.h"
 
@@ -84,7 +83,6 @@ void MapClasses(pascal::Registry& reg)
     map("TcxDateEdit", &TcxDateEdit::staticMetaObject);
     map("TcxListBox", &TcxListBox::staticMetaObject);
     map("TcxCheckListBox", &TcxCheckListBox::staticMetaObject);
-    map("TcxImageList", &TFileImageList::staticMetaObject);
 
     for (const char* name : {"TControl", "TBasicAction", "TCustomActionList", "TMenu"})
         if (pascal::ClassInfo* cls = reg.FindClass(QLatin1String(name)); cls && !cls->ops.destroy) {

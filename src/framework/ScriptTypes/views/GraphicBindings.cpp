@@ -1,10 +1,10 @@
 // Pictures for scripts: TPicture, TGraphic, TBitmap, TBitmap32 and TdxGPImage all stand over a
 // QImage the handle owns (TImage's picture belongs to its control); TImage shows one.
+#include "framework/ScriptTypes/views/BindingSupport.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
+#include "framework/ScriptTypes/views/ScriptControls.h"
+#include "framework/ScriptTypes/views/WidgetBindings.h"
 #include "platform/pascal/HostBind.h"
-#include "platform/scripting/views/BindingSupport.h"
-#include "platform/scripting/views/PlatformWidgets.h"
-#include "platform/scripting/views/ScriptControls.h"
-#include "platform/scripting/views/WidgetBindings.h"
 
 #include <QFileInfo>
 #include <QHash>

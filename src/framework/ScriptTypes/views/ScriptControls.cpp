@@ -1,8 +1,8 @@
-#include "platform/scripting/views/ScriptControls.h"
+#include "framework/ScriptTypes/views/ScriptControls.h"
 
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/ui/Application.h"
-#include "platform/scripting/views/PlatformWidgets.h"
 
 #include <QChildEvent>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "platform/scripting/views/BindingSupport.h"
+#include "framework/ScriptTypes/views/BindingSupport.h"
 
 #include <QApplication>
 #include <QPalette>

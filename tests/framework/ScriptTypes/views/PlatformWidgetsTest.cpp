@@ -1,6 +1,6 @@
 // Scripts driving real widgets: forms, edits and buttons with their events, modal runs,
 // handlers that raise or outlive their program, freed widgets, actions, pictures, alignment.
-#include "platform/scripting/views/PlatformWidgets.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
 
 #include "framework/App_Common/Action.h"
 #include "platform/pascal/Interp.h"
@@ -8,8 +8,8 @@
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/ModalWait.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/scripting/views/ScriptControls.h"
-#include "platform/scripting/views/ScriptEvents.h"
+#include "framework/ScriptTypes/views/ScriptControls.h"
+#include "framework/ScriptTypes/views/ScriptEvents.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Editors.h"
 #include "platform/widgets/LayoutControl.h"

@@ -1,11 +1,11 @@
 // The component suite's classes as scripts see them: mapped to the platform widgets so objects
 // a binding returns arrive as the right class, with the few members scripts use (editor values,
 // check boxes, layout items, a grid view's records).
+#include "framework/ScriptTypes/views/BindingSupport.h"
+#include "framework/ScriptTypes/views/PlatformWidgets.h"
+#include "framework/ScriptTypes/views/ScriptEvents.h"
+#include "framework/ScriptTypes/views/WidgetBindings.h"
 #include "platform/pascal/HostBind.h"
-#include "platform/scripting/views/BindingSupport.h"
-#include "platform/scripting/views/PlatformWidgets.h"
-#include "platform/scripting/views/ScriptEvents.h"
-#include "platform/scripting/views/WidgetBindings.h"
 #include "platform/widgets/BandedTableView.h"
 #include "platform/widgets/BarManager.h"
 #include "platform/widgets/Button.h"

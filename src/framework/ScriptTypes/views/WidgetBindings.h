@@ -2,8 +2,8 @@
 // The parts of RegisterPlatformWidgets, one per group of classes, and what they share.
 
 #include "platform/pascal/HostBind.h"
-#include "platform/scripting/views/BindingSupport.h"
-#include "platform/scripting/views/ScriptEvents.h"
+#include "framework/ScriptTypes/views/BindingSupport.h"
+#include "framework/ScriptTypes/views/ScriptEvents.h"
 
 #include <QObject>
 #include <QString>
