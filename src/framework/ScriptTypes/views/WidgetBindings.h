@@ -1,9 +1,9 @@
 #pragma once
 // The parts of RegisterPlatformWidgets, one per group of classes, and what they share.
 
-#include "platform/pascal/HostBind.h"
 #include "framework/ScriptTypes/views/BindingSupport.h"
 #include "framework/ScriptTypes/views/ScriptEvents.h"
+#include "platform/pascal/HostBind.h"
 
 #include <QObject>
 #include <QString>
