@@ -45,6 +45,7 @@ INSERT INTO Sys_Script (ScriptID, ScriptName, Category, Content, Disabled, Modif
 function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;
 var
   View: TTableGridDataView;
+  Plugins: TBaseLayoutViewPluginManager;
 begin
   if FeeData = nil then
   begin
@@ -57,6 +58,11 @@ begin
   View.Operation := MyOperation;
   View.ViewData := FeeData;
   View.EnableMultiSelect;
+  // Script plug-ins announcing bit $1000 join this view''s tool bar.
+  Plugins := TBaseLayoutViewPluginManager.Create(View);
+  Plugins.PluginContainer := View;
+  Plugins.PluginFlag := $1000;
+  Plugins.PluginOperations(AppCore.Operations);
   AppCore.MainView.ShowView(View);
   Result := FeeData.RecordCount;
 end;

@@ -39,6 +39,40 @@ int ParamCount(const pascal::RoutineHeader& h)
     return n;
 }
 
+// The text of a Sys_Script row of the demo data, quotes unescaped.
+QString DemoScript(const QString& scriptID)
+{
+    QFile f(testsupport::SourceDir() + QStringLiteral("/server/sql/demo.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString sql = QString::fromUtf8(f.readAll());
+    const int row = sql.indexOf(QStringLiteral("('") + scriptID + QStringLiteral("'"));
+    if (row < 0)
+        return {};
+    // ('ID', 'Name', 'Category', 'Content', ...: the fourth quoted value.
+    int pos = row + 1;
+    QString value;
+    for (int field = 0; field < 4; ++field) {
+        pos = sql.indexOf(QLatin1Char('\''), pos);
+        value.clear();
+        for (++pos; pos < sql.size(); ++pos) {
+            if (sql[pos] == QLatin1Char('\'')) {
+                if (pos + 1 < sql.size() && sql[pos + 1] == QLatin1Char('\'')) {
+                    value += QLatin1Char('\'');
+                    ++pos;
+                    continue;
+                }
+                ++pos;
+                break;
+            }
+            value += sql[pos];
+        }
+    }
+    return value;
+}
+
+// The demo's data-view script compiles against this namespace and the members of the other
+// namespaces it uses (declared here only: this test compiles, it does not run the script).
 TEST(ScriptNamespaces, OneImportTableInTheRegistrationOrder)
 {
     pascal::Registry reg;
@@ -114,6 +148,27 @@ TEST(ScriptNamespaces, EveryDeclarationTextIsBoundToARoutine)
         ++checked;
     }
     EXPECT_GT(checked, 500);
+}
+
+// The reference server's demo script operations compile against the namespaces as the
+// client registers them (with the engine's own Println and MyOperation).
+TEST(ScriptNamespaces, TheDemoScriptsCompile)
+{
+    pascal::Registry reg;
+    RegisterAll(reg);
+    reg.AddRoutine(QStringLiteral("procedure Println(Text: Variant);"),
+                   [](pascal::HostCall&) { return pascal::Value(); });
+    ASSERT_TRUE(reg.Resolve());
+    for (const char* id : {"DEMO_HELLO", "DEMO_CALC", "DEMO_VIEW", "DEMO_PLUGIN_BUTTON"}) {
+        SCOPED_TRACE(id);
+        const QString script = DemoScript(QString::fromLatin1(id));
+        ASSERT_FALSE(script.isEmpty());
+        pascal::Program program(reg);
+        program.AddVariable(
+            QStringLiteral("MyOperation: TBaseOperation;"), [] { return pascal::Value::Nil(); }, nullptr);
+        EXPECT_TRUE(program.Compile(script)) << program.ErrorText().toStdString();
+        EXPECT_TRUE(program.HasRoutine(QStringLiteral("DoExecute")));
+    }
 }
 
 } // namespace
