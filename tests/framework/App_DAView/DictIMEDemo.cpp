@@ -22,6 +22,7 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/widgets/DBEditors.h"
 #include "platform/widgets/GridColumn.h"
+#include "platform/widgets/GridDataController.h"
 #include "platform/widgets/GridTableView.h"
 #include "platform/widgets/LayoutControl.h"
 #include "tests/server/support/ServerClient.h"
@@ -91,9 +92,14 @@ int main(int argc, char** argv)
         window.reset(view);
         TcxGridDBTableView* grid = view->TableView();
         QTableView* site = grid->Site();
-        for (int c = 0; c < grid->ColumnCount(); ++c)
-            if (grid->Columns(c)->FieldName() == QLatin1String("ItemName"))
-                site->setCurrentIndex(site->model()->index(0, grid->Columns(c)->ModelColumn()));
+        // The orders' view groups by office: open the groups and take the first order (the row
+        // under the first group row), so typing reaches a cell.
+        QTimer::singleShot(150, site, [grid, site] {
+            grid->DataController()->FullExpand();
+            for (int c = 0; c < grid->ColumnCount(); ++c)
+                if (grid->Columns(c)->FieldName() == QLatin1String("ItemName"))
+                    site->setCurrentIndex(site->model()->index(1, grid->Columns(c)->ModelColumn()));
+        });
         focusTarget = site;
     } else {
         window = std::make_unique<QWidget>();

@@ -16,13 +16,18 @@
 #include "platform/widgets/GridDataController.h"
 #include "platform/widgets/LayoutControl.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -230,9 +235,27 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
 void TDictIMEDialog::DoDialogShow(QObject* Sender)
 {
     TBaseDialog::DoDialogShow(Sender);
-    // Below the field that was typed into, once the base has placed the dialog.
-    if (!m_notifier && !parentWidget())
-        PlaceFormBelowControl(this, m_sender.data());
+    // Below the field that was typed into, once the base has placed the dialog; in a grid the
+    // field is the focused cell, not the whole grid.
+    if (m_notifier || parentWidget())
+        return;
+    PlaceFormBelowControl(this, m_sender.data());
+    auto* grid = qobject_cast<QAbstractItemView*>(m_sender.data());
+    const QRect cell =
+        grid && grid->currentIndex().isValid() ? grid->visualRect(grid->currentIndex()) : QRect();
+    if (cell.isEmpty())
+        return;
+    QPoint at = grid->viewport()->mapToGlobal(cell.bottomLeft() + QPoint(0, 1));
+    QScreen* screen = grid->screen() ? grid->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect work = screen->availableGeometry();
+        const QSize size = frameGeometry().size();
+        at.setX(std::max(work.left(), std::min(at.x(), work.right() + 1 - size.width())));
+        // No room below the cell: above it, as a drop-down does.
+        if (at.y() + size.height() - 1 > work.bottom())
+            at.setY(std::max(work.top(), grid->viewport()->mapToGlobal(cell.topLeft()).y() - size.height()));
+    }
+    move(at);
 }
 
 void TDictIMEDialog::resizeEvent(QResizeEvent* event)
