@@ -123,33 +123,6 @@ void AddOperations(ClassBinder& binder, std::initializer_list<const char*> ADecl
     }
 }
 
-// Accessors and property: "function C_GetP: T;", "procedure C_PutP(const Value: T);".
-struct TPropertyBinder
-{
-    ClassBinder& binder;
-    QString cls;
-
-    void ReadOnly(const QString& AName, const QString& AType, HostFn AGet)
-    {
-        binder.AddMethod(QStringLiteral("function %1_Get%2: %3;").arg(cls, AName, AType), std::move(AGet));
-        binder.AddProperty(QStringLiteral("property %2: %3 read %1_Get%2").arg(cls, AName, AType));
-    }
-    void ReadWrite(const QString& AName, const QString& AType, HostFn AGet, HostFn APut)
-    {
-        binder.AddMethod(QStringLiteral("function %1_Get%2: %3;").arg(cls, AName, AType), std::move(AGet));
-        binder.AddMethod(QStringLiteral("procedure %1_Put%2(const Value: %3);").arg(cls, AName, AType),
-                         std::move(APut));
-        binder.AddProperty(
-            QStringLiteral("property %2: %3 read %1_Get%2 write %1_Put%2").arg(cls, AName, AType));
-    }
-    void WriteOnly(const QString& AName, const QString& AType, HostFn APut)
-    {
-        binder.AddMethod(QStringLiteral("procedure %1_Put%2(const Value: %3);").arg(cls, AName, AType),
-                         std::move(APut));
-        binder.AddProperty(QStringLiteral("property %2: %3 write %1_Put%2").arg(cls, AName, AType));
-    }
-};
-
 void BindCustomDataView(Registry& reg)
 {
     ClassBinder view = reg.ExtendClass(QStringLiteral("TCustomDataView"));

@@ -142,27 +142,6 @@ QStringList LinesOf(rtl::TStrings* AStrings)
     return lines;
 }
 
-// Accessors and property, as the data views bind them.
-struct TPropertyBinder
-{
-    ClassBinder& binder;
-    QString cls;
-
-    void ReadOnly(const QString& AName, const QString& AType, HostFn AGet)
-    {
-        binder.AddMethod(QStringLiteral("function %1_Get%2: %3;").arg(cls, AName, AType), std::move(AGet));
-        binder.AddProperty(QStringLiteral("property %2: %3 read %1_Get%2").arg(cls, AName, AType));
-    }
-    void ReadWrite(const QString& AName, const QString& AType, HostFn AGet, HostFn APut)
-    {
-        binder.AddMethod(QStringLiteral("function %1_Get%2: %3;").arg(cls, AName, AType), std::move(AGet));
-        binder.AddMethod(QStringLiteral("procedure %1_Put%2(const Value: %3);").arg(cls, AName, AType),
-                         std::move(APut));
-        binder.AddProperty(
-            QStringLiteral("property %2: %3 read %1_Get%2 write %1_Put%2").arg(cls, AName, AType));
-    }
-};
-
 void BindDataViewOperation(Registry& reg)
 {
     using O = TDataViewOperation;

@@ -126,7 +126,7 @@ TEST_P(DictServer, DrugDictionaryOfTheServerFillsTheEditedRecord)
 
     EXPECT_GT(firstRows, narrowedRows);
     EXPECT_LT(firstRows, drugs->RecordCount()) << "filtered by the typed letter";
-    EXPECT_EQ(narrowedRows, 8) << "阿莫西林颗粒 in its eight specifications";
+    EXPECT_EQ(narrowedRows, 8) << "阿莫西林颗粒 in its eight strengths";
     EXPECT_TRUE(orders.AsString(QStringLiteral("DrugName")).startsWith(QStringLiteral("阿莫西林颗粒")));
     EXPECT_EQ(orders.AsString(QStringLiteral("DrugID")), drugs->AsString(QStringLiteral("DrugID")));
     EXPECT_EQ(orders.AsString(QStringLiteral("DrugID")), QStringLiteral("YP000017"));
