@@ -1786,6 +1786,12 @@ TcxDBPopupEditBase::TcxDBPopupEditBase(std::unique_ptr<TcxCustomEditProperties> 
     m_popup->LineEdit()->installEventFilter(this);
 }
 
+TcxDBPopupEditBase::~TcxDBPopupEditBase()
+{
+    if (m_popup->DroppedDown())
+        m_popup->CloseUp(false);
+}
+
 bool TcxDBPopupEditBase::WantsEnter() const
 {
     return m_popup->DroppedDown();

@@ -480,6 +480,8 @@ class TcxDBPopupEditBase : public TcxCustomEdit
 {
     Q_OBJECT
 public:
+    // An open drop-down closes (unaccepted) while the editor can still hear of it.
+    ~TcxDBPopupEditBase() override;
     bool WantsEnter() const override;
     class TcxPopupEdit* PopupEdit() const { return m_popup; }
     QString Text() const override;

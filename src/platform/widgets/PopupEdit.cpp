@@ -38,8 +38,12 @@ TcxPopupEdit::TcxPopupEdit(QWidget* parent) : QWidget(parent)
 
 TcxPopupEdit::~TcxPopupEdit()
 {
-    // A control that lives elsewhere goes home rather than with the pop-up window.
-    if (m_controlTaken && m_controlHome)
+    // An open drop-down closes first, reported as usual; nothing after that is reported, and
+    // a control that lives elsewhere goes home rather than with the pop-up window.
+    if (DroppedDown())
+        CloseUp(false);
+    m_popup->removeEventFilter(this);
+    if (m_control && !m_controlParked && m_control->parentWidget() == m_popup)
         PutControlBack();
     delete m_popup;
 }
@@ -63,12 +67,15 @@ void TcxPopupEdit::SetPopupControl(QWidget* control)
     m_control = control;
     m_controlHome = control ? control->parentWidget() : nullptr;
     m_controlTaken = false;
+    m_controlParked = false;
     if (!control)
         return;
     // The control shows only in the drop-down; one of nobody's is kept by the pop-up window.
     control->hide();
-    if (!m_controlHome)
+    if (!m_controlHome) {
+        m_controlParked = true;
         control->setParent(m_popup);
+    }
 }
 
 void TcxPopupEdit::DropDown()
@@ -80,8 +87,11 @@ void TcxPopupEdit::DropDown()
     if (!m_control)
         return;
     auto* grid = static_cast<QGridLayout*>(m_popup->layout());
-    if (m_control->parentWidget() != m_popup)
+    if (m_control->parentWidget() != m_popup) {
+        // Someone took it out since (a shared form, say): it lives there now.
         m_controlHome = m_control->parentWidget();
+        m_controlParked = false;
+    }
     m_controlTaken = true;
     grid->addWidget(m_control, 0, 0);
     m_control->show();
@@ -125,8 +135,8 @@ void TcxPopupEdit::PutControlBack()
         return;
     m_popup->layout()->removeWidget(m_control);
     m_control->hide();
-    if (m_controlHome)
-        m_control->setParent(m_controlHome);
+    if (!m_controlParked)
+        m_control->setParent(m_controlHome); // a window of its own when it was nobody's
 }
 
 bool TcxPopupEdit::eventFilter(QObject* watched, QEvent* event)

@@ -3,9 +3,11 @@
 // the caller gives (PopupControl) in a pop-up window with a sizing grip.
 //
 // The control is taken out of its own parent on each drop-down and put back there when the
-// pop-up closes (a control without a parent stays in the pop-up window, which then owns it).
+// pop-up closes. Only a control given without a parent stays in the pop-up window, which then
+// owns it; one that lives elsewhere, even as a window of its own, outlives the pop-up edit.
 // Events in the class library's order: OnInitPopup, (shown) OnPopup, (hidden) OnCloseUp.
-// F4 and Alt+Down open the pop-up; Esc closes it unaccepted, CloseUp(true) accepts.
+// F4 and Alt+Down open the pop-up; Esc closes it unaccepted, CloseUp(true) accepts. Freeing
+// the edit while it is dropped down closes the pop-up first (unaccepted).
 
 #include <QPointer>
 #include <QWidget>
@@ -58,6 +60,7 @@ private:
     QPointer<QWidget> m_control;
     QPointer<QWidget> m_controlHome; // the control's parent outside the pop-up
     bool m_controlTaken = false;
+    bool m_controlParked = false; // given without a parent: the pop-up window owns it
     bool m_sizeable = true;
     bool m_accepted = false;
 };

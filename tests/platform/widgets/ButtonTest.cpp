@@ -8,9 +8,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSizeGrip>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -139,6 +142,48 @@ TEST(TcxPopupEdit, DropsDownTheHostedControlWithASizingGrip)
     edit->DropDown();
     EXPECT_FALSE(grip->isVisible());
     edit->CloseUp();
+}
+
+TEST(TcxPopupEdit, FreesOnlyAControlItWasGivenWithoutAParent)
+{
+    // given: how the control was handed over; dropped: whether the edit dies dropped down.
+    enum TGiven { gNobodys, gChildOfForm, gTakenOutAfterwards };
+    struct Case
+    {
+        TGiven given;
+        bool dropped;
+        bool survives;
+    };
+    const Case cases[] = {{gNobodys, false, false},           {gNobodys, true, false},
+                          {gChildOfForm, false, true},        {gChildOfForm, true, true},
+                          {gTakenOutAfterwards, false, true}, {gTakenOutAfterwards, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "given " << c.given << " dropped " << c.dropped);
+        QWidget form;
+        auto* edit = new TcxPopupEdit(&form);
+        QPointer<QLabel> hosted =
+            new QLabel(QStringLiteral("hosted"), c.given == gChildOfForm ? &form : nullptr);
+        edit->SetPopupControl(hosted);
+        std::unique_ptr<QLabel> shared;
+        if (c.given == gTakenOutAfterwards) {
+            // A shared form takes itself out of the pop-up window and stays nobody's.
+            hosted->setParent(nullptr);
+            shared.reset(hosted.data());
+        }
+        form.show();
+        if (c.dropped) {
+            edit->DropDown();
+            ASSERT_EQ(hosted->window(), edit->PopupWindow());
+        }
+        delete edit;
+        EXPECT_EQ(!hosted.isNull(), c.survives);
+        if (hosted && c.given == gChildOfForm) {
+            EXPECT_EQ(hosted->parentWidget(), &form) << "back home";
+        }
+        if (hosted && c.given == gTakenOutAfterwards) {
+            EXPECT_EQ(hosted->parentWidget(), nullptr) << "nobody's again";
+        }
+    }
 }
 
 } // namespace
