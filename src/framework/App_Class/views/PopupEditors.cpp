@@ -171,8 +171,9 @@ void TPopupEditorWrapInfo::Wrap()
 {
     UnWrap();
     auto* wrapper = qobject_cast<TPopupEditorWrapper*>(Wrapper());
-    m_popupEditor = wrapper ? wrapper->GetPopupEditor(m_editorName) : nullptr;
-    if (!m_popupEditor)
+    IPopupEditorForm* form = wrapper ? wrapper->GetPopupEditor(m_editorName) : nullptr;
+    m_popupForm = form ? form->PopupForm() : nullptr;
+    if (!m_popupForm)
         return;
 
     m_dictName = Attribute(QStringLiteral("IME.DictName")).trimmed();
@@ -202,7 +203,7 @@ void TPopupEditorWrapInfo::Wrap()
     if ((dictionaryKnown || !m_getValueField.isEmpty()) && m_setValueField.size() > m_getValueField.size()) {
         LogError(QStringLiteral("IME.SetValueField(%1)多于IME.GetValueField(%2)")
                      .arg(m_setValueField.join(QLatin1Char(';')), m_getValueField.join(QLatin1Char(';'))));
-        m_popupEditor = nullptr;
+        m_popupForm = nullptr;
         return;
     }
 
@@ -217,7 +218,7 @@ void TPopupEditorWrapInfo::Wrap()
     }
 
     if (auto* popupProperties = PropertiesAs<TcxPopupEditProperties>(m_properties)) {
-        popupProperties->PopupControl = m_popupEditor->PopupForm();
+        popupProperties->PopupControl = m_popupForm.data();
         popupProperties->OnInitPopup = [this](QWidget* editor) { DoPopupInit(editor); };
         popupProperties->OnPopup = [this](QWidget* editor) { DoPopup(editor); };
         popupProperties->OnCloseUp = [this](QWidget* editor, bool) { DoPopupClose(editor); };
@@ -301,7 +302,7 @@ void TPopupEditorWrapInfo::UnWrap()
     }
     bool touched = false;
     if (auto* popupProperties = PropertiesAs<TcxPopupEditProperties>(properties);
-        popupProperties && m_popupEditor && popupProperties->PopupControl == m_popupEditor->PopupForm()) {
+        popupProperties && m_popupForm && popupProperties->PopupControl == m_popupForm.data()) {
         popupProperties->OnInitPopup = nullptr;
         popupProperties->OnPopup = nullptr;
         popupProperties->OnCloseUp = nullptr;
@@ -369,34 +370,54 @@ bool TPopupEditorWrapInfo::DoKeyPress(QChar AKey)
     return true;
 }
 
+IPopupEditorForm* TPopupEditorWrapInfo::PopupEditor() const
+{
+    return m_popupForm ? dynamic_cast<IPopupEditorForm*>(m_popupForm.data()) : nullptr;
+}
+
+IPopupEditorForm* TPopupEditorWrapInfo::FormForUse()
+{
+    if (!m_wrapped)
+        return nullptr;
+    if (!m_popupForm) {
+        auto* wrapper = qobject_cast<TPopupEditorWrapper*>(Wrapper());
+        IPopupEditorForm* form = wrapper ? wrapper->GetPopupEditor(m_editorName) : nullptr;
+        m_popupForm = form ? form->PopupForm() : nullptr;
+    }
+    return PopupEditor();
+}
+
 void TPopupEditorWrapInfo::OpenDialog(const QString& AFilterText)
 {
-    if (m_popupEditor)
-        m_popupEditor->DoModalDialog(this, AFilterText);
+    if (IPopupEditorForm* form = FormForUse())
+        form->DoModalDialog(this, AFilterText);
 }
 
 void TPopupEditorWrapInfo::DoPopupInit(QWidget* /*Sender*/)
 {
-    if (m_popupEditor)
-        m_popupEditor->DoPopupInit(this);
+    IPopupEditorForm* form = FormForUse();
+    if (!form)
+        return;
+    if (auto* wrapper = qobject_cast<TPopupEditorWrapper*>(Wrapper()))
+        wrapper->FormDroppedDown(m_popupForm.data(), true);
+    form->DoPopupInit(this);
 }
 
 void TPopupEditorWrapInfo::DoPopup(QWidget* Sender)
 {
     m_droppedDown = Sender;
-    if (m_popupEditor)
-        m_popupEditor->DoPopup(this);
+    if (IPopupEditorForm* form = PopupEditor())
+        form->DoPopup(this);
 }
 
 void TPopupEditorWrapInfo::DoPopupClose(QWidget* /*Sender*/)
 {
-    if (m_popupEditor) {
-        m_popupEditor->DoPopupClose(this);
-        if (QWidget* form = m_popupEditor->PopupForm()) {
-            form->hide();
-            form->setParent(nullptr);
-        }
-    }
+    IPopupEditorForm* form = PopupEditor();
+    if (!form)
+        return;
+    form->DoPopupClose(this);
+    if (auto* wrapper = qobject_cast<TPopupEditorWrapper*>(Wrapper()))
+        wrapper->FormDroppedDown(m_popupForm.data(), false);
 }
 
 void TPopupEditorWrapInfo::ClosePopup()
@@ -524,7 +545,7 @@ void TPopupEditorWrapper::RegisterPopupEditor(const QString& AEditorName, TPopup
 {
     if (AEditorName.isEmpty() || !AMaker || FindEntry(AEditorName))
         return;
-    m_editors.push_back({AEditorName, std::move(AMaker), {}});
+    m_editors.push_back({AEditorName, std::move(AMaker), {}, {}, false});
 }
 
 bool TPopupEditorWrapper::IsRegistered(const QString& AEditorName) const
@@ -537,9 +558,56 @@ IPopupEditorForm* TPopupEditorWrapper::GetPopupEditor(const QString& AEditorName
     TEntry* entry = FindEntry(AEditorName);
     if (!entry)
         return nullptr;
-    if (!entry->instance)
+    if (!entry->instance) {
         entry->instance = entry->maker(nullptr);
+        entry->droppedDown = false;
+        if (QWidget* form = entry->instance.data()) {
+            entry->flags = form->windowFlags();
+            form->installEventFilter(this);
+        }
+    }
     return dynamic_cast<IPopupEditorForm*>(entry->instance.data());
+}
+
+TPopupEditorWrapper::TEntry* TPopupEditorWrapper::EntryOf(const QWidget* AForm)
+{
+    for (TEntry& entry : m_editors) {
+        if (AForm && entry.instance.data() == AForm)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void TPopupEditorWrapper::FormDroppedDown(QWidget* AForm, bool ADropped)
+{
+    TEntry* entry = EntryOf(AForm);
+    if (!entry)
+        return;
+    entry->droppedDown = ADropped;
+    if (!ADropped)
+        TakeOutOfPopup(*entry);
+}
+
+void TPopupEditorWrapper::TakeOutOfPopup(TEntry& AEntry)
+{
+    QWidget* form = AEntry.instance.data();
+    QWidget* parent = form ? form->parentWidget() : nullptr;
+    if (!parent || parent->window()->windowType() != Qt::Popup)
+        return;
+    form->hide();
+    form->setParent(nullptr, AEntry.flags);
+}
+
+bool TPopupEditorWrapper::eventFilter(QObject* watched, QEvent* event)
+{
+    // A pop-up edit keeps a control of nobody's in its drop-down window and frees it with
+    // itself; a shared form is taken straight back out, except while it is dropped down.
+    if (event->type() == QEvent::ParentChange) {
+        TEntry* entry = EntryOf(qobject_cast<QWidget*>(watched));
+        if (entry && !entry->droppedDown)
+            TakeOutOfPopup(*entry);
+    }
+    return TControlWrapper::eventFilter(watched, event);
 }
 
 std::unique_ptr<TWrapInfo> TPopupEditorWrapper::CreateWrapInfo(QObject* ATarget)

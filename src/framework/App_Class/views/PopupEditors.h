@@ -63,7 +63,8 @@ public:
 
     QString EditorName() const { return m_editorName; }
     void SetEditorName(const QString& AName) { m_editorName = AName; }
-    IPopupEditorForm* PopupEditor() const { return m_popupEditor; }
+    // The wrapped form; nullptr when not wrapped or when the form was freed since.
+    IPopupEditorForm* PopupEditor() const;
     TcxCustomEditProperties* Properties() const { return m_properties; }
     void SetProperties(TcxCustomEditProperties* AProperties) { m_properties = AProperties; }
     da::TDADataSource* DataSource() const { return m_dataSource.data(); }
@@ -118,9 +119,12 @@ private:
     bool PrepareEdit();
     bool ColumnKey(const TcxEditKeyContext& key);
     void OpenDialog(const QString& AFilterText);
+    // The form for a use: the wrapper's current one, made again if it was freed meanwhile.
+    IPopupEditorForm* FormForUse();
 
     QString m_editorName;
-    IPopupEditorForm* m_popupEditor = nullptr;
+    // The wrapper's shared form, looked at through a guard: others may free it.
+    QPointer<QWidget> m_popupForm;
     TcxCustomEditProperties* m_properties = nullptr;
     QPointer<da::TDADataSource> m_dataSource;
     QPointer<da::TDADataTable> m_dataTable;
@@ -163,7 +167,13 @@ public:
     void RegisterPopupEditor(const QString& AEditorName, TPopupEditorMaker AMaker);
     bool IsRegistered(const QString& AEditorName) const;
     // The single form of that name, made on first request; nullptr for an unknown name.
+    // The form is shared by every wrapped editor, so it stays a window of its own: a pop-up
+    // edit that is given it keeps it in its drop-down window only between the drop-down's
+    // DoPopupInit and DoPopupClose (see FormDroppedDown), and never frees it.
     IPopupEditorForm* GetPopupEditor(const QString& AEditorName);
+    // A wrapped pop-up edit takes AForm into its drop-down (true) or has closed it (false: the
+    // form leaves the drop-down window and becomes its own window again).
+    void FormDroppedDown(QWidget* AForm, bool ADropped);
 
     // Wraps AControl (a data-aware editor or grid column) when the attributes name a pop-up
     // editor; gives the wrap info, or nullptr when nothing was wrapped.
@@ -180,8 +190,13 @@ private:
         QString name;
         TPopupEditorMaker maker;
         QPointer<QWidget> instance;
+        Qt::WindowFlags flags; // the form's own, given back when it leaves a drop-down
+        bool droppedDown = false;
     };
     TEntry* FindEntry(const QString& AEditorName);
+    TEntry* EntryOf(const QWidget* AForm);
+    void TakeOutOfPopup(TEntry& AEntry);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     std::vector<TEntry> m_editors;
 };
 

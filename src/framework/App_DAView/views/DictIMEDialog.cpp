@@ -265,24 +265,6 @@ void TDictIMEDialog::resizeEvent(QResizeEvent* event)
         m_popupSize = event->size();
 }
 
-bool TDictIMEDialog::event(QEvent* event)
-{
-    const bool handled = TBaseDialog::event(event);
-    // A pop-up edit keeps a control of nobody's in its drop-down window, and frees it with
-    // itself. This dialog is shared by every wrapped editor: outside a drop-down it stays a
-    // window of its own.
-    if (event->type() == QEvent::ParentChange && !m_notifier && !m_unparking) {
-        QWidget* parent = parentWidget();
-        if (parent && parent->windowType() == Qt::Popup) {
-            m_unparking = true;
-            hide();
-            setParent(nullptr);
-            m_unparking = false;
-        }
-    }
-    return handled;
-}
-
 QSize TDictIMEDialog::sizeHint() const
 {
     return m_notifier ? m_popupSize : TBaseDialog::sizeHint();

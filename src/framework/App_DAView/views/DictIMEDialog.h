@@ -83,7 +83,6 @@ protected:
     void BuildDialog() override;
     void DoDialogShow(QObject* Sender) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     struct TViewKind
@@ -108,7 +107,6 @@ private:
     QPointer<QWidget> m_sender;
     bool m_busy = false;
     bool m_trackSize = false;
-    bool m_unparking = false;
     QString m_sizeSection;
     QSize m_popupSize{480, 320};
 };

@@ -11,6 +11,7 @@
 #include "platform/widgets/EditProperties.h"
 #include "platform/widgets/GridColumn.h"
 #include "platform/widgets/GridTableView.h"
+#include "platform/widgets/PopupEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -353,6 +355,68 @@ TEST_F(PopupFixture, TwoWrappedColumnsOfOneGridInterceptAndAnUnwrappedOnePasses)
     EXPECT_EQ(view.EditKeyHandlers().Count(), 1);
     typeInto(1, Qt::Key_Q);
     EXPECT_EQ(calls.size(), 4u);
+}
+
+// ---- the shared form ----------------------------------------------------------------------
+
+TEST_F(PopupFixture, SharedFormOutlivesAPopupEditFreedWithItOrWithoutItDroppedDown)
+{
+    SetAttributes(QStringLiteral("DrugCode"),
+                  {QStringLiteral("PopupEditor=TestIME"), QStringLiteral("IME.GetValueField=Code")});
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped);
+        QPointer<QWidget> form;
+        {
+            QWidget window;
+            auto* edit = new TcxDBPopupEdit(&window);
+            edit->SetDataSource(&source);
+            edit->SetDataField(QStringLiteral("DrugCode"));
+            auto* info =
+                wrapper->WrapDataControl(edit, edit->Properties(), table.FieldByName("DrugCode"), &source);
+            ASSERT_TRUE(info && info->Wrapped());
+            form = info->PopupEditor() ? info->PopupEditor()->PopupForm() : nullptr;
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(edit->PopupEdit()->PopupControl(), form.data());
+            EXPECT_EQ(form->parentWidget(), nullptr) << "not parked in the drop-down window";
+            window.show();
+            if (dropped) {
+                edit->PopupEdit()->DropDown();
+                ASSERT_TRUE(edit->PopupEdit()->DroppedDown());
+                EXPECT_EQ(form->window(), edit->PopupEdit()->PopupWindow());
+            }
+        }
+        ASSERT_FALSE(form.isNull()) << "freed with a pop-up edit";
+        EXPECT_EQ(form->parentWidget(), nullptr);
+        EXPECT_EQ(wrapper->GetPopupEditor(QStringLiteral("TestIME"))->PopupForm(), form.data());
+
+        // Another editor still reaches the same form.
+        TcxDBTextEdit other;
+        other.SetDataSource(&source);
+        other.SetDataField(QStringLiteral("DrugCode"));
+        auto* info =
+            wrapper->WrapDataControl(&other, other.Properties(), table.FieldByName("DrugCode"), &source);
+        ASSERT_TRUE(info && info->Wrapped());
+        calls.clear();
+        info->ButtonAction()->trigger();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls.front().target, &other);
+    }
+}
+
+TEST_F(PopupFixture, AFreedFormIsMadeAgainForTheNextLookup)
+{
+    SetAttributes(QStringLiteral("DrugCode"),
+                  {QStringLiteral("PopupEditor=TestIME"), QStringLiteral("IME.GetValueField=Code")});
+    TcxDBTextEdit edit;
+    edit.SetDataSource(&source);
+    edit.SetDataField(QStringLiteral("DrugCode"));
+    auto* info = wrapper->WrapDataControl(&edit, edit.Properties(), table.FieldByName("DrugCode"), &source);
+    ASSERT_TRUE(info && info->Wrapped());
+    delete info->PopupEditor()->PopupForm();
+    EXPECT_EQ(info->PopupEditor(), nullptr);
+    info->ButtonAction()->trigger();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(info->PopupEditor(), nullptr);
 }
 
 // ---- the age dialog -----------------------------------------------------------------------
