@@ -81,6 +81,31 @@ TEST(Controls, PopupFormsSitBelowTheirControlInsideTheWorkArea)
     EXPECT_LE(std::abs(popup.frameGeometry().center().x() - work.center().x()), 1);
 }
 
+// The state before the window manager has framed a window does not exist off screen; the
+// client under Xvfb shows it.
+TEST(Controls, ADialogSitsWithItsTitleBarBelowTheControl)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(work.left() + 20, work.top() + 40, 400, 300);
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(30, 10, 100, 20);
+    window.show();
+    const QMargins frame = WindowFrameMargins(&window, nullptr);
+    ASSERT_GT(frame.top(), 0) << "the platform frames windows";
+
+    QWidget dialog(nullptr, Qt::Dialog);
+    dialog.resize(200, 150);
+    EXPECT_EQ(WindowFrameMargins(&dialog, field), frame);
+    PlaceFormBelowControl(&dialog, field);
+    dialog.show();
+    const QPoint at = field->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(dialog.frameGeometry().topLeft(), QPoint(at.x(), at.y() + 20 + 8));
+
+    QWidget popup(nullptr, Qt::Popup);
+    EXPECT_TRUE(WindowFrameMargins(&popup, field).isNull()) << "pop-ups have no frame";
+}
+
 TEST(Controls, GetComponentsNamesWhatItFindsInEveryForm)
 {
     auto formA = std::make_unique<QWidget>();

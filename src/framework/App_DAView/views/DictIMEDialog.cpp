@@ -249,13 +249,13 @@ void TDictIMEDialog::DoDialogShow(QObject* Sender)
     QScreen* screen = grid->screen() ? grid->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect work = screen->availableGeometry();
-        const QSize size = frameGeometry().size();
+        const QSize size = this->size().grownBy(WindowFrameMargins(this, grid));
         at.setX(std::max(work.left(), std::min(at.x(), work.right() + 1 - size.width())));
         // No room below the cell: above it, as a drop-down does.
         if (at.y() + size.height() - 1 > work.bottom())
             at.setY(std::max(work.top(), grid->viewport()->mapToGlobal(cell.topLeft()).y() - size.height()));
     }
-    move(at);
+    MoveFrameTo(this, at, grid);
 }
 
 void TDictIMEDialog::resizeEvent(QResizeEvent* event)

@@ -106,6 +106,45 @@ void CenterOnMainForm(QWidget* ATarget)
                   area.top() + (area.height() - size.height()) / 2);
 }
 
+namespace {
+
+QMargins FrameOf(const QWidget* AWindow)
+{
+    const QRect frame = AWindow->frameGeometry();
+    const QRect inside = AWindow->geometry();
+    return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+            frame.bottom() - inside.bottom()};
+}
+
+} // namespace
+
+QMargins WindowFrameMargins(QWidget* AWindow, QWidget* AReference)
+{
+    if (AWindow && !FrameOf(AWindow).isNull())
+        return FrameOf(AWindow);
+    // Pop-ups and frameless windows get no frame.
+    const Qt::WindowFlags flags = AWindow ? AWindow->windowFlags() : Qt::WindowFlags();
+    const Qt::WindowType type = AWindow ? AWindow->windowType() : Qt::Widget;
+    if ((type != Qt::Window && type != Qt::Dialog) || flags.testFlag(Qt::FramelessWindowHint))
+        return {};
+    QWidget* shown = AReference ? AReference->window() : nullptr;
+    return shown && shown != AWindow && shown->isVisible() ? FrameOf(shown) : QMargins();
+}
+
+void MoveFrameTo(QWidget* AWindow, const QPoint& AFramePos, QWidget* AReference)
+{
+    if (!AWindow)
+        return;
+    // Before the window exists, Qt takes the position as the frame's; once it exists but is
+    // not framed yet, as the inside's.
+    if (!AWindow->testAttribute(Qt::WA_WState_Created) || !FrameOf(AWindow).isNull()) {
+        AWindow->move(AFramePos);
+        return;
+    }
+    const QMargins frame = WindowFrameMargins(AWindow, AReference);
+    AWindow->move(AFramePos + QPoint(frame.left(), frame.top()));
+}
+
 void PlaceFormBelowControl(QWidget* ATarget, QWidget* AControl)
 {
     if (!ATarget)
@@ -117,7 +156,7 @@ void PlaceFormBelowControl(QWidget* ATarget, QWidget* AControl)
     const QPoint topLeft = AControl->mapToGlobal(QPoint(0, 0));
     QScreen* screen = AControl->screen() ? AControl->screen() : QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect();
-    const QSize size = ATarget->frameGeometry().size();
+    const QSize size = ATarget->size().grownBy(WindowFrameMargins(ATarget, AControl));
     int left = topLeft.x();
     int top = topLeft.y() + AControl->height() + 8;
     if (work.isValid()) {
@@ -127,7 +166,7 @@ void PlaceFormBelowControl(QWidget* ATarget, QWidget* AControl)
         if (top + size.height() - 1 > work.bottom())
             top = work.bottom() + 1 - size.height();
     }
-    ATarget->move(left, top);
+    MoveFrameTo(ATarget, QPoint(left, top), AControl);
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
+#include <QPoint>
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
@@ -46,6 +48,15 @@ void CenterOnMainForm(QWidget* ATarget);
 // control's left edge and its top 8 pixels below the control's bottom, moved left or up
 // so that it stays within the work area of the control's screen.
 void PlaceFormBelowControl(QWidget* ATarget, QWidget* AControl);
+
+// The window manager's frame around the window AWindow: its own once known (after it was
+// first shown), until then that of the shown window AReference sits in; none for pop-ups and
+// frameless windows.
+QMargins WindowFrameMargins(QWidget* AWindow, QWidget* AReference);
+// Moves the window AWindow so that its frame's top left corner is AFramePos, also before the
+// window manager has framed it (a move would then place the inside there and the title bar
+// above it).
+void MoveFrameTo(QWidget* AWindow, const QPoint& AFramePos, QWidget* AReference);
 
 // Clears List, then adds every named object of class ClassRef (or derived), except Skip,
 // found in every top-level window, each with the object in the list's objects: its own
