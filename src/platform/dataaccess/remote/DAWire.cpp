@@ -11,7 +11,11 @@
 #include <QVariantMap>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace da {
 
@@ -396,13 +400,80 @@ std::vector<TDATableRequest> DecodeTableRequests(const QByteArray& bytes, const 
 
 // ------------------------------------------------------------------------- row stream
 
+namespace {
+
+// A column's bytes while the rows come in. Two appends per cell are the hot path of a large
+// read, so an append is a capacity check and a copy, and growth is geometric.
+class TCellBuffer
+{
+public:
+    TCellBuffer() = default;
+    ~TCellBuffer() { std::free(m_data); }
+    TCellBuffer(TCellBuffer&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    TCellBuffer(const TCellBuffer&) = delete;
+    TCellBuffer& operator=(const TCellBuffer&) = delete;
+    TCellBuffer& operator=(TCellBuffer&&) = delete;
+
+    qsizetype size() const { return m_size; }
+    const char* data() const { return m_data; }
+    char& back() { return m_data[m_size - 1]; }
+    // Room for n more bytes, counted in; the caller fills them.
+    char* Grow(qsizetype n)
+    {
+        if (n > m_capacity - m_size)
+            Reserve(m_size + n);
+        char* at = m_data + m_size;
+        m_size += n;
+        return at;
+    }
+    void Append(const void* bytes, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(Grow(n), bytes, std::size_t(n));
+    }
+    void AppendZeros(qsizetype n)
+    {
+        if (n > 0)
+            std::memset(Grow(n), 0, std::size_t(n));
+    }
+    // Drops bytes counted in by Grow and not filled.
+    void Truncate(qsizetype size) { m_size = size; }
+
+private:
+    void Reserve(qsizetype need)
+    {
+        const qsizetype capacity = std::max<qsizetype>({need, m_capacity * 2, 256});
+        void* grown = std::realloc(m_data, std::size_t(capacity));
+        if (!grown)
+            throw std::bad_alloc();
+        m_data = static_cast<char*>(grown);
+        m_capacity = capacity;
+    }
+
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
+template <typename T> void AppendFixed(TCellBuffer& b, T v)
+{
+    const T le = qToLittleEndian(v);
+    b.Append(&le, sizeof le);
+}
+
+} // namespace
+
 struct TDARowStreamWriter::Column
 {
     TStoreKind kind = TStoreKind::None;
     TDADataType type = TDADataType::datUnknown;
-    QByteArray nulls;
-    QByteArray fixed;
-    QByteArray var;
+    TCellBuffer nulls;
+    TCellBuffer fixed;
+    TCellBuffer var;
 };
 
 TDARowStreamWriter::TDARowStreamWriter(std::vector<TDARowStreamColumn> columns)
@@ -423,17 +494,9 @@ TDARowStreamWriter::Column& TDARowStreamWriter::Next()
         Fail(QStringLiteral("a row has more cells than the stream has columns"));
     Column& c = m_data[m_cell++];
     if ((m_rows & 7) == 0)
-        c.nulls.append('\0');
+        c.nulls.AppendZeros(1);
     return c;
 }
-
-namespace {
-template <typename T> void AppendFixed(QByteArray& b, T v)
-{
-    const T le = qToLittleEndian(v);
-    b.append(reinterpret_cast<const char*>(&le), sizeof le);
-}
-} // namespace
 
 void TDARowStreamWriter::AddNull()
 {
@@ -441,12 +504,12 @@ void TDARowStreamWriter::AddNull()
     c.nulls.back() = char(quint8(c.nulls.back()) | (1u << (m_rows & 7)));
     switch (c.kind) {
     case TStoreKind::Decimal:
-        c.fixed.append(17, '\0');
+        c.fixed.AppendZeros(17);
         break;
     case TStoreKind::None:
         break;
     default:
-        c.fixed.append(FixedWidth(c.kind), '\0');
+        c.fixed.AppendZeros(FixedWidth(c.kind));
         break;
     }
 }
@@ -477,7 +540,8 @@ void TDARowStreamWriter::AddDecimal(const rtl::Decimal& v)
     const auto m = static_cast<unsigned __int128>(v.Mantissa());
     AppendFixed<quint64>(c.fixed, quint64(m));
     AppendFixed<quint64>(c.fixed, quint64(m >> 64));
-    c.fixed.append(char(v.Scale()));
+    const char scale = char(v.Scale());
+    c.fixed.Append(&scale, 1);
 }
 
 void TDARowStreamWriter::AddText(QStringView v)
@@ -487,7 +551,7 @@ void TDARowStreamWriter::AddText(QStringView v)
         Fail(QStringLiteral("column %1 takes no text").arg(m_columns[m_cell - 1].Name));
     AppendFixed<quint32>(c.fixed, quint32(v.size()));
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        c.var.append(reinterpret_cast<const char*>(v.utf16()), v.size() * 2);
+        c.var.Append(v.utf16(), v.size() * 2);
     } else {
         for (QChar ch : v)
             AppendFixed<quint16>(c.var, ch.unicode());
@@ -505,8 +569,7 @@ void TDARowStreamWriter::AddTextUtf8(const char* data, qsizetype size)
         Fail(QStringLiteral("column %1 takes no text").arg(m_columns[m_cell - 1].Name));
     // A UTF-8 text never has more UTF-16 units than bytes.
     const qsizetype at = c.var.size();
-    c.var.resize(at + size * 2);
-    auto* out = reinterpret_cast<char16_t*>(c.var.data() + at);
+    auto* out = reinterpret_cast<char16_t*>(c.var.Grow(size * 2));
     qsizetype units = 0;
     while (units < size && quint8(data[units]) < 0x80) {
         out[units] = char16_t(data[units]);
@@ -518,7 +581,7 @@ void TDARowStreamWriter::AddTextUtf8(const char* data, qsizetype size)
                                                   QByteArrayView(data + units, size - units));
         units = end - reinterpret_cast<const QChar*>(out);
     }
-    c.var.resize(at + units * 2);
+    c.var.Truncate(at + units * 2);
     AppendFixed<quint32>(c.fixed, quint32(units));
 }
 
@@ -528,7 +591,7 @@ void TDARowStreamWriter::AddBytes(const QByteArray& v)
     if (c.kind != TStoreKind::Bytes)
         Fail(QStringLiteral("column %1 takes no bytes").arg(m_columns[m_cell - 1].Name));
     AppendFixed<quint32>(c.fixed, quint32(v.size()));
-    c.var.append(v);
+    c.var.Append(v.constData(), v.size());
 }
 
 void TDARowStreamWriter::AddValue(const Variant& v)
@@ -621,12 +684,12 @@ void TDARowStreamWriter::FinishInto(QByteArray& out) const
     }
     w.U32(quint32(m_rows));
     for (const Column& c : m_data) {
-        w.out.append(c.nulls);
-        w.out.append(c.fixed);
+        w.out.append(c.nulls.data(), c.nulls.size());
+        w.out.append(c.fixed.data(), c.fixed.size());
         if (c.kind == TStoreKind::Text || c.kind == TStoreKind::Bytes) {
             // Counted in cells' units: UTF-16 units for texts, bytes for bytes.
             w.Fixed<quint64>(quint64(c.kind == TStoreKind::Text ? c.var.size() / 2 : c.var.size()));
-            w.out.append(c.var);
+            w.out.append(c.var.data(), c.var.size());
         }
     }
     out.swap(w.out);
