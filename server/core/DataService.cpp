@@ -4,6 +4,7 @@
 #include "core/LoginServices.h"
 
 #include "platform/dataaccess/DAWhereText.h"
+#include "platform/remoting/Codec.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Decimal.h"
 
@@ -428,7 +429,8 @@ QByteArray DataServices::GetData(const QString& service, const QStringList& tabl
             requests.push_back(r);
         }
     }
-    QByteArray out;
+    // The reply is written in front of the rows rather than the rows copied into it.
+    QByteArray out(remoting::ReplyFrontRoom, '\0');
     const quint32 count = qToLittleEndian(quint32(requests.size()));
     out.append(reinterpret_cast<const char*>(&count), 4);
     for (const auto& r : requests) {
@@ -439,6 +441,7 @@ QByteArray DataServices::GetData(const QString& service, const QStringList& tabl
         const quint64 len = qToLittleEndian(quint64(out.size() - at - 8));
         std::memcpy(out.data() + at, &len, 8);
     }
+    out.remove(0, remoting::ReplyFrontRoom); // leaves the room free in front
     return out;
 }
 
@@ -790,10 +793,10 @@ void DataServices::RegisterMethods(Dispatcher& dispatcher)
                 QStringList names;
                 for (const QVariant& n : ctx.Param(QStringLiteral("aTableNames")).toList())
                     names << n.toString();
-                const QByteArray rows =
-                    GetData(service, names, ctx.Param(QStringLiteral("aTableRequestInfoArray")).toByteArray(),
-                            caller(ctx));
-                ctx.SetResult(rows, rtBinary);
+                ctx.SetResult(GetData(service, names,
+                                      ctx.Param(QStringLiteral("aTableRequestInfoArray")).toByteArray(),
+                                      caller(ctx)),
+                              rtBinary);
             },
             MethodOptions{true,
                           {InputDef{QStringLiteral("aTableNames"), rtArray, QStringLiteral("StringArray")},

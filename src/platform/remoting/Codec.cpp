@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <utility>
 
 namespace remoting {
 
@@ -661,6 +662,29 @@ QByteArray EncodeReply(const Reply& reply)
         break;
     }
     return std::move(w.out);
+}
+
+QByteArray EncodeReply(Reply&& reply)
+{
+    constexpr qsizetype LargeBinary = 64 * 1024;
+    if (reply.Kind != ReplyKind::Result || reply.Params.isEmpty())
+        return EncodeReply(std::as_const(reply));
+    Param& last = reply.Params.last();
+    if (last.DataType != rtBinary || last.Value.metaType().id() != QMetaType::QByteArray)
+        return EncodeReply(std::as_const(reply));
+    QByteArray bytes = std::move(*static_cast<QByteArray*>(last.Value.data()));
+    if (bytes.size() < LargeBinary || bytes.size() > 0x7fffffff) {
+        last.Value = QVariant(std::move(bytes));
+        return EncodeReply(std::as_const(reply));
+    }
+    // Everything before the value's bytes: the heading of an empty (not Null) Binary, whose
+    // length is then the real one.
+    last.Value = QVariant(QByteArray("", 0));
+    QByteArray front = EncodeReply(std::as_const(reply));
+    const quint32 length = qToLittleEndian(quint32(bytes.size()));
+    std::memcpy(front.data() + front.size() - 4, &length, 4);
+    bytes.prepend(front);
+    return bytes;
 }
 
 // The session and the method a request names, before its parameters.

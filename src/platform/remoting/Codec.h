@@ -33,6 +33,13 @@ struct DecodeLimits
 // a value that does not convert raises EROProtocolError naming the parameter.
 QByteArray EncodeRequest(const Request& request);
 QByteArray EncodeReply(const Reply& reply);
+// The same bytes, taking the reply over: a large Binary that ends the message (a table's rows)
+// becomes the message, with the rest written in front of it; where its array has room at the
+// front (see ReserveMessageFront) nothing is copied.
+QByteArray EncodeReply(Reply&& reply);
+// Room at the front of an array that will be a large Binary result: enough for any reply's
+// header and parameter heading.
+constexpr qsizetype ReplyFrontRoom = 512;
 
 // Decoding raises EROProtocolError with a short reason on any malformed input.
 Request DecodeRequest(const QByteArray& bytes, const DecodeLimits& limits = {});

@@ -317,7 +317,7 @@ QByteArray Dispatcher::Process(const QByteArray& requestBytes, const PeerInfo& p
         reply = exceptionReply(QStringLiteral("Exception"), QStringLiteral("Unknown server error"));
     }
     try {
-        return EncodeReply(reply);
+        return EncodeReply(std::move(reply));
     } catch (const std::exception& e) {
         // An output the handler set that cannot travel, or no memory left for the reply.
         try {

@@ -204,6 +204,70 @@ TEST(RemotingCodec, HandedOverReplyGivesTheSameValues)
     }
 }
 
+// Encoding a reply handed over gives the same bytes; a large last Binary with room at its
+// front becomes the message without its bytes moving.
+TEST(RemotingCodec, ReplyEncodedFromAHandedOverReplyIsTheSame)
+{
+    QByteArray big(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 13);
+    const auto withRoom = [&] {
+        QByteArray b(ReplyFrontRoom, '\0');
+        b.append(big);
+        b.remove(0, ReplyFrontRoom);
+        return b;
+    };
+    const struct
+    {
+        const char* name;
+        QList<Param> params;
+        bool inPlace;
+    } cases[] = {
+        {"large last with room",
+         {{QStringLiteral("Count"), rtInteger, fOut, 3, {}},
+          {QStringLiteral("Result"), rtBinary, fResult, withRoom(), {}}},
+         true},
+        {"large last without room",
+         {{QStringLiteral("Result"), rtBinary, fResult, QByteArray(big), {}}},
+         false},
+        {"large first",
+         {{QStringLiteral("Result"), rtBinary, fResult, withRoom(), {}},
+          {QStringLiteral("Count"), rtInteger, fOut, 3, {}}},
+         false},
+        {"small last", {{QStringLiteral("Result"), rtBinary, fResult, QByteArray("abc"), {}}}, false},
+        {"empty last", {{QStringLiteral("Result"), rtBinary, fResult, QByteArray(), {}}}, false},
+        {"null last", {{QStringLiteral("Result"), rtBinary, fResult, rtl::Null(), {}}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply reply;
+        reply.SessionId = QByteArray(16, '\x03');
+        reply.Params = c.params;
+        const QByteArray expected = EncodeReply(reply);
+        Reply handed;
+        handed.SessionId = reply.SessionId;
+        for (const Param& p : c.params) {
+            Param copy = p;
+            if (p.Value.metaType().id() == QMetaType::QByteArray) // its own array, as a handler's
+                copy.Value = QVariant(QByteArray(*static_cast<const QByteArray*>(p.Value.constData())));
+            handed.Params.append(copy);
+        }
+        if (c.inPlace) {
+            // The handler's array is the only reference, as when the dispatcher encodes.
+            handed.Params.last().Value = QVariant(withRoom());
+        }
+        const char* last =
+            handed.Params.last().Value.metaType().id() == QMetaType::QByteArray
+                ? static_cast<const QByteArray*>(handed.Params.last().Value.constData())->constData()
+                : nullptr;
+        const QByteArray encoded = EncodeReply(std::move(handed));
+        EXPECT_EQ(encoded, expected);
+        if (c.inPlace) {
+            EXPECT_EQ(encoded.constData() + encoded.size() - big.size(), last) << "the rows were copied";
+        }
+    }
+}
+
 TEST(RemotingCodec, ValuesConvertToTheDeclaredTypeOrNameTheParameter)
 {
     Request req;
