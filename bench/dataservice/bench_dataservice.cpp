@@ -9,6 +9,7 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/remote/DARemoteDataAdapter.h"
 #include "platform/remoting/RemoteService.h"
+#include "platform/rtl/HeapTuning.h"
 #include "tests/server/support/PgCluster.h"
 
 #include <benchmark/benchmark.h>
@@ -435,6 +436,8 @@ BENCHMARK(BM_ConcurrentPosts_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv)
 {
+    // As the server and the client programs run.
+    rtl::KeepLargeBlocksOnHeap();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,7 @@
 #include "core/ServerLog.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/HeapTuning.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -80,6 +81,7 @@ int SetPassword(const ozyserver::ServerSettings& settings, const QString& opId)
 
 int main(int argc, char** argv)
 {
+    rtl::KeepLargeBlocksOnHeap(); // every GetData of a large table builds blocks of megabytes
     // Reports are laid out with QtGui, which needs a GUI application object; the server has
     // no display, so it always runs on the offscreen platform.
     qputenv("QT_QPA_PLATFORM", "offscreen");

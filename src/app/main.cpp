@@ -6,12 +6,14 @@
 
 #include "framework/App_LoggerImpl/LoggerImpl.h"
 #include "platform/gui/FontSubstitutions.h"
+#include "platform/rtl/HeapTuning.h"
 #include "platform/rtl/ui/Application.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    rtl::KeepLargeBlocksOnHeap(); // tables of 100,000 rows are read again and again
     rtl::TApplication app(argc, argv);
     // The start is traced with milliseconds: the time to the login form is read from it.
     LoggerImpl()->Info(QStringLiteral("程序启动"));

@@ -1,0 +1,13 @@
+#pragma once
+// The process heap, set for the large blocks that table reads move.
+
+namespace rtl {
+
+// A table read of 100,000 rows builds and frees blocks of several to tens of megabytes per
+// call. By default glibc gives each such block its own mapping and returns it on free, so
+// every read faults in and zeroes fresh pages again. After this call blocks up to 32 MiB stay
+// on the heap, and freed memory is returned to the system only beyond 256 MiB at its top.
+// Programs call it first thing in main; it returns false where the C library refuses.
+bool KeepLargeBlocksOnHeap();
+
+} // namespace rtl
