@@ -3,6 +3,7 @@
 // fields, locate by a text field, and memory per record. Then the table alone: one field
 // set in every record by visiting the records by bookmark, over a growing number of rows.
 #include "platform/dataaccess/DADataTable.h"
+#include "platform/rtl/HeapTuning.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -360,6 +361,8 @@ BENCHMARK(BM_UpdateByBookmark_Table)
 
 int main(int argc, char** argv)
 {
+    // As the client program runs.
+    rtl::KeepLargeBlocksOnHeap();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
