@@ -175,23 +175,6 @@ void ReleaseScriptOwned(const void* object)
     ScriptOwned().remove(object);
 }
 
-void AddProp(pascal::ClassBinder& binder, const QString& name, const QString& type, pascal::HostFn get,
-             pascal::HostFn put)
-{
-    const QString cls = binder.Info()->name;
-    QString property = QStringLiteral("property %1: %2").arg(name, type);
-    if (get) {
-        binder.AddMethod(QStringLiteral("function %1_Get%2: %3;").arg(cls, name, type), std::move(get));
-        property += QStringLiteral(" read %1_Get%2").arg(cls, name);
-    }
-    if (put) {
-        binder.AddMethod(QStringLiteral("procedure %1_Put%2(const Value: %3);").arg(cls, name, type),
-                         std::move(put));
-        property += QStringLiteral(" write %1_Put%2").arg(cls, name);
-    }
-    binder.AddProperty(property);
-}
-
 void NotAvailable(const QString& member)
 {
     throw rtl::Exception(QStringLiteral("%1 is not available in this client").arg(member));

@@ -109,11 +109,6 @@ template <class T> void SetFreeOperation(pascal::Registry& reg, const QString& c
         cls->ops.destroy = [className](void* p) { FreeHostObject<T>(p, className); };
 }
 
-// A property P: T of class C: "function C_GetP: T;" and "procedure C_PutP(const Value: T);" (either
-// may be absent: read-only or write-only), then "property P: T read C_GetP write C_PutP".
-void AddProp(pascal::ClassBinder& binder, const QString& name, const QString& type, pascal::HostFn get,
-             pascal::HostFn put = {});
-
 // "<Class>.<Member> is not available in this client".
 [[noreturn]] void NotAvailable(const QString& member);
 

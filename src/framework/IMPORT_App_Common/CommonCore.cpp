@@ -84,21 +84,22 @@ void RegisterFileImageList(Registry& reg)
                    DestroyMethod<TFileImageList>(QStringLiteral("TFileImageList")))
         .AddMethod(QStringLiteral("function IndexOf(const AImageName: string): Integer;"),
                    BindMethod([](TFileImageList* self, QString name) { return self->IndexOf(name); }));
-    AddProp(cls, QStringLiteral("ImageList"), QStringLiteral("TcxImageList"), [](HostCall& hc) {
+    cls.AddAccessorProperty(QStringLiteral("ImageList"), QStringLiteral("TcxImageList"), [](HostCall& hc) {
         auto* self = Self<TFileImageList>(hc);
         WatchOwner(self);
         return WrapPart(hc.program->GetRegistry(), self, &self->ImageList(), QStringLiteral("TcxImageList"));
     });
-    AddProp(cls, QStringLiteral("DisabledImages"), QStringLiteral("TcxImageList"), [](HostCall& hc) {
-        auto* self = Self<TFileImageList>(hc);
-        WatchOwner(self);
-        return WrapPart(hc.program->GetRegistry(), self, &self->DisabledImages(),
-                        QStringLiteral("TcxImageList"));
-    });
-    AddProp(cls, QStringLiteral("ImagePath"), QStringLiteral("string"),
-            BindMethod([](TFileImageList* self) { return self->ImagePath(); }));
+    cls.AddAccessorProperty(QStringLiteral("DisabledImages"), QStringLiteral("TcxImageList"),
+                            [](HostCall& hc) {
+                                auto* self = Self<TFileImageList>(hc);
+                                WatchOwner(self);
+                                return WrapPart(hc.program->GetRegistry(), self, &self->DisabledImages(),
+                                                QStringLiteral("TcxImageList"));
+                            });
+    cls.AddAccessorProperty(QStringLiteral("ImagePath"), QStringLiteral("string"),
+                            BindMethod([](TFileImageList* self) { return self->ImagePath(); }));
     // The names asked for so far as "name=index" lines, read afresh on every read.
-    AddProp(cls, QStringLiteral("ImageNames"), QStringLiteral("TStrings"), [](HostCall& hc) {
+    cls.AddAccessorProperty(QStringLiteral("ImageNames"), QStringLiteral("TStrings"), [](HostCall& hc) {
         auto* self = Self<TFileImageList>(hc);
         WatchOwner(self);
         rtl::TStringList* names = SnapshotFor(self);
@@ -108,8 +109,8 @@ void RegisterFileImageList(Registry& reg)
         return WrapPart(hc.program->GetRegistry(), self, static_cast<rtl::TStrings*>(names),
                         QStringLiteral("TStrings"));
     });
-    AddProp(cls, QStringLiteral("DefaultIndex"), QStringLiteral("Integer"),
-            BindMethod([](TFileImageList* self) { return self->DefaultIndex(); }));
+    cls.AddAccessorProperty(QStringLiteral("DefaultIndex"), QStringLiteral("Integer"),
+                            BindMethod([](TFileImageList* self) { return self->DefaultIndex(); }));
 }
 
 void RegisterImageCenter(Registry& reg)
@@ -162,18 +163,18 @@ void RegisterLogInfo(Registry& reg)
             MarkScriptOwned(static_cast<QObject*>(info));
             return hc.program->GetRegistry().WrapQObject(info);
         });
-    AddProp(cls, QStringLiteral("Time"), QStringLiteral("TDateTime"),
-            BindMethod([](TLogInfo* self) { return self->Time; }),
-            BindMethod([](TLogInfo* self, QDateTime v) { self->Time = v; }));
-    AddProp(cls, QStringLiteral("LogType"), QStringLiteral("TLogType"),
-            BindMethod([](TLogInfo* self) { return int(self->LogType); }),
-            BindMethod([](TLogInfo* self, int v) { self->LogType = TLogType(v); }));
-    AddProp(cls, QStringLiteral("Code"), QStringLiteral("Integer"),
-            BindMethod([](TLogInfo* self) { return self->Code; }),
-            BindMethod([](TLogInfo* self, int v) { self->Code = v; }));
-    AddProp(cls, QStringLiteral("Text"), QStringLiteral("string"),
-            BindMethod([](TLogInfo* self) { return self->Text; }),
-            BindMethod([](TLogInfo* self, QString v) { self->Text = v; }));
+    cls.AddAccessorProperty(QStringLiteral("Time"), QStringLiteral("TDateTime"),
+                            BindMethod([](TLogInfo* self) { return self->Time; }),
+                            BindMethod([](TLogInfo* self, QDateTime v) { self->Time = v; }));
+    cls.AddAccessorProperty(QStringLiteral("LogType"), QStringLiteral("TLogType"),
+                            BindMethod([](TLogInfo* self) { return int(self->LogType); }),
+                            BindMethod([](TLogInfo* self, int v) { self->LogType = TLogType(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Code"), QStringLiteral("Integer"),
+                            BindMethod([](TLogInfo* self) { return self->Code; }),
+                            BindMethod([](TLogInfo* self, int v) { self->Code = v; }));
+    cls.AddAccessorProperty(QStringLiteral("Text"), QStringLiteral("string"),
+                            BindMethod([](TLogInfo* self) { return self->Text; }),
+                            BindMethod([](TLogInfo* self, QString v) { self->Text = v; }));
 }
 
 TLogType CheckedLogType(int value)
@@ -221,24 +222,24 @@ void RegisterLogger(Registry& reg)
                    BindMethod([](TLogger* self, QString format, QVariantList values, int type, int code) {
                        self->WriteFmt(format, values, CheckedLogType(type), code);
                    }));
-    AddProp(cls, QStringLiteral("Enabled"), QStringLiteral("Boolean"),
-            BindMethod([](TLogger* self) { return self->Enabled(); }),
-            BindMethod([](TLogger* self, bool v) { self->SetEnabled(v); }));
-    AddProp(cls, QStringLiteral("Rewrite"), QStringLiteral("Boolean"),
-            BindMethod([](TLogger* self) { return self->Rewrite(); }),
-            BindMethod([](TLogger* self, bool v) { self->SetRewrite(v); }));
-    AddProp(cls, QStringLiteral("LogLevel"), QStringLiteral("Integer"),
-            BindMethod([](TLogger* self) { return self->LogLevel(); }),
-            BindMethod([](TLogger* self, int v) { self->SetLogLevel(v); }));
-    AddProp(cls, QStringLiteral("MaxCount"), QStringLiteral("Integer"),
-            BindMethod([](TLogger* self) { return self->MaxCount(); }),
-            BindMethod([](TLogger* self, int v) { self->SetMaxCount(v); }));
-    AddProp(cls, QStringLiteral("LogSubject"), QStringLiteral("TSubject"), [](HostCall& hc) {
+    cls.AddAccessorProperty(QStringLiteral("Enabled"), QStringLiteral("Boolean"),
+                            BindMethod([](TLogger* self) { return self->Enabled(); }),
+                            BindMethod([](TLogger* self, bool v) { self->SetEnabled(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Rewrite"), QStringLiteral("Boolean"),
+                            BindMethod([](TLogger* self) { return self->Rewrite(); }),
+                            BindMethod([](TLogger* self, bool v) { self->SetRewrite(v); }));
+    cls.AddAccessorProperty(QStringLiteral("LogLevel"), QStringLiteral("Integer"),
+                            BindMethod([](TLogger* self) { return self->LogLevel(); }),
+                            BindMethod([](TLogger* self, int v) { self->SetLogLevel(v); }));
+    cls.AddAccessorProperty(QStringLiteral("MaxCount"), QStringLiteral("Integer"),
+                            BindMethod([](TLogger* self) { return self->MaxCount(); }),
+                            BindMethod([](TLogger* self, int v) { self->SetMaxCount(v); }));
+    cls.AddAccessorProperty(QStringLiteral("LogSubject"), QStringLiteral("TSubject"), [](HostCall& hc) {
         auto* self = Self<TLogger>(hc);
         return WrapPart(hc.program->GetRegistry(), self, self->LogSubject(), QStringLiteral("TSubject"));
     });
     // Writers on other threads append to the live list: the script gets a copy taken under the lock.
-    AddProp(cls, QStringLiteral("LogList"), QStringLiteral("TStrings"), [](HostCall& hc) {
+    cls.AddAccessorProperty(QStringLiteral("LogList"), QStringLiteral("TStrings"), [](HostCall& hc) {
         auto* self = Self<TLogger>(hc);
         rtl::TStringList* lines = SnapshotFor(self);
         {
@@ -249,16 +250,17 @@ void RegisterLogger(Registry& reg)
                         QStringLiteral("TStrings"));
     });
     // Holding the log's lock from a script would stop every writer thread of the client.
-    AddProp(cls, QStringLiteral("LogCriticalSection"), QStringLiteral("TCriticalSection"),
-            [](HostCall&) -> Value { NotAvailable(QStringLiteral("TLogger.LogCriticalSection")); });
-    AddProp(cls, QStringLiteral("Time"), QStringLiteral("TDateTime"),
-            BindMethod([](TLogger* self) { return self->Time(); }));
-    AddProp(cls, QStringLiteral("LogType"), QStringLiteral("TLogType"),
-            BindMethod([](TLogger* self) { return int(self->LogType()); }));
-    AddProp(cls, QStringLiteral("Code"), QStringLiteral("Integer"),
-            BindMethod([](TLogger* self) { return self->Code(); }));
-    AddProp(cls, QStringLiteral("Text"), QStringLiteral("string"),
-            BindMethod([](TLogger* self) { return self->Text(); }));
+    cls.AddAccessorProperty(
+        QStringLiteral("LogCriticalSection"), QStringLiteral("TCriticalSection"),
+        [](HostCall&) -> Value { NotAvailable(QStringLiteral("TLogger.LogCriticalSection")); });
+    cls.AddAccessorProperty(QStringLiteral("Time"), QStringLiteral("TDateTime"),
+                            BindMethod([](TLogger* self) { return self->Time(); }));
+    cls.AddAccessorProperty(QStringLiteral("LogType"), QStringLiteral("TLogType"),
+                            BindMethod([](TLogger* self) { return int(self->LogType()); }));
+    cls.AddAccessorProperty(QStringLiteral("Code"), QStringLiteral("Integer"),
+                            BindMethod([](TLogger* self) { return self->Code(); }));
+    cls.AddAccessorProperty(QStringLiteral("Text"), QStringLiteral("string"),
+                            BindMethod([](TLogger* self) { return self->Text(); }));
 }
 
 } // namespace

@@ -69,14 +69,14 @@ void RegisterOperations(Registry& reg)
                    BindMethod([](TOperations* self, QString id) { return self->SearchOperation(id); }))
         .AddMethod(QStringLiteral("procedure StartOperation();"),
                    BindMethod([](TOperations* self) { self->StartOperation(); }));
-    AddProp(cls, QStringLiteral("BeforeExecute"), QStringLiteral("TSubject"),
-            subject(&TOperations::BeforeExecute));
-    AddProp(cls, QStringLiteral("AfterExecute"), QStringLiteral("TSubject"),
-            subject(&TOperations::AfterExecute));
-    AddProp(cls, QStringLiteral("OperationChanged"), QStringLiteral("TSubject"),
-            subject(&TOperations::OperationChanged));
-    AddProp(cls, QStringLiteral("Count"), QStringLiteral("Integer"),
-            BindMethod([](TOperations* self) { return self->Count(); }));
+    cls.AddAccessorProperty(QStringLiteral("BeforeExecute"), QStringLiteral("TSubject"),
+                            subject(&TOperations::BeforeExecute));
+    cls.AddAccessorProperty(QStringLiteral("AfterExecute"), QStringLiteral("TSubject"),
+                            subject(&TOperations::AfterExecute));
+    cls.AddAccessorProperty(QStringLiteral("OperationChanged"), QStringLiteral("TSubject"),
+                            subject(&TOperations::OperationChanged));
+    cls.AddAccessorProperty(QStringLiteral("Count"), QStringLiteral("Integer"),
+                            BindMethod([](TOperations* self) { return self->Count(); }));
     cls.AddMethod(QStringLiteral("function TOperations_GetItems(Index: Integer): TBaseOperation;"),
                   BindMethod([](TOperations* self, int index) {
                       if (index < 0 || index >= self->Count())
@@ -152,34 +152,34 @@ void RegisterBaseUser(Registry& reg)
                    BindMethod([](TBaseUser* self, QString access) { return self->HaveAccess(access); }))
         .AddMethod(QStringLiteral("procedure CheckAccess(AAccessID: string); virtual;"),
                    BindMethod([](TBaseUser* self, QString access) { self->CheckAccess(access); }));
-    AddProp(cls, QStringLiteral("IsLogined"), QStringLiteral("Boolean"),
-            BindMethod([](TBaseUser* self) { return self->IsLogined(); }),
-            BindMethod([](TBaseUser* self, bool v) { self->SetIsLogined(v); }));
-    AddProp(cls, QStringLiteral("ID"), QStringLiteral("string"),
-            BindMethod([](TBaseUser* self) { return self->ID(); }),
-            BindMethod([](TBaseUser* self, QString v) { self->SetID(v); }));
-    AddProp(cls, QStringLiteral("Name"), QStringLiteral("string"),
-            BindMethod([](TBaseUser* self) { return self->Name(); }),
-            BindMethod([](TBaseUser* self, QString v) { self->SetName(v); }));
+    cls.AddAccessorProperty(QStringLiteral("IsLogined"), QStringLiteral("Boolean"),
+                            BindMethod([](TBaseUser* self) { return self->IsLogined(); }),
+                            BindMethod([](TBaseUser* self, bool v) { self->SetIsLogined(v); }));
+    cls.AddAccessorProperty(QStringLiteral("ID"), QStringLiteral("string"),
+                            BindMethod([](TBaseUser* self) { return self->ID(); }),
+                            BindMethod([](TBaseUser* self, QString v) { self->SetID(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Name"), QStringLiteral("string"),
+                            BindMethod([](TBaseUser* self) { return self->Name(); }),
+                            BindMethod([](TBaseUser* self, QString v) { self->SetName(v); }));
     // The stored password never reaches script code: it reads as empty; a script may still set it.
-    AddProp(cls, QStringLiteral("Password"), QStringLiteral("string"),
-            BindMethod([](TBaseUser*) { return QString(); }),
-            BindMethod([](TBaseUser* self, QString v) { self->SetPassword(v); }));
-    AddProp(cls, QStringLiteral("IsAdmin"), QStringLiteral("Boolean"),
-            BindMethod([](TBaseUser* self) { return self->IsAdmin(); }),
-            BindMethod([](TBaseUser* self, bool v) { self->SetIsAdmin(v); }));
-    AddProp(cls, QStringLiteral("OfficeID"), QStringLiteral("string"),
-            BindMethod([](TBaseUser* self) { return self->OfficeID(); }),
-            BindMethod([](TBaseUser* self, QString v) { self->SetOfficeID(v); }));
-    AddProp(cls, QStringLiteral("OfficeName"), QStringLiteral("string"),
-            BindMethod([](TBaseUser* self) { return self->OfficeName(); }),
-            BindMethod([](TBaseUser* self, QString v) { self->SetOfficeName(v); }));
-    AddProp(cls, QStringLiteral("LoginSubject"), QStringLiteral("TSubject"), [](HostCall& hc) {
+    cls.AddAccessorProperty(QStringLiteral("Password"), QStringLiteral("string"),
+                            BindMethod([](TBaseUser*) { return QString(); }),
+                            BindMethod([](TBaseUser* self, QString v) { self->SetPassword(v); }));
+    cls.AddAccessorProperty(QStringLiteral("IsAdmin"), QStringLiteral("Boolean"),
+                            BindMethod([](TBaseUser* self) { return self->IsAdmin(); }),
+                            BindMethod([](TBaseUser* self, bool v) { self->SetIsAdmin(v); }));
+    cls.AddAccessorProperty(QStringLiteral("OfficeID"), QStringLiteral("string"),
+                            BindMethod([](TBaseUser* self) { return self->OfficeID(); }),
+                            BindMethod([](TBaseUser* self, QString v) { self->SetOfficeID(v); }));
+    cls.AddAccessorProperty(QStringLiteral("OfficeName"), QStringLiteral("string"),
+                            BindMethod([](TBaseUser* self) { return self->OfficeName(); }),
+                            BindMethod([](TBaseUser* self, QString v) { self->SetOfficeName(v); }));
+    cls.AddAccessorProperty(QStringLiteral("LoginSubject"), QStringLiteral("TSubject"), [](HostCall& hc) {
         auto* self = Self<TBaseUser>(hc);
         WatchOwner(self);
         return WrapPart(hc.program->GetRegistry(), self, self->LoginSubject(), QStringLiteral("TSubject"));
     });
-    AddProp(cls, QStringLiteral("CustomAttributes"), QStringLiteral("TStrings"), [](HostCall& hc) {
+    cls.AddAccessorProperty(QStringLiteral("CustomAttributes"), QStringLiteral("TStrings"), [](HostCall& hc) {
         auto* self = Self<TBaseUser>(hc);
         WatchOwner(self);
         return WrapPart(hc.program->GetRegistry(), self,
@@ -213,61 +213,62 @@ void RegisterAppCore(Registry& reg)
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),
                    DestroyMethod<TAppCore>(QStringLiteral("TAppCore")));
     SetFreeOperation<TAppCore>(reg, QStringLiteral("TAppCore"));
-    AddProp(cls, QStringLiteral("ID"), QStringLiteral("string"),
-            BindMethod([](TAppCore* self) { return self->ID(); }),
-            BindMethod([](TAppCore* self, QString v) { self->SetID(v); }));
-    AddProp(cls, QStringLiteral("Version"), QStringLiteral("string"),
-            BindMethod([](TAppCore* self) { return self->Version(); }),
-            BindMethod([](TAppCore* self, QString v) { self->SetVersion(v); }));
-    AddProp(cls, QStringLiteral("ExeName"), QStringLiteral("string"),
-            BindMethod([](TAppCore* self) { return self->ExeName(); }));
-    AddProp(cls, QStringLiteral("LogFileName"), QStringLiteral("string"),
-            BindMethod([](TAppCore* self) { return self->LogFileName(); }));
-    AddProp(cls, QStringLiteral("AppPath"), QStringLiteral("string"),
-            BindMethod([](TAppCore* self) { return self->AppPath(); }));
-    AddProp(cls, QStringLiteral("BinPath"), QStringLiteral("string"),
-            BindMethod([](TAppCore* self) { return self->BinPath(); }));
-    AddProp(cls, QStringLiteral("DataPath"), QStringLiteral("string"),
-            BindMethod([](TAppCore* self) { return self->DataPath(); }));
-    AddProp(cls, QStringLiteral("ImagePath"), QStringLiteral("string"),
-            BindMethod([](TAppCore* self) { return self->ImagePath(); }));
-    AddProp(cls, QStringLiteral("TempPath"), QStringLiteral("string"),
-            BindMethod([](TAppCore* self) { return self->TempPath(); }));
-    AddProp(cls, QStringLiteral("Operations"), QStringLiteral("TOperations"),
-            CorePart(&TAppCore::Operations, "TOperations"));
-    AddProp(cls, QStringLiteral("Functions"), QStringLiteral("TFunctionContainer"),
-            CorePart(&TAppCore::Functions, "TFunctionContainer"));
-    AddProp(cls, QStringLiteral("IniFile"), QStringLiteral("TIniFile"),
-            CorePart(&TAppCore::IniFile, "TIniFile"));
-    AddProp(cls, QStringLiteral("Config"), QStringLiteral("TIniFile"),
-            CorePart(&TAppCore::Config, "TIniFile"));
-    AddProp(cls, QStringLiteral("UserIni"), QStringLiteral("TIniFile"),
-            CorePart(&TAppCore::UserIni, "TIniFile"));
-    AddProp(cls, QStringLiteral("MainView"), QStringLiteral("TMainView"),
-            BindMethod([](TAppCore* self) { return self->MainView(); }),
-            BindMethod([](TAppCore* self, TMainView* v) { self->SetMainView(v); }));
-    AddProp(cls, QStringLiteral("SmallImage"), QStringLiteral("TFileImageList"),
-            BindMethod([](TAppCore* self) { return self->SmallImage(); }));
-    AddProp(cls, QStringLiteral("LargeImage"), QStringLiteral("TFileImageList"),
-            BindMethod([](TAppCore* self) { return self->LargeImage(); }));
-    AddProp(cls, QStringLiteral("ToolBarImage"), QStringLiteral("TFileImageList"),
-            BindMethod([](TAppCore* self) { return self->ToolBarImage(); }),
-            BindMethod([](TAppCore* self, TFileImageList* v) { self->SetToolBarImage(v); }));
-    AddProp(cls, QStringLiteral("ImageCenter"), QStringLiteral("TImageCenter"),
-            CorePart(&TAppCore::ImageCenter, "TImageCenter"));
-    AddProp(cls, QStringLiteral("Logger"), QStringLiteral("TLogger"), CorePart(&TAppCore::Logger, "TLogger"));
-    AddProp(cls, QStringLiteral("State"), QStringLiteral("TAppState"),
-            BindMethod([](TAppCore* self) { return int(self->State()); }),
-            BindMethod([](TAppCore* self, int v) {
-                if (v < asNone || v > asEnding)
-                    throw rtl::ERangeError(QStringLiteral("Range check error: application state %1").arg(v));
-                self->SetState(TAppState(v));
-            }));
-    AddProp(cls, QStringLiteral("StateSubject"), QStringLiteral("TSubject"),
-            CorePart(&TAppCore::StateSubject, "TSubject"));
-    AddProp(cls, QStringLiteral("User"), QStringLiteral("TBaseUser"),
-            BindMethod([](TAppCore* self) { return self->User(); }),
-            BindMethod([](TAppCore* self, TBaseUser* v) { self->SetUser(v); }));
+    cls.AddAccessorProperty(QStringLiteral("ID"), QStringLiteral("string"),
+                            BindMethod([](TAppCore* self) { return self->ID(); }),
+                            BindMethod([](TAppCore* self, QString v) { self->SetID(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Version"), QStringLiteral("string"),
+                            BindMethod([](TAppCore* self) { return self->Version(); }),
+                            BindMethod([](TAppCore* self, QString v) { self->SetVersion(v); }));
+    cls.AddAccessorProperty(QStringLiteral("ExeName"), QStringLiteral("string"),
+                            BindMethod([](TAppCore* self) { return self->ExeName(); }));
+    cls.AddAccessorProperty(QStringLiteral("LogFileName"), QStringLiteral("string"),
+                            BindMethod([](TAppCore* self) { return self->LogFileName(); }));
+    cls.AddAccessorProperty(QStringLiteral("AppPath"), QStringLiteral("string"),
+                            BindMethod([](TAppCore* self) { return self->AppPath(); }));
+    cls.AddAccessorProperty(QStringLiteral("BinPath"), QStringLiteral("string"),
+                            BindMethod([](TAppCore* self) { return self->BinPath(); }));
+    cls.AddAccessorProperty(QStringLiteral("DataPath"), QStringLiteral("string"),
+                            BindMethod([](TAppCore* self) { return self->DataPath(); }));
+    cls.AddAccessorProperty(QStringLiteral("ImagePath"), QStringLiteral("string"),
+                            BindMethod([](TAppCore* self) { return self->ImagePath(); }));
+    cls.AddAccessorProperty(QStringLiteral("TempPath"), QStringLiteral("string"),
+                            BindMethod([](TAppCore* self) { return self->TempPath(); }));
+    cls.AddAccessorProperty(QStringLiteral("Operations"), QStringLiteral("TOperations"),
+                            CorePart(&TAppCore::Operations, "TOperations"));
+    cls.AddAccessorProperty(QStringLiteral("Functions"), QStringLiteral("TFunctionContainer"),
+                            CorePart(&TAppCore::Functions, "TFunctionContainer"));
+    cls.AddAccessorProperty(QStringLiteral("IniFile"), QStringLiteral("TIniFile"),
+                            CorePart(&TAppCore::IniFile, "TIniFile"));
+    cls.AddAccessorProperty(QStringLiteral("Config"), QStringLiteral("TIniFile"),
+                            CorePart(&TAppCore::Config, "TIniFile"));
+    cls.AddAccessorProperty(QStringLiteral("UserIni"), QStringLiteral("TIniFile"),
+                            CorePart(&TAppCore::UserIni, "TIniFile"));
+    cls.AddAccessorProperty(QStringLiteral("MainView"), QStringLiteral("TMainView"),
+                            BindMethod([](TAppCore* self) { return self->MainView(); }),
+                            BindMethod([](TAppCore* self, TMainView* v) { self->SetMainView(v); }));
+    cls.AddAccessorProperty(QStringLiteral("SmallImage"), QStringLiteral("TFileImageList"),
+                            BindMethod([](TAppCore* self) { return self->SmallImage(); }));
+    cls.AddAccessorProperty(QStringLiteral("LargeImage"), QStringLiteral("TFileImageList"),
+                            BindMethod([](TAppCore* self) { return self->LargeImage(); }));
+    cls.AddAccessorProperty(QStringLiteral("ToolBarImage"), QStringLiteral("TFileImageList"),
+                            BindMethod([](TAppCore* self) { return self->ToolBarImage(); }),
+                            BindMethod([](TAppCore* self, TFileImageList* v) { self->SetToolBarImage(v); }));
+    cls.AddAccessorProperty(QStringLiteral("ImageCenter"), QStringLiteral("TImageCenter"),
+                            CorePart(&TAppCore::ImageCenter, "TImageCenter"));
+    cls.AddAccessorProperty(QStringLiteral("Logger"), QStringLiteral("TLogger"),
+                            CorePart(&TAppCore::Logger, "TLogger"));
+    cls.AddAccessorProperty(
+        QStringLiteral("State"), QStringLiteral("TAppState"),
+        BindMethod([](TAppCore* self) { return int(self->State()); }), BindMethod([](TAppCore* self, int v) {
+            if (v < asNone || v > asEnding)
+                throw rtl::ERangeError(QStringLiteral("Range check error: application state %1").arg(v));
+            self->SetState(TAppState(v));
+        }));
+    cls.AddAccessorProperty(QStringLiteral("StateSubject"), QStringLiteral("TSubject"),
+                            CorePart(&TAppCore::StateSubject, "TSubject"));
+    cls.AddAccessorProperty(QStringLiteral("User"), QStringLiteral("TBaseUser"),
+                            BindMethod([](TAppCore* self) { return self->User(); }),
+                            BindMethod([](TAppCore* self, TBaseUser* v) { self->SetUser(v); }));
 }
 
 } // namespace

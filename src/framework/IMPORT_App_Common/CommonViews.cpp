@@ -140,26 +140,27 @@ void RegisterBaseView(Registry& reg)
                            NotifyEventArg(hc, 4), WordToShortCut(int(hc.IntArg(5))), int(hc.IntArg(6)));
                        return hc.program->GetRegistry().WrapQObject(action);
                    });
-    AddProp(cls, QStringLiteral("FreeOnClose"), QStringLiteral("Boolean"),
-            BindMethod([](TBaseView* self) { return self->FreeOnClose(); }));
-    AddProp(cls, QStringLiteral("Operation"), QStringLiteral("TBaseOperation"),
-            BindMethod([](TBaseView* self) { return self->Operation(); }),
-            BindMethod([](TBaseView* self, TBaseOperation* v) { self->SetOperation(v); }));
-    AddProp(cls, QStringLiteral("ViewActions"), QStringLiteral("TActionList"),
-            BindMethod([](TBaseView* self) { return self->ViewActions(); }),
-            BindMethod([](TBaseView* self, TActionList* v) { self->SetViewActions(v); }));
-    AddProp(cls, QStringLiteral("ImageName"), QStringLiteral("string"),
-            BindMethod([](TBaseView* self) { return self->ImageName(); }));
-    AddProp(cls, QStringLiteral("HelpContent"), QStringLiteral("string"),
-            BindMethod([](TBaseView* self) { return self->HelpContent(); }),
-            BindMethod([](TBaseView* self, QString v) { self->SetHelpContent(v); }));
-    AddProp(cls, QStringLiteral("State"), QStringLiteral("TViewState"),
-            BindMethod([](TBaseView* self) { return int(self->State()); }),
-            BindMethod([](TBaseView* self, int v) {
-                if (v != vsShowing && v != vsHiding)
-                    throw rtl::ERangeError(QStringLiteral("Range check error: view state %1").arg(v));
-                self->SetState(TViewState(v));
-            }));
+    cls.AddAccessorProperty(QStringLiteral("FreeOnClose"), QStringLiteral("Boolean"),
+                            BindMethod([](TBaseView* self) { return self->FreeOnClose(); }));
+    cls.AddAccessorProperty(QStringLiteral("Operation"), QStringLiteral("TBaseOperation"),
+                            BindMethod([](TBaseView* self) { return self->Operation(); }),
+                            BindMethod([](TBaseView* self, TBaseOperation* v) { self->SetOperation(v); }));
+    cls.AddAccessorProperty(QStringLiteral("ViewActions"), QStringLiteral("TActionList"),
+                            BindMethod([](TBaseView* self) { return self->ViewActions(); }),
+                            BindMethod([](TBaseView* self, TActionList* v) { self->SetViewActions(v); }));
+    cls.AddAccessorProperty(QStringLiteral("ImageName"), QStringLiteral("string"),
+                            BindMethod([](TBaseView* self) { return self->ImageName(); }));
+    cls.AddAccessorProperty(QStringLiteral("HelpContent"), QStringLiteral("string"),
+                            BindMethod([](TBaseView* self) { return self->HelpContent(); }),
+                            BindMethod([](TBaseView* self, QString v) { self->SetHelpContent(v); }));
+    cls.AddAccessorProperty(QStringLiteral("State"), QStringLiteral("TViewState"),
+                            BindMethod([](TBaseView* self) { return int(self->State()); }),
+                            BindMethod([](TBaseView* self, int v) {
+                                if (v != vsShowing && v != vsHiding)
+                                    throw rtl::ERangeError(
+                                        QStringLiteral("Range check error: view state %1").arg(v));
+                                self->SetState(TViewState(v));
+                            }));
 }
 
 void RegisterPluginManager(Registry& reg)
@@ -197,17 +198,20 @@ void RegisterPluginManager(Registry& reg)
                 [&handler](TBaseOperation* op) { handler.Call({handler.Registry().WrapQObject(op)}); });
             return Value();
         });
-    AddProp(cls, QStringLiteral("PluginContainer"), QStringLiteral("TBaseView"),
-            BindMethod([](TBaseViewPluginManager* self) { return self->PluginContainer(); }),
-            BindMethod([](TBaseViewPluginManager* self, TBaseView* v) { self->SetPluginContainer(v); }));
-    AddProp(cls, QStringLiteral("PluginFlag"), QStringLiteral("Integer"),
-            BindMethod([](TBaseViewPluginManager* self) { return self->PluginFlag(); }),
-            BindMethod([](TBaseViewPluginManager* self, int v) { self->SetPluginFlag(v); }));
+    cls.AddAccessorProperty(
+        QStringLiteral("PluginContainer"), QStringLiteral("TBaseView"),
+        BindMethod([](TBaseViewPluginManager* self) { return self->PluginContainer(); }),
+        BindMethod([](TBaseViewPluginManager* self, TBaseView* v) { self->SetPluginContainer(v); }));
+    cls.AddAccessorProperty(QStringLiteral("PluginFlag"), QStringLiteral("Integer"),
+                            BindMethod([](TBaseViewPluginManager* self) { return self->PluginFlag(); }),
+                            BindMethod([](TBaseViewPluginManager* self, int v) { self->SetPluginFlag(v); }));
     // The untyped pointer list of the original library has no script binding in this client.
-    AddProp(cls, QStringLiteral("PluginList"), QStringLiteral("TList"),
-            [](HostCall&) -> Value { NotAvailable(QStringLiteral("TBaseViewPluginManager.PluginList")); });
-    AddProp(cls, QStringLiteral("DefaultOperation"), QStringLiteral("TBaseOperation"),
-            BindMethod([](TBaseViewPluginManager* self) { return self->DefaultOperation(); }));
+    cls.AddAccessorProperty(QStringLiteral("PluginList"), QStringLiteral("TList"), [](HostCall&) -> Value {
+        NotAvailable(QStringLiteral("TBaseViewPluginManager.PluginList"));
+    });
+    cls.AddAccessorProperty(
+        QStringLiteral("DefaultOperation"), QStringLiteral("TBaseOperation"),
+        BindMethod([](TBaseViewPluginManager* self) { return self->DefaultOperation(); }));
 }
 
 void RegisterLogView(Registry& reg)
@@ -241,16 +245,16 @@ void RegisterMainView(Registry& reg)
         // The main window is the shell's own; the contract alone cannot make one.
         .AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); virtual;"),
                    [](HostCall&) -> Value { NotAvailable(QStringLiteral("TMainView.Create")); });
-    AddProp(cls, QStringLiteral("MainMenu"), QStringLiteral("TMainMenu"), [](HostCall& hc) {
+    cls.AddAccessorProperty(QStringLiteral("MainMenu"), QStringLiteral("TMainMenu"), [](HostCall& hc) {
         return hc.program->GetRegistry().WrapQObject(Self<TMainView>(hc)->MainMenu());
     });
-    AddProp(cls, QStringLiteral("ActionList"), QStringLiteral("TActionList"),
-            BindMethod([](TMainView* self) { return self->ActionList(); }));
-    AddProp(cls, QStringLiteral("ViewCount"), QStringLiteral("Integer"),
-            BindMethod([](TMainView* self) { return self->ViewCount(); }));
-    AddProp(cls, QStringLiteral("ActiveView"), QStringLiteral("TBaseView"),
-            BindMethod([](TMainView* self) { return self->ActiveView(); }));
-    AddProp(cls, QStringLiteral("ViewSubject"), QStringLiteral("TSubject"), [](HostCall& hc) {
+    cls.AddAccessorProperty(QStringLiteral("ActionList"), QStringLiteral("TActionList"),
+                            BindMethod([](TMainView* self) { return self->ActionList(); }));
+    cls.AddAccessorProperty(QStringLiteral("ViewCount"), QStringLiteral("Integer"),
+                            BindMethod([](TMainView* self) { return self->ViewCount(); }));
+    cls.AddAccessorProperty(QStringLiteral("ActiveView"), QStringLiteral("TBaseView"),
+                            BindMethod([](TMainView* self) { return self->ActiveView(); }));
+    cls.AddAccessorProperty(QStringLiteral("ViewSubject"), QStringLiteral("TSubject"), [](HostCall& hc) {
         auto* self = Self<TMainView>(hc);
         WatchOwner(self);
         return WrapPart(hc.program->GetRegistry(), self, self->ViewSubject(), QStringLiteral("TSubject"));
@@ -268,11 +272,12 @@ void RegisterOperationAction(Registry& reg)
             MarkScriptOwned(static_cast<QObject*>(action));
         return hc.program->GetRegistry().WrapQObject(action);
     });
-    AddProp(cls, QStringLiteral("Operation"), QStringLiteral("TBaseOperation"),
-            BindMethod([](TOperationAction* self) { return self->Operation(); }),
-            BindMethod([](TOperationAction* self, TBaseOperation* v) { self->SetOperation(v); }));
-    AddProp(
-        cls, QStringLiteral("NotifySender"), QStringLiteral("TObject"),
+    cls.AddAccessorProperty(
+        QStringLiteral("Operation"), QStringLiteral("TBaseOperation"),
+        BindMethod([](TOperationAction* self) { return self->Operation(); }),
+        BindMethod([](TOperationAction* self, TBaseOperation* v) { self->SetOperation(v); }));
+    cls.AddAccessorProperty(
+        QStringLiteral("NotifySender"), QStringLiteral("TObject"),
         [](HostCall& hc) {
             return hc.program->GetRegistry().WrapQObject(Self<TOperationAction>(hc)->NotifySender());
         },
@@ -346,72 +351,74 @@ void RegisterBaseOperation(Registry& reg)
             BindMethod([](TBaseOperation* self, int command, QVariantList param) {
                 return QVariant(self->Execute(command, param));
             }));
-    AddProp(cls, QStringLiteral("GUID"), QStringLiteral("string"),
-            BindMethod([](TBaseOperation* self) { return self->GUID(); }));
-    AddProp(cls, QStringLiteral("Enabled"), QStringLiteral("Boolean"),
-            BindMethod([](TBaseOperation* self) { return self->Enabled(); }),
-            BindMethod([](TBaseOperation* self, bool v) { self->SetEnabled(v); }));
-    AddProp(cls, QStringLiteral("Caption"), QStringLiteral("string"),
-            BindMethod([](TBaseOperation* self) { return self->Caption(); }),
-            BindMethod([](TBaseOperation* self, QString v) { self->SetCaption(v); }));
-    AddProp(cls, QStringLiteral("Hint"), QStringLiteral("string"),
-            BindMethod([](TBaseOperation* self) { return self->Hint(); }),
-            BindMethod([](TBaseOperation* self, QString v) { self->SetHint(v); }));
-    AddProp(cls, QStringLiteral("Checked"), QStringLiteral("Boolean"),
-            BindMethod([](TBaseOperation* self) { return self->Checked(); }),
-            BindMethod([](TBaseOperation* self, bool v) { self->SetChecked(v); }));
-    AddProp(cls, QStringLiteral("Visible"), QStringLiteral("Boolean"),
-            BindMethod([](TBaseOperation* self) { return self->Visible(); }),
-            BindMethod([](TBaseOperation* self, bool v) { self->SetVisible(v); }));
-    AddProp(cls, QStringLiteral("Category"), QStringLiteral("string"),
-            BindMethod([](TBaseOperation* self) { return self->Category(); }),
-            BindMethod([](TBaseOperation* self, QString v) { self->SetCategory(v); }));
-    AddProp(cls, QStringLiteral("ImageName"), QStringLiteral("string"),
-            BindMethod([](TBaseOperation* self) { return self->ImageName(); }),
-            BindMethod([](TBaseOperation* self, QString v) { self->SetImageName(v); }));
-    AddProp(cls, QStringLiteral("Order"), QStringLiteral("string"),
-            BindMethod([](TBaseOperation* self) { return self->Order(); }),
-            BindMethod([](TBaseOperation* self, QString v) { self->SetOrder(v); }));
-    AddProp(cls, QStringLiteral("ShortKey"), QStringLiteral("TShortCut"),
-            BindMethod([](TBaseOperation* self) { return ShortCutToWord(self->ShortKey()); }),
-            BindMethod([](TBaseOperation* self, int v) { self->SetShortKey(WordToShortCut(v)); }));
-    AddProp(cls, QStringLiteral("Flag"), QStringLiteral("Integer"),
-            BindMethod([](TBaseOperation* self) { return self->Flag(); }),
-            BindMethod([](TBaseOperation* self, int v) { self->SetFlag(v); }));
-    AddProp(cls, QStringLiteral("Access"), QStringLiteral("string"),
-            BindMethod([](TBaseOperation* self) { return self->Access(); }),
-            BindMethod([](TBaseOperation* self, QString v) { self->SetAccess(v); }));
-    AddProp(
-        cls, QStringLiteral("Data"), QStringLiteral("TObject"),
+    cls.AddAccessorProperty(QStringLiteral("GUID"), QStringLiteral("string"),
+                            BindMethod([](TBaseOperation* self) { return self->GUID(); }));
+    cls.AddAccessorProperty(QStringLiteral("Enabled"), QStringLiteral("Boolean"),
+                            BindMethod([](TBaseOperation* self) { return self->Enabled(); }),
+                            BindMethod([](TBaseOperation* self, bool v) { self->SetEnabled(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Caption"), QStringLiteral("string"),
+                            BindMethod([](TBaseOperation* self) { return self->Caption(); }),
+                            BindMethod([](TBaseOperation* self, QString v) { self->SetCaption(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Hint"), QStringLiteral("string"),
+                            BindMethod([](TBaseOperation* self) { return self->Hint(); }),
+                            BindMethod([](TBaseOperation* self, QString v) { self->SetHint(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Checked"), QStringLiteral("Boolean"),
+                            BindMethod([](TBaseOperation* self) { return self->Checked(); }),
+                            BindMethod([](TBaseOperation* self, bool v) { self->SetChecked(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Visible"), QStringLiteral("Boolean"),
+                            BindMethod([](TBaseOperation* self) { return self->Visible(); }),
+                            BindMethod([](TBaseOperation* self, bool v) { self->SetVisible(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Category"), QStringLiteral("string"),
+                            BindMethod([](TBaseOperation* self) { return self->Category(); }),
+                            BindMethod([](TBaseOperation* self, QString v) { self->SetCategory(v); }));
+    cls.AddAccessorProperty(QStringLiteral("ImageName"), QStringLiteral("string"),
+                            BindMethod([](TBaseOperation* self) { return self->ImageName(); }),
+                            BindMethod([](TBaseOperation* self, QString v) { self->SetImageName(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Order"), QStringLiteral("string"),
+                            BindMethod([](TBaseOperation* self) { return self->Order(); }),
+                            BindMethod([](TBaseOperation* self, QString v) { self->SetOrder(v); }));
+    cls.AddAccessorProperty(
+        QStringLiteral("ShortKey"), QStringLiteral("TShortCut"),
+        BindMethod([](TBaseOperation* self) { return ShortCutToWord(self->ShortKey()); }),
+        BindMethod([](TBaseOperation* self, int v) { self->SetShortKey(WordToShortCut(v)); }));
+    cls.AddAccessorProperty(QStringLiteral("Flag"), QStringLiteral("Integer"),
+                            BindMethod([](TBaseOperation* self) { return self->Flag(); }),
+                            BindMethod([](TBaseOperation* self, int v) { self->SetFlag(v); }));
+    cls.AddAccessorProperty(QStringLiteral("Access"), QStringLiteral("string"),
+                            BindMethod([](TBaseOperation* self) { return self->Access(); }),
+                            BindMethod([](TBaseOperation* self, QString v) { self->SetAccess(v); }));
+    cls.AddAccessorProperty(
+        QStringLiteral("Data"), QStringLiteral("TObject"),
         [](HostCall& hc) { return hc.program->GetRegistry().WrapQObject(Self<TBaseOperation>(hc)->Data()); },
         [](HostCall& hc) {
             Self<TBaseOperation>(hc)->SetData(HostObjectArg(hc, 0, QStringLiteral("TBaseOperation.Data")));
             return Value();
         });
-    AddProp(cls, QStringLiteral("Clicks"), QStringLiteral("Integer"),
-            BindMethod([](TBaseOperation* self) { return self->Clicks(); }),
-            BindMethod([](TBaseOperation* self, int v) { self->SetClicks(v); }));
-    AddProp(
-        cls, QStringLiteral("Owner"), QStringLiteral("TOperations"),
+    cls.AddAccessorProperty(QStringLiteral("Clicks"), QStringLiteral("Integer"),
+                            BindMethod([](TBaseOperation* self) { return self->Clicks(); }),
+                            BindMethod([](TBaseOperation* self, int v) { self->SetClicks(v); }));
+    cls.AddAccessorProperty(
+        QStringLiteral("Owner"), QStringLiteral("TOperations"),
         [](HostCall& hc) {
             return WrapOperations(hc.program->GetRegistry(), Self<TBaseOperation>(hc)->Owner());
         },
         BindMethod([](TBaseOperation* self, TOperations* v) { self->SetOwner(v); }));
-    AddProp(cls, QStringLiteral("CustomAttributes"), QStringLiteral("TStrings"), [](HostCall& hc) {
+    cls.AddAccessorProperty(QStringLiteral("CustomAttributes"), QStringLiteral("TStrings"), [](HostCall& hc) {
         auto* self = Self<TBaseOperation>(hc);
         WatchOwner(self);
         return WrapPart(hc.program->GetRegistry(), self,
                         static_cast<rtl::TStrings*>(&self->CustomAttributes()), QStringLiteral("TStrings"));
     });
-    AddProp(cls, QStringLiteral("State"), QStringLiteral("TOperationState"),
-            BindMethod([](TBaseOperation* self) { return int(self->State()); }),
-            BindMethod([](TBaseOperation* self, int v) {
-                if (v < osCreating || v > osRemoving)
-                    throw rtl::ERangeError(QStringLiteral("Range check error: operation state %1").arg(v));
-                self->SetState(TOperationState(v));
-            }));
-    AddProp(cls, QStringLiteral("Actions"), QStringLiteral("TActionList"),
-            BindMethod([](TBaseOperation* self) { return self->Actions(); }));
+    cls.AddAccessorProperty(QStringLiteral("State"), QStringLiteral("TOperationState"),
+                            BindMethod([](TBaseOperation* self) { return int(self->State()); }),
+                            BindMethod([](TBaseOperation* self, int v) {
+                                if (v < osCreating || v > osRemoving)
+                                    throw rtl::ERangeError(
+                                        QStringLiteral("Range check error: operation state %1").arg(v));
+                                self->SetState(TOperationState(v));
+                            }));
+    cls.AddAccessorProperty(QStringLiteral("Actions"), QStringLiteral("TActionList"),
+                            BindMethod([](TBaseOperation* self) { return self->Actions(); }));
 }
 
 void RegisterProcOperation(Registry& reg)
@@ -430,10 +437,10 @@ void RegisterViewOperation(Registry& reg)
         .AddMethod(
             QStringLiteral("constructor Create(const AID: string; AOwner: TOperations = nil); virtual;"),
             OperationConstructor<TViewOperation>());
-    AddProp(cls, QStringLiteral("View"), QStringLiteral("TBaseView"),
-            BindMethod([](TViewOperation* self) { return self->View(); }));
-    AddProp(
-        cls, QStringLiteral("ViewClass"), QStringLiteral("TBaseViewClass"),
+    cls.AddAccessorProperty(QStringLiteral("View"), QStringLiteral("TBaseView"),
+                            BindMethod([](TViewOperation* self) { return self->View(); }));
+    cls.AddAccessorProperty(
+        QStringLiteral("ViewClass"), QStringLiteral("TBaseViewClass"),
         [](HostCall& hc) {
             auto* self = Self<TViewOperation>(hc);
             Registry& reg = hc.program->GetRegistry();

@@ -107,40 +107,27 @@ Value DestroySelf(HostCall& hc)
 
 using CD = TCustomData;
 
-// "function TCustomData_GetP: T;" and its property, read only.
+// Properties of TCustomData whose accessors take the object as their first parameter.
 template <class G> void ReadOnly(ClassBinder& b, const QString& name, const QString& type, G get)
 {
-    b.AddMethod(QStringLiteral("function TCustomData_Get%1: %2;").arg(name, type), BindMethod(get));
-    b.AddProperty(QStringLiteral("property %1: %2 read TCustomData_Get%1").arg(name, type));
+    b.AddAccessorProperty(name, type, BindMethod(get));
 }
 
 template <class G, class P>
 void ReadWrite(ClassBinder& b, const QString& name, const QString& type, G get, P put)
 {
-    b.AddMethod(QStringLiteral("function TCustomData_Get%1: %2;").arg(name, type), BindMethod(get));
-    b.AddMethod(QStringLiteral("procedure TCustomData_Put%1(const Value: %2);").arg(name, type),
-                BindMethod(put));
-    b.AddProperty(
-        QStringLiteral("property %1: %2 read TCustomData_Get%1 write TCustomData_Put%1").arg(name, type));
+    b.AddAccessorProperty(name, type, BindMethod(get), BindMethod(put));
 }
 
-// Indexed by a field or parameter name.
+// Indexed by a field or parameter name; put is nullptr for a read-only one.
 template <class G, class P>
 void Indexed(ClassBinder& b, const QString& name, const QString& index, const QString& type, G get, P put)
 {
-    b.AddMethod(QStringLiteral("function TCustomData_Get%1(const %2: string): %3;").arg(name, index, type),
-                BindMethod(get));
-    if constexpr (!std::is_same_v<P, std::nullptr_t>) {
-        b.AddMethod(QStringLiteral("procedure TCustomData_Put%1(const %2: string; const Value: %3);")
-                        .arg(name, index, type),
-                    BindMethod(put));
-        b.AddProperty(QStringLiteral("property %1[const %2: string]: %3 read TCustomData_Get%1 write "
-                                     "TCustomData_Put%1")
-                          .arg(name, index, type));
-    } else {
-        b.AddProperty(QStringLiteral("property %1[const %2: string]: %3 read TCustomData_Get%1")
-                          .arg(name, index, type));
-    }
+    HostFn setter;
+    if constexpr (!std::is_same_v<P, std::nullptr_t>)
+        setter = BindMethod(put);
+    b.AddAccessorProperty(name, type, BindMethod(get), std::move(setter),
+                          QStringLiteral("const %1: string").arg(index));
 }
 
 QList<TDABinaryOperator> Operators(Registry& reg, const Value& list)

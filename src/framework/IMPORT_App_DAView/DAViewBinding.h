@@ -93,30 +93,22 @@ TCustomDataViewClass DataViewClassOfRef(const pascal::Value& AClassRef, const QS
 // The class reference for a view class of the client (its nearest registered script class).
 pascal::Value ClassRefOf(pascal::Registry& reg, const QMetaObject* AMetaObject);
 
-// Accessors and property: "function C_GetP: T;", "procedure C_PutP(const Value: T);".
+// The accessor property forms by name, for the many properties of the view classes.
 struct TPropertyBinder
 {
     pascal::ClassBinder& binder;
-    QString cls;
 
     void ReadOnly(const QString& AName, const QString& AType, pascal::HostFn AGet)
     {
-        binder.AddMethod(QStringLiteral("function %1_Get%2: %3;").arg(cls, AName, AType), std::move(AGet));
-        binder.AddProperty(QStringLiteral("property %2: %3 read %1_Get%2").arg(cls, AName, AType));
+        binder.AddAccessorProperty(AName, AType, std::move(AGet));
     }
     void ReadWrite(const QString& AName, const QString& AType, pascal::HostFn AGet, pascal::HostFn APut)
     {
-        binder.AddMethod(QStringLiteral("function %1_Get%2: %3;").arg(cls, AName, AType), std::move(AGet));
-        binder.AddMethod(QStringLiteral("procedure %1_Put%2(const Value: %3);").arg(cls, AName, AType),
-                         std::move(APut));
-        binder.AddProperty(
-            QStringLiteral("property %2: %3 read %1_Get%2 write %1_Put%2").arg(cls, AName, AType));
+        binder.AddAccessorProperty(AName, AType, std::move(AGet), std::move(APut));
     }
     void WriteOnly(const QString& AName, const QString& AType, pascal::HostFn APut)
     {
-        binder.AddMethod(QStringLiteral("procedure %1_Put%2(const Value: %3);").arg(cls, AName, AType),
-                         std::move(APut));
-        binder.AddProperty(QStringLiteral("property %2: %3 write %1_Put%2").arg(cls, AName, AType));
+        binder.AddAccessorProperty(AName, AType, {}, std::move(APut));
     }
 };
 

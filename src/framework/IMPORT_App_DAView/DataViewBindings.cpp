@@ -189,7 +189,7 @@ void BindCustomDataView(Registry& reg)
                    Method<DV>([](DV* v) { v->SetOnlyOneDate(); }));
     BindViewClass<TCustomDataView>(view, true, "constructor Create(AOwner: TComponent); virtual;");
 
-    TPropertyBinder p{view, QStringLiteral("TCustomDataView")};
+    TPropertyBinder p{view};
     const std::pair<const char*, TAction* (DV::*)() const> actions[] = {
         {"FirstAction", &DV::FirstAction},
         {"PriorAction", &DV::PriorAction},
@@ -278,7 +278,7 @@ void BindFormDataView(Registry& reg)
     using F = TFormDataView;
     ClassBinder view = reg.ExtendClass(QStringLiteral("TFormDataView"));
     BindViewClass<TFormDataView>(view, true, "constructor Create(AOwner: TComponent); virtual;");
-    TPropertyBinder p{view, QStringLiteral("TFormDataView")};
+    TPropertyBinder p{view};
     p.ReadOnly(QStringLiteral("EditorGroup"), QStringLiteral("TdxLayoutGroup"),
                Method<F>([](F* v) { return v->EditorGroup(); }));
     p.ReadOnly(QStringLiteral("Image"), QStringLiteral("TImage"), Method<F>([](F* v) { return v->Image(); }));
@@ -339,7 +339,7 @@ void BindCustomGridDataView(Registry& reg)
                 "TCustomGridDataView is abstract: create a table, band, card or chart grid data view"));
         });
 
-    TPropertyBinder p{view, QStringLiteral("TCustomGridDataView")};
+    TPropertyBinder p{view};
     p.ReadOnly(QStringLiteral("FormViewAction"), QStringLiteral("TAction"),
                Method<G>([](G* v) { return v->FormViewAction(); }));
     p.ReadOnly(QStringLiteral("Grid"), QStringLiteral("TcxGrid"), Method<G>([](G* v) { return v->Grid(); }));
@@ -390,9 +390,8 @@ void BindGridKinds(Registry& reg)
     table.AddMethod(QStringLiteral("procedure DisableMultiSelect();"),
                     Method<T>([](T* v) { v->DisableMultiSelect(); }));
     BindViewClass<TTableGridDataView>(table, true, "constructor Create(AOwner: TComponent); virtual;");
-    TPropertyBinder{table, QStringLiteral("TTableGridDataView")}.ReadOnly(
-        QStringLiteral("TableView"), QStringLiteral("TcxGridDBTableView"),
-        Method<T>([](T* v) { return v->TableView(); }));
+    TPropertyBinder{table}.ReadOnly(QStringLiteral("TableView"), QStringLiteral("TcxGridDBTableView"),
+                                    Method<T>([](T* v) { return v->TableView(); }));
 
     using B = TBandGridDataView;
     ClassBinder band = reg.ExtendClass(QStringLiteral("TBandGridDataView"));
@@ -405,9 +404,8 @@ void BindGridKinds(Registry& reg)
     band.AddMethod(QStringLiteral("procedure DisableMultiSelect();"),
                    Method<B>([](B* v) { v->DisableMultiSelect(); }));
     BindViewClass<TBandGridDataView>(band, true, "constructor Create(AOwner: TComponent); virtual;");
-    TPropertyBinder{band, QStringLiteral("TBandGridDataView")}.ReadOnly(
-        QStringLiteral("BandView"), QStringLiteral("TcxGridDBBandedTableView"),
-        Method<B>([](B* v) { return v->BandView(); }));
+    TPropertyBinder{band}.ReadOnly(QStringLiteral("BandView"), QStringLiteral("TcxGridDBBandedTableView"),
+                                   Method<B>([](B* v) { return v->BandView(); }));
 
     using C = TCardGridDataView;
     ClassBinder card = reg.ExtendClass(QStringLiteral("TCardGridDataView"));
@@ -416,9 +414,8 @@ void BindGridKinds(Registry& reg)
                          "procedure SaveViewLayout(AIniFile: TIniFile); override;",
                          "procedure RestoreViewLayout(AIniFile: TIniFile); override;"});
     BindViewClass<TCardGridDataView>(card, true, "constructor Create(AOwner: TComponent); virtual;");
-    TPropertyBinder{card, QStringLiteral("TCardGridDataView")}.ReadOnly(
-        QStringLiteral("CardView"), QStringLiteral("TcxGridDBCardView"),
-        Method<C>([](C* v) { return v->CardView(); }));
+    TPropertyBinder{card}.ReadOnly(QStringLiteral("CardView"), QStringLiteral("TcxGridDBCardView"),
+                                   Method<C>([](C* v) { return v->CardView(); }));
 
     using H = TChartGridDataView;
     ClassBinder chart = reg.ExtendClass(QStringLiteral("TChartGridDataView"));
@@ -426,9 +423,8 @@ void BindGridKinds(Registry& reg)
                   {"function CanInsert(): Boolean; override;", "function CanEdit(): Boolean; override;",
                    "function CanDelete(): Boolean; override;"});
     BindViewClass<TChartGridDataView>(chart, true, "constructor Create(AOwner: TComponent); virtual;");
-    TPropertyBinder{chart, QStringLiteral("TChartGridDataView")}.ReadOnly(
-        QStringLiteral("ChartView"), QStringLiteral("TcxGridDBChartView"),
-        Method<H>([](H* v) { return v->ChartView(); }));
+    TPropertyBinder{chart}.ReadOnly(QStringLiteral("ChartView"), QStringLiteral("TcxGridDBChartView"),
+                                    Method<H>([](H* v) { return v->ChartView(); }));
 }
 
 void BindPivotAndTree(Registry& reg)
@@ -440,7 +436,7 @@ void BindPivotAndTree(Registry& reg)
                    "function CanDelete(): Boolean; override;", "function CanExport(): Boolean; override;",
                    "procedure DataExport(); override;"});
     BindViewClass<TPivotDataView>(pivot, true, "constructor Create(AOwner: TComponent); virtual;");
-    TPropertyBinder pp{pivot, QStringLiteral("TPivotDataView")};
+    TPropertyBinder pp{pivot};
     pp.ReadOnly(QStringLiteral("PivotGrid"), QStringLiteral("TcxDBPivotGrid"),
                 Method<P>([](P* v) { return v->PivotGrid(); }));
     pp.ReadOnly(QStringLiteral("PivotLayoutItem"), QStringLiteral("TdxLayoutItem"),
@@ -456,7 +452,7 @@ void BindPivotAndTree(Registry& reg)
                    "function DataDelete(AAskConfirm: Boolean = True): Boolean; override;",
                    "procedure DataExport(); override;", "procedure DoLocalFilter(const AValue: string);"});
     BindViewClass<TTreeDataView>(tree, true, "constructor Create(AOwner: TComponent); virtual;");
-    TPropertyBinder tp{tree, QStringLiteral("TTreeDataView")};
+    TPropertyBinder tp{tree};
     tp.ReadOnly(QStringLiteral("TreeView"), QStringLiteral("TcxDBTreeList"),
                 Method<R>([](R* v) { return v->TreeView(); }));
     tp.ReadOnly(QStringLiteral("TreeLayoutItem"), QStringLiteral("TdxLayoutItem"),

@@ -156,7 +156,7 @@ void BindDataViewOperation(Registry& reg)
             QObject::connect(owner, &QObject::destroyed, operation, [operation] { delete operation; });
         return hc.program->GetRegistry().WrapQObject(operation);
     });
-    TPropertyBinder p{op, QStringLiteral("TDataViewOperation")};
+    TPropertyBinder p{op};
     p.ReadWrite(QStringLiteral("ViewData"), QStringLiteral("TCustomData"),
                 Method<O>([](O* o) { return o->ViewData(); }),
                 Method<O>([](O* o, TCustomData* AData) { o->SetViewData(AData); }));
@@ -310,7 +310,7 @@ void BindPopupEditorWrapInfo(Registry& reg)
         QStringLiteral("procedure DoPopupClose(Sender: TcxControl; AReason: TcxEditCloseUpReason);"),
         widgetCall(&W::DoPopupClose));
 
-    TPropertyBinder p{info, name};
+    TPropertyBinder p{info};
     p.ReadOnly(QStringLiteral("ButtonAction"), QStringLiteral("TAction"),
                BindMethod([](W* self) { return self->ButtonAction(); }));
     p.ReadOnly(QStringLiteral("ClearAction"), QStringLiteral("TAction"),
@@ -422,7 +422,7 @@ void BindReportConfigView(Registry& reg)
         return hc.program->GetRegistry().WrapQObject(create(QObjectArg(hc, 0)));
     };
     view.AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); virtual;"), cls->ops.factory);
-    TPropertyBinder p{view, QStringLiteral("TReportConfigView")};
+    TPropertyBinder p{view};
     p.ReadOnly(QStringLiteral("ReportName"), QStringLiteral("string"),
                Method<R>([](R* v) { return v->ReportName(); }));
     p.ReadOnly(QStringLiteral("ReportView"), QStringLiteral("TTableGridDataView"),
@@ -448,7 +448,7 @@ void RegisterPluginManager(Registry& reg)
     manager.AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); virtual;"), [](HostCall& hc) {
         return hc.program->GetRegistry().WrapQObject(new TBaseLayoutViewPluginManager(QObjectArg(hc, 0)));
     });
-    TPropertyBinder{manager, QStringLiteral("TBaseLayoutViewPluginManager")}.ReadWrite(
+    TPropertyBinder{manager}.ReadWrite(
         QStringLiteral("PluginGroup"), QStringLiteral("TdxLayoutGroup"),
         Method<M>([](M* m) { return m->PluginGroup(); }),
         Method<M>([](M* m, TdxLayoutGroup* AGroup) { m->SetPluginGroup(AGroup); }));

@@ -483,6 +483,45 @@ ClassBinder& ClassBinder::AddProperty(const QString& declaration)
     return *this;
 }
 
+AccessorDeclarations ClassBinder::AccessorDeclarationsOf(const QString& className, const QString& name,
+                                                         const QString& type, bool readable, bool writable,
+                                                         const QString& index, const QString& suffix)
+{
+    const QString getter = className + QStringLiteral("_Get") + name;
+    const QString setter = className + QStringLiteral("_Put") + name;
+    AccessorDeclarations out;
+    if (readable)
+        out.getter = QStringLiteral("function %1%2: %3;")
+                         .arg(getter, index.isEmpty() ? QString() : QStringLiteral("(%1)").arg(index), type);
+    if (writable)
+        out.setter = QStringLiteral("procedure %1(%2const Value: %3);")
+                         .arg(setter, index.isEmpty() ? QString() : index + QStringLiteral("; "), type);
+    out.property = QStringLiteral("property %1%2: %3")
+                       .arg(name, index.isEmpty() ? QString() : QStringLiteral("[%1]").arg(index), type);
+    if (readable)
+        out.property += QStringLiteral(" read ") + getter;
+    if (writable)
+        out.property += QStringLiteral(" write ") + setter;
+    out.property += suffix;
+    return out;
+}
+
+ClassBinder& ClassBinder::AddAccessorProperty(const QString& name, const QString& type, HostFn get,
+                                              HostFn put, const QString& index, const QString& suffix)
+{
+    const AccessorDeclarations texts =
+        AccessorDeclarationsOf(m_cls->name, name, type, bool(get), bool(put), index, suffix);
+    if (!get && !put) {
+        m_reg.error(texts.property, QStringLiteral("A property needs a read or a write accessor"));
+        return *this;
+    }
+    if (get)
+        AddMethod(texts.getter, std::move(get));
+    if (put)
+        AddMethod(texts.setter, std::move(put));
+    return AddProperty(texts.property);
+}
+
 bool Registry::Resolve()
 {
     if (m_pending.empty())

@@ -35,6 +35,15 @@ struct PendingMember
     bool variadic = false;
 };
 
+// The texts of a property of class C with accessor methods; getter or setter is empty when
+// the property has none.
+struct AccessorDeclarations
+{
+    QString getter;
+    QString setter;
+    QString property;
+};
+
 class ClassBinder
 {
 public:
@@ -43,6 +52,20 @@ public:
     ClassBinder& AddMethod(const QString& declaration, HostFn fn);
     // "property P: T read C_GetP write C_PutP"; the accessors must be registered before.
     ClassBinder& AddProperty(const QString& declaration);
+    // A property P: T with accessor methods of this class C, registered as
+    //   "function C_GetP: T;"                  indexed: "function C_GetP(<index>): T;"
+    //   "procedure C_PutP(const Value: T);"    indexed: "procedure C_PutP(<index>; const Value: T);"
+    //   "property P: T read C_GetP write C_PutP<suffix>"  indexed: "property P[<index>]: T read ..."
+    // Without get the property is write-only (no function, no read clause); without put it is
+    // read-only (no procedure, no write clause); without both it is a registration error.
+    // index is the parameter text ("Index: Integer", "const FieldName: string"); suffix ends
+    // the property text ("; default;").
+    ClassBinder& AddAccessorProperty(const QString& name, const QString& type, HostFn get, HostFn put = {},
+                                     const QString& index = {}, const QString& suffix = {});
+    // The texts AddAccessorProperty registers for class className.
+    static AccessorDeclarations AccessorDeclarationsOf(const QString& className, const QString& name,
+                                                       const QString& type, bool readable, bool writable,
+                                                       const QString& index = {}, const QString& suffix = {});
     ClassInfo* Info() const { return m_cls; }
 
 private:

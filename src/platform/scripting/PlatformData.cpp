@@ -164,27 +164,8 @@ void BindDataSetMembers(Registry& reg, const QString& cls, const QString& fieldC
     auto wrapField = [asField](HostCall& hc, da::TDAField* f) {
         return WrapField(hc.program->GetRegistry(), f, asField);
     };
-    auto method = [&](const QString& text, pascal::HostFn fn) {
-        reg.ExtendClass(cls).AddMethod(text, std::move(fn));
-    };
-    auto property = [&](const QString& name, const QString& type, pascal::HostFn get, pascal::HostFn put,
-                        const QString& index = QString(), const QString& suffix = QString()) {
-        const QString idx = index.isEmpty() ? QString() : QStringLiteral("[%1]").arg(index);
-        const QString idxParams = index.isEmpty() ? QString() : index + QStringLiteral("; ");
-        const QString getter = QStringLiteral("%1_Get%2").arg(cls, name);
-        const QString setter = QStringLiteral("%1_Put%2").arg(cls, name);
-        const bool writable = bool(put);
-        method(QStringLiteral("function %1%2: %3;")
-                   .arg(getter, index.isEmpty() ? QString() : QStringLiteral("(%1)").arg(index), type),
-               std::move(get));
-        if (writable)
-            method(QStringLiteral("procedure %1(%2const Value: %3);").arg(setter, idxParams, type),
-                   std::move(put));
-        reg.ExtendClass(cls).AddProperty(QStringLiteral("property %1%2: %3 read %4%5%6")
-                                             .arg(name, idx, type, getter,
-                                                  writable ? QStringLiteral(" write ") + setter : QString(),
-                                                  suffix));
-    };
+    pascal::ClassBinder binder = reg.ExtendClass(cls);
+    auto method = [&](const QString& text, pascal::HostFn fn) { binder.AddMethod(text, std::move(fn)); };
 
     method(QStringLiteral("procedure Open;"), Bind([](T* t) { t->Open(); }));
     method(QStringLiteral("procedure Close;"), Bind([](T* t) { t->Close(); }));
@@ -239,113 +220,108 @@ void BindDataSetMembers(Registry& reg, const QString& cls, const QString& fieldC
                }
            }));
 
-    property(QStringLiteral("Active"), QStringLiteral("Boolean"), Bind([](T* t) { return t->Active(); }),
-             Bind([](T* t, bool v) { t->SetActive(v); }));
-    property(QStringLiteral("Eof"), QStringLiteral("Boolean"), Bind([](T* t) { return t->Eof(); }), {});
-    property(QStringLiteral("Bof"), QStringLiteral("Boolean"), Bind([](T* t) { return t->Bof(); }), {});
-    property(QStringLiteral("RecordCount"), QStringLiteral("Integer"),
-             Bind([](T* t) { return t->RecordCount(); }), {});
-    property(QStringLiteral("RecNo"), QStringLiteral("Integer"), Bind([](T* t) { return t->RecNo(); }),
-             Bind([](T* t, int r) { t->SetRecNo(r); }));
-    property(QStringLiteral("FieldCount"), QStringLiteral("Integer"),
-             Bind([](T* t) { return t->FieldCount(); }), {});
-    property(QStringLiteral("State"), QStringLiteral("TDataSetState"),
-             Bind([](T* t) { return ScriptOrdinalOfDatasetState(t->State()); }), {});
-    property(QStringLiteral("Fields"), fieldClass, pascal::BindFunction([wrapField](HostCall& hc) {
-                 T* t = SelfOf<T>(hc);
-                 const auto index = hc.IntArg(0);
-                 if (index < 0 || index >= t->FieldCount())
-                     throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-                 return wrapField(hc, t->Fields(int(index)));
-             }),
-             {}, QStringLiteral("Index: Integer"));
+    binder.AddAccessorProperty(QStringLiteral("Active"), QStringLiteral("Boolean"),
+                               Bind([](T* t) { return t->Active(); }),
+                               Bind([](T* t, bool v) { t->SetActive(v); }));
+    binder.AddAccessorProperty(QStringLiteral("Eof"), QStringLiteral("Boolean"),
+                               Bind([](T* t) { return t->Eof(); }), {});
+    binder.AddAccessorProperty(QStringLiteral("Bof"), QStringLiteral("Boolean"),
+                               Bind([](T* t) { return t->Bof(); }), {});
+    binder.AddAccessorProperty(QStringLiteral("RecordCount"), QStringLiteral("Integer"),
+                               Bind([](T* t) { return t->RecordCount(); }), {});
+    binder.AddAccessorProperty(QStringLiteral("RecNo"), QStringLiteral("Integer"),
+                               Bind([](T* t) { return t->RecNo(); }),
+                               Bind([](T* t, int r) { t->SetRecNo(r); }));
+    binder.AddAccessorProperty(QStringLiteral("FieldCount"), QStringLiteral("Integer"),
+                               Bind([](T* t) { return t->FieldCount(); }), {});
+    binder.AddAccessorProperty(QStringLiteral("State"), QStringLiteral("TDataSetState"),
+                               Bind([](T* t) { return ScriptOrdinalOfDatasetState(t->State()); }), {});
+    binder.AddAccessorProperty(
+        QStringLiteral("Fields"), fieldClass, pascal::BindFunction([wrapField](HostCall& hc) {
+            T* t = SelfOf<T>(hc);
+            const auto index = hc.IntArg(0);
+            if (index < 0 || index >= t->FieldCount())
+                throw rtl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+            return wrapField(hc, t->Fields(int(index)));
+        }),
+        {}, QStringLiteral("Index: Integer"));
     // Several ";"-separated fields read and write a variant array, as in the class library.
-    property(QStringLiteral("FieldValues"), QStringLiteral("Variant"),
-             Bind([](T* t, QString names) -> QVariant {
-                 const auto fields = t->FieldList(names);
-                 if (fields.size() == 1)
-                     return fields.front()->Value();
-                 QVariantList values;
-                 for (da::TDAField* f : fields)
-                     values << f->Value();
-                 return values;
-             }),
-             Bind([](T* t, QString names, QVariant value) {
-                 const auto fields = t->FieldList(names);
-                 if (fields.size() == 1) {
-                     fields.front()->SetValue(value);
-                     return;
-                 }
-                 const QVariantList values = value.toList();
-                 if (values.size() != int(fields.size()))
-                     throw rtl::EDatabaseError(QStringLiteral("%1 fields need as many values, not %2")
-                                                   .arg(fields.size())
-                                                   .arg(values.size()));
-                 for (std::size_t i = 0; i < fields.size(); ++i)
-                     fields[i]->SetValue(values.at(int(i)));
-             }),
-             QStringLiteral("const FieldName: string"), QStringLiteral("; default;"));
+    binder.AddAccessorProperty(
+        QStringLiteral("FieldValues"), QStringLiteral("Variant"), Bind([](T* t, QString names) -> QVariant {
+            const auto fields = t->FieldList(names);
+            if (fields.size() == 1)
+                return fields.front()->Value();
+            QVariantList values;
+            for (da::TDAField* f : fields)
+                values << f->Value();
+            return values;
+        }),
+        Bind([](T* t, QString names, QVariant value) {
+            const auto fields = t->FieldList(names);
+            if (fields.size() == 1) {
+                fields.front()->SetValue(value);
+                return;
+            }
+            const QVariantList values = value.toList();
+            if (values.size() != int(fields.size()))
+                throw rtl::EDatabaseError(QStringLiteral("%1 fields need as many values, not %2")
+                                              .arg(fields.size())
+                                              .arg(values.size()));
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                fields[i]->SetValue(values.at(int(i)));
+        }),
+        QStringLiteral("const FieldName: string"), QStringLiteral("; default;"));
 }
 
 void BindFieldMembers(Registry& reg, const QString& cls)
 {
     using F = da::TDAField;
     auto binder = reg.ExtendClass(cls);
-    auto property = [&](const QString& name, const QString& type, pascal::HostFn get, pascal::HostFn put) {
-        const QString getter = QStringLiteral("%1_Get%2").arg(cls, name);
-        const QString setter = QStringLiteral("%1_Put%2").arg(cls, name);
-        const bool writable = bool(put);
-        binder.AddMethod(QStringLiteral("function %1: %2;").arg(getter, type), std::move(get));
-        if (writable)
-            binder.AddMethod(QStringLiteral("procedure %1(const Value: %2);").arg(setter, type),
-                             std::move(put));
-        binder.AddProperty(
-            QStringLiteral("property %1: %2 read %3%4")
-                .arg(name, type, getter, writable ? QStringLiteral(" write ") + setter : QString()));
-    };
     binder.AddMethod(QStringLiteral("procedure Clear;"), BindField([](F* f) { f->Clear(); }));
-    property(QStringLiteral("FieldName"), QStringLiteral("string"),
-             BindField([](F* f) { return f->FieldName(); }), {});
-    property(QStringLiteral("DisplayLabel"), QStringLiteral("string"),
-             BindField([](F* f) { return f->DisplayLabel(); }),
-             BindField([](F* f, QString s) { f->SetDisplayLabel(s); }));
-    property(QStringLiteral("DataType"), QStringLiteral("TDADataType"),
-             BindField([](F* f) { return ScriptOrdinalOfDataType(f->DataType()); }), {});
-    property(QStringLiteral("Size"), QStringLiteral("Integer"), BindField([](F* f) { return f->Size(); }),
-             {});
-    property(QStringLiteral("Value"), QStringLiteral("Variant"), BindField([](F* f) { return f->Value(); }),
-             BindField([](F* f, QVariant v) { f->SetValue(v); }));
-    property(QStringLiteral("AsVariant"), QStringLiteral("Variant"),
-             BindField([](F* f) { return f->AsVariant(); }),
-             BindField([](F* f, QVariant v) { f->SetAsVariant(v); }));
-    property(QStringLiteral("AsString"), QStringLiteral("string"),
-             BindField([](F* f) { return f->AsString(); }),
-             BindField([](F* f, QString v) { f->SetAsString(v); }));
-    property(QStringLiteral("AsInteger"), QStringLiteral("Integer"),
-             BindField([](F* f) { return f->AsInteger(); }),
-             BindField([](F* f, int v) { f->SetAsInteger(v); }));
-    property(QStringLiteral("AsFloat"), QStringLiteral("Double"),
-             BindField([](F* f) { return f->AsFloat(); }),
-             BindField([](F* f, double v) { f->SetAsFloat(v); }));
-    property(QStringLiteral("AsCurrency"), QStringLiteral("Currency"),
-             BindField([](F* f) { return f->AsCurrency(); }),
-             BindField([](F* f, rtl::Currency v) { f->SetAsCurrency(v); }));
-    property(QStringLiteral("AsDateTime"), QStringLiteral("TDateTime"),
-             BindField([](F* f) { return f->AsDateTime(); }),
-             BindField([](F* f, QDateTime v) { f->SetAsDateTime(v); }));
-    property(QStringLiteral("AsBoolean"), QStringLiteral("Boolean"),
-             BindField([](F* f) { return f->AsBoolean(); }),
-             BindField([](F* f, bool v) { f->SetAsBoolean(v); }));
-    property(QStringLiteral("IsNull"), QStringLiteral("Boolean"), BindField([](F* f) { return f->IsNull(); }),
-             {});
-    property(QStringLiteral("ReadOnly"), QStringLiteral("Boolean"),
-             BindField([](F* f) { return f->ReadOnly(); }),
-             BindField([](F* f, bool v) { f->SetReadOnly(v); }));
-    property(QStringLiteral("Required"), QStringLiteral("Boolean"),
-             BindField([](F* f) { return f->Required(); }),
-             BindField([](F* f, bool v) { f->SetRequired(v); }));
-    property(QStringLiteral("Visible"), QStringLiteral("Boolean"),
-             BindField([](F* f) { return f->Visible(); }), BindField([](F* f, bool v) { f->SetVisible(v); }));
+    binder.AddAccessorProperty(QStringLiteral("FieldName"), QStringLiteral("string"),
+                               BindField([](F* f) { return f->FieldName(); }), {});
+    binder.AddAccessorProperty(QStringLiteral("DisplayLabel"), QStringLiteral("string"),
+                               BindField([](F* f) { return f->DisplayLabel(); }),
+                               BindField([](F* f, QString s) { f->SetDisplayLabel(s); }));
+    binder.AddAccessorProperty(QStringLiteral("DataType"), QStringLiteral("TDADataType"),
+                               BindField([](F* f) { return ScriptOrdinalOfDataType(f->DataType()); }), {});
+    binder.AddAccessorProperty(QStringLiteral("Size"), QStringLiteral("Integer"),
+                               BindField([](F* f) { return f->Size(); }), {});
+    binder.AddAccessorProperty(QStringLiteral("Value"), QStringLiteral("Variant"),
+                               BindField([](F* f) { return f->Value(); }),
+                               BindField([](F* f, QVariant v) { f->SetValue(v); }));
+    binder.AddAccessorProperty(QStringLiteral("AsVariant"), QStringLiteral("Variant"),
+                               BindField([](F* f) { return f->AsVariant(); }),
+                               BindField([](F* f, QVariant v) { f->SetAsVariant(v); }));
+    binder.AddAccessorProperty(QStringLiteral("AsString"), QStringLiteral("string"),
+                               BindField([](F* f) { return f->AsString(); }),
+                               BindField([](F* f, QString v) { f->SetAsString(v); }));
+    binder.AddAccessorProperty(QStringLiteral("AsInteger"), QStringLiteral("Integer"),
+                               BindField([](F* f) { return f->AsInteger(); }),
+                               BindField([](F* f, int v) { f->SetAsInteger(v); }));
+    binder.AddAccessorProperty(QStringLiteral("AsFloat"), QStringLiteral("Double"),
+                               BindField([](F* f) { return f->AsFloat(); }),
+                               BindField([](F* f, double v) { f->SetAsFloat(v); }));
+    binder.AddAccessorProperty(QStringLiteral("AsCurrency"), QStringLiteral("Currency"),
+                               BindField([](F* f) { return f->AsCurrency(); }),
+                               BindField([](F* f, rtl::Currency v) { f->SetAsCurrency(v); }));
+    binder.AddAccessorProperty(QStringLiteral("AsDateTime"), QStringLiteral("TDateTime"),
+                               BindField([](F* f) { return f->AsDateTime(); }),
+                               BindField([](F* f, QDateTime v) { f->SetAsDateTime(v); }));
+    binder.AddAccessorProperty(QStringLiteral("AsBoolean"), QStringLiteral("Boolean"),
+                               BindField([](F* f) { return f->AsBoolean(); }),
+                               BindField([](F* f, bool v) { f->SetAsBoolean(v); }));
+    binder.AddAccessorProperty(QStringLiteral("IsNull"), QStringLiteral("Boolean"),
+                               BindField([](F* f) { return f->IsNull(); }), {});
+    binder.AddAccessorProperty(QStringLiteral("ReadOnly"), QStringLiteral("Boolean"),
+                               BindField([](F* f) { return f->ReadOnly(); }),
+                               BindField([](F* f, bool v) { f->SetReadOnly(v); }));
+    binder.AddAccessorProperty(QStringLiteral("Required"), QStringLiteral("Boolean"),
+                               BindField([](F* f) { return f->Required(); }),
+                               BindField([](F* f, bool v) { f->SetRequired(v); }));
+    binder.AddAccessorProperty(QStringLiteral("Visible"), QStringLiteral("Boolean"),
+                               BindField([](F* f) { return f->Visible(); }),
+                               BindField([](F* f, bool v) { f->SetVisible(v); }));
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <typeindex>
+#include <vector>
+
 namespace {
 
 struct FakeItem
@@ -243,6 +247,187 @@ TEST_F(HostApi, HostFreedObjectsReportedByTheHost)
     ASSERT_TRUE(r.compiled) << r.errors.toStdString();
     EXPECT_EQ(r.output, QStringLiteral("gone\n"));
     EXPECT_EQ(r.exceptionClass, QStringLiteral("EAccessViolation"));
+}
+
+// A host object with a property of each accessor form.
+struct FakeRecord
+{
+    QString title;
+    QString note;
+    std::vector<int> values{5, 7};
+    std::map<QString, int> tally;
+};
+
+struct AccessorCase
+{
+    const char* form;
+    QString name, type;
+    bool readable, writable;
+    QString index, suffix;
+    // the texts registered; empty where the accessor is absent
+    QString getter, setter, property;
+};
+
+std::vector<AccessorCase> AccessorCases()
+{
+    return {
+        {"read-only",
+         "Count",
+         "Integer",
+         true,
+         false,
+         {},
+         {},
+         "function TFakeRecord_GetCount: Integer;",
+         {},
+         "property Count: Integer read TFakeRecord_GetCount"},
+        {"read-write",
+         "Title",
+         "string",
+         true,
+         true,
+         {},
+         {},
+         "function TFakeRecord_GetTitle: string;",
+         "procedure TFakeRecord_PutTitle(const Value: string);",
+         "property Title: string read TFakeRecord_GetTitle write TFakeRecord_PutTitle"},
+        {"write-only",
+         "Note",
+         "string",
+         false,
+         true,
+         {},
+         {},
+         {},
+         "procedure TFakeRecord_PutNote(const Value: string);",
+         "property Note: string write TFakeRecord_PutNote"},
+        {"indexed",
+         "Tally",
+         "Integer",
+         true,
+         true,
+         "const Key: string",
+         {},
+         "function TFakeRecord_GetTally(const Key: string): Integer;",
+         "procedure TFakeRecord_PutTally(const Key: string; const Value: Integer);",
+         "property Tally[const Key: string]: Integer read TFakeRecord_GetTally write TFakeRecord_PutTally"},
+        {"indexed with suffix",
+         "Values",
+         "Integer",
+         true,
+         false,
+         "Index: Integer",
+         "; default;",
+         "function TFakeRecord_GetValues(Index: Integer): Integer;",
+         {},
+         "property Values[Index: Integer]: Integer read TFakeRecord_GetValues; default;"},
+    };
+}
+
+class AccessorProperty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        using namespace pascal;
+        Registry& reg = host.registry;
+        reg.BeginNamespace(QStringLiteral("App_Fake"));
+        ClassBinder cls = reg.AddClass(QStringLiteral("TFakeRecord"), QStringLiteral("TObject"));
+        reg.SetClassType(cls.Info(), std::type_index(typeid(FakeRecord)));
+        const std::map<QString, std::pair<HostFn, HostFn>> accessors = {
+            {"Count", {BindMethod([](FakeRecord* r) { return int(r->values.size()); }), {}}},
+            {"Title",
+             {BindMethod([](FakeRecord* r) { return r->title; }),
+              BindMethod([](FakeRecord* r, QString v) { r->title = v; })}},
+            {"Note", {{}, BindMethod([](FakeRecord* r, QString v) { r->note = v; })}},
+            {"Tally",
+             {BindMethod([](FakeRecord* r, QString key) { return r->tally[key]; }),
+              BindMethod([](FakeRecord* r, QString key, int v) { r->tally[key] = v; })}},
+            {"Values", {BindMethod([](FakeRecord* r, int i) { return r->values.at(size_t(i)); }), {}}},
+        };
+        for (const AccessorCase& c : AccessorCases()) {
+            const auto& [get, put] = accessors.at(c.name);
+            cls.AddAccessorProperty(c.name, c.type, get, put, c.index, c.suffix);
+        }
+        FakeRecord* shared = &record;
+        reg.AddRoutine("function TheRecord: TFakeRecord;", BindFunction([shared]() { return shared; }));
+        ASSERT_TRUE(reg.Resolve()) << reg.Errors().front().message.toStdString();
+    }
+
+    FakeRecord record;
+    ScriptHost host;
+};
+
+TEST_F(AccessorProperty, EachFormRegistersItsDeclarationTexts)
+{
+    const pascal::ClassInfo* cls = host.registry.FindClass(QStringLiteral("TFakeRecord"));
+    ASSERT_TRUE(cls);
+    for (const AccessorCase& c : AccessorCases()) {
+        SCOPED_TRACE(c.form);
+        const pascal::AccessorDeclarations texts = pascal::ClassBinder::AccessorDeclarationsOf(
+            QStringLiteral("TFakeRecord"), c.name, c.type, c.readable, c.writable, c.index, c.suffix);
+        EXPECT_EQ(texts.getter, c.getter);
+        EXPECT_EQ(texts.setter, c.setter);
+        EXPECT_EQ(texts.property, c.property);
+
+        // what the registry made of them: accessors by those names, wired to the property
+        const pascal::PropertyInfo* prop = cls->properties.value(c.name.toLower());
+        ASSERT_TRUE(prop);
+        const int indexCount = c.index.isEmpty() ? 0 : 1;
+        EXPECT_EQ(int(prop->index.size()), indexCount);
+        EXPECT_EQ(prop->isDefault, !c.suffix.isEmpty());
+        ASSERT_EQ(prop->getter != nullptr, c.readable);
+        ASSERT_EQ(prop->setter != nullptr, c.writable);
+        if (prop->getter) {
+            EXPECT_EQ(prop->getter->name, QStringLiteral("TFakeRecord_Get") + c.name);
+            EXPECT_EQ(int(prop->getter->signature.params.size()), indexCount);
+        }
+        if (prop->setter) {
+            EXPECT_EQ(prop->setter->name, QStringLiteral("TFakeRecord_Put") + c.name);
+            EXPECT_EQ(int(prop->setter->signature.params.size()), indexCount + 1);
+        }
+    }
+}
+
+TEST_F(AccessorProperty, ScriptsReadAndWriteThroughTheAccessors)
+{
+    ScriptRun r =
+        host.run("var r: TFakeRecord;\n"
+                 "begin r := TheRecord;\n"
+                 "r.Title := 'first'; r.Note := 'memo';\n"
+                 "r.Tally['a'] := 3; r.Tally['a'] := r.Tally['a'] + 4;\n"
+                 "WriteLn(r.Title, ' ', r.Count, ' ', r.Tally['a'], ' ', r.Tally['b'], ' ', r[1], ' ', "
+                 "r.Values[0]); end.");
+    ASSERT_TRUE(r.compiled) << r.errors.toStdString();
+    EXPECT_EQ(r.exceptionMessage, QString());
+    EXPECT_EQ(r.output, QStringLiteral("first 2 7 0 7 5\n"));
+    EXPECT_EQ(record.note, QStringLiteral("memo"));
+    EXPECT_EQ(record.title, QStringLiteral("first"));
+}
+
+TEST_F(AccessorProperty, MissingAccessorsStopTheScript)
+{
+    // a read-only property cannot be written: a compile error
+    ScriptRun r = host.run("var r: TFakeRecord; begin r := TheRecord;\n r.Count := 3;\n r[0] := 1; end.");
+    EXPECT_FALSE(r.compiled);
+    for (const char* part : {"(2,", "(3,"})
+        EXPECT_TRUE(r.errors.contains(QLatin1String(part))) << part << "\n" << r.errors.toStdString();
+    // a write-only one cannot be read: the engine raises when the read runs
+    r = host.run("var r: TFakeRecord; begin r := TheRecord; r.Note := 'kept'; WriteLn(r.Note); end.");
+    ASSERT_TRUE(r.compiled) << r.errors.toStdString();
+    EXPECT_EQ(r.exceptionClass, QStringLiteral("EInvalidOperation"));
+    EXPECT_EQ(r.output, QString());
+    EXPECT_EQ(record.note, QStringLiteral("kept"));
+}
+
+TEST(AccessorPropertyRegistration, APropertyWithoutAccessorsIsAnError)
+{
+    pascal::Registry reg;
+    reg.AddClass(QStringLiteral("TFakeRecord"), QStringLiteral("TObject"))
+        .AddAccessorProperty(QStringLiteral("Nothing"), QStringLiteral("Integer"), {}, {});
+    ASSERT_EQ(reg.Errors().size(), 1u);
+    EXPECT_TRUE(reg.Errors().front().message.contains(QLatin1String("Nothing")));
+    EXPECT_TRUE(reg.FindClass(QStringLiteral("TFakeRecord"))->methods.isEmpty());
 }
 
 } // namespace

@@ -8,28 +8,21 @@ namespace scripting::detail {
 PropertyWriter& PropertyWriter::ReadWrite(const QString& name, const QString& type, pascal::HostFn get,
                                           pascal::HostFn put)
 {
-    m_binder.AddMethod(QStringLiteral("function %1_Get%2: %3;").arg(m_class, name, type), std::move(get))
-        .AddMethod(QStringLiteral("procedure %1_Put%2(const Value: %3);").arg(m_class, name, type),
-                   std::move(put))
-        .AddProperty(QStringLiteral("property %2: %3 read %1_Get%2 write %1_Put%2").arg(m_class, name, type));
+    m_binder.AddAccessorProperty(name, type, std::move(get), std::move(put));
     return *this;
 }
 
 PropertyWriter& PropertyWriter::ReadOnly(const QString& name, const QString& type, pascal::HostFn get)
 {
-    m_binder.AddMethod(QStringLiteral("function %1_Get%2: %3;").arg(m_class, name, type), std::move(get))
-        .AddProperty(QStringLiteral("property %2: %3 read %1_Get%2").arg(m_class, name, type));
+    m_binder.AddAccessorProperty(name, type, std::move(get));
     return *this;
 }
 
 PropertyWriter& PropertyWriter::Indexed(const QString& name, const QString& type, pascal::HostFn get,
                                         bool isDefault)
 {
-    m_binder
-        .AddMethod(QStringLiteral("function %1_Get%2(Index: Integer): %3;").arg(m_class, name, type),
-                   std::move(get))
-        .AddProperty(QStringLiteral("property %2[Index: Integer]: %3 read %1_Get%2%4")
-                         .arg(m_class, name, type, isDefault ? QStringLiteral("; default;") : QString()));
+    m_binder.AddAccessorProperty(name, type, std::move(get), {}, QStringLiteral("Index: Integer"),
+                                 isDefault ? QStringLiteral("; default;") : QString());
     return *this;
 }
 

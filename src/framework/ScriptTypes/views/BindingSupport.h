@@ -24,10 +24,7 @@ template <class T> T* As(QObject* object, const char* scriptClass)
 class PropertyWriter
 {
 public:
-    PropertyWriter(pascal::Registry& reg, const QString& className)
-        : m_binder(reg.ExtendClass(className)), m_class(className)
-    {
-    }
+    PropertyWriter(pascal::Registry& reg, const QString& className) : m_binder(reg.ExtendClass(className)) {}
     PropertyWriter& ReadWrite(const QString& name, const QString& type, pascal::HostFn get,
                               pascal::HostFn put);
     PropertyWriter& ReadOnly(const QString& name, const QString& type, pascal::HostFn get);
@@ -38,7 +35,6 @@ public:
 
 private:
     pascal::ClassBinder m_binder;
-    QString m_class;
 };
 
 // TColor ($00BBGGRR, or a system colour with the top bit set) and QColor.
