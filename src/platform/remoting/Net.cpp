@@ -1,5 +1,7 @@
 #include "platform/remoting/Net_p.h"
 
+#include "platform/rtl/HeapTuning.h"
+
 #include <QHostAddress>
 #include <QSslSocket>
 #include <QtEndian>
@@ -309,6 +311,7 @@ IoResult BufferedStream::Read(qint64 n, QByteArray& out, const Deadline& d)
         return IoResult::Ok;
     }
     out = QByteArray(n, Qt::Uninitialized);
+    rtl::AdviseHugePages(out.data(), std::size_t(n)); // a large reply: a table's rows
     qint64 done = Buffered();
     std::memcpy(out.data(), Peek(), std::size_t(done));
     m_buffer.clear();

@@ -1,7 +1,12 @@
 #include "platform/rtl/HeapTuning.h"
 
+#include <cstdint>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace rtl {
@@ -14,6 +19,23 @@ bool KeepLargeBlocksOnHeap()
            mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024) == 1;
 #else
     return false;
+#endif
+}
+
+void AdviseHugePages(void* data, std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
+    if (!data || size < 2 * HugePage)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + HugePage - 1) & ~(HugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(HugePage - 1);
+    // Only advice: where it is refused the buffer fills with normal pages.
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
 #endif
 }
 

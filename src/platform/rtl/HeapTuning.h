@@ -1,6 +1,8 @@
 #pragma once
 // The process heap, set for the large blocks that table reads move.
 
+#include <cstddef>
+
 namespace rtl {
 
 // A table read of 100,000 rows builds and frees blocks of several to tens of megabytes per
@@ -9,5 +11,11 @@ namespace rtl {
 // on the heap, and freed memory is returned to the system only beyond 256 MiB at its top.
 // Programs call it first thing in main; it returns false where the C library refuses.
 bool KeepLargeBlocksOnHeap();
+
+// Asks the system for huge pages (2 MiB) for the whole huge pages inside [data, data + size),
+// a large buffer about to be filled for the first time: it then faults once per 2 MiB instead
+// of once per 4 KiB, which on a virtual machine is most of the cost of filling it. Does nothing
+// for a buffer under 4 MiB or where the system has no such pages.
+void AdviseHugePages(void* data, std::size_t size);
 
 } // namespace rtl

@@ -5,6 +5,7 @@
 #include "platform/remoting/Codec.h"
 #include "platform/remoting/Types.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/HeapTuning.h"
 
 #include <QDateTime>
 #include <QStringDecoder>
@@ -676,6 +677,7 @@ void TDARowStreamWriter::FinishInto(QByteArray& out) const
     for (const Column& c : m_data)
         size += c.nulls.size() + c.fixed.size() + c.var.size() + 8;
     w.out.reserve(w.out.size() + size);
+    rtl::AdviseHugePages(w.out.data() + w.out.size(), std::size_t(w.out.capacity() - w.out.size()));
     w.Header(kRowsMagic);
     w.Count(qsizetype(m_columns.size()));
     for (const TDARowStreamColumn& c : m_columns) {
