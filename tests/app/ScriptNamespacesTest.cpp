@@ -8,10 +8,9 @@
 #include "framework/IMPORT_App_DevExpress/IMPORT_App_DevExpress.h"
 #include "framework/IMPORT_App_FastReport/IMPORT_App_FastReport.h"
 #include "framework/IMPORT_App_Function/IMPORT_App_Function.h"
-#include "platform/pascal/Lexer.h"
-#include "platform/pascal/Parser.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
+#include "tests/support/ScriptDeclarations.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -29,14 +28,6 @@ void RegisterAll(pascal::Registry& reg)
     Register_App_DevExpress(reg);
     Register_App_Class(reg);
     Register_App_FastReport(reg);
-}
-
-int ParamCount(const pascal::RoutineHeader& h)
-{
-    int n = 0;
-    for (const auto& p : h.params)
-        n += int(p.names.size());
-    return n;
 }
 
 // The text of a Sys_Script row of the demo data, quotes unescaped.
@@ -96,57 +87,10 @@ TEST(ScriptNamespaces, EveryDeclarationTextIsBoundToARoutine)
     pascal::Registry reg;
     RegisterAll(reg);
     ASSERT_TRUE(reg.Resolve());
-    QFile f(testsupport::SourceDir() + QStringLiteral("/tests/platform/pascal/declarations.txt"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     int checked = 0;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QLatin1Char('|'));
-        const QString owner = parts[1];
-        const QString text = parts.mid(2).join(QLatin1Char('|'));
-        SCOPED_TRACE(line.toStdString());
-        // The script engine adds these two itself (its own tests check them).
-        if (text.startsWith(QLatin1String("procedure Println")) ||
-            text.startsWith(QLatin1String("MyOperation:")))
-            continue;
-        if (owner == QLatin1String("var")) {
-            const QString name = text.section(QLatin1Char(':'), 0, 0).trimmed();
-            auto it = reg.Symbols().constFind(name.toLower());
-            ASSERT_NE(it, reg.Symbols().constEnd());
-            EXPECT_EQ(it->kind, pascal::SymKind::HostVar);
-            ++checked;
-            continue;
-        }
-        std::vector<pascal::SyntaxError> se;
-        pascal::Lexer lx(text);
-        pascal::Parser p(lx.tokenize(), se);
-        const auto h = p.parseHeaderText();
-        ASSERT_TRUE(h);
-        const int params = ParamCount(*h);
-        const std::vector<pascal::Routine*>* candidates = nullptr;
-        if (owner == QLatin1String("-")) {
-            // A routine, or a method of one of the namespaces' interfaces (listed with them).
-            auto it = reg.Symbols().constFind(h->name.toLower());
-            if (it != reg.Symbols().constEnd() && it->kind == pascal::SymKind::Routines)
-                candidates = &it->routines;
-            for (const char* name : {"IDataExportWizard", "IDataImportWizard", "IPopupEditorForm"}) {
-                const pascal::ClassInfo* intf = reg.FindClass(QLatin1String(name));
-                if (!candidates && intf && intf->methods.contains(h->name.toLower()))
-                    candidates = &*intf->methods.constFind(h->name.toLower());
-            }
-            ASSERT_TRUE(candidates) << "no routine " << h->name.toStdString();
-        } else {
-            pascal::ClassInfo* cls = reg.FindClass(owner);
-            ASSERT_TRUE(cls);
-            auto it = cls->methods.constFind(h->name.toLower());
-            ASSERT_NE(it, cls->methods.constEnd()) << "no own method " << h->name.toStdString();
-            candidates = &*it;
-        }
-        bool found = false;
-        for (const pascal::Routine* r : *candidates)
-            found = found || (int(r->signature.params.size()) == params && r->host);
-        EXPECT_TRUE(found);
-        ++checked;
-    }
+    EXPECT_EQ(testsupport::UnboundDeclarations(
+                  reg, QString(), {"IDataExportWizard", "IDataImportWizard", "IPopupEditorForm"}, &checked),
+              QStringList());
     EXPECT_GT(checked, 500);
 }
 

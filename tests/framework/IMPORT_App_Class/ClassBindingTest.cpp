@@ -2,7 +2,7 @@
 // wrappers and business printers.
 #include "framework/IMPORT_App_Class/IMPORT_App_Class.h"
 #include "tests/framework/App_Class/views/DialogFixture.h"
-#include "tests/framework/IMPORT_App_DevExpress/DeclarationCheck.h"
+#include "tests/support/ScriptDeclarations.h"
 
 #include "framework/App_Class/BusinessPrinters.h"
 #include "framework/App_Class/views/ClassUnit.h"
@@ -40,7 +40,8 @@ TEST(ClassNamespace, RegistersEveryDeclarationWithTheCountsOfTheList)
     EXPECT_EQ(c.properties, 40);
 
     int checked = 0;
-    const QStringList missing = declcheck::MissingDeclarations(reg, QStringLiteral("App_Class"), &checked);
+    const QStringList missing =
+        testsupport::UnboundDeclarations(reg, QStringLiteral("App_Class"), {}, &checked);
     EXPECT_EQ(checked, 4 + 16 + 60);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
 }

@@ -1,51 +1,14 @@
 // The App_DAModel namespace registers everything its declaration list names, with the
 // counts of constants, variables, routines, methods and properties counted by hand.
 #include "framework/IMPORT_App_DAModel/IMPORT_App_DAModel.h"
-#include "platform/pascal/Lexer.h"
-#include "platform/pascal/Parser.h"
 #include "platform/pascal/Registry.h"
-#include "tests/support/TestSupport.h"
-
-#include <QFile>
+#include "tests/support/ScriptDeclarations.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace pascal;
-
-int ParamCount(const QString& declaration)
-{
-    std::vector<SyntaxError> errors;
-    Lexer lexer(declaration);
-    Parser parser(lexer.tokenize(), errors);
-    auto header = parser.parseHeaderText();
-    if (!header || !errors.empty())
-        return -1;
-    int n = 0;
-    for (const ParamDecl& p : header->params)
-        n += int(p.names.size());
-    return n;
-}
-
-QString RoutineName(const QString& declaration)
-{
-    std::vector<SyntaxError> errors;
-    Lexer lexer(declaration);
-    Parser parser(lexer.tokenize(), errors);
-    auto header = parser.parseHeaderText();
-    return header ? header->name : QString();
-}
-
-bool HasRoutine(const std::vector<Routine*>* routines, int params)
-{
-    if (!routines)
-        return false;
-    for (const Routine* r : *routines)
-        if (int(r->signature.params.size()) == params)
-            return true;
-    return false;
-}
 
 TEST(DAModelNamespace, RegistersOnceAndResolves)
 {
@@ -61,64 +24,27 @@ TEST(DAModelNamespace, RegistersOnceAndResolves)
     // accessor per readable and one per writable property (interfaces 2, TROConnection 10 + 14,
     // TCustomDataService 5 + 4, TDataConnection 5, TCustomData 52 + 53, TDataDefinition 3 + 7,
     // TDataContainer 7 + 3).
-    struct Row
-    {
-        const char* what;
-        int actual, expected;
-    };
-    const Row rows[] = {
-        {"constants", c.constants, 7},       {"variables", c.variables, 4},
-        {"enumerations", c.enumerations, 1}, {"interfaces", c.interfaces, 2},
-        {"classes", c.classes, 6},           {"classReferences", c.classReferences, 2},
-        {"routines", c.routines, 14},        {"methods", c.methods, 165},
-        {"properties", c.properties, 59},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(r.actual, r.expected) << r.what;
+    testsupport::ExpectCounts(c, {.constants = 7,
+                                  .variables = 4,
+                                  .enumerations = 1,
+                                  .interfaces = 2,
+                                  .classes = 6,
+                                  .classReferences = 2,
+                                  .methods = 165,
+                                  .properties = 59,
+                                  .routines = 14});
 }
 
 TEST(DAModelNamespace, EveryDeclaredMemberIsRegistered)
 {
-    QFile f(testsupport::SourceDir() + QStringLiteral("/tests/platform/pascal/declarations.txt"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     Registry reg;
     Register_App_DAModel(reg);
     ASSERT_TRUE(reg.Resolve());
+    // Routines, and the two wizard interfaces' methods listed with them.
     int checked = 0;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QLatin1Char('|'));
-        if (parts[0] != QLatin1String("App_DAModel"))
-            continue;
-        ++checked;
-        const QString owner = parts[1];
-        const QString text = parts.mid(2).join(QLatin1Char('|'));
-        if (owner == QLatin1String("var")) {
-            const QString name = text.section(QLatin1Char(':'), 0, 0).trimmed();
-            auto it = reg.Symbols().constFind(name.toLower());
-            EXPECT_TRUE(it != reg.Symbols().constEnd() && it->kind == SymKind::HostVar) << text.toStdString();
-            continue;
-        }
-        const QString name = RoutineName(text);
-        const int params = ParamCount(text);
-        ASSERT_GE(params, 0) << text.toStdString();
-        if (owner == QLatin1String("-")) {
-            // Routines, and the two wizard interfaces' methods listed with them.
-            auto it = reg.Symbols().constFind(name.toLower());
-            const bool routine = it != reg.Symbols().constEnd() && it->kind == SymKind::Routines &&
-                                 HasRoutine(&it->routines, params);
-            bool method = false;
-            for (const char* i : {"IDataExportWizard", "IDataImportWizard"})
-                method =
-                    method ||
-                    HasRoutine(reg.FindClass(QString::fromLatin1(i))->findMethods(name.toLower()), params);
-            EXPECT_TRUE(routine || method) << text.toStdString();
-            continue;
-        }
-        ClassInfo* cls = reg.FindClass(owner);
-        ASSERT_NE(cls, nullptr) << owner.toStdString();
-        auto own = cls->methods.constFind(name.toLower());
-        EXPECT_TRUE(own != cls->methods.constEnd() && HasRoutine(&own.value(), params)) << text.toStdString();
-    }
+    EXPECT_EQ(testsupport::UnboundDeclarations(reg, QStringLiteral("App_DAModel"),
+                                               {"IDataExportWizard", "IDataImportWizard"}, &checked),
+              QStringList());
     EXPECT_EQ(checked, 102);
 }
 

@@ -1,6 +1,7 @@
 // The App_DAView script namespace: every declaration registered and bound, and scripts that
 // build and drive the real data views.
 #include "tests/framework/App_DAView/DataViewFixture.h"
+#include "tests/support/ScriptDeclarations.h"
 #include "tests/support/TestSupport.h"
 
 #include "framework/App_Class/views/AgeIMEDialog.h"
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -34,35 +34,6 @@
 namespace {
 
 using namespace pascal;
-
-// The name and the number of parameters of a declaration text.
-std::pair<QString, int> NameAndArity(const QString& text)
-{
-    static const QRegularExpression head(
-        QStringLiteral("^\\s*(?:class\\s+)?(?:procedure|function|constructor|destructor)\\s+(\\w+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QString name = head.match(text).captured(1);
-    const int open = text.indexOf(QLatin1Char('('));
-    const int close = text.indexOf(QLatin1Char(')'));
-    int arity = 0;
-    if (open >= 0 && close > open + 1)
-        for (const QString& group : text.mid(open + 1, close - open - 1).split(QLatin1Char(';'))) {
-            const QString names = group.section(QLatin1Char(':'), 0, 0).trimmed();
-            if (!names.isEmpty())
-                arity += int(names.count(QLatin1Char(',')) + 1);
-        }
-    return {name, arity};
-}
-
-bool HasRoutine(const std::vector<Routine*>* routines, int arity)
-{
-    if (!routines)
-        return false;
-    for (const Routine* r : *routines)
-        if (int(r->signature.params.size()) == arity && r->host)
-            return true;
-    return false;
-}
 
 TEST(DAViewNamespace, RegistersEveryDeclarationOfTheNamespace)
 {
@@ -75,48 +46,21 @@ TEST(DAViewNamespace, RegistersEveryDeclarationOfTheNamespace)
     // Counted from the namespace's listing: 141 class member declarations, 107 property
     // accessors (one per read-only or write-only property, two otherwise) and the four
     // methods of IPopupEditorForm; the types are the ones declared with the namespace.
-    const NamespaceCounts c = reg.Counts(QStringLiteral("App_DAView"));
-    const std::pair<const char*, std::pair<int, int>> expected[] = {
-        {"constants", {c.constants, 15}},      {"variables", {c.variables, 2}},
-        {"routines", {c.routines, 3}},         {"methods", {c.methods, 252}},
-        {"properties", {c.properties, 85}},    {"classes", {c.classes, 17}},
-        {"enumerations", {c.enumerations, 1}}, {"class references", {c.classReferences, 2}},
-        {"interfaces", {c.interfaces, 1}},
-    };
-    for (const auto& [what, counts] : expected)
-        EXPECT_EQ(counts.first, counts.second) << what;
+    testsupport::ExpectCounts(reg.Counts(QStringLiteral("App_DAView")), {.constants = 15,
+                                                                         .variables = 2,
+                                                                         .enumerations = 1,
+                                                                         .interfaces = 1,
+                                                                         .classes = 17,
+                                                                         .classReferences = 2,
+                                                                         .methods = 252,
+                                                                         .properties = 85,
+                                                                         .routines = 3});
 
-    QFile f(testsupport::SourceDir() + QStringLiteral("/tests/platform/pascal/declarations.txt"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    ClassInfo* popupForm = reg.FindClass(QStringLiteral("IPopupEditorForm"));
-    ASSERT_TRUE(popupForm);
+    // The interface's methods are listed with the routines.
     int checked = 0;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QLatin1Char('|'));
-        if (parts[0] != QLatin1String("App_DAView"))
-            continue;
-        ++checked;
-        const QString text = parts.mid(2).join(QLatin1Char('|'));
-        SCOPED_TRACE(text.toStdString());
-        if (parts[1] == QLatin1String("var")) {
-            const QString name = text.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
-            EXPECT_EQ(reg.Symbols().value(name).kind, SymKind::HostVar);
-            continue;
-        }
-        const auto [name, arity] = NameAndArity(text);
-        ASSERT_FALSE(name.isEmpty());
-        if (parts[1] == QLatin1String("-")) {
-            // The interface's methods are listed with the routines.
-            const Symbol s = reg.Symbols().value(name.toLower());
-            EXPECT_TRUE(HasRoutine(&s.routines, arity) ||
-                        HasRoutine(popupForm->findMethods(name.toLower()), arity));
-        } else {
-            ClassInfo* cls = reg.FindClass(parts[1]);
-            ASSERT_TRUE(cls);
-            EXPECT_TRUE(HasRoutine(
-                cls->methods.contains(name.toLower()) ? &cls->methods[name.toLower()] : nullptr, arity));
-        }
-    }
+    EXPECT_EQ(
+        testsupport::UnboundDeclarations(reg, QStringLiteral("App_DAView"), {"IPopupEditorForm"}, &checked),
+        QStringList());
     EXPECT_EQ(checked, 150);
 }
 

@@ -1,7 +1,7 @@
 // The App_DevExpress namespace: what it registers, and scripts driving the real view builder.
 #include "framework/IMPORT_App_DevExpress/IMPORT_App_DevExpress.h"
 #include "tests/framework/App_DevExpress/BuildFixture.h"
-#include "tests/framework/IMPORT_App_DevExpress/DeclarationCheck.h"
+#include "tests/support/ScriptDeclarations.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
@@ -36,7 +36,7 @@ TEST(DevExpressNamespace, RegistersEveryDeclarationWithTheCountsOfTheList)
 
     int checked = 0;
     const QStringList missing =
-        declcheck::MissingDeclarations(reg, QStringLiteral("App_DevExpress"), &checked);
+        testsupport::UnboundDeclarations(reg, QStringLiteral("App_DevExpress"), {}, &checked);
     EXPECT_EQ(checked, 47);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
 }

@@ -4,10 +4,9 @@
 #include "framework/IMPORT_App_FastReport/IMPORT_App_FastReport.h"
 #include "framework/IMPORT_App_Function/IMPORT_App_Function.h"
 
-#include "platform/pascal/Lexer.h"
-#include "platform/pascal/Parser.h"
 #include "tests/framework/App_Report/views/ModuleFixture.h"
 #include "tests/platform/pascal/ScriptRunner.h"
+#include "tests/support/ScriptDeclarations.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -29,52 +28,12 @@ TEST(AppFastReportNamespace, RegistersTheModuleVariableAndMembers)
 
     // By hand: one variable, the class declared with the types, five methods and three
     // properties (Printer, DefaultPrinter read only, ReportFilePath) with five accessors.
-    const NamespaceCounts c = reg.Counts(QStringLiteral("App_FastReport"));
-    const struct
-    {
-        const char* what;
-        int actual, expected;
-    } counts[] = {{"constants", c.constants, 0},       {"variables", c.variables, 1},
-                  {"enumerations", c.enumerations, 0}, {"interfaces", c.interfaces, 0},
-                  {"classes", c.classes, 1},           {"classReferences", c.classReferences, 0},
-                  {"methods", c.methods, 10},          {"properties", c.properties, 3},
-                  {"routines", c.routines, 0}};
-    for (const auto& k : counts)
-        EXPECT_EQ(k.actual, k.expected) << k.what;
+    testsupport::ExpectCounts(reg.Counts(QStringLiteral("App_FastReport")),
+                              {.variables = 1, .classes = 1, .methods = 10, .properties = 3});
 
-    QFile f(testsupport::SourceDir() + QStringLiteral("/tests/platform/pascal/declarations.txt"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     int checked = 0;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QLatin1Char('|'));
-        if (parts[0] != QLatin1String("App_FastReport"))
-            continue;
-        const QString text = parts.mid(2).join(QLatin1Char('|'));
-        SCOPED_TRACE(text.toStdString());
-        ++checked;
-        std::vector<SyntaxError> se;
-        Lexer lx(text);
-        Parser p(lx.tokenize(), se);
-        if (parts[1] == QLatin1String("var")) {
-            auto vars = p.parseVarText();
-            ASSERT_EQ(vars.size(), 1u);
-            auto it = reg.Symbols().constFind(vars[0].first.toLower());
-            EXPECT_TRUE(it != reg.Symbols().constEnd() && it->kind == SymKind::HostVar);
-            continue;
-        }
-        auto h = p.parseHeaderText();
-        ASSERT_TRUE(h && se.empty());
-        int params = 0;
-        for (const ParamDecl& pd : h->params)
-            params += int(pd.names.size());
-        ClassInfo* cls = reg.FindClass(parts[1]);
-        ASSERT_NE(cls, nullptr);
-        bool found = false;
-        if (const std::vector<Routine*>* ms = cls->findMethods(h->name.toLower()))
-            for (const Routine* r : *ms)
-                found = found || (r->owner == cls && r->host && int(r->signature.params.size()) == params);
-        EXPECT_TRUE(found);
-    }
+    EXPECT_EQ(testsupport::UnboundDeclarations(reg, QStringLiteral("App_FastReport"), {}, &checked),
+              QStringList());
     EXPECT_EQ(checked, 6);
 }
 

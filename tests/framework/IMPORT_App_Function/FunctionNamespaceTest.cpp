@@ -5,10 +5,9 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/pascal/HostArgs.h"
 #include "platform/pascal/HostBind.h"
-#include "platform/pascal/Lexer.h"
-#include "platform/pascal/Parser.h"
 #include "platform/rtl/ui/ModalSeam.h"
 #include "tests/platform/pascal/ScriptRunner.h"
+#include "tests/support/ScriptDeclarations.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -27,33 +26,6 @@ namespace {
 using namespace pascal;
 using rtl::ModalSeam;
 
-struct Declaration
-{
-    QString owner, text;
-};
-
-std::vector<Declaration> Declarations(const QString& ns)
-{
-    std::vector<Declaration> out;
-    QFile f(testsupport::SourceDir() + QStringLiteral("/tests/platform/pascal/declarations.txt"));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QLatin1Char('|'));
-        if (parts[0] == ns)
-            out.push_back({parts[1], parts.mid(2).join(QLatin1Char('|'))});
-    }
-    return out;
-}
-
-int ParameterCount(const RoutineHeader& h)
-{
-    int n = 0;
-    for (const ParamDecl& p : h.params)
-        n += int(p.names.size());
-    return n;
-}
-
 TEST(AppFunctionNamespace, RegistersEveryRoutineOnce)
 {
     Registry reg;
@@ -62,36 +34,15 @@ TEST(AppFunctionNamespace, RegistersEveryRoutineOnce)
     ASSERT_TRUE(reg.Resolve()) << reg.Errors().front().message.toStdString();
 
     // Counted by hand from the namespace's list: routines only, GetTempFile twice.
-    const NamespaceCounts c = reg.Counts(QStringLiteral("App_Function"));
-    const struct
-    {
-        const char* what;
-        int actual, expected;
-    } counts[] = {{"constants", c.constants, 0},       {"variables", c.variables, 0},
-                  {"enumerations", c.enumerations, 0}, {"interfaces", c.interfaces, 0},
-                  {"classes", c.classes, 0},           {"classReferences", c.classReferences, 0},
-                  {"methods", c.methods, 0},           {"properties", c.properties, 0},
-                  {"routines", c.routines, 56}};
-    for (const auto& k : counts)
-        EXPECT_EQ(k.actual, k.expected) << k.what;
+    testsupport::ExpectCounts(reg.Counts(QStringLiteral("App_Function")), {.routines = 56});
 
-    const std::vector<Declaration> decls = Declarations(QStringLiteral("App_Function"));
-    ASSERT_EQ(decls.size(), 56u);
-    for (const Declaration& d : decls) {
-        SCOPED_TRACE(d.text.toStdString());
-        ASSERT_EQ(d.owner, QStringLiteral("-"));
-        std::vector<SyntaxError> se;
-        Lexer lx(d.text);
-        Parser p(lx.tokenize(), se);
-        auto h = p.parseHeaderText();
-        ASSERT_TRUE(h && se.empty());
-        auto it = reg.Symbols().constFind(h->name.toLower());
-        ASSERT_TRUE(it != reg.Symbols().constEnd() && it->kind == SymKind::Routines);
-        bool found = false;
-        for (const Routine* r : it->routines)
-            found = found || (r->host && int(r->signature.params.size()) == ParameterCount(*h));
-        EXPECT_TRUE(found);
-    }
+    int checked = 0;
+    EXPECT_EQ(testsupport::UnboundDeclarations(reg, QStringLiteral("App_Function"), {}, &checked),
+              QStringList());
+    EXPECT_EQ(checked, 56);
+    for (const testsupport::ScriptDeclaration& d :
+         testsupport::ScriptDeclarations(QStringLiteral("App_Function")))
+        EXPECT_EQ(d.Owner, QStringLiteral("-")) << d.Text.toStdString();
 }
 
 class AppFunctionScript : public ::testing::Test
