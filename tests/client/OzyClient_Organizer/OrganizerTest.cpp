@@ -7,7 +7,7 @@
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
-#include "client/OzyClient_Organizer/OzyClient_Organizer.h"
+#include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
 
 #include "framework/App_Class/views/StandardDialogs.h"
 #include "framework/App_Common/AppCore.h"

@@ -1,4 +1,4 @@
-#include "client/OzyClient_Organizer/OzyClient_Organizer.h"
+#include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
