@@ -381,8 +381,14 @@ std::vector<TDATableRequest> DecodeTableRequests(const QByteArray& bytes, const 
             const quint32 n = r.U32();
             if (qint64(n) > r.Left())
                 Fail(QStringLiteral("a where tree of %1 bytes is more than the stream holds").arg(n));
+            if (n > quint32(WhereTreeMaxBytes))
+                Fail(QStringLiteral("a where tree of %1 bytes is above the limit of %2")
+                         .arg(n)
+                         .arg(WhereTreeMaxBytes));
             try {
-                q.Where.SetExpression(DecodeWhere(QByteArray(r.Take(qsizetype(n)), qsizetype(n))));
+                // The request outlives the decoding: the tree is read in place.
+                const QByteArray tree = QByteArray::fromRawData(r.Take(qsizetype(n)), qsizetype(n));
+                q.Where.SetExpression(DecodeWhere(tree));
             } catch (const EDAWhereError& e) {
                 Fail(QStringLiteral("bad where tree: %1").arg(e.Message()));
             }
