@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // An encoded tree starts with its magic byte and version; anything else is a where text.
         if (bytes.startsWith(QByteArray("W\x01", 2))) {
             if (const auto e = da::DecodeWhere(bytes)) {
+                // What the decoder takes is within the bounds it promises.
+                if (da::WhereDepth(e) > da::WhereMaxDepth || bytes.size() > da::WhereTreeMaxBytes)
+                    __builtin_trap();
                 CheckSql(e);
                 da::WhereToText(e);
             }

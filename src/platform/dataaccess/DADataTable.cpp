@@ -215,8 +215,12 @@ void TDADataTable::Reserve(std::size_t rows)
 std::uint32_t TDADataTable::NewRow()
 {
     const std::uint32_t row = m_rows++;
+    // Column storage grows in chunks that never move, so past the first few thousand rows the
+    // table reserves one chunk's worth at a time and holds little it does not use.
+    constexpr std::size_t kStep = TPodArray<std::int64_t>::kChunk;
     if (m_rows > m_rank.size())
-        Reserve(std::max<std::size_t>(m_rows, m_rank.size() * 2 + 64));
+        Reserve(std::max<std::size_t>(m_rows, m_rank.size() < kStep ? m_rank.size() * 2 + 64
+                                                                    : (m_rank.size() / kStep + 1) * kStep));
     m_dead[row] = 1;
     return row;
 }
@@ -400,8 +404,8 @@ TBookmark TDADataTable::ViewBookmark(int position) const
 
 std::size_t TDADataTable::MemoryBytes() const
 {
-    std::size_t n = m_rank.capacity() * 8 + m_dead.capacity() + m_view.capacity() * 4 + m_rank.capacity() +
-                    m_viewPos.capacity() * 4;
+    std::size_t n =
+        m_rank.capacity() * 8 + m_dead.capacity() + m_view.capacity() * 4 + m_viewPos.capacity() * 4;
     for (const auto& c : m_columns)
         n += c.MemoryBytes();
     return n;

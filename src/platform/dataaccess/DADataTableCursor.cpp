@@ -264,6 +264,10 @@ void TDADataTable::RenumberView(std::size_t from)
 
 void TDADataTable::ViewInsert(int position, std::uint32_t row)
 {
+    // A large view grows by a fixed step, as the column storage does, not by doubling.
+    constexpr std::size_t kStep = TPodArray<std::uint32_t>::kChunk;
+    if (m_view.size() == m_view.capacity() && m_view.size() >= kStep)
+        m_view.reserve(m_view.size() + kStep);
     m_view.insert(m_view.begin() + position, row);
     if (!m_viewIndexed)
         return;

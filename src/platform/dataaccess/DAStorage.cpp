@@ -203,12 +203,7 @@ std::size_t CachedBytes()
 
 } // namespace storage
 
-namespace {
-// Units per block: a cached block size, so the blocks of a dropped table serve the next one.
-template <typename Ch> constexpr std::size_t kBlockUnits = storage::kCachedBlockMin / sizeof(Ch);
-} // namespace
-
-template <typename Ch> TPool<Ch>::Block::Block(std::size_t units)
+template <typename Ch, typename Ref, typename Len> TPool<Ch, Ref, Len>::Block::Block(std::size_t units)
 {
     std::size_t bytes = units * sizeof(Ch);
     void* p = storage::NewBlock(bytes);
@@ -216,41 +211,52 @@ template <typename Ch> TPool<Ch>::Block::Block(std::size_t units)
     capacity = units;
 }
 
-template <typename Ch> std::uint64_t TPool<Ch>::Place(std::size_t len)
+template <typename Ch, typename Ref, typename Len>
+typename TPool<Ch, Ref, Len>::Block& TPool<Ch, Ref, Len>::Room(std::size_t len)
 {
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < len)
-        m_blocks.emplace_back(std::max(len, kBlockUnits<Ch>));
-    Block& b = m_blocks.back();
-    const std::uint64_t at = (std::uint64_t(m_blocks.size() - 1) << 32) | b.used;
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < len) {
+        if ((m_blocks.size() >> (sizeof(Ref) * 8 - kOffsetBits)) != 0)
+            throw std::length_error("column storage is full");
+        m_blocks.emplace_back(std::max(len, kBlockUnits));
+    }
+    return m_blocks.back();
+}
+
+template <typename Ch, typename Ref, typename Len> Ref TPool<Ch, Ref, Len>::Place(std::size_t len)
+{
+    Block& b = Room(len);
+    const Ref at = At(b);
     b.used += len;
     m_held += len;
     return at;
 }
 
-template <typename Ch> void TPool<Ch>::Set(std::size_t row, const Ch* data, std::size_t len)
+template <typename Ch, typename Ref, typename Len>
+void TPool<Ch, Ref, Len>::Set(std::size_t row, const Ch* data, std::size_t len)
 {
-    m_garbage += m_len[row];
+    m_garbage += Length(row);
     // Blocks never move: data may point into the pool itself.
     if (len > 0) {
-        const std::uint64_t at = Place(len);
-        std::memcpy(m_blocks[std::size_t(at >> 32)].data.get() + (at & 0xffffffffu), data, len * sizeof(Ch));
-        m_off[row] = at;
+        const Ref at = Place(len);
+        std::memcpy(m_blocks[std::size_t(at >> kOffsetBits)].data.get() + (at & kOffsetMask), data,
+                    len * sizeof(Ch));
+        m_ref[row] = at;
     } else {
-        m_off[row] = 0;
+        m_ref[row] = 0;
     }
-    m_len[row] = std::uint32_t(len);
+    m_len[row] = Len(std::min<std::size_t>(len, kLongLength));
     if (m_garbage > 4096 && m_garbage * 2 > m_held)
         Compact();
 }
 
-template <typename Ch>
-void TPool<Ch>::SetPacked(std::size_t first, std::size_t count, const std::uint32_t* lengths,
-                          const void* data, std::size_t total)
+template <typename Ch, typename Ref, typename Len>
+void TPool<Ch, Ref, Len>::SetPacked(std::size_t first, std::size_t count, const std::uint32_t* lengths,
+                                    const void* data, std::size_t total)
 {
     if (total == 0) {
         for (std::size_t i = 0; i < count; ++i) {
-            m_garbage += m_len[first + i];
-            m_off[first + i] = 0;
+            m_garbage += Length(first + i);
+            m_ref[first + i] = 0;
             m_len[first + i] = 0;
         }
         return;
@@ -260,17 +266,15 @@ void TPool<Ch>::SetPacked(std::size_t first, std::size_t count, const std::uint3
     const char* from = static_cast<const char*>(data);
     std::size_t i = 0;
     while (i < count) {
-        if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < lengths[i])
-            m_blocks.emplace_back(std::max<std::size_t>(lengths[i], kBlockUnits<Ch>));
-        Block& b = m_blocks.back();
+        Block& b = Room(lengths[i]);
         const std::size_t room = b.capacity - b.used;
-        std::uint64_t at = (std::uint64_t(m_blocks.size() - 1) << 32) | b.used;
+        Ref at = At(b);
         std::size_t run = 0;
         for (; i < count && run + lengths[i] <= room; ++i) {
-            m_garbage += m_len[first + i];
-            m_off[first + i] = lengths[i] ? at : 0;
-            m_len[first + i] = lengths[i];
-            at += lengths[i];
+            m_garbage += Length(first + i);
+            m_ref[first + i] = lengths[i] ? at : 0;
+            m_len[first + i] = Len(std::min<std::size_t>(lengths[i], kLongLength));
+            at += Ref(lengths[i]);
             run += lengths[i];
         }
         std::memcpy(b.data.get() + b.used, from, run * sizeof(Ch));
@@ -280,28 +284,30 @@ void TPool<Ch>::SetPacked(std::size_t first, std::size_t count, const std::uint3
     }
 }
 
-template <typename Ch> void TPool<Ch>::Compact()
+template <typename Ch, typename Ref, typename Len> void TPool<Ch, Ref, Len>::Compact()
 {
     std::vector<Block> old;
     old.swap(m_blocks);
     m_held = 0;
     m_garbage = 0;
-    for (std::size_t r = 0; r < m_off.size(); ++r) {
-        const std::size_t len = m_len[r];
-        if (len == 0) {
-            m_off[r] = 0;
+    for (std::size_t r = 0; r < m_ref.size(); ++r) {
+        const Len n = m_len[r];
+        if (n == 0) {
+            m_ref[r] = 0;
             continue;
         }
-        const std::uint64_t from = m_off[r];
-        const std::uint64_t at = Place(len);
-        std::memcpy(m_blocks[std::size_t(at >> 32)].data.get() + (at & 0xffffffffu),
-                    old[std::size_t(from >> 32)].data.get() + (from & 0xffffffffu), len * sizeof(Ch));
-        m_off[r] = at;
+        const Ref from = m_ref[r];
+        const Block& source = old[std::size_t(from >> kOffsetBits)];
+        const std::size_t len = n == kLongLength ? source.capacity : n;
+        const Ref at = Place(len);
+        std::memcpy(m_blocks[std::size_t(at >> kOffsetBits)].data.get() + (at & kOffsetMask),
+                    source.data.get() + (from & kOffsetMask), len * sizeof(Ch));
+        m_ref[r] = at;
     }
 }
 
-template class TPool<char16_t>;
-template class TPool<char>;
+template class TPool<char16_t, std::uint32_t, std::uint16_t>;
+template class TPool<char, std::uint64_t, std::uint32_t>;
 
 TStoreKind StoreKindOf(TDADataType t)
 {
@@ -331,6 +337,25 @@ void TDAColumn::Init(TDADataType type)
     *this = TDAColumn();
     m_type = type;
     m_kind = StoreKindOf(type);
+    switch (type) {
+    case TDADataType::datInteger:
+    case TDADataType::datSmallInt:
+    case TDADataType::datShortInt:
+    case TDADataType::datByte:
+    case TDADataType::datWord:
+    case TDADataType::datAutoInc:
+        m_intWidth = TIntWidth::Signed32;
+        break;
+    case TDADataType::datCardinal:
+        m_intWidth = TIntWidth::Unsigned32;
+        break;
+    case TDADataType::datBoolean:
+        m_intWidth = TIntWidth::Flag;
+        break;
+    default:
+        m_intWidth = TIntWidth::Full;
+        break;
+    }
 }
 
 void TDAColumn::Resize(std::size_t rows)
@@ -338,7 +363,12 @@ void TDAColumn::Resize(std::size_t rows)
     m_null.resize((rows + 63) / 64, ~std::uint64_t(0)); // new cells start Null
     switch (m_kind) {
     case TStoreKind::Int:
-        m_int.resize(rows, 0);
+        if (m_intWidth == TIntWidth::Full)
+            m_int.resize(rows, 0);
+        else if (m_intWidth == TIntWidth::Flag)
+            m_flag.resize(rows, 0);
+        else
+            m_int32.resize(rows, 0);
         break;
     case TStoreKind::Float:
         m_float.resize(rows, 0.0);
@@ -363,7 +393,7 @@ Variant TDAColumn::Get(std::size_t row) const
         return rtl::Null();
     switch (m_kind) {
     case TStoreKind::Int: {
-        const std::int64_t v = m_int[row];
+        const std::int64_t v = Int(row);
         switch (m_type) {
         case TDADataType::datBoolean:
             return Variant(v != 0);
@@ -415,33 +445,34 @@ void TDAColumn::Set(std::size_t row, const Variant& value)
     case TStoreKind::Int:
         switch (m_type) {
         case TDADataType::datBoolean:
-            m_int[row] = (id == QMetaType::Bool ? *static_cast<const bool*>(raw) : value.toBool()) ? 1 : 0;
+            PutInt(row, (id == QMetaType::Bool ? *static_cast<const bool*>(raw) : value.toBool()) ? 1 : 0);
             break;
         case TDADataType::datCurrency:
-            m_int[row] = id == CurrencyTypeId() ? static_cast<const rtl::Currency*>(raw)->Raw()
-                                                : value.value<rtl::Currency>().Raw();
+            PutInt(row, id == CurrencyTypeId() ? static_cast<const rtl::Currency*>(raw)->Raw()
+                                               : value.value<rtl::Currency>().Raw());
             break;
         case TDADataType::datDateTime:
-            m_int[row] = rtl::DateTimeToWallClockMs(
-                id == QMetaType::QDateTime ? *static_cast<const QDateTime*>(raw) : value.toDateTime());
+            PutInt(row,
+                   rtl::DateTimeToWallClockMs(id == QMetaType::QDateTime ? *static_cast<const QDateTime*>(raw)
+                                                                         : value.toDateTime()));
             break;
         case TDADataType::datLargeUInt:
-            m_int[row] = id == QMetaType::ULongLong ? std::int64_t(*static_cast<const qulonglong*>(raw))
-                                                    : std::int64_t(value.toULongLong());
+            PutInt(row, id == QMetaType::ULongLong ? std::int64_t(*static_cast<const qulonglong*>(raw))
+                                                   : std::int64_t(value.toULongLong()));
             break;
         default:
             switch (id) {
             case QMetaType::Int:
-                m_int[row] = *static_cast<const int*>(raw);
+                PutInt(row, *static_cast<const int*>(raw));
                 break;
             case QMetaType::UInt:
-                m_int[row] = *static_cast<const uint*>(raw);
+                PutInt(row, *static_cast<const uint*>(raw));
                 break;
             case QMetaType::LongLong:
-                m_int[row] = *static_cast<const qlonglong*>(raw);
+                PutInt(row, *static_cast<const qlonglong*>(raw));
                 break;
             default:
-                m_int[row] = value.toLongLong();
+                PutInt(row, value.toLongLong());
                 break;
             }
             break;
@@ -482,17 +513,17 @@ bool TDAColumn::SetExact(std::size_t row, const Variant& value)
     case TDADataType::datAutoInc:
         if (id != QMetaType::Int)
             return false;
-        m_int[row] = *static_cast<const int*>(raw);
+        PutInt(row, *static_cast<const int*>(raw));
         break;
     case TDADataType::datBoolean:
         if (id != QMetaType::Bool)
             return false;
-        m_int[row] = *static_cast<const bool*>(raw) ? 1 : 0;
+        PutInt(row, *static_cast<const bool*>(raw) ? 1 : 0);
         break;
     case TDADataType::datCurrency:
         if (id != CurrencyTypeId())
             return false;
-        m_int[row] = static_cast<const rtl::Currency*>(raw)->Raw();
+        PutInt(row, static_cast<const rtl::Currency*>(raw)->Raw());
         break;
     case TDADataType::datDateTime: {
         if (id != QMetaType::QDateTime)
@@ -500,7 +531,7 @@ bool TDAColumn::SetExact(std::size_t row, const Variant& value)
         const QDateTime& dt = *static_cast<const QDateTime*>(raw);
         if (!rtl::IsWallClock(dt))
             return false;
-        m_int[row] = rtl::DateTimeToWallClockMs(dt);
+        PutInt(row, rtl::DateTimeToWallClockMs(dt));
         break;
     }
     case TDADataType::datFloat:
@@ -527,7 +558,7 @@ void TDAColumn::CopyCell(std::size_t from, std::size_t to)
     SetNull(to, null);
     switch (m_kind) {
     case TStoreKind::Int:
-        m_int[to] = m_int[from];
+        PutInt(to, Int(from));
         break;
     case TStoreKind::Float:
         m_float[to] = m_float[from];
@@ -552,7 +583,7 @@ bool TDAColumn::SameCell(std::size_t a, std::size_t b) const
         return IsNull(a) == IsNull(b);
     switch (m_kind) {
     case TStoreKind::Int:
-        return m_int[a] == m_int[b];
+        return Int(a) == Int(b);
     case TStoreKind::Float:
         return std::memcmp(&m_float[a], &m_float[b], sizeof(double)) == 0;
     case TStoreKind::Decimal:
@@ -570,8 +601,9 @@ bool TDAColumn::SameCell(std::size_t a, std::size_t b) const
 
 std::size_t TDAColumn::MemoryBytes() const
 {
-    return m_null.capacity() * 8 + m_int.capacity() * 8 + m_float.capacity() * 8 +
-           m_dec.capacity() * sizeof(rtl::Decimal) + m_text.MemoryBytes() + m_bytes.MemoryBytes();
+    return m_null.capacity() * 8 + m_int.capacity() * 8 + m_int32.capacity() * 4 + m_flag.capacity() +
+           m_float.capacity() * 8 + m_dec.capacity() * sizeof(rtl::Decimal) + m_text.MemoryBytes() +
+           m_bytes.MemoryBytes();
 }
 
 } // namespace da

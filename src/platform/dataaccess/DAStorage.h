@@ -1,13 +1,15 @@
 #pragma once
-// Column storage of the in-memory table. Every column keeps its cells in flat typed
-// arrays (numbers inline, texts and bytes in one character pool per column), so a
-// record costs no heap object per cell.
+// Column storage of the in-memory table. Every column keeps its cells in chunked typed
+// arrays (numbers inline at the width their type needs, texts and bytes in one character
+// pool per column, a null bitmap), so a record costs no heap object per cell.
 
 #include "platform/dataaccess/DATypes.h"
 
 #include <QByteArray>
 #include <QStringView>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -41,13 +43,20 @@ void ReleaseBlock(void* block, std::size_t bytes);
 std::size_t CachedBytes();
 } // namespace storage
 
-// A growable array of plain values in one block: small blocks grow in place with realloc,
-// large ones are storage blocks (mapped ones from the cache when it has them).
+// A growable array of plain values. Up to one chunk it is a single block that grows in place;
+// past that it is a list of fixed chunks that never move, so a large array holds at most one
+// chunk more than it uses and growing it copies nothing.
 template <typename T> class TPodArray
 {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
+    static constexpr std::size_t kChunkBytes = std::size_t(16) * 1024;
+    static constexpr std::size_t kChunk = kChunkBytes / sizeof(T);
+    static_assert(std::has_single_bit(kChunk));
+    static constexpr unsigned kShift = unsigned(std::countr_zero(kChunk));
+    static constexpr std::size_t kMask = kChunk - 1;
+
     TPodArray() = default;
     TPodArray(const TPodArray& o) { *this = o; }
     TPodArray(TPodArray&& o) noexcept { swap(o); }
@@ -56,8 +65,8 @@ public:
         if (this != &o) {
             m_size = 0;
             Grow(o.m_size);
-            if (o.m_size)
-                std::memcpy(m_data, o.m_data, o.m_size * sizeof(T));
+            for (std::size_t c = 0; c * kChunk < o.m_size; ++c)
+                std::memcpy(m_chunks[c], o.m_chunks[c], std::min(kChunk, o.m_size - c * kChunk) * sizeof(T));
             m_size = o.m_size;
         }
         return *this;
@@ -67,27 +76,44 @@ public:
         swap(o);
         return *this;
     }
-    ~TPodArray() { storage::ReleaseBlock(m_data, m_cap * sizeof(T)); }
+    ~TPodArray()
+    {
+        for (T* c : m_chunks)
+            std::free(c);
+    }
     void swap(TPodArray& o) noexcept
     {
-        std::swap(m_data, o.m_data);
+        m_chunks.swap(o.m_chunks);
         std::swap(m_size, o.m_size);
         std::swap(m_cap, o.m_cap);
     }
 
     std::size_t size() const { return m_size; }
     std::size_t capacity() const { return m_cap; }
-    T* data() { return m_data; }
-    const T* data() const { return m_data; }
-    T& operator[](std::size_t i) { return m_data[i]; }
-    const T& operator[](std::size_t i) const { return m_data[i]; }
+    T& operator[](std::size_t i) { return m_chunks[i >> kShift][i & kMask]; }
+    const T& operator[](std::size_t i) const { return m_chunks[i >> kShift][i & kMask]; }
     void clear() { m_size = 0; }
     void resize(std::size_t n, const T& fill = T())
     {
         Grow(n);
-        for (std::size_t i = m_size; i < n; ++i)
-            m_data[i] = fill;
+        for (std::size_t i = m_size; i < n;) {
+            const std::size_t run = std::min(n - i, kChunk - (i & kMask));
+            std::fill_n(&(*this)[i], run, fill);
+            i += run;
+        }
         m_size = n;
+    }
+    // Copies count values (from need not be aligned) to positions first.., which must exist.
+    void Write(std::size_t first, const void* from, std::size_t count)
+    {
+        const char* p = static_cast<const char*>(from);
+        while (count > 0) {
+            const std::size_t run = std::min(count, kChunk - (first & kMask));
+            std::memcpy(&(*this)[first], p, run * sizeof(T));
+            first += run;
+            p += run * sizeof(T);
+            count -= run;
+        }
     }
 
 private:
@@ -95,45 +121,56 @@ private:
     {
         if (n <= m_cap)
             return;
-        std::size_t bytes = std::max(n, m_cap + m_cap / 2) * sizeof(T);
-        if (bytes >= storage::kCachedBlockMin) {
-            bytes = storage::BlockSize(bytes);
-            void* block = storage::NewBlock(bytes);
-            if (m_size)
-                std::memcpy(block, m_data, m_size * sizeof(T));
-            storage::ReleaseBlock(m_data, m_cap * sizeof(T));
-            m_data = static_cast<T*>(block);
-            m_cap = bytes / sizeof(T);
-            return;
+        if (m_cap < kChunk) {
+            // The first chunk grows in place up to its full size.
+            const std::size_t units = std::min(kChunk, std::max(n, m_cap + m_cap / 2));
+            void* p = std::realloc(m_chunks.empty() ? nullptr : m_chunks[0], units * sizeof(T));
+            if (!p)
+                throw std::bad_alloc();
+            if (m_chunks.empty())
+                m_chunks.push_back(static_cast<T*>(p));
+            else
+                m_chunks[0] = static_cast<T*>(p);
+            m_cap = units;
         }
-        void* p = std::realloc(m_data, bytes);
-        if (!p)
-            throw std::bad_alloc();
-        m_data = static_cast<T*>(p);
-        m_cap = bytes / sizeof(T);
+        while (m_cap < n) {
+            void* p = std::malloc(kChunkBytes);
+            if (!p)
+                throw std::bad_alloc();
+            m_chunks.push_back(static_cast<T*>(p));
+            m_cap += kChunk;
+        }
     }
-    T* m_data = nullptr;
+    std::vector<T*> m_chunks;
     std::size_t m_size = 0;
     std::size_t m_cap = 0;
 };
 
 // Variable-length cells of one column in blocks that never move once allocated, so appending
-// copies each cell once; a cell's place is its block and offset. Overwritten cells leave
-// garbage that is squeezed out once it is more than half of what is held.
-template <typename Ch> class TPool
+// copies each cell once; a cell's place (Ref) is its block and offset. Overwritten cells leave
+// garbage that is squeezed out once it is more than half of what is held. A length that Len
+// cannot hold is stored as its largest value: such a cell is alone in a block of its size.
+template <typename Ch, typename Ref, typename Len> class TPool
 {
 public:
     void Resize(std::size_t rows)
     {
-        m_off.resize(rows, 0);
+        m_ref.resize(rows, 0);
         m_len.resize(rows, 0);
     }
     const Ch* Data(std::size_t row) const
     {
-        const std::uint64_t at = m_off[row];
-        return m_blocks.empty() ? nullptr : m_blocks[std::size_t(at >> 32)].data.get() + (at & 0xffffffffu);
+        const Ref at = m_ref[row];
+        return m_blocks.empty() ? nullptr
+                                : m_blocks[std::size_t(at >> kOffsetBits)].data.get() + (at & kOffsetMask);
     }
-    std::uint32_t Length(std::size_t row) const { return m_len[row]; }
+    std::uint32_t Length(std::size_t row) const
+    {
+        const Len n = m_len[row];
+        if (n != kLongLength) [[likely]]
+            return n;
+        return std::uint32_t(m_blocks[std::size_t(m_ref[row] >> kOffsetBits)].capacity);
+    }
     void Set(std::size_t row, const Ch* data, std::size_t len);
     // Cells of rows first.. that hold nothing yet, packed one after the other in data (their
     // lengths in lengths; data need not be aligned): one copy for all of them.
@@ -141,13 +178,22 @@ public:
                    std::size_t total);
     std::size_t MemoryBytes() const
     {
-        std::size_t bytes = m_off.capacity() * 8 + m_len.capacity() * 4;
+        std::size_t bytes = m_ref.capacity() * sizeof(Ref) + m_len.capacity() * sizeof(Len) +
+                            m_blocks.capacity() * sizeof(Block);
         for (const auto& b : m_blocks)
             bytes += b.capacity * sizeof(Ch);
         return bytes;
     }
 
 private:
+    // Units per block (a cached size, so the blocks of a dropped table serve the next one);
+    // a longer cell gets a block of its own length.
+    static constexpr std::size_t kBlockUnits = storage::kCachedBlockMin / sizeof(Ch);
+    static constexpr unsigned kOffsetBits = unsigned(std::countr_zero(kBlockUnits));
+    static constexpr Ref kOffsetMask = Ref(kBlockUnits - 1);
+    static constexpr Len kLongLength = Len(~Len(0));
+    static_assert(std::size_t(kLongLength) >= kBlockUnits, "a long cell must not fit a shared block");
+
     struct Release
     {
         std::size_t bytes = 0;
@@ -177,12 +223,15 @@ private:
             return *this;
         }
     };
-    // Room for len units; returns the place as block << 32 | offset.
-    std::uint64_t Place(std::size_t len);
+    // Room for len units at the end of the last block, or in a new one.
+    Block& Room(std::size_t len);
+    Ref At(const Block& b) const { return Ref(((m_blocks.size() - 1) << kOffsetBits) | b.used); }
+    // Room for len units; returns the place.
+    Ref Place(std::size_t len);
     void Compact();
     std::vector<Block> m_blocks;
-    TPodArray<std::uint64_t> m_off;
-    TPodArray<std::uint32_t> m_len;
+    TPodArray<Ref> m_ref;
+    TPodArray<Len> m_len;
     std::size_t m_held = 0; // units in cells, garbage included
     std::size_t m_garbage = 0;
 };
@@ -211,7 +260,20 @@ public:
     void CopyCell(std::size_t from, std::size_t to);
     bool SameCell(std::size_t a, std::size_t b) const;
 
-    std::int64_t Int(std::size_t row) const { return m_int[row]; }
+    std::int64_t Int(std::size_t row) const
+    {
+        switch (m_intWidth) {
+        case TIntWidth::Signed32:
+            return m_int32[row];
+        case TIntWidth::Unsigned32:
+            return std::uint32_t(m_int32[row]);
+        case TIntWidth::Flag:
+            return m_flag[row];
+        case TIntWidth::Full:
+            break;
+        }
+        return m_int[row];
+    }
     double Float(std::size_t row) const { return m_float[row]; }
     const rtl::Decimal& Dec(std::size_t row) const { return m_dec[row]; }
     QStringView Text(std::size_t row) const
@@ -224,8 +286,12 @@ public:
     // Bulk loading of rows that hold nothing yet (new rows, all Null), for decoders that put
     // whole columns in at once. The caller gives values of the column's own store kind.
     void SetNotNull(std::size_t row) { SetNull(row, false); }
-    std::int64_t* IntData() { return m_int.data(); }
-    double* FloatData() { return m_float.data(); }
+    void SetInt(std::size_t row, std::int64_t v) { PutInt(row, v); }
+    // values: count doubles in host order, not necessarily aligned.
+    void SetFloats(std::size_t first, std::size_t count, const void* values)
+    {
+        m_float.Write(first, values, count);
+    }
     void SetDecimal(std::size_t row, const rtl::Decimal& d) { m_dec[row] = d; }
     // data: the UTF-16 units in host order; total: their number.
     void SetTexts(std::size_t first, std::size_t count, const std::uint32_t* lengths, const void* data,
@@ -240,6 +306,24 @@ public:
     }
 
 private:
+    // Integer cells take the width their type reads back as: 32 bits for the types read as
+    // int or uint, one byte for Booleans (0/1), 64 bits for the rest.
+    enum class TIntWidth : std::uint8_t { Full, Signed32, Unsigned32, Flag };
+    void PutInt(std::size_t row, std::int64_t v)
+    {
+        switch (m_intWidth) {
+        case TIntWidth::Signed32:
+        case TIntWidth::Unsigned32:
+            m_int32[row] = std::int32_t(std::uint32_t(v));
+            break;
+        case TIntWidth::Flag:
+            m_flag[row] = std::uint8_t(v);
+            break;
+        case TIntWidth::Full:
+            m_int[row] = v;
+            break;
+        }
+    }
     void SetNull(std::size_t row, bool null)
     {
         const std::uint64_t bit = std::uint64_t(1) << (row & 63);
@@ -251,12 +335,17 @@ private:
 
     TDADataType m_type = TDADataType::datUnknown;
     TStoreKind m_kind = TStoreKind::None;
+    TIntWidth m_intWidth = TIntWidth::Full;
     TPodArray<std::uint64_t> m_null;
     TPodArray<std::int64_t> m_int;
+    TPodArray<std::int32_t> m_int32;
+    TPodArray<std::uint8_t> m_flag;
     TPodArray<double> m_float;
     std::vector<rtl::Decimal> m_dec;
-    TPool<char16_t> m_text;
-    TPool<char> m_bytes;
+    // Texts by 32-bit place and 16-bit length: most cells are short, and a column holds far
+    // fewer than 2^32 characters. Bytes keep 64-bit places, as blobs are few and may be large.
+    TPool<char16_t, std::uint32_t, std::uint16_t> m_text;
+    TPool<char, std::uint64_t, std::uint32_t> m_bytes;
 };
 
 } // namespace da

@@ -821,6 +821,205 @@ public:
     }
 };
 
+// Reads an encoded tree's structure without building anything: its size, node count, depth
+// and an upper estimate of the memory its nodes would take are checked here, so input over
+// a bound is refused before a single node is allocated.
+class TTreeScan
+{
+public:
+    explicit TTreeScan(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    void Check()
+    {
+        if (m_bytes.size() > WhereTreeMaxBytes)
+            Refuse(QStringLiteral("条件数据过大: %1 字节(最多 %2 字节)")
+                       .arg(m_bytes.size())
+                       .arg(WhereTreeMaxBytes));
+        m_budget = WhereTreeMemoryBudget(m_bytes.size());
+        if (U8() != quint8(EncodingMagic))
+            Malformed(0);
+        if (U8() != EncodingVersion)
+            Malformed(1);
+        Need(1);
+        if (quint8(m_bytes[m_pos]) == NoNode)
+            ++m_pos;
+        else
+            Nodes();
+        if (m_pos != m_bytes.size())
+            Malformed(m_pos);
+    }
+
+    // What a node costs when built: the node and its shared-pointer control block, one slot
+    // per child, and the UTF-16 copy of each text. Null nodes are one shared node.
+    static constexpr std::size_t kNodeBytes = sizeof(TDAWhereExpression) + 32;
+    static constexpr std::size_t kSlotBytes = sizeof(TDAWhereExpressionPtr);
+    static constexpr std::size_t kTextBytes = 32; // a text's header, before its characters
+
+private:
+    [[noreturn]] void Truncated() const { Refuse(QStringLiteral("条件数据不完整")); }
+    [[noreturn]] void Malformed(qsizetype at) const
+    {
+        Refuse(QStringLiteral("条件数据第 %1 字节处无效").arg(at + 1));
+    }
+    void Need(qsizetype n) const
+    {
+        if (n > m_bytes.size() - m_pos)
+            Truncated();
+    }
+    quint8 U8()
+    {
+        Need(1);
+        return quint8(m_bytes[m_pos++]);
+    }
+    quint32 U32()
+    {
+        Need(4);
+        const quint32 v = qFromLittleEndian<quint32>(m_bytes.constData() + m_pos);
+        m_pos += 4;
+        return v;
+    }
+    void Skip(qsizetype n)
+    {
+        Need(n);
+        m_pos += n;
+    }
+    void Str()
+    {
+        const quint32 n = U32();
+        Skip(qsizetype(n));
+        if (n > 0)
+            Spend(kTextBytes + 2 * std::size_t(n)); // a UTF-8 byte is at most one UTF-16 unit
+    }
+    void Spend(std::size_t bytes)
+    {
+        m_memory += bytes;
+        if (m_memory > m_budget)
+            Refuse(QStringLiteral("条件数据展开后过大: 超过 %1 字节(收到 %2 字节)")
+                       .arg(m_budget)
+                       .arg(m_bytes.size()));
+    }
+    void Value()
+    {
+        const qsizetype at = m_pos;
+        switch (U8()) {
+        case vtNull:
+        case vtEmpty:
+            break;
+        case vtBoolean:
+            if (U8() > 1)
+                Malformed(at + 1);
+            break;
+        case vtInt32:
+            Skip(4);
+            break;
+        case vtInt64:
+        case vtDouble:
+        case vtCurrency:
+            Skip(8);
+            break;
+        case vtString:
+        case vtDateTime:
+            Str();
+            break;
+        case vtDecimal:
+            Str();
+            Spend(kNodeBytes); // a decimal may live outside the variant
+            break;
+        default:
+            Malformed(at);
+        }
+    }
+    // The nodes of a whole tree, depth first, without recursion: open holds how many
+    // children are still to come at each level above the node being read.
+    void Nodes()
+    {
+        std::vector<quint32> open;
+        bool sharedNull = false;
+        for (;;) {
+            if (open.size() + 1 > std::size_t(WhereMaxDepth))
+                Refuse(QStringLiteral("条件层次过深(最多 %1 层)").arg(WhereMaxDepth));
+            if (++m_nodes > WhereMaxNodes)
+                Refuse(QStringLiteral("条件节点过多(最多 %1 个)").arg(WhereMaxNodes));
+            const qsizetype at = m_pos;
+            const quint8 kind = U8();
+            if (kind > quint8(K::SubSelect)) // a missing child (NoNode) included
+                Malformed(at);
+            quint32 children = 0;
+            switch (K(kind)) {
+            case K::Field:
+                Str();
+                Str();
+                break;
+            case K::Constant: {
+                const qsizetype typeAt = m_pos;
+                if (U8() > quint8(TDADataType::datBlob))
+                    Malformed(typeAt);
+                Value();
+                break;
+            }
+            case K::Null:
+                break;
+            case K::Parameter:
+                Str();
+                break;
+            case K::List:
+                children = U32();
+                // Each item takes at least one byte: a larger count cannot be honest.
+                if (qsizetype(children) > m_bytes.size() - m_pos)
+                    Truncated();
+                break;
+            case K::Unary: {
+                const qsizetype opAt = m_pos;
+                if (U8() > quint8(TDAUnaryOperator::duoMinus))
+                    Malformed(opAt);
+                children = 1;
+                break;
+            }
+            case K::Binary: {
+                const qsizetype opAt = m_pos;
+                if (U8() > quint8(Op::dboNotIn))
+                    Malformed(opAt);
+                children = 2;
+                break;
+            }
+            case K::Between:
+                children = 3;
+                break;
+            case K::IsNull:
+                children = 1;
+                break;
+            case K::SubSelect: {
+                Str();
+                Str();
+                const qsizetype flagAt = m_pos;
+                const quint8 hasWhere = U8();
+                if (hasWhere > 1)
+                    Malformed(flagAt);
+                children = hasWhere;
+                break;
+            }
+            }
+            if (K(kind) != K::Null || !sharedNull)
+                Spend(kNodeBytes + children * kSlotBytes);
+            sharedNull = sharedNull || K(kind) == K::Null;
+            if (children > 0) {
+                open.push_back(children);
+                continue;
+            }
+            while (!open.empty() && --open.back() == 0)
+                open.pop_back();
+            if (open.empty())
+                return;
+        }
+    }
+
+    const QByteArray& m_bytes;
+    qsizetype m_pos = 0;
+    int m_nodes = 0;
+    std::size_t m_memory = 0;
+    std::size_t m_budget = 0;
+};
+
 class TReader
 {
 public:
@@ -828,6 +1027,7 @@ public:
 
     TDAWhereExpressionPtr ReadAll()
     {
+        TTreeScan(m_bytes).Check();
         if (U8() != quint8(EncodingMagic))
             Malformed(0);
         const quint8 version = U8();
@@ -931,6 +1131,12 @@ private:
             return nullptr;
         if (kind > quint8(K::SubSelect))
             Malformed(at);
+        if (K(kind) == K::Null) {
+            // Nodes are immutable: every Null of a tree is the same node.
+            if (!m_null)
+                m_null = TDAWhereExpression::NewNull();
+            return m_null;
+        }
         auto e = std::make_shared<TDAWhereExpression>();
         e->Kind = K(kind);
         std::size_t items = 0;
@@ -1009,6 +1215,7 @@ private:
 
     const QByteArray& m_bytes;
     qsizetype m_pos = 0;
+    TDAWhereExpressionPtr m_null;
 };
 
 } // namespace
@@ -1094,12 +1301,19 @@ QByteArray EncodeWhere(const TDAWhereExpressionPtr& expression)
     w.U8(quint8(EncodingMagic));
     w.U8(EncodingVersion);
     w.Node(expression);
+    // A tree the decoder would refuse is refused here, before it is sent.
+    TTreeScan(w.Bytes).Check();
     return w.Bytes;
 }
 
 TDAWhereExpressionPtr DecodeWhere(const QByteArray& bytes)
 {
     return TReader(bytes).ReadAll();
+}
+
+std::size_t WhereTreeMemoryBudget(qsizetype encodedBytes)
+{
+    return WhereTreeMemoryBase + WhereTreeMemoryPerByte * std::size_t(std::max<qsizetype>(encodedBytes, 0));
 }
 
 int WhereDepth(const TDAWhereExpressionPtr& expression)

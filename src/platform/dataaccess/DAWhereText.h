@@ -24,6 +24,15 @@ RTL_DECLARE_EXCEPTION(EDAWhereError, RtlException)
 inline constexpr int WhereTextMaxLength = 256 * 1024;
 inline constexpr int WhereMaxNesting = 64;
 inline constexpr int WhereMaxDepth = 1024;
+// Bounds on an encoded tree, the same order as a text's: its size in bytes (a text's tree
+// encodes in fewer than 8 bytes a character), its nodes (a node takes at least one character
+// of text), and the memory its nodes may take once built: WhereTreeMemoryBase plus
+// WhereTreeMemoryPerByte for each byte received.
+inline constexpr int WhereTreeMaxBytes = 8 * WhereTextMaxLength;
+inline constexpr int WhereMaxNodes = WhereTextMaxLength;
+inline constexpr std::size_t WhereTreeMemoryBase = std::size_t(1) << 20;
+inline constexpr std::size_t WhereTreeMemoryPerByte = 64;
+std::size_t WhereTreeMemoryBudget(qsizetype encodedBytes);
 
 // Parses a where text; an empty or blank text gives a null pointer (no condition).
 // Raises EDAWhereError. Names are not checked here: the server resolves them against the
@@ -44,8 +53,9 @@ QString WhereLiteral(const Variant& value);
 
 // The tree in the wire's binary encoding (docs/protocol.md); a null pointer encodes too.
 QByteArray EncodeWhere(const TDAWhereExpressionPtr& expression);
-// Raises EDAWhereError on truncated or malformed input or a tree deeper than WhereMaxDepth.
-// Names are not checked, as for a parsed text.
+// Raises EDAWhereError on truncated or malformed input, or a tree over the bounds above
+// (depth, nodes, size, memory); the bounds are checked before any node is built, and
+// EncodeWhere refuses a tree over them too. Names are not checked, as for a parsed text.
 TDAWhereExpressionPtr DecodeWhere(const QByteArray& bytes);
 
 // The tree's depth (a leaf is 1), counted without recursion.

@@ -381,8 +381,14 @@ std::vector<TDATableRequest> DecodeTableRequests(const QByteArray& bytes, const 
             const quint32 n = r.U32();
             if (qint64(n) > r.Left())
                 Fail(QStringLiteral("a where tree of %1 bytes is more than the stream holds").arg(n));
+            if (n > quint32(WhereTreeMaxBytes))
+                Fail(QStringLiteral("a where tree of %1 bytes is above the limit of %2")
+                         .arg(n)
+                         .arg(WhereTreeMaxBytes));
             try {
-                q.Where.SetExpression(DecodeWhere(QByteArray(r.Take(qsizetype(n)), qsizetype(n))));
+                // The request outlives the decoding: the tree is read in place.
+                const QByteArray tree = QByteArray::fromRawData(r.Take(qsizetype(n)), qsizetype(n));
+                q.Where.SetExpression(DecodeWhere(tree));
             } catch (const EDAWhereError& e) {
                 Fail(QStringLiteral("bad where tree: %1").arg(e.Message()));
             }
@@ -733,15 +739,19 @@ void ReadColumn(Reader& r, TStoreKind kind, quint32 rows, TDAColumn* target, std
         return;
     case TStoreKind::Int:
     case TStoreKind::Float:
-        if (target) {
-            void* dst = kind == TStoreKind::Int ? static_cast<void*>(target->IntData() + first)
-                                                : static_cast<void*>(target->FloatData() + first);
-            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-                std::memcpy(dst, fixed, std::size_t(rows) * 8);
-            } else {
-                auto* d = static_cast<quint64*>(dst);
-                for (quint32 i = 0; i < rows; ++i)
-                    d[i] = qFromLittleEndian<quint64>(fixed + i * 8);
+        if (!target)
+            break;
+        if (kind == TStoreKind::Int) {
+            for (quint32 i = 0; i < rows; ++i)
+                target->SetInt(first + i, qFromLittleEndian<qint64>(fixed + qsizetype(i) * 8));
+        } else if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            target->SetFloats(first, rows, fixed);
+        } else {
+            for (quint32 i = 0; i < rows; ++i) {
+                const quint64 raw = qFromLittleEndian<quint64>(fixed + qsizetype(i) * 8);
+                double d;
+                std::memcpy(&d, &raw, sizeof d);
+                target->SetFloats(first + i, 1, &d);
             }
         }
         break;
