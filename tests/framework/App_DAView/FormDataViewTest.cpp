@@ -5,8 +5,8 @@
 
 #include "framework/App_Common/Operations.h"
 
-#include "platform/widgets/Button.h"
-#include "platform/widgets/DBEditors.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/dbeditors/DBEditors.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
-#include "platform/widgets/DBEditors.h"
+#include "platform/widgets/dbeditors/DBEditors.h"
 
 #include <gtest/gtest.h>
 

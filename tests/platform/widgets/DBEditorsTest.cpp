@@ -1,9 +1,9 @@
-#include "platform/widgets/DBEditors.h"
+#include "platform/widgets/dbeditors/DBEditors.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
-#include "platform/widgets/EnterKeyFilter.h"
-#include "platform/widgets/PopupEdit.h"
+#include "platform/widgets/controls/EnterKeyFilter.h"
+#include "platform/widgets/controls/PopupEdit.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "platform/dataaccess/DAAttributes.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/widgets/EditDelegate.h"
+#include "platform/widgets/dbeditors/EditDelegate.h"
 
 #include <QString>
 

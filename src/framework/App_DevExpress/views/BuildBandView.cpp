@@ -10,7 +10,7 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/widgets/BandedTableView.h"
+#include "platform/widgets/tableview/BandedTableView.h"
 
 #include <exception>
 #include <vector>

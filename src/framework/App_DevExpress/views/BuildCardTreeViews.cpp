@@ -12,8 +12,8 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/grid/GridSummary.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/widgets/CardView.h"
-#include "platform/widgets/TreeList.h"
+#include "platform/widgets/cardview/CardView.h"
+#include "platform/widgets/treelist/TreeList.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -13,7 +13,7 @@
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/grid/GridSummary.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QDir>
 #include <QPixmap>

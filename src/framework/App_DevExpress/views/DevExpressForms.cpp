@@ -9,7 +9,7 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/widgets/DBEditors.h"
+#include "platform/widgets/dbeditors/DBEditors.h"
 
 #include <QApplication>
 #include <QHash>
