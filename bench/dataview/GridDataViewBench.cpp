@@ -8,8 +8,8 @@
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
 #include "platform/dataaccess/DADataTable.h"
-#include "platform/widgets/GridDataController.h"
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <benchmark/benchmark.h>
 

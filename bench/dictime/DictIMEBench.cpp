@@ -15,9 +15,9 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/DBEditors.h"
-#include "platform/widgets/GridDataController.h"
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
+#include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,9 +8,10 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DATableModel.h"
-#include "platform/widgets/DBEditors.h"
-#include "platform/widgets/EditDelegate.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/dbeditors/DBComboEdits.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
+#include "platform/widgets/dbeditors/EditDelegate.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/rtl/Currency.h"
-#include "platform/widgets/BandedTableView.h"
+#include "platform/widgets/tableview/BandedTableView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/grid/GridGroupModel.h"
-#include "platform/widgets/GridFooter.h"
-#include "platform/widgets/GridGroupByBox.h"
-#include "platform/widgets/GridGroupRows.h"
+#include "platform/widgets/gridparts/GridFooter.h"
+#include "platform/widgets/gridparts/GridGroupByBox.h"
+#include "platform/widgets/gridparts/GridGroupRows.h"
 
 #include <QHeaderView>
 #include <QTreeView>

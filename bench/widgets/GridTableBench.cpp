@@ -5,7 +5,7 @@
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 
 #include "bench/support/ChargeTable.h"
 #include "platform/dataaccess/DADataSource.h"
-#include "platform/widgets/ChartView.h"
-#include "platform/widgets/PivotGrid.h"
+#include "platform/widgets/chartview/ChartView.h"
+#include "platform/widgets/pivotgrid/PivotGrid.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 #include "framework/App_DevExpress/views/BuildRoutines.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
-#include "platform/widgets/Editors.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/Editors.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <benchmark/benchmark.h>
 

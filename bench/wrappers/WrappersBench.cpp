@@ -8,7 +8,7 @@
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,9 +16,9 @@
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/Strings.h"
-#include "platform/widgets/BarManager.h"
-#include "platform/widgets/GridTableView.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/bars/BarManager.h"
+#include "platform/widgets/layout/LayoutControl.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QImage>
 #include <QLabel>

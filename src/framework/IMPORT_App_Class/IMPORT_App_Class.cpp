@@ -20,7 +20,7 @@
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/Strings.h"
-#include "platform/widgets/BarManager.h"
+#include "platform/widgets/bars/BarManager.h"
 
 #include <QHash>
 #include <QImage>

@@ -18,8 +18,8 @@
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
-#include "platform/widgets/EditProperties.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/dbeditors/EditProperties.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QAction>
 #include <QHash>

@@ -15,8 +15,8 @@
 #include "framework/App_DAView/views/CustomDataView.h"
 #include "framework/App_DAView/views/ReportConfigView.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
-#include "platform/widgets/GridTableView.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
+#include "platform/widgets/tableview/GridTableView.h"
 #include "tests/server/support/ServerClient.h"
 
 #include <QApplication>

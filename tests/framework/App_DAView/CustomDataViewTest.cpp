@@ -7,8 +7,8 @@
 #include "framework/App_DevExpress/views/BuildRoutines.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/widgets/BarManager.h"
-#include "platform/widgets/Button.h"
+#include "platform/widgets/bars/BarManager.h"
+#include "platform/widgets/controls/Button.h"
 
 #include <QLineEdit>
 #include <QMenu>

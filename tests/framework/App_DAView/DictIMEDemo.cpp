@@ -20,11 +20,11 @@
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
-#include "platform/widgets/DBEditors.h"
-#include "platform/widgets/GridColumn.h"
-#include "platform/widgets/GridDataController.h"
-#include "platform/widgets/GridTableView.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/dbeditors/DBCustomEdit.h"
+#include "platform/widgets/layout/LayoutControl.h"
+#include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableView.h"
 #include "tests/server/support/ServerClient.h"
 
 #include <QApplication>

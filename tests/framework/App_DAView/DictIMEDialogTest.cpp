@@ -16,13 +16,14 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
-#include "platform/widgets/DBEditors.h"
-#include "platform/widgets/EditProperties.h"
-#include "platform/widgets/GridColumn.h"
-#include "platform/widgets/GridDataController.h"
-#include "platform/widgets/GridTableView.h"
-#include "platform/widgets/LayoutControl.h"
-#include "platform/widgets/PopupEdit.h"
+#include "platform/widgets/controls/PopupEdit.h"
+#include "platform/widgets/dbeditors/DBPopupEdits.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
+#include "platform/widgets/dbeditors/EditProperties.h"
+#include "platform/widgets/layout/LayoutControl.h"
+#include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -11,7 +11,7 @@
 #include "framework/App_DAView/views/TreeDataView.h"
 
 #include "platform/rtl/IniFile.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>

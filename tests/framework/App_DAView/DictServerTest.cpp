@@ -15,8 +15,8 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/widgets/DBEditors.h"
-#include "platform/widgets/GridDataController.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
+#include "platform/widgets/tableview/GridDataController.h"
 
 #include <QLineEdit>
 #include <QTest>

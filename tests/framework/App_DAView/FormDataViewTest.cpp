@@ -5,8 +5,9 @@
 
 #include "framework/App_Common/Operations.h"
 
-#include "platform/widgets/Button.h"
-#include "platform/widgets/DBEditors.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/dbeditors/DBCheckDateMemoEdits.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -13,7 +13,7 @@
 #include "core/DataService.h"
 
 #include "platform/dataaccess/DATableModel.h"
-#include "platform/widgets/GridDataController.h"
+#include "platform/widgets/tableview/GridDataController.h"
 
 #include <QSqlQuery>
 

@@ -12,14 +12,14 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/rtl/Strings.h"
-#include "platform/widgets/BandedTableView.h"
-#include "platform/widgets/CardView.h"
-#include "platform/widgets/ChartView.h"
-#include "platform/widgets/Grid.h"
-#include "platform/widgets/GridDataController.h"
-#include "platform/widgets/GridPopupMenu.h"
-#include "platform/widgets/GridTableGrouping.h"
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/cardview/CardView.h"
+#include "platform/widgets/chartview/ChartView.h"
+#include "platform/widgets/gridbase/Grid.h"
+#include "platform/widgets/gridparts/GridPopupMenu.h"
+#include "platform/widgets/tableview/BandedTableView.h"
+#include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableGrouping.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

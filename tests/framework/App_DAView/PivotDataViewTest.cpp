@@ -7,7 +7,7 @@
 #include "framework/App_DAView/views/PivotDataView.h"
 
 #include "platform/dataaccess/DADataTable.h"
-#include "platform/widgets/BarManager.h"
+#include "platform/widgets/bars/BarManager.h"
 
 #include <QTableView>
 

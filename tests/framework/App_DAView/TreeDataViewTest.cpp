@@ -9,7 +9,7 @@
 #include "framework/App_DAView/views/TreeDataView.h"
 
 #include "platform/dataaccess/DADataTable.h"
-#include "platform/widgets/BarManager.h"
+#include "platform/widgets/bars/BarManager.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

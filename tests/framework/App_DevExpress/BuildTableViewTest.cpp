@@ -4,8 +4,8 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
-#include "platform/widgets/GridTableView.h"
-#include "platform/widgets/PaintHandlers.h"
+#include "platform/widgets/look/PaintHandlers.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <gtest/gtest.h>
 

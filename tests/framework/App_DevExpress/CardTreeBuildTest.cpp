@@ -8,8 +8,8 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
-#include "platform/widgets/CardView.h"
-#include "platform/widgets/TreeList.h"
+#include "platform/widgets/cardview/CardView.h"
+#include "platform/widgets/treelist/TreeList.h"
 
 #include <QAbstractItemModelTester>
 #include <QTreeView>

@@ -5,8 +5,8 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/widgets/ChartView.h"
-#include "platform/widgets/PivotGrid.h"
+#include "platform/widgets/chartview/ChartView.h"
+#include "platform/widgets/pivotgrid/PivotGrid.h"
 
 #include <QAbstractItemModelTester>
 #include <QTableView>

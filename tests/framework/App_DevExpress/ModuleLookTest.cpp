@@ -2,7 +2,7 @@
 
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/Skins.h"
+#include "platform/widgets/look/Skins.h"
 
 #include <QApplication>
 #include <QFile>

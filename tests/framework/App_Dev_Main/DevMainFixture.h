@@ -6,7 +6,7 @@
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "framework/App_Dev_Main/views/DevMain.h"
 
-#include "platform/widgets/BarManager.h"
+#include "platform/widgets/bars/BarManager.h"
 
 #include <QPointer>
 #include <QTabWidget>

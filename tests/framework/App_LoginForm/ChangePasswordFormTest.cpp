@@ -6,8 +6,8 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/Editors.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/Editors.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <gtest/gtest.h>
 

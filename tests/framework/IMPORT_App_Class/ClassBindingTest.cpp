@@ -14,7 +14,7 @@
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
-#include "platform/widgets/Editors.h"
+#include "platform/widgets/controls/Editors.h"
 
 #include <QProgressBar>
 #include <QPushButton>

@@ -13,8 +13,8 @@
 
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/ObjectHandles.h"
-#include "platform/widgets/Button.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QFile>
 #include <QMutexLocker>

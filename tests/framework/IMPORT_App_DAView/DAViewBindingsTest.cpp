@@ -19,8 +19,8 @@
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
-#include "platform/widgets/GridDataController.h"
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QFile>
 #include <QLineEdit>

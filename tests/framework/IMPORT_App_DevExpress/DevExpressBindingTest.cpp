@@ -9,8 +9,8 @@
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
-#include "platform/widgets/GridColumn.h"
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <gtest/gtest.h>
 

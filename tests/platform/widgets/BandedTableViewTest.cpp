@@ -1,13 +1,13 @@
-#include "platform/widgets/BandedTableView.h"
+#include "platform/widgets/tableview/BandedTableView.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/gui/Styles.h"
-#include "platform/widgets/BandedTableSite.h"
-#include "platform/widgets/GridRowsModel.h"
-#include "platform/widgets/GridTableGrouping.h"
-#include "platform/widgets/PaintHandlers.h"
+#include "platform/widgets/look/PaintHandlers.h"
+#include "platform/widgets/tableview/BandedTableSite.h"
+#include "platform/widgets/tableview/GridRowsModel.h"
+#include "platform/widgets/tableview/GridTableGrouping.h"
 
 #include <gtest/gtest.h>
 

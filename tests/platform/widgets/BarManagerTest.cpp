@@ -1,4 +1,4 @@
-#include "platform/widgets/BarManager.h"
+#include "platform/widgets/bars/BarManager.h"
 
 #include <gtest/gtest.h>
 

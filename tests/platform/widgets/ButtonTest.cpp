@@ -1,5 +1,5 @@
-#include "platform/widgets/Button.h"
-#include "platform/widgets/PopupEdit.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/controls/PopupEdit.h"
 
 #include <gtest/gtest.h>
 

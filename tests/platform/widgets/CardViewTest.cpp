@@ -1,12 +1,13 @@
 // The card view over a small patient table: layers and categories, the focused record
 // following the table both ways, editing with one editor, Enter, the key chain, selection,
 // scrolling, decorations, styles and the background picture.
-#include "platform/widgets/CardView.h"
+#include "platform/widgets/cardview/CardView.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DATableModel.h"
-#include "platform/widgets/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCheckDateMemoEdits.h"
+#include "platform/widgets/dbeditors/DBGroupEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The chart view over the grid fixture's charges: what each diagram kind draws with Qt
 // Charts, pie percentage labels, value axes, paging, drilling down, the customise menu and
 // the diagram selector, and following the table's changes.
-#include "platform/widgets/ChartView.h"
+#include "platform/widgets/chartview/ChartView.h"
 #include "tests/platform/grid/GridFixture.h"
 
 #include <QAreaSeries>

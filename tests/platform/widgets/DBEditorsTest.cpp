@@ -1,9 +1,15 @@
-#include "platform/widgets/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCheckDateMemoEdits.h"
+#include "platform/widgets/dbeditors/DBComboEdits.h"
+#include "platform/widgets/dbeditors/DBEditClasses.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
+#include "platform/widgets/dbeditors/DBGroupEdits.h"
+#include "platform/widgets/dbeditors/DBPopupEdits.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
-#include "platform/widgets/EnterKeyFilter.h"
-#include "platform/widgets/PopupEdit.h"
+#include "platform/widgets/controls/EnterKeyFilter.h"
+#include "platform/widgets/controls/PopupEdit.h"
 
 #include <gtest/gtest.h>
 

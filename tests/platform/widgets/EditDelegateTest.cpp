@@ -1,9 +1,9 @@
-#include "platform/widgets/EditDelegate.h"
+#include "platform/widgets/dbeditors/EditDelegate.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DATableModel.h"
-#include "platform/widgets/DBEditors.h"
+#include "platform/widgets/dbeditors/DBComboEdits.h"
 
 #include <gtest/gtest.h>
 

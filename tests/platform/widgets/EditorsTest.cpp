@@ -1,4 +1,4 @@
-#include "platform/widgets/Editors.h"
+#include "platform/widgets/controls/Editors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/widgets/EnterKeyFilter.h"
+#include "platform/widgets/controls/EnterKeyFilter.h"
 
-#include "platform/widgets/Button.h"
+#include "platform/widgets/controls/Button.h"
 
 #include <gtest/gtest.h>
 

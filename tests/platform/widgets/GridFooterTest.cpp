@@ -2,7 +2,7 @@
 // the grid's export source with group rows, group footers and the footer.
 #include "tests/platform/widgets/GridGroupsFixture.h"
 
-#include "platform/widgets/GridGroupExport.h"
+#include "platform/widgets/gridparts/GridGroupExport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 // the grouping, footer and menu widgets around it, offscreen.
 #include "tests/platform/grid/GridFixture.h"
 
-#include "platform/widgets/GridColumnChooser.h"
-#include "platform/widgets/GridFooter.h"
-#include "platform/widgets/GridGroupByBox.h"
-#include "platform/widgets/GridGroupRows.h"
-#include "platform/widgets/GridPopupMenu.h"
+#include "platform/widgets/gridparts/GridColumnChooser.h"
+#include "platform/widgets/gridparts/GridFooter.h"
+#include "platform/widgets/gridparts/GridGroupByBox.h"
+#include "platform/widgets/gridparts/GridGroupRows.h"
+#include "platform/widgets/gridparts/GridPopupMenu.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

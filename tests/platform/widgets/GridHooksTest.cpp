@@ -1,5 +1,5 @@
-#include "platform/widgets/GridHooks.h"
-#include "platform/widgets/CustomGridView.h"
+#include "platform/widgets/gridbase/GridHooks.h"
+#include "platform/widgets/gridbase/CustomGridView.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"

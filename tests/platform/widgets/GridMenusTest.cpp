@@ -2,7 +2,7 @@
 // codes, the column filter drop-down filtering the view only, and the column chooser.
 #include "tests/platform/widgets/GridGroupsFixture.h"
 
-#include "platform/widgets/GridColumnFilter.h"
+#include "platform/widgets/gridparts/GridColumnFilter.h"
 
 #include <QComboBox>
 #include <QDropEvent>

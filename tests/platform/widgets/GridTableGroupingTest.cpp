@@ -4,9 +4,9 @@
 #include "tests/platform/widgets/GridGroupsFixture.h"
 
 #include "platform/grid/GridFlatRows.h"
-#include "platform/widgets/GridColumnFilter.h"
-#include "platform/widgets/GridTableGrouping.h"
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/gridparts/GridColumnFilter.h"
+#include "platform/widgets/tableview/GridTableGrouping.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

@@ -1,14 +1,14 @@
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/gui/Styles.h"
-#include "platform/widgets/Grid.h"
-#include "platform/widgets/GridRowsModel.h"
-#include "platform/widgets/GridTableSite.h"
-#include "platform/widgets/PaintHandlers.h"
+#include "platform/widgets/gridbase/Grid.h"
+#include "platform/widgets/look/PaintHandlers.h"
+#include "platform/widgets/tableview/GridRowsModel.h"
+#include "platform/widgets/tableview/GridTableSite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "platform/gui/Styles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/ExportDialog.h"
-#include "platform/widgets/Skins.h"
-#include "platform/widgets/ViewStyles.h"
+#include "platform/widgets/controls/ExportDialog.h"
+#include "platform/widgets/look/Skins.h"
+#include "platform/widgets/look/ViewStyles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/widgets/PaintHandlers.h"
+#include "platform/widgets/look/PaintHandlers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The pivot grid over the grid fixture's charges: fields in areas against cross tables worked
 // out by hand, a field button dropped on another area, the filter drop-down, export and the
 // style sheet.
-#include "platform/widgets/PivotGrid.h"
+#include "platform/widgets/pivotgrid/PivotGrid.h"
 #include "tests/platform/grid/GridFixture.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 // The tree list over a three-level department table: expansion, the focused node following
 // the table both ways, Enter and Tab cycling, the key chain, footers and group footers, the
 // Chinese menus, quick customisation, export and styles.
-#include "platform/widgets/TreeList.h"
+#include "platform/widgets/treelist/TreeList.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/gui/SuiteTexts.h"
-#include "platform/widgets/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCheckDateMemoEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -7,8 +7,8 @@
 #include "framework/App_Common/views/MainView.h"
 
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/EnterKeyFilter.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/EnterKeyFilter.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QApplication>
 

@@ -8,8 +8,8 @@
 #include "framework/App_Common/OperationConsts.h"
 
 #include "platform/rtl/ObjectHandles.h"
-#include "platform/widgets/EnterKeyFilter.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/EnterKeyFilter.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QKeyEvent>
 #include <QTimer>

@@ -7,7 +7,7 @@
 #include "framework/App_Common/views/BaseView.h"
 #include "framework/App_Common/views/BaseViewPluginManager.h"
 
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QPointer>
 

@@ -7,14 +7,14 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/grid/GridSummary.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/widgets/BarManager.h"
-#include "platform/widgets/CardView.h"
-#include "platform/widgets/CustomGridView.h"
-#include "platform/widgets/EditProperties.h"
-#include "platform/widgets/GridColumn.h"
-#include "platform/widgets/GridTableGrouping.h"
-#include "platform/widgets/GridTableView.h"
-#include "platform/widgets/TreeList.h"
+#include "platform/widgets/bars/BarManager.h"
+#include "platform/widgets/cardview/CardView.h"
+#include "platform/widgets/dbeditors/EditProperties.h"
+#include "platform/widgets/gridbase/CustomGridView.h"
+#include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridTableGrouping.h"
+#include "platform/widgets/tableview/GridTableView.h"
+#include "platform/widgets/treelist/TreeList.h"
 
 #include <QAction>
 #include <QLocale>

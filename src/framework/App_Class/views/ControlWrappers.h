@@ -10,7 +10,7 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/gui/Colors.h"
 #include "platform/rtl/Variant.h"
-#include "platform/widgets/GridHooks.h"
+#include "platform/widgets/gridbase/GridHooks.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -7,7 +7,7 @@
 
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/Button.h"
+#include "platform/widgets/controls/Button.h"
 
 #include <QCloseEvent>
 #include <QDialog>

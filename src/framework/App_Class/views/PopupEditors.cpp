@@ -13,12 +13,14 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/widgets/DBEditors.h"
-#include "platform/widgets/EditProperties.h"
-#include "platform/widgets/GridColumn.h"
-#include "platform/widgets/GridHooks.h"
-#include "platform/widgets/GridTableView.h"
-#include "platform/widgets/PopupEdit.h"
+#include "platform/widgets/controls/PopupEdit.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
+#include "platform/widgets/dbeditors/DBPopupEdits.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
+#include "platform/widgets/dbeditors/EditProperties.h"
+#include "platform/widgets/gridbase/GridHooks.h"
+#include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QAction>
 #include <QApplication>

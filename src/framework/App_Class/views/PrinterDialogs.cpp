@@ -8,8 +8,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/widgets/Editors.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/Editors.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QHeaderView>
 #include <QTableView>

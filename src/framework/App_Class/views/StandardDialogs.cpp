@@ -2,7 +2,7 @@
 
 #include "framework/App_Class/CheckedValues.h"
 
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QPointer>
 #include <QPushButton>

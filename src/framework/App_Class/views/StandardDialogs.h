@@ -6,7 +6,7 @@
 #include "framework/App_Class/views/BaseDialog.h"
 
 #include "platform/rtl/Strings.h"
-#include "platform/widgets/Editors.h"
+#include "platform/widgets/controls/Editors.h"
 
 #include <QDate>
 #include <QStringList>

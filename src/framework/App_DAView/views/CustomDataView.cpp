@@ -14,8 +14,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/BarManager.h"
-#include "platform/widgets/Button.h"
+#include "platform/widgets/bars/BarManager.h"
+#include "platform/widgets/controls/Button.h"
 
 #include <QCloseEvent>
 #include <QDialog>

@@ -14,7 +14,7 @@
 
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Strings.h"
-#include "platform/widgets/BarManager.h"
+#include "platform/widgets/bars/BarManager.h"
 
 #include <QDateTime>
 #include <QPointer>

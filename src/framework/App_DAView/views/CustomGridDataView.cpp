@@ -17,13 +17,13 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/ui/Application.h"
-#include "platform/widgets/EditProperties.h"
-#include "platform/widgets/Grid.h"
-#include "platform/widgets/GridDataController.h"
-#include "platform/widgets/GridPopupMenu.h"
-#include "platform/widgets/GridTableGrouping.h"
-#include "platform/widgets/GridTableView.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/dbeditors/EditProperties.h"
+#include "platform/widgets/gridbase/Grid.h"
+#include "platform/widgets/gridparts/GridPopupMenu.h"
+#include "platform/widgets/layout/LayoutControl.h"
+#include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableGrouping.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // "×" text button that empties it, a clear key and a hook for navigation keys) and the
 // period date edits (a display format while not focused, an edit format while focused).
 
-#include "platform/widgets/Editors.h"
+#include "platform/widgets/controls/Editors.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -12,9 +12,9 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFile.h"
-#include "platform/widgets/EnterKeyFilter.h"
-#include "platform/widgets/GridDataController.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/EnterKeyFilter.h"
+#include "platform/widgets/layout/LayoutControl.h"
+#include "platform/widgets/tableview/GridDataController.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -10,7 +10,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFile.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

@@ -8,8 +8,8 @@
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/widgets/Button.h"
-#include "platform/widgets/EnterKeyFilter.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/controls/EnterKeyFilter.h"
 
 #include <QGuiApplication>
 #include <QLabel>

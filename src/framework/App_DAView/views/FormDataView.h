@@ -7,7 +7,7 @@
 #include "framework/App_Common/views/ViewOperation.h"
 #include "framework/App_DAView/views/CustomDataView.h"
 
-#include "platform/widgets/Button.h"
+#include "platform/widgets/controls/Button.h"
 
 #include <QLabel>
 #include <QPointer>

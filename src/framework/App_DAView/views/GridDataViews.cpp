@@ -8,13 +8,13 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
-#include "platform/widgets/BandedTableView.h"
-#include "platform/widgets/CardView.h"
-#include "platform/widgets/ChartView.h"
-#include "platform/widgets/EditProperties.h"
-#include "platform/widgets/GridDataController.h"
-#include "platform/widgets/GridTableView.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/cardview/CardView.h"
+#include "platform/widgets/chartview/ChartView.h"
+#include "platform/widgets/dbeditors/EditProperties.h"
+#include "platform/widgets/layout/LayoutControl.h"
+#include "platform/widgets/tableview/BandedTableView.h"
+#include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QMouseEvent>
 

@@ -5,7 +5,7 @@
 
 #include "framework/App_DAView/views/CustomDataView.h"
 
-#include "platform/widgets/PivotGrid.h"
+#include "platform/widgets/pivotgrid/PivotGrid.h"
 
 #include <QPointer>
 

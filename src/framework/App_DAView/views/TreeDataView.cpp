@@ -5,7 +5,7 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/widgets/BarManager.h"
+#include "platform/widgets/bars/BarManager.h"
 
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>

@@ -7,7 +7,7 @@
 
 #include "framework/App_DAView/views/CustomDataView.h"
 
-#include "platform/widgets/TreeList.h"
+#include "platform/widgets/treelist/TreeList.h"
 
 #include <QPointer>
 

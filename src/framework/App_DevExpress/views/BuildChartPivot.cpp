@@ -10,8 +10,8 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/widgets/ChartView.h"
-#include "platform/widgets/PivotGrid.h"
+#include "platform/widgets/chartview/ChartView.h"
+#include "platform/widgets/pivotgrid/PivotGrid.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "framework/App_Common/OperationAction.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
-#include "platform/widgets/BarManager.h"
-#include "platform/widgets/Button.h"
-#include "platform/widgets/Editors.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/bars/BarManager.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/controls/Editors.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QColor>
 #include <QKeySequence>

@@ -2,7 +2,7 @@
 
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/Logger.h"
-#include "platform/widgets/ExportDialog.h"
+#include "platform/widgets/controls/ExportDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include "platform/gui/GridExport.h"
 #include "platform/gui/Styles.h"
 #include "platform/rtl/Strings.h"
-#include "platform/widgets/BarManager.h"
-#include "platform/widgets/EditProperties.h"
-#include "platform/widgets/LayoutControl.h"
-#include "platform/widgets/Skins.h"
+#include "platform/widgets/bars/BarManager.h"
+#include "platform/widgets/dbeditors/EditProperties.h"
+#include "platform/widgets/layout/LayoutControl.h"
+#include "platform/widgets/look/Skins.h"
 
 #include <QColor>
 #include <QFont>

@@ -3,7 +3,7 @@
 // named "cxEdit" + kind. Grid, tree and card items copy an item's properties and adapt the
 // copy to their field's attributes; the repository's own sets are never changed by that.
 
-#include "platform/widgets/EditProperties.h"
+#include "platform/widgets/dbeditors/EditProperties.h"
 
 #include <QHash>
 #include <QObject>

@@ -6,8 +6,8 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/Button.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QColorDialog>
 #include <QComboBox>

@@ -12,7 +12,7 @@
 
 #include "framework/App_BaseMain/views/AppBaseMain.h"
 
-#include "platform/widgets/BarManager.h"
+#include "platform/widgets/bars/BarManager.h"
 
 #include <QHash>
 #include <QList>

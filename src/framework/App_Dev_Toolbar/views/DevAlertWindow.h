@@ -5,7 +5,7 @@
 
 #include "framework/App_Common/Logger.h"
 
-#include "platform/widgets/AlertWindow.h"
+#include "platform/widgets/bars/AlertWindow.h"
 
 #include <QObject>
 

@@ -6,7 +6,7 @@
 
 #include "framework/App_Common/Logger.h"
 
-#include "platform/widgets/StatusBar.h"
+#include "platform/widgets/bars/StatusBar.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -5,8 +5,8 @@
 #include "framework/App_Function/views/FunctionDialogs.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/widgets/Editors.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/Editors.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <memory>
 

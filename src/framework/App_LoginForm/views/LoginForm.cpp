@@ -15,8 +15,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ui/Application.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/Button.h"
-#include "platform/widgets/EnterKeyFilter.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/controls/EnterKeyFilter.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -9,8 +9,8 @@
 #include "framework/App_Common/views/BaseView.h"
 #include "framework/App_Function/views/FunctionDialogs.h"
 
-#include "platform/widgets/Editors.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/Editors.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/ui/ModalSeam.h"
 #include "platform/scripting/PlatformClasses.h"
-#include "platform/widgets/Button.h"
-#include "platform/widgets/Editors.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/controls/Editors.h"
 
 #include <QDialog>
 #include <QGroupBox>

@@ -9,12 +9,12 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/gui/Styles.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/widgets/BarManager.h"
-#include "platform/widgets/EditProperties.h"
-#include "platform/widgets/GridColumn.h"
-#include "platform/widgets/GridHooks.h"
-#include "platform/widgets/GridTableView.h"
-#include "platform/widgets/TreeList.h"
+#include "platform/widgets/bars/BarManager.h"
+#include "platform/widgets/dbeditors/EditProperties.h"
+#include "platform/widgets/gridbase/GridHooks.h"
+#include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridTableView.h"
+#include "platform/widgets/treelist/TreeList.h"
 
 #include <gtest/gtest.h>
 

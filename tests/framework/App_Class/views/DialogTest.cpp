@@ -2,7 +2,7 @@
 
 #include "framework/App_Class/views/StandardDialogs.h"
 
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -9,7 +9,7 @@
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
 #include "platform/rtl/ui/Application.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QLineEdit>
 #include <QToolButton>

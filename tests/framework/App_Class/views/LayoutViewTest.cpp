@@ -8,7 +8,7 @@
 #include "framework/App_Common/ProcOperation.h"
 
 #include "platform/rtl/ObjectHandles.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

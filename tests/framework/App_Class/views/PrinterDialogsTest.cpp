@@ -5,7 +5,7 @@
 
 #include "platform/report/views/ReportPrinters.h"
 #include "platform/rtl/IniFile.h"
-#include "platform/widgets/Editors.h"
+#include "platform/widgets/controls/Editors.h"
 
 #include <QComboBox>
 #include <QPushButton>

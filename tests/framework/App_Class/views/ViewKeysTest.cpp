@@ -3,7 +3,7 @@
 #include "framework/App_Class/views/BaseLayoutView.h"
 #include "framework/App_Class/views/ViewKeys.h"
 
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QLineEdit>
 #include <QStackedWidget>

@@ -8,8 +8,8 @@
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
-#include "platform/widgets/ChartView.h"
-#include "platform/widgets/PivotGrid.h"
+#include "platform/widgets/chartview/ChartView.h"
+#include "platform/widgets/pivotgrid/PivotGrid.h"
 
 #include <QApplication>
 #include <QDate>

@@ -5,8 +5,8 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
-#include "platform/widgets/Grid.h"
-#include "platform/widgets/GridTableView.h"
+#include "platform/widgets/gridbase/Grid.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QApplication>
 

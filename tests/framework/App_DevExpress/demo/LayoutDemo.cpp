@@ -7,9 +7,9 @@
 #include "framework/App_DevExpress/views/BuildRoutines.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
-#include "platform/widgets/Editors.h"
-#include "platform/widgets/LayoutControl.h"
-#include "platform/widgets/PopupEdit.h"
+#include "platform/widgets/controls/Editors.h"
+#include "platform/widgets/controls/PopupEdit.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QApplication>
 #include <QComboBox>

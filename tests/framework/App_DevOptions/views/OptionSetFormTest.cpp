@@ -4,8 +4,8 @@
 #include "framework/App_DevOptions/views/OptionSetForm.h"
 
 #include "platform/gui/Colors.h"
-#include "platform/widgets/Button.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QComboBox>
 #include <QFontComboBox>

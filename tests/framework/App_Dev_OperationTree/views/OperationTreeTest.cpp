@@ -7,7 +7,7 @@
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "framework/App_Dev_OperationTree/views/DevOperationTree.h"
 
-#include "platform/widgets/BarManager.h"
+#include "platform/widgets/bars/BarManager.h"
 
 #include <QMenu>
 #include <QTest>

@@ -10,9 +10,9 @@
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/ModalWait.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/Button.h"
-#include "platform/widgets/Editors.h"
-#include "platform/widgets/LayoutControl.h"
+#include "platform/widgets/controls/Button.h"
+#include "platform/widgets/controls/Editors.h"
+#include "platform/widgets/layout/LayoutControl.h"
 
 #include <QAction>
 #include <QApplication>
