@@ -504,13 +504,6 @@ QStringList TableAliases(const TableDefinition& table)
     return FromAliases(table.From);
 }
 
-DataDefinitions DataDefinitions::BuiltIn()
-{
-    DataDefinitions d;
-    d.LoadFolder(QStringLiteral(":/ozy-server/data"));
-    return d;
-}
-
 void DataDefinitions::LoadFile(const QString& path)
 {
     QFile file(path);

@@ -1,6 +1,6 @@
 #pragma once
-// The logical tables and commands of the data services, declared in one definition file
-// per service (server/data/<Service>.def, built into the library) and loaded into the
+// The logical tables and commands of the data services, declared in definition files in
+// each service's home (server/services/<Service>/data/*.def, built into its library) and loaded into the
 // definitions below and into the schema each service answers GetSchema with.
 //
 // A definition file, line by line ("#" starts a comment line; values with blanks, "=" or
@@ -121,7 +121,8 @@ QStringList TableAliases(const TableDefinition& table);
 class DataDefinitions
 {
 public:
-    // The definition files built into the server library.
+    // The definition files of the built-in services, in service order (defined beside the
+    // list of services, server/services/Services.cpp, in ozy_server).
     static DataDefinitions BuiltIn();
 
     // Each raises EDataDefinitionError "<file> 第 N 行: <reason>". A service may be spread

@@ -119,7 +119,4 @@ private:
     QHash<QString, ProcedureHandler> m_procedures;
 };
 
-// The demo services' C++ parts: the visit-record query table and the fee calculation.
-void RegisterDemoDataHandlers(DataServices& services);
-
 } // namespace ozyserver

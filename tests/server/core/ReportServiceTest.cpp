@@ -48,7 +48,7 @@ protected:
             return;
         const QString folder = m_dir.filePath(QStringLiteral("report"));
         ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QFile::copy(SourceDir() + QStringLiteral("/server/report/drug_prices.fr3"),
+        ASSERT_TRUE(QFile::copy(SourceDir() + QStringLiteral("/server/services/Demo/templates/drug_prices.fr3"),
                                 folder + QStringLiteral("/drug_prices.fr3")));
         // A template outside the folder, and a link inside it that points there.
         const QString secret = m_dir.filePath(QStringLiteral("secret.fr3"));
