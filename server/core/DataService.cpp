@@ -5,6 +5,7 @@
 
 #include "platform/dataaccess/DAWhereText.h"
 #include "platform/remoting/Codec.h"
+#include "platform/rtl/AccessRule.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Decimal.h"
 
@@ -150,18 +151,7 @@ CallerInfo CallerInfo::FromSession(const Session& session)
 
 bool CallerInfo::HaveAccess(const QString& code) const
 {
-    if (code.isEmpty() || IsAdmin)
-        return true;
-    if (code.compare(QLatin1String("Admin"), Qt::CaseInsensitive) == 0)
-        return false;
-    QString c = code;
-    for (;;) {
-        if (Accesses.contains(c, Qt::CaseInsensitive))
-            return true;
-        if (c.size() <= 2)
-            return false;
-        c.chop(2);
-    }
+    return rtl::HaveAccessCode(code, IsAdmin, Accesses);
 }
 
 // ---------------------------------------------------------------------------- registry

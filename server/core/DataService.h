@@ -32,9 +32,7 @@ struct CallerInfo
     QStringList Accesses;
 
     static CallerInfo FromSession(const remoting::Session& session);
-    // The access-code rule: an empty code is open to all, an administrator holds every code,
-    // others hold a code when it or one of its prefixes (two characters shorter each time,
-    // down to two) is among their codes, ignoring case. "Admin" is held by administrators only.
+    // The access-code rule the client's user shares (rtl::HaveAccessCode).
     bool HaveAccess(const QString& code) const;
 };
 
