@@ -222,8 +222,17 @@ private:
                 Error(QStringLiteral("缺少 service 行"));
             Finish();
             const QString name = NewName(rest, word == u"table" ? "逻辑表" : "命令");
-            if (m_service->FindTable(name) || m_service->FindCommand(name))
-                Error(QStringLiteral("名称重复: %1").arg(name));
+            // One name, one owner: across services (and their files) a table or command name
+            // is claimed once.
+            for (const ServiceDefinition& other : m_services) {
+                const TableDefinition* t = other.FindTable(name);
+                const CommandDefinition* c = other.FindCommand(name);
+                if (t || c)
+                    Error(QStringLiteral("名称重复: %1 已由服务 %2 在 %3 第 %4 行定义")
+                              .arg(name, other.Name, t ? t->File : c->File)
+                              .arg(t ? t->Line : c->Line));
+            }
+            m_toldApart.clear();
             if (word == u"table") {
                 m_table = TableDefinition{};
                 m_table->Name = name;
@@ -268,6 +277,8 @@ private:
         }
         const qsizetype eq = line.indexOf(u'=');
         const QString key = eq < 0 ? QString() : line.left(eq).trimmed().toLower();
+        if (key == u"read" || key.startsWith(QLatin1String("write")))
+            return TableRight(key, eq < 0 ? QString() : line.mid(eq + 1), line);
         QString value;
         if (eq < 0 || !Unquote(line.mid(eq + 1), value) || value.isEmpty())
             Error(QStringLiteral("无法识别: %1").arg(line));
@@ -293,8 +304,71 @@ private:
         *target = value;
     }
 
+    // "Admin", "" or letters and digits; anything else is a start-up error.
+    QString RightValue(const QString& text, const QString& line)
+    {
+        QString value;
+        if (!Unquote(text, value))
+            Error(QStringLiteral("权限应写成 名称 = 权限代码: %1").arg(line));
+        static const QRegularExpression code(QStringLiteral("^[A-Za-z0-9]*$"));
+        if (!code.match(value).hasMatch())
+            Error(QStringLiteral("未知的权限代码: %1").arg(value));
+        if (value.compare(QLatin1String("Admin"), Qt::CaseInsensitive) == 0)
+            value = QStringLiteral("Admin");
+        return value;
+    }
+
+    void SetRight(RightCode& right, const QString& value, const QString& what)
+    {
+        if (right)
+            Error(QStringLiteral("%1 权限重复").arg(what));
+        right = value;
+        if (m_table && m_table->Rights.Line == 0)
+            m_table->Rights.Line = m_line;
+    }
+
+    // read = C | write = C | write insert|update|delete = C
+    void TableRight(const QString& key, const QString& valueText, const QString& line)
+    {
+        if (key.isEmpty())
+            Error(QStringLiteral("权限应写成 名称 = 权限代码: %1").arg(line));
+        const QStringList words = key.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QString value = RightValue(valueText, line);
+        TableRights& r = m_table->Rights;
+        if (words == QStringList{QStringLiteral("read")})
+            return SetRight(r.Read, value, key);
+        if (words.size() == 1 && words[0] == u"write") {
+            SetRight(r.Insert, value, key);
+            r.Update = r.Delete = value;
+            return;
+        }
+        if (words.size() == 2 && words[0] == u"write") {
+            // A kind told apart after "write" overrides it; told twice is an error.
+            RightCode* kind = words[1] == u"insert"   ? &r.Insert
+                              : words[1] == u"update" ? &r.Update
+                              : words[1] == u"delete" ? &r.Delete
+                                                      : nullptr;
+            if (!kind)
+                Error(QStringLiteral("未知的权限: %1").arg(key));
+            if (m_toldApart.contains(words[1]))
+                Error(QStringLiteral("%1 权限重复").arg(key));
+            m_toldApart << words[1];
+            *kind = value;
+            if (r.Line == 0)
+                r.Line = m_line;
+            return;
+        }
+        Error(QStringLiteral("未知的权限: %1").arg(key));
+    }
+
     void CommandLine(const QString& word, const QString& rest)
     {
+        if (word == u"access") {
+            const qsizetype eq = rest.indexOf(u'=');
+            if (eq < 0 || !rest.left(eq).trimmed().isEmpty())
+                Error(QStringLiteral("权限应写成 access = 权限代码: access %1").arg(rest));
+            return SetRight(m_command->Access, RightValue(rest.mid(eq + 1), rest), QStringLiteral("access"));
+        }
         if (word != u"param")
             Error(QStringLiteral("命令中无法识别: %1").arg(word));
         CommandParamDefinition p = Param(rest, true);
@@ -312,6 +386,17 @@ private:
         if (words.isEmpty())
             Error(QStringLiteral("缺少名称"));
         return words;
+    }
+
+    static SessionValue SessionFrom(const QString& value)
+    {
+        if (value == u"operator")
+            return SessionValue::Operator;
+        if (value == u"office")
+            return SessionValue::Office;
+        if (value == u"time")
+            return SessionValue::Time;
+        return SessionValue::None;
     }
 
     static bool Option(const QString& word, QString& key, QString& value)
@@ -370,10 +455,8 @@ private:
                 p.Schema.ParamType = da::TDAParamType::daptInputOutput;
             else if (forCommand && !hasValue && key == u"result")
                 p.Schema.ParamType = da::TDAParamType::daptResult;
-            else if (forCommand && hasValue && key == u"session" && value == u"operator")
-                p.Session = SessionValue::Operator;
-            else if (forCommand && hasValue && key == u"session" && value == u"office")
-                p.Session = SessionValue::Office;
+            else if (forCommand && hasValue && key == u"session" && SessionFrom(value) != SessionValue::None)
+                p.Session = SessionFrom(value);
             else
                 Error(QStringLiteral("参数 %1 的选项无法识别: %2").arg(p.Schema.Name, words[i]));
         }
@@ -428,6 +511,8 @@ private:
                 s.DecimalScale = Number(key, value);
             else if (hasValue && key == u"expr" && !value.isEmpty())
                 f.SqlExpression = value;
+            else if (hasValue && key == u"session" && SessionFrom(value) != SessionValue::None)
+                f.Session = SessionFrom(value);
             else if (hasValue && key == u"column") {
                 if (!value.isEmpty() && !IsName(value))
                     Error(QStringLiteral("字段 %1 的 column 应为列名: %2").arg(s.Name, value));
@@ -441,10 +526,21 @@ private:
         }
         if (s.DataType == da::TDADataType::datUnknown)
             Error(QStringLiteral("字段 %1 缺少 type").arg(s.Name));
-        if (!hasColumn && !s.ReadOnly && s.LogChanges)
-            f.UpdateColumn = s.Name;
-        if (s.ReadOnly || !s.LogChanges)
-            f.UpdateColumn.clear();
+        if (f.Session != SessionValue::None) {
+            // Stamped: the server writes it even when the client sees it read-only.
+            if (!s.LogChanges)
+                Error(QStringLiteral("字段 %1 由服务器填写，不能是 nolog").arg(s.Name));
+            if (!hasColumn)
+                f.UpdateColumn = s.Name;
+            if (f.Session == SessionValue::Time && s.DataType != da::TDADataType::datDateTime &&
+                !da::IsTextType(s.DataType))
+                Error(QStringLiteral("字段 %1 的 session=time 需要日期时间或文本类型").arg(s.Name));
+        } else {
+            if (!hasColumn && !s.ReadOnly && s.LogChanges)
+                f.UpdateColumn = s.Name;
+            if (s.ReadOnly || !s.LogChanges)
+                f.UpdateColumn.clear();
+        }
         m_table->Fields.push_back(f);
     }
 
@@ -480,6 +576,11 @@ private:
             if (t.UpdateTable.isEmpty())
                 for (auto& f : t.Fields)
                     f.UpdateColumn.clear();
+            // The client shows a table read-only to a user without its "Access" code: unless the
+            // file says otherwise, that is the right to change rows.
+            if (!t.UpdateTable.isEmpty() && t.Rights.Update && !t.Rights.Update->isEmpty() &&
+                t.Attributes.IndexOfName(QStringLiteral("Access")) < 0)
+                t.Attributes.Add(QStringLiteral("Access=") + *t.Rights.Update);
             m_service->Tables.push_back(std::move(t));
             m_table.reset();
         }
@@ -495,6 +596,7 @@ private:
     ServiceDefinition* m_service = nullptr;
     std::optional<TableDefinition> m_table;
     std::optional<CommandDefinition> m_command;
+    QStringList m_toldApart; // the write kinds the current table told apart
 };
 
 } // namespace
@@ -502,13 +604,6 @@ private:
 QStringList TableAliases(const TableDefinition& table)
 {
     return FromAliases(table.From);
-}
-
-DataDefinitions DataDefinitions::BuiltIn()
-{
-    DataDefinitions d;
-    d.LoadFolder(QStringLiteral(":/ozy-server/data"));
-    return d;
 }
 
 void DataDefinitions::LoadFile(const QString& path)

@@ -1,6 +1,6 @@
 #pragma once
-// The logical tables and commands of the data services, declared in one definition file
-// per service (server/data/<Service>.def, built into the library) and loaded into the
+// The logical tables and commands of the data services, declared in definition files in
+// each service's home (server/services/<Service>/data/*.def, built into its library) and loaded into the
 // definitions below and into the schema each service answers GetSchema with.
 //
 // A definition file, line by line ("#" starts a comment line; values with blanks, "=" or
@@ -9,6 +9,9 @@
 //   service OzyService_System
 //
 //   table Sys_Script                    a select table
+//     read   = ""                       who may read it: "" every logged-in user
+//     write  = Admin                    who may insert, update and delete: administrators
+//     write delete = 1010               one kind told apart (write insert|update|delete)
 //     from   = Sys_Script s             FROM/JOIN part with its aliases (trusted SQL)
 //     where  = "s.Category = :Category or :Category = ''"   fixed condition, optional
 //     order  = s.ScriptID                ORDER BY, optional
@@ -24,16 +27,24 @@
 //     param ... / field ...
 //
 //   command Pro_Demo_Calc
+//     access = 40                        who may run it
 //     param OpID type=datString size=20 in session=operator
 //     param Total type=datCurrency out
+//
+// Rights are access codes (two characters a level, held through a prefix, case ignored),
+// "Admin" for administrators only or "" for every logged-in user. A table or command that
+// declares no right for an action leaves it to administrators. A where text's sub-select
+// needs the read right of every table it names.
 //
 // Field options: type (required), size, label, key, required, readonly, nolog (a client-only
 // column never written), hidden, default (value text of TDAField::FromText), align=left|
 // right|center, precision, scale, expr (the SQL expression in the select; default: the
 // first alias of "from", a dot and the field name, NULL for a nolog field), column (the update table's
-// column; default: the field name; none for read-only and nolog fields), attr.<Name>=<Value> in order. Param
-// options: type, size, default, and for commands in|out|inout|result and session=operator|office (the server
-// fills it from the session, whatever the client sends).
+// column; default: the field name; none for read-only and nolog fields), attr.<Name>=<Value> in order,
+// session=operator|office|time (a stamped column: on insert and update the server writes the session's
+// operator or office or its own clock, whatever the client sent, and refuses a client's change of it). Param
+// options: type, size, default, and for commands in|out|inout|result and session=operator|office|time (the
+// server fills it from the session or its clock; a different value from the client is refused).
 
 #include "core/ServerErrors.h"
 
@@ -42,6 +53,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace ozyserver {
@@ -51,14 +63,28 @@ namespace ozyserver {
 RTL_DECLARE_EXCEPTION(EDataDefinitionError, RtlException)
 
 enum class TableKind { Select, Handler };
-enum class SessionValue { None, Operator, Office };
+enum class SessionValue { None, Operator, Office, Time };
+
+// An access code a definition declares: "Admin" (administrators only), "" (every logged-in
+// user) or a code of the rights tree ("20", "2010"). Absent: administrators only.
+using RightCode = std::optional<QString>;
 
 struct FieldDefinition
 {
     da::TDASchemaField Schema;
     QString SqlExpression; // in the select, trusted definition text ("s.ScriptID")
     QString UpdateColumn;  // in the update table; empty when the field is never written
+    // Written by the server from the session on insert and update, whatever the client sent;
+    // a client's change of it afterwards is refused.
+    SessionValue Session = SessionValue::None;
     int Line = 0;
+};
+
+struct TableRights
+{
+    RightCode Read;
+    RightCode Insert, Update, Delete; // "write" sets all three; each may be told apart
+    int Line = 0;                     // of the first right, for messages
 };
 
 struct TableDefinition
@@ -74,6 +100,7 @@ struct TableDefinition
     std::vector<FieldDefinition> Fields;
     std::vector<da::TDASchemaParam> Params;
     da::TDAAttributes Attributes;
+    TableRights Rights;
     QString File;
     int Line = 0;
 
@@ -94,6 +121,7 @@ struct CommandDefinition
 {
     QString Name;
     std::vector<CommandParamDefinition> Params;
+    RightCode Access;
     QString File;
     int Line = 0;
 
@@ -121,7 +149,8 @@ QStringList TableAliases(const TableDefinition& table);
 class DataDefinitions
 {
 public:
-    // The definition files built into the server library.
+    // The definition files of the built-in services, in service order (defined beside the
+    // list of services, server/services/Services.cpp, in ozy_server).
     static DataDefinitions BuiltIn();
 
     // Each raises EDataDefinitionError "<file> 第 N 行: <reason>". A service may be spread

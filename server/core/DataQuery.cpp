@@ -133,9 +133,9 @@ da::TDABoundSql BindFixedWhere(const TableDefinition& table, const da::TDAParams
 }
 
 DefinitionCatalog::DefinitionCatalog(const ServiceDefinition& service, const TableDefinition& table,
-                                     da::TDAParams params, da::TDASqlDialect dialect)
+                                     da::TDAParams params, da::TDASqlDialect dialect, TableCheck check)
     : m_service(service), m_table(table), m_params(std::move(params)), m_dialect(dialect),
-      m_aliases(TableAliases(table))
+      m_check(std::move(check)), m_aliases(TableAliases(table))
 {
 }
 
@@ -166,11 +166,14 @@ const da::TDAWhereCatalog* DefinitionCatalog::FindTable(const QString& logicalNa
     const TableDefinition* table = m_service.FindTable(logicalName);
     if (!table || table->Kind != TableKind::Select)
         return nullptr;
+    if (m_check)
+        m_check(*table);
     for (const auto& other : m_others)
         if (&other->m_table == table)
             return other.get();
     // Another table's parameters keep their defaults: the client sent this table's only.
-    m_others.push_back(std::make_unique<DefinitionCatalog>(m_service, *table, da::TDAParams{}, m_dialect));
+    m_others.push_back(
+        std::make_unique<DefinitionCatalog>(m_service, *table, da::TDAParams{}, m_dialect, m_check));
     return m_others.back().get();
 }
 
@@ -189,7 +192,7 @@ std::optional<da::Variant> DefinitionCatalog::FindParam(const QString& name) con
 
 da::TDABoundSql BuildSelectSql(const ServiceDefinition& service, const TableDefinition& table,
                                const da::TDAParams& params, const da::TDAWhereClause& where, int maxRecords,
-                               da::TDASqlDialect dialect)
+                               da::TDASqlDialect dialect, const TableCheck& check)
 {
     if (table.Kind != TableKind::Select)
         throw EDataDefinitionError(
@@ -207,7 +210,7 @@ da::TDABoundSql BuildSelectSql(const ServiceDefinition& service, const TableDefi
         out.Values << fixed.Values;
     }
     if (!where.IsEmpty()) {
-        const DefinitionCatalog catalog(service, table, params, dialect);
+        const DefinitionCatalog catalog(service, table, params, dialect, check);
         const da::TDABoundSql condition = da::GenerateWhereSql(where, catalog, dialect);
         conditions << condition.Sql;
         out.Values << condition.Values;

@@ -11,6 +11,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +20,10 @@ namespace ozyserver {
 
 da::TDASqlDialect SqlDialect(DatabaseKind kind);
 
+// Called with every other table a where clause's sub-select names, before it is used; raises
+// to refuse it (the caller's read right).
+using TableCheck = std::function<void(const TableDefinition&)>;
+
 // The where catalog of one select table of a service: its fields by name (bare, or
 // qualified by the logical name or an alias of its FROM part), the service's other select
 // tables for sub-selects, and the table's parameters (the client's values, else defaults).
@@ -26,7 +31,8 @@ class DefinitionCatalog : public da::TDAWhereCatalog
 {
 public:
     DefinitionCatalog(const ServiceDefinition& service, const TableDefinition& table,
-                      da::TDAParams params = {}, da::TDASqlDialect dialect = da::TDASqlDialect::sdSQLite);
+                      da::TDAParams params = {}, da::TDASqlDialect dialect = da::TDASqlDialect::sdSQLite,
+                      TableCheck check = {});
     ~DefinitionCatalog() override;
 
     std::optional<da::TDAWhereColumnRef> FindColumn(const QString& qualifier,
@@ -40,6 +46,7 @@ private:
     const TableDefinition& m_table;
     da::TDAParams m_params;
     da::TDASqlDialect m_dialect;
+    TableCheck m_check;
     QStringList m_aliases;
     mutable std::vector<std::unique_ptr<DefinitionCatalog>> m_others;
 };
@@ -50,7 +57,7 @@ private:
 // EDataDefinitionError for a handler table.
 da::TDABoundSql BuildSelectSql(const ServiceDefinition& service, const TableDefinition& table,
                                const da::TDAParams& params, const da::TDAWhereClause& where, int maxRecords,
-                               da::TDASqlDialect dialect);
+                               da::TDASqlDialect dialect, const TableCheck& check = {});
 
 // The table's fixed condition with each ":Param" bound (the client's value converted to the
 // parameter's type, else its default, else Null); empty when the table has none. Raises

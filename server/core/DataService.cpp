@@ -5,6 +5,7 @@
 
 #include "platform/dataaccess/DAWhereText.h"
 #include "platform/remoting/Codec.h"
+#include "platform/rtl/AccessRule.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Decimal.h"
 
@@ -134,6 +135,19 @@ QVariantList DataParamsToList(const da::TDADataParameterArray& a)
     return out;
 }
 
+// A text longer than its declared size is refused on every database (SQLite would keep it).
+void CheckSize(const rtl::Variant& v, TDADataType type, int size, const QString& what, const QString& name)
+{
+    if (size <= 0 || !da::IsTextType(type) || rtl::VarIsEmptyOrNull(v))
+        return;
+    const qsizetype length = rtl::VarToStr(v).size();
+    if (length > size)
+        Refuse(QStringLiteral("%1的字段 %2 最长 %3 个字符，值有 %4 个字符")
+                   .arg(what, name)
+                   .arg(size)
+                   .arg(length));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------- caller
@@ -150,19 +164,53 @@ CallerInfo CallerInfo::FromSession(const Session& session)
 
 bool CallerInfo::HaveAccess(const QString& code) const
 {
-    if (code.isEmpty() || IsAdmin)
-        return true;
-    if (code.compare(QLatin1String("Admin"), Qt::CaseInsensitive) == 0)
-        return false;
-    QString c = code;
-    for (;;) {
-        if (Accesses.contains(c, Qt::CaseInsensitive))
-            return true;
-        if (c.size() <= 2)
-            return false;
-        c.chop(2);
-    }
+    return rtl::HaveAccessCode(code, IsAdmin, Accesses);
 }
+
+namespace {
+
+enum class Right { Read, Insert, Update, Delete, Execute };
+
+// Refuses, naming the table or command and the right, unless the caller holds the declared
+// code; a right not declared is the administrators' alone.
+void RequireRight(const CallerInfo& caller, const RightCode& code, Right right, const QString& kind,
+                  const QString& name)
+{
+    static const char* const names[] = {"读取", "新增", "修改", "删除", "执行"};
+    const QString action = QString::fromUtf8(names[int(right)]);
+    if (!code) {
+        if (caller.IsAdmin)
+            return;
+        Refuse(QStringLiteral("%1 %2 未声明%3权限，只有管理员可以%3").arg(kind, name, action));
+    }
+    if (!caller.HaveAccess(*code))
+        Refuse(QStringLiteral("没有%1%2 %3 的权限（需要权限 %4）").arg(action, kind, name, *code));
+}
+
+bool HasRight(const CallerInfo& caller, const RightCode& code)
+{
+    return code ? caller.HaveAccess(*code) : caller.IsAdmin;
+}
+
+rtl::Variant SessionStamp(SessionValue kind, const CallerInfo& caller)
+{
+    switch (kind) {
+    case SessionValue::Operator:
+        return caller.OpID;
+    case SessionValue::Office:
+        return caller.OfficeID;
+    case SessionValue::Time: {
+        const QDateTime now = QDateTime::currentDateTime();
+        return rtl::WallClockDateTime(now.date(),
+                                      QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    }
+    case SessionValue::None:
+        break;
+    }
+    return rtl::Null();
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------- registry
 
@@ -214,6 +262,38 @@ QStringList DataServices::ServiceNames() const
 da::TDASchema DataServices::Schema(const QString& service) const
 {
     return Find(service)->Schema();
+}
+
+da::TDASchema DataServices::Schema(const QString& service, const CallerInfo& caller) const
+{
+    const ServicePtr s = Find(service);
+    da::TDASchema out;
+    for (const TableDefinition& t : s->Tables)
+        if (HasRight(caller, t.Rights.Read))
+            out.Tables.push_back(t.Schema());
+    for (const CommandDefinition& c : s->Commands)
+        if (HasRight(caller, c.Access))
+            out.Commands.push_back(c.Schema());
+    return out;
+}
+
+void DataServices::CheckRead(const QString& service, const QString& table, const CallerInfo& caller) const
+{
+    const ServicePtr s = Find(service);
+    const TableDefinition* t = s->FindTable(table);
+    if (!t)
+        Refuse(QStringLiteral("数据服务 %1 没有表 %2").arg(s->Name, table));
+    RequireRight(caller, t->Rights.Read, Right::Read, QStringLiteral("表"), t->Name);
+}
+
+void DataServices::CheckExecute(const QString& service, const QString& command,
+                                const CallerInfo& caller) const
+{
+    const ServicePtr s = Find(service);
+    const CommandDefinition* c = s->FindCommand(command);
+    if (!c)
+        Refuse(QStringLiteral("存储过程 %1 不存在").arg(command));
+    RequireRight(caller, c->Access, Right::Execute, QStringLiteral("存储过程"), c->Name);
 }
 
 // ---------------------------------------------------------------------------- GetData
@@ -351,6 +431,7 @@ void DataServices::TableRows(const ServiceDefinition& s, const da::TDATableReque
     const TableDefinition* t = s.FindTable(request.LogicalName);
     if (!t)
         Refuse(QStringLiteral("数据服务 %1 没有表 %2").arg(s.Name, request.LogicalName));
+    RequireRight(caller, t->Rights.Read, Right::Read, QStringLiteral("表"), t->Name);
     const da::TDAParams params = TypedParams(*t, request.Params);
     da::TDARowStreamWriter rows(StreamColumns(*t));
     if (t->Kind == TableKind::Handler) {
@@ -376,7 +457,12 @@ void DataServices::TableRows(const ServiceDefinition& s, const da::TDATableReque
     }
     da::TDABoundSql select;
     try {
-        select = BuildSelectSql(s, *t, params, request.Where, request.MaxRecords, SqlDialect(m_db.Kind()));
+        // A sub-select reads another table: it needs that table's read right too.
+        select = BuildSelectSql(s, *t, params, request.Where, request.MaxRecords, SqlDialect(m_db.Kind()),
+                                [&caller](const TableDefinition& other) {
+                                    RequireRight(caller, other.Rights.Read, Right::Read, QStringLiteral("表"),
+                                                 other.Name);
+                                });
     } catch (const da::EDAWhereError& e) {
         Refuse(QStringLiteral("表 %1 的查询条件无效: %2").arg(t->Name, e.Message()));
     }
@@ -457,7 +543,8 @@ struct WriteFailure
 } // namespace
 
 da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefinition& table,
-                                              const da::TDADelta& delta, const da::TDADeltaChange& change)
+                                              const da::TDADelta& delta, const da::TDADeltaChange& change,
+                                              const CallerInfo& caller)
 {
     const QString& name = table.Name;
     const QString target = Ident(table.UpdateTable);
@@ -503,17 +590,36 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
     // Whether the client may write this field: never for a read-only one; a column that logs
     // no changes (a selection tick) is skipped without a word.
     auto writable = [&](const FieldDefinition& f) {
-        if (!f.Schema.LogChanges)
-            return false;
+        if (!f.Schema.LogChanges || f.Session != SessionValue::None)
+            return false; // stamped columns are written below, from the session
         if (f.Schema.ReadOnly || f.UpdateColumn.isEmpty() || da::IsAutoIncType(f.Schema.DataType))
             Refuse(QStringLiteral("表 %1 的字段 %2 只读").arg(name, f.Schema.Name));
         return true;
+    };
+
+    // The stamped columns and what the server writes into them, whatever the client sent.
+    std::vector<std::pair<const FieldDefinition*, rtl::Variant>> stamps;
+    if (change.ChangeType != da::TDAChangeType::ctDelete)
+        for (const auto& f : table.Fields)
+            if (f.Session != SessionValue::None && !f.UpdateColumn.isEmpty())
+                stamps.emplace_back(&f, SessionStamp(f.Session, caller));
+    auto valueFor = [&](const FieldDefinition& f, const rtl::Variant& given) {
+        const rtl::Variant v = ToType(given, f.Schema.DataType, f.Schema.Name);
+        CheckSize(v, f.Schema.DataType, f.Schema.Size, QStringLiteral("表 %1 ").arg(name), f.Schema.Name);
+        return v;
     };
 
     switch (change.ChangeType) {
     case da::TDAChangeType::ctInsert: {
         QStringList cols;
         QVariantList values;
+        for (const auto& [f, v] : stamps) {
+            const rtl::Variant typed = valueFor(*f, v);
+            cols << Ident(f->UpdateColumn);
+            values << ToSql(typed, f->Schema.DataType);
+            result.FieldNames << f->Schema.Name;
+            result.Values << typed;
+        }
         const FieldDefinition* generated = nullptr;
         std::vector<const FieldDefinition*> defaulted;
         for (int i = 0; i < delta.FieldNames.size(); ++i) {
@@ -522,7 +628,9 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
                 generated = f;
                 continue; // the database makes it
             }
-            const rtl::Variant v = ToType(change.NewValues.value(i), f->Schema.DataType, f->Schema.Name);
+            if (f->Session != SessionValue::None)
+                continue; // stamped above
+            const rtl::Variant v = valueFor(*f, change.NewValues.value(i));
             if (rtl::VarIsNull(v)) {
                 // Left to the database, whose default the reply then carries back.
                 if (f->Schema.LogChanges && !f->UpdateColumn.isEmpty())
@@ -589,15 +697,29 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
         QVariantList values;
         for (const QString& changed : change.ChangedFields) {
             const FieldDefinition* f = table.FindField(changed);
+            if (f->Session != SessionValue::None) {
+                // Only the server writes it; a client's value that differs is a forgery.
+                const int i = delta.IndexOfField(changed);
+                if (rtl::VarToStr(change.NewValues.value(i)) != rtl::VarToStr(change.OldValues.value(i)))
+                    Refuse(
+                        QStringLiteral("表 %1 的字段 %2 由服务器填写，不能修改").arg(name, f->Schema.Name));
+                continue;
+            }
             if (!writable(*f))
                 continue;
             const int i = delta.IndexOfField(changed);
             sets << Ident(f->UpdateColumn) + QStringLiteral(" = ?");
-            values << ToSql(ToType(change.NewValues.value(i), f->Schema.DataType, f->Schema.Name),
-                            f->Schema.DataType);
+            values << ToSql(valueFor(*f, change.NewValues.value(i)), f->Schema.DataType);
         }
         if (sets.isEmpty())
             break;
+        for (const auto& [f, v] : stamps) {
+            const rtl::Variant typed = valueFor(*f, v);
+            sets << Ident(f->UpdateColumn) + QStringLiteral(" = ?");
+            values << ToSql(typed, f->Schema.DataType);
+            result.FieldNames << f->Schema.Name;
+            result.Values << typed;
+        }
         const QString where = whereKey(values);
         QSqlQuery q = run(
             QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, sets.join(QStringLiteral(", ")), where),
@@ -640,16 +762,26 @@ QByteArray DataServices::UpdateData(const QString& service, const QByteArray& de
             Refuse(QStringLiteral("表 %1 没有字段 %2").arg(table->Name, field));
     if (delta.Changes.empty())
         return da::EncodeChangeResults({});
-    // A write is an edit of the table: it needs the table's edit right.
-    const QString access = table->Attributes.Values(QStringLiteral("Access"));
-    if (!caller.HaveAccess(access))
-        Refuse(QStringLiteral("没有修改表 %1 的权限（需要权限 %2）").arg(table->Name, access));
+    // Every change kind the delta holds needs its right, before anything is written.
+    for (const auto& change : delta.Changes) {
+        switch (change.ChangeType) {
+        case da::TDAChangeType::ctInsert:
+            RequireRight(caller, table->Rights.Insert, Right::Insert, QStringLiteral("表"), table->Name);
+            break;
+        case da::TDAChangeType::ctUpdate:
+            RequireRight(caller, table->Rights.Update, Right::Update, QStringLiteral("表"), table->Name);
+            break;
+        case da::TDAChangeType::ctDelete:
+            RequireRight(caller, table->Rights.Delete, Right::Delete, QStringLiteral("表"), table->Name);
+            break;
+        }
+    }
 
     std::vector<da::TDAChangeResult> results;
     try {
         m_db.InTransaction([&](QSqlDatabase& db) {
             for (const auto& change : delta.Changes) {
-                results.push_back(ApplyChange(db, *table, delta, change));
+                results.push_back(ApplyChange(db, *table, delta, change, caller));
                 if (!table->ChangeLog.isEmpty())
                     LogChange(db, *table, delta, change, caller);
             }
@@ -706,6 +838,7 @@ int DataServices::ExecuteCommand(const QString& service, const QString& name,
     const CommandDefinition* command = s->FindCommand(name);
     if (!command)
         Refuse(QStringLiteral("存储过程 %1 不存在").arg(name));
+    RequireRight(caller, command->Access, Right::Execute, QStringLiteral("存储过程"), command->Name);
     ProcedureHandler run;
     {
         QReadLocker lock(&m_lock);
@@ -722,7 +855,10 @@ int DataServices::ExecuteCommand(const QString& service, const QString& name,
         const CommandParamDefinition* p = command->FindParam(in.Name);
         if (!p || !isInput(*p))
             Refuse(QStringLiteral("存储过程 %1 没有输入参数 %2").arg(command->Name, in.Name));
-        values.insert(p->Schema.Name.toLower(), ToType(in.Value, p->Schema.DataType, p->Schema.Name));
+        const rtl::Variant v = ToType(in.Value, p->Schema.DataType, p->Schema.Name);
+        CheckSize(v, p->Schema.DataType, p->Schema.Size, QStringLiteral("存储过程 %1 ").arg(command->Name),
+                  p->Schema.Name);
+        values.insert(p->Schema.Name.toLower(), v);
     }
     for (const auto& p : command->Params) {
         if (isInput(p) && !values.contains(p.Schema.Name.toLower()) &&
@@ -731,11 +867,13 @@ int DataServices::ExecuteCommand(const QString& service, const QString& name,
                           ToType(p.Schema.DefaultValue, p.Schema.DataType, p.Schema.Name));
         if (p.Session == SessionValue::None)
             continue;
-        const QString own = p.Session == SessionValue::Operator ? caller.OpID : caller.OfficeID;
+        const rtl::Variant own = SessionStamp(p.Session, caller);
         const rtl::Variant given = values.value(p.Schema.Name.toLower(), rtl::Null());
-        if (!rtl::VarIsNull(given) && rtl::VarToStr(given) != own)
+        // The server's clock is never the client's to send.
+        if (!rtl::VarIsNull(given) &&
+            (p.Session == SessionValue::Time || rtl::VarToStr(given) != rtl::VarToStr(own)))
             Refuse(QStringLiteral("存储过程 %1 的参数 %2 与当前登录不符").arg(command->Name, p.Schema.Name));
-        values.insert(p.Schema.Name.toLower(), own);
+        values.insert(p.Schema.Name.toLower(), ToType(own, p.Schema.DataType, p.Schema.Name));
     }
     int rows = 0;
     QHash<QString, rtl::Variant> outs;
@@ -759,29 +897,34 @@ void DataServices::RegisterMethods(Dispatcher& dispatcher)
 {
     for (const QString& service : ServiceNames()) {
         auto caller = [](CallContext& ctx) { return CallerInfo::FromSession(*ctx.Session()); };
-        dispatcher.Register(service, QStringLiteral("GetSchema"), [this, service](CallContext& ctx) {
-            ctx.SetResult(da::EncodeSchema(Schema(service)), rtBinary);
+        // The schema shows a caller what it may read and run; naming one it may not is refused.
+        dispatcher.Register(service, QStringLiteral("GetSchema"), [this, service, caller](CallContext& ctx) {
+            ctx.SetResult(da::EncodeSchema(Schema(service, caller(ctx))), rtBinary);
         });
         dispatcher.Register(
             service, QStringLiteral("GetTableSchema"),
-            [this, service](CallContext& ctx) {
+            [this, service, caller](CallContext& ctx) {
                 const da::TDASchema all = Schema(service);
                 da::TDASchema some;
                 for (const QVariant& n : ctx.Param(QStringLiteral("aTableNameArray")).toList())
-                    if (const auto* t = all.FindTable(n.toString()))
+                    if (const auto* t = all.FindTable(n.toString())) {
+                        CheckRead(service, t->Name, caller(ctx));
                         some.Tables.push_back(*t);
+                    }
                 ctx.SetResult(da::EncodeSchema(some), rtBinary);
             },
             MethodOptions{
                 true, {InputDef{QStringLiteral("aTableNameArray"), rtArray, QStringLiteral("StringArray")}}});
         dispatcher.Register(
             service, QStringLiteral("GetCommandSchema"),
-            [this, service](CallContext& ctx) {
+            [this, service, caller](CallContext& ctx) {
                 const da::TDASchema all = Schema(service);
                 da::TDASchema some;
                 for (const QVariant& n : ctx.Param(QStringLiteral("aCommandNameArray")).toList())
-                    if (const auto* c = all.FindCommand(n.toString()))
+                    if (const auto* c = all.FindCommand(n.toString())) {
+                        CheckExecute(service, c->Name, caller(ctx));
                         some.Commands.push_back(*c);
+                    }
                 ctx.SetResult(da::EncodeSchema(some), rtBinary);
             },
             MethodOptions{

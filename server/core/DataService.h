@@ -2,8 +2,11 @@
 // The data services: for each service the definitions declare (OzyService_System ...) its
 // schema, the rows of its logical tables (selects built from the definitions, or C++ table
 // handlers), the changes clients send, and the registered procedures clients run by name
-// through "ExecuteCommandEx". Every method needs a logged-in session; writes check the
-// table's "Access" code against the session's access codes.
+// through "ExecuteCommandEx". Every method needs a logged-in session, and each checks the
+// rights the definitions declare (read, insert/update/delete, execute; closed to all but
+// administrators where nothing is declared) here and nowhere else: GetData for every table
+// asked and every table a where clause's sub-select names, UpdateData per change kind, the
+// schema methods, ExecuteCommand(Ex).
 
 #include "core/DataDefinitions.h"
 #include "core/Database.h"
@@ -32,9 +35,7 @@ struct CallerInfo
     QStringList Accesses;
 
     static CallerInfo FromSession(const remoting::Session& session);
-    // The access-code rule: an empty code is open to all, an administrator holds every code,
-    // others hold a code when it or one of its prefixes (two characters shorter each time,
-    // down to two) is among their codes, ignoring case. "Admin" is held by administrators only.
+    // The access-code rule the client's user shares (rtl::HaveAccessCode).
     bool HaveAccess(const QString& code) const;
 };
 
@@ -89,6 +90,11 @@ public:
     void RegisterProcedure(const QString& commandName, ProcedureHandler handler);
 
     da::TDASchema Schema(const QString& service) const;
+    // What the caller may see: the tables it may read and the commands it may run.
+    da::TDASchema Schema(const QString& service, const CallerInfo& caller) const;
+    // Raise EDataServiceError naming the table or command and the right the caller lacks.
+    void CheckRead(const QString& service, const QString& table, const CallerInfo& caller) const;
+    void CheckExecute(const QString& service, const QString& command, const CallerInfo& caller) const;
     QStringList ServiceNames() const;
 
     // Registers the data-service methods of every service with the dispatcher.
@@ -110,7 +116,7 @@ private:
     void LogChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
                    const da::TDADeltaChange& change, const CallerInfo& caller);
     da::TDAChangeResult ApplyChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
-                                    const da::TDADeltaChange& change);
+                                    const da::TDADeltaChange& change, const CallerInfo& caller);
 
     Database& m_db;
     mutable QReadWriteLock m_lock;
@@ -118,8 +124,5 @@ private:
     QHash<QString, TableHandler> m_tableHandlers;
     QHash<QString, ProcedureHandler> m_procedures;
 };
-
-// The demo services' C++ parts: the visit-record query table and the fee calculation.
-void RegisterDemoDataHandlers(DataServices& services);
 
 } // namespace ozyserver

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
 
@@ -210,21 +211,34 @@ int Database::SchemaVersion()
 
 std::vector<SchemaFile> SchemaFiles(const QString& folder)
 {
+    return SchemaFiles(QStringList{folder});
+}
+
+std::vector<SchemaFile> SchemaFiles(const QStringList& folders)
+{
     static const QRegularExpression fileName(QStringLiteral("^(\\d{4})_.*\\.sql$"));
     std::vector<SchemaFile> files;
-    const QStringList entries = QDir(folder).entryList(QDir::Files, QDir::Name);
-    for (const QString& entry : entries) {
-        const auto match = fileName.match(entry);
-        if (!match.hasMatch())
-            continue;
-        const int version = match.captured(1).toInt();
-        if (!files.empty() && files.back().Version == version)
-            throw rtl::EDatabaseError(QStringLiteral("Two schema files have the version %1: %2 and %3")
-                                          .arg(version)
-                                          .arg(files.back().FileName, entry));
-        files.push_back(SchemaFile{version, entry});
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& entry : dir.entryList(QDir::Files, QDir::Name)) {
+            const auto match = fileName.match(entry);
+            if (match.hasMatch())
+                files.push_back(SchemaFile{match.captured(1).toInt(), entry, dir.filePath(entry)});
+        }
     }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const SchemaFile& a, const SchemaFile& b) { return a.Version < b.Version; });
+    for (std::size_t i = 1; i < files.size(); ++i)
+        if (files[i].Version == files[i - 1].Version)
+            throw rtl::EDatabaseError(QStringLiteral("Two schema files have the version %1: %2 and %3")
+                                          .arg(files[i].Version)
+                                          .arg(files[i - 1].Path, files[i].Path));
     return files;
+}
+
+void Database::SetSchemaFolders(QStringList folders)
+{
+    m_schemaFolders = std::move(folders);
 }
 
 bool Database::Open()
@@ -236,13 +250,12 @@ bool Database::Open()
     const int current = SchemaVersion();
     const bool created = current == 0;
 
-    const QDir dir(QStringLiteral(":/ozy-server/sql"));
-    for (const SchemaFile& schemaFile : SchemaFiles(dir.path())) {
+    for (const SchemaFile& schemaFile : SchemaFiles(m_schemaFolders)) {
         const int version = schemaFile.Version;
         const QString& entry = schemaFile.FileName;
         if (version <= current)
             continue;
-        QFile file(dir.filePath(entry));
+        QFile file(schemaFile.Path);
         if (!file.open(QIODevice::ReadOnly))
             throw rtl::EDatabaseError(QStringLiteral("Cannot read the schema file ") + entry);
         const QStringList statements = SplitSqlStatements(QString::fromUtf8(file.readAll()));

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -26,6 +27,10 @@ public:
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
+
+    // The folders whose numbered SQL files Open() applies, in version order across all of
+    // them; the engine's own (":/ozy-server/sql") unless set.
+    void SetSchemaFolders(QStringList folders);
 
     // Connects and applies the SQL files not applied yet. True when this call created
     // the schema (the database was empty). Raises EDatabaseError on any failure.
@@ -45,18 +50,22 @@ public:
 
 private:
     DatabaseSettings m_settings;
+    QStringList m_schemaFolders{QStringLiteral(":/ozy-server/sql")};
     std::shared_ptr<DatabaseRegistry> m_registry;
 };
 
-// The versioned schema files of a folder ("0001_users.sql" ...) by version, in order.
-// Two files with one version number raise EDatabaseError naming both: one of them
-// would otherwise be skipped on every database that already has the other.
+// The versioned schema files of folders ("0001_users.sql" ...) by version, in order; the
+// numbers run across all folders (the engine's and every service's). Two files with one
+// version number raise EDatabaseError naming both: one of them would otherwise be skipped
+// on every database that already has the other.
 struct SchemaFile
 {
     int Version = 0;
     QString FileName;
+    QString Path;
 };
 std::vector<SchemaFile> SchemaFiles(const QString& folder);
+std::vector<SchemaFile> SchemaFiles(const QStringList& folders);
 
 // Splits an SQL file into statements at semicolons outside quoted texts; drops "--" comments
 // outside quoted texts. Quoted texts stay exactly as written.

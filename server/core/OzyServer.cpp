@@ -5,9 +5,11 @@
 #include "core/DbThrottleStore.h"
 #include "core/LoginServices.h"
 #include "core/ServerErrors.h"
+#include "services/Services.h"
 
 #include "platform/rtl/Exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSqlQuery>
@@ -74,6 +76,10 @@ OzyServer::~OzyServer()
 void OzyServer::Open()
 {
     m_accounts = std::make_unique<Accounts>(*m_db, m_hasher);
+    QStringList schemaFolders{QStringLiteral(":/ozy-server/sql")};
+    for (const ServiceModule& service : BuiltInServices())
+        schemaFolders << service.SchemaFolder();
+    m_db->SetSchemaFolders(schemaFolders);
     if (m_db->Open())
         CreateDemoData();
     const DataDefinitions definitions = DataDefinitions::BuiltIn();
@@ -83,11 +89,10 @@ void OzyServer::Open()
     RegisterLoginServices(m_dispatcher, *m_accounts, m_throttle, name);
     m_data = std::make_unique<DataServices>(*m_db);
     m_data->AddDefinitions(definitions);
-    RegisterDemoDataHandlers(*m_data);
+    ServiceContext context{*m_data, m_dispatcher, m_settings, m_serviceObjects};
+    for (const ServiceModule& service : BuiltInServices())
+        service.Register(context);
     RegisterDataMethods();
-    RegisterServerReportFunctions();
-    m_reports = std::make_unique<ReportService>(*m_data, m_settings.ReportFolder);
-    m_reports->Register(m_dispatcher);
 }
 
 void OzyServer::RegisterDataMethods()
@@ -95,13 +100,18 @@ void OzyServer::RegisterDataMethods()
     m_data->RegisterMethods(m_dispatcher);
 }
 
-void OzyServer::RunDemoSql()
+void OzyServer::RunSqlFile(const QString& path)
 {
-    QFile file(QStringLiteral(":/ozy-server/sql/demo.sql"));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw rtl::EDatabaseError(QStringLiteral("Cannot read the demo data file"));
+        throw rtl::EDatabaseError(QStringLiteral("Cannot read the demo data file ") + path);
     for (const QString& sql : SplitSqlStatements(QString::fromUtf8(file.readAll())))
         m_db->Exec(sql);
+}
+
+void OzyServer::RunDemoSql()
+{
+    RunSqlFile(QStringLiteral(":/ozy-server/demo/organisation.sql"));
 }
 
 void OzyServer::CreateDemoData()
@@ -110,6 +120,12 @@ void OzyServer::CreateDemoData()
         return;
     m_db->InTransaction([&](QSqlDatabase&) {
         RunDemoSql();
+        // Each service's demo rows, in service order: a production database gets none.
+        for (const ServiceModule& service : BuiltInServices()) {
+            const QDir dir(service.DemoFolder());
+            for (const QString& entry : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+                RunSqlFile(dir.filePath(entry));
+        }
         m_accounts->AddOperator(
             {m_settings.DemoUser, QStringLiteral("系统管理员"), QStringLiteral("01"), true, 0},
             m_settings.DemoPassword);

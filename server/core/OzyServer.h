@@ -8,8 +8,8 @@
 #include "core/DataService.h"
 #include "core/Database.h"
 #include "core/LoginThrottle.h"
-#include "core/ReportService.h"
 #include "core/ServerSettings.h"
+#include "core/ServiceModule.h"
 
 #include "platform/remoting/Dispatcher.h"
 #include "platform/remoting/LocalServer.h"
@@ -60,7 +60,9 @@ public:
 
 private:
     void CreateDemoData();
+    // The demo organisation (units, offices, rights, work groups), without the services' rows.
     void RunDemoSql();
+    void RunSqlFile(const QString& path);
 
     ServerSettings m_settings;
     BoundedHasher m_hasher;
@@ -68,7 +70,7 @@ private:
     LoginThrottle m_throttle;
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<DataServices> m_data;
-    std::unique_ptr<ReportService> m_reports;
+    std::vector<std::shared_ptr<void>> m_serviceObjects;
     std::unique_ptr<remoting::SessionStore> m_sessions;
     remoting::Dispatcher m_dispatcher;
     remoting::TROLocalServer m_local;

@@ -1,6 +1,5 @@
 #include "core/ReportService.h"
 
-#include "framework/App_Function/FunctionText.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/remote/DAWire.h"
 #include "platform/pascal/HostBind.h"
@@ -8,6 +7,7 @@
 #include "platform/report/ReportDataSets.h"
 #include "platform/report/ReportFunctions.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/rtl/MoneyWords.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -190,7 +190,7 @@ void RegisterServerReportFunctions()
     std::call_once(once, [] {
         report::AddReportFunctions([](pascal::Registry& r) {
             r.AddRoutine(QStringLiteral("function RMB(Num: Currency): string;"),
-                         pascal::BindFunction([](rtl::Currency num) { return RMB(num); }));
+                         pascal::BindFunction([](rtl::Currency num) { return rtl::RMB(num); }));
         });
     });
 }

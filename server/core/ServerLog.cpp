@@ -1,6 +1,6 @@
 #include "core/ServerLog.h"
 
-#include "framework/App_LoggerImpl/LoggerImpl.h"
+#include "platform/rtl/DailyLogFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +56,7 @@ QString LogField(const QString& value, int maxLength)
 }
 
 ServerLog::ServerLog(const QString& folder, qint64 maxBytes)
-    : m_logger(new TLoggerImpl(folder, nullptr)), m_maxBytes(maxBytes)
+    : m_logger(new rtl::TDailyLogFile(folder)), m_maxBytes(maxBytes)
 {
 }
 

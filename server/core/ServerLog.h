@@ -8,7 +8,9 @@
 
 #include <functional>
 
-class TLoggerImpl;
+namespace rtl {
+class TDailyLogFile;
+}
 
 namespace ozyserver {
 
@@ -37,7 +39,7 @@ public:
     void Install();
 
 private:
-    TLoggerImpl* m_logger;
+    rtl::TDailyLogFile* m_logger;
     const qint64 m_maxBytes;
     bool m_installed = false;
 };

@@ -33,7 +33,7 @@ void RegisterAll(pascal::Registry& reg)
 // The text of a Sys_Script row of the demo data, quotes unescaped.
 QString DemoScript(const QString& scriptID)
 {
-    QFile f(testsupport::SourceDir() + QStringLiteral("/server/sql/demo.sql"));
+    QFile f(testsupport::SourceDir() + QStringLiteral("/server/services/System/demo/scripts.sql"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QString sql = QString::fromUtf8(f.readAll());

@@ -2,16 +2,15 @@
 // Text and number routines shared by every module and script.
 
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/MoneyWords.h"
 #include "platform/rtl/Strings.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// The amount in Chinese capital numerals: 1005.07 gives 壹仟零伍元零柒分. Amounts are rounded
-// to the fen; an amount of 1,000,000,000,000 or more (in absolute value) raises
-// EArgumentOutOfRangeException, since the units end at 仟亿.
-QString RMB(rtl::Currency Num);
+// RMB (money in Chinese capital numerals) lives in the platform, where the server uses it too.
+using rtl::RMB;
 
 // "" stays ""; otherwise the date-time text is normalised to "YYYY-MM-DD hh:mm:ss", or
 // "YYYY-MM-DD" when it has no time of day. EConvertError for a text that is not a date.

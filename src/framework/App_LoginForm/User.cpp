@@ -5,6 +5,7 @@
 #include "framework/App_Common/Operations.h"
 #include "framework/App_DAModel/DataService.h"
 
+#include "platform/rtl/AccessRule.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -203,16 +204,8 @@ bool TUser::DoChangePassword(const QString& AOldPassword, const QString& ANewPas
 
 bool TUser::HaveAccess(const QString& AAccessID)
 {
-    if (IsAdmin() || AAccessID.isEmpty())
-        return true;
-    QString code = AAccessID;
-    for (;;) {
-        if (AccessCodes().IndexOf(code) >= 0)
-            return true;
-        if (code.size() <= 2)
-            return false;
-        code.chop(2);
-    }
+    // The server's rule too: "Admin" is the administrators' alone.
+    return rtl::HaveAccessCode(AAccessID, IsAdmin(), AccessCodes().ToStringList());
 }
 
 void TUser::AfterLogin(const rtl::TStrings&) {}

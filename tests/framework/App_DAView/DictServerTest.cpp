@@ -40,10 +40,12 @@ protected:
         PopupEditorWrapper = new TPopupEditorWrapper;
         InitializeApp_DAView();
 
-        // A clerk whose only right is "30".
+        // A clerk with the rights "30" and "50" (the demo's drug code, which holds the
+        // dictionary's write code "5010").
         Sql(QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('30', '门诊', '')"));
         Sql(QStringLiteral("INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('06', '收费')"));
         Sql(QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('06', '30')"));
+        Sql(QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('06', '50')"));
         m_server->GetAccounts().AddOperator(
             {kClerk, QStringLiteral("收费员"), QStringLiteral("01"), false, 0}, kClerkPassword);
         m_server->GetAccounts().AddToWorkGroup(kClerk, QStringLiteral("06"));
@@ -134,9 +136,10 @@ TEST_P(DictServer, DrugDictionaryOfTheServerFillsTheEditedRecord)
 
 TEST_P(DictServer, ManagerShowsADictionaryReadOnlyWithoutItsRightAndTheServerRefusesTheWrite)
 {
-    // The clerk's client: the scripts need the administrator, the drugs need no right.
+    // The clerk's client: the scripts need the administrator, the drugs the code "5010".
     TBaseUser clerk;
     clerk.AccessCodes().Add(QStringLiteral("30"));
+    clerk.AccessCodes().Add(QStringLiteral("5010"));
     for (const char* name : {"Sys_Script", "Dict_Drug"})
         DataContainer->RegisterData(clerkConnection.get(), QStringLiteral("OzyService_System"),
                                     QString::fromLatin1(name), 0, QString());
@@ -174,7 +177,7 @@ TEST_P(DictServer, ManagerShowsADictionaryReadOnlyWithoutItsRightAndTheServerRef
     scripts->Cancel();
     EXPECT_EQ(SqlCount(QStringLiteral("SELECT COUNT(*) FROM Sys_Script WHERE ScriptName = '改名'")), 0);
 
-    // ...and takes the write to the open dictionary.
+    // ...and takes the write to the dictionary the clerk holds the code of.
     TCustomData* drugs = DataContainer->Items(QStringLiteral("Dict_Drug"));
     drugs->First();
     const QString drugId = drugs->AsString(QStringLiteral("DrugID"));

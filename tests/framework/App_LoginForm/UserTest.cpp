@@ -155,6 +155,10 @@ TEST(UserAccess, HoldsACodeByItselfOrByAShorterPrefix)
         {{"1"}, false, "1010", false},
         {{"101030"}, false, "101030", true},
         {{}, true, "99", true},
+        // "Admin" is the administrators' alone, as the server has it: no code or prefix holds it.
+        {{}, true, "Admin", true},
+        {{"Admin"}, false, "Admin", false},
+        {{"Ad", "Adm", "A"}, false, "admin", false},
     };
     TUser user(nullptr);
     for (const Case& c : cases) {

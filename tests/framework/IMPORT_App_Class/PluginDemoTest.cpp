@@ -1,6 +1,6 @@
-// The demo plug-in of the reference server's data (server/sql/demo.sql): its script compiles
-// against the framework bindings, and a live data view announcing its plug-in bit gets its
-// button in the tool-bar row; the button writes to the log, and the view's end reaches the script.
+// The demo plug-in of the reference server's data (server/services/System/demo/scripts.sql): its script
+// compiles against the framework bindings, and a live data view announcing its plug-in bit gets its button in
+// the tool-bar row; the button writes to the log, and the view's end reaches the script.
 #include "framework/IMPORT_App_Class/IMPORT_App_Class.h"
 #include "tests/framework/App_Common/CoreFixture.h"
 
@@ -38,7 +38,7 @@ namespace {
 // The values of the Sys_Script row whose first value is AScriptID, by column name.
 QHash<QString, QString> DemoScriptRow(const QString& AScriptID)
 {
-    QFile f(testsupport::SourceDir() + QStringLiteral("/server/sql/demo.sql"));
+    QFile f(testsupport::SourceDir() + QStringLiteral("/server/services/System/demo/scripts.sql"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QString sql = QString::fromUtf8(f.readAll());

@@ -80,8 +80,19 @@ TEST(DataDefinitions, BuiltInSystemService)
     EXPECT_EQ(price->Schema.DecimalScale, 4);
     EXPECT_EQ(price->Schema.Alignment, da::TAlignment::taRightJustify);
 
+    // Rights as declared: Sys_Script open to read, written by administrators, its author and
+    // time stamped by the server; the drug dictionary kept by its code.
+    EXPECT_EQ(script->Rights.Read, QString());
+    EXPECT_EQ(script->Rights.Insert, QStringLiteral("Admin"));
+    EXPECT_EQ(script->Rights.Delete, QStringLiteral("Admin"));
+    EXPECT_EQ(script->FindField(QStringLiteral("ModifyOpID"))->Session, SessionValue::Operator);
+    EXPECT_EQ(script->FindField(QStringLiteral("ModifyOpID"))->UpdateColumn, QStringLiteral("ModifyOpID"));
+    EXPECT_EQ(script->FindField(QStringLiteral("ModifyTime"))->Session, SessionValue::Time);
+    EXPECT_EQ(drug->Rights.Update, QStringLiteral("5010"));
+
     const CommandDefinition* calc = s.FindCommand(QStringLiteral("Pro_Demo_Calc"));
     ASSERT_TRUE(calc);
+    EXPECT_EQ(calc->Access, QStringLiteral("70"));
     int inputs = 0, outputs = 0;
     for (const auto& p : calc->Params) {
         inputs += p.Schema.ParamType == da::TDAParamType::daptInput;
@@ -174,7 +185,27 @@ TEST(DataDefinitions, LoaderErrorsNameFileAndLine)
         {"service S\ntable T\n  from = T\n  from = U\n", "t.def 第 4 行: from 重复"},
         {"service S\ntable T\n  attr = 1\n", "t.def 第 3 行: 属性应写成 attr 名称 = 值: attr = 1"},
         {"service S\ntable 1abc\n", "t.def 第 2 行: 逻辑表名称无效: 1abc"},
-        {"service S\ntable T\n  from = T\n  field A type=datString\ntable T\n", "t.def 第 5 行: 名称重复: T"},
+        {"service S\ntable T\n  from = T\n  field A type=datString\ntable T\n",
+         "t.def 第 5 行: 名称重复: T 已由服务 S 在 t.def 第 2 行定义"},
+        // Two services claiming one table name.
+        {"service S\ntable T\n  from = T\n  field A type=datString\nservice U\ntable t\n",
+         "t.def 第 6 行: 名称重复: t 已由服务 S 在 t.def 第 2 行定义"},
+        // Rights: unknown codes and kinds, twice told, and on commands.
+        {"service S\ntable T\n  read = 20-1\n", "t.def 第 3 行: 未知的权限代码: 20-1"},
+        {"service S\ntable T\n  write sideways = 10\n", "t.def 第 3 行: 未知的权限: write sideways"},
+        {"service S\ntable T\n  writer = 10\n", "t.def 第 3 行: 未知的权限: writer"},
+        {"service S\ntable T\n  read = 10\n  read = \"\"\n", "t.def 第 4 行: read 权限重复"},
+        {"service S\ntable T\n  write delete = 10\n  write delete = 20\n",
+         "t.def 第 4 行: write delete 权限重复"},
+        {"service S\ncommand C\n  access = \"a b\"\n", "t.def 第 3 行: 未知的权限代码: a b"},
+        {"service S\ncommand C\n  access = 10\n  access = 20\n", "t.def 第 4 行: access 权限重复"},
+        // A stamped column the server could not write.
+        {"service S\ntable T\n  from = T\n  field A type=datString nolog session=operator\n",
+         "t.def 第 4 行: 字段 A 由服务器填写，不能是 nolog"},
+        {"service S\ntable T\n  from = T\n  field A type=datInteger session=time\n",
+         "t.def 第 4 行: 字段 A 的 session=time 需要日期时间或文本类型"},
+        {"service S\ntable T\n  from = T\n  field A type=datString session=somebody\n",
+         "t.def 第 4 行: 字段 A 的选项无法识别: session=somebody"},
         {"service S\ncommand C\n  field A type=datString\n", "t.def 第 3 行: 命令中无法识别: field"},
         {"service S\ncommand C\n  param A type=datString sideways\n",
          "t.def 第 3 行: 参数 A 的选项无法识别: sideways"},

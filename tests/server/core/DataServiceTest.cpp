@@ -25,10 +25,11 @@ const QString System = QStringLiteral("OzyService_System");
 const char* const kDefinitions = R"(service OzyService_System
 
 table Test_Item
+  read   = ""
+  write  = 2010
   from   = Test_Item i
   order  = i.ItemID
   update = Test_Item
-  attr Access = 2010
   attr Description = 收费项目
   field ItemID   type=datInteger label=编号 key required
   field ItemName type=datWideString size=40 label=项目名称 required
@@ -37,6 +38,8 @@ table Test_Item
   field Stamp    type=datString size=20 nolog
 
 table Test_Note
+  read   = ""
+  write  = ""
   from   = Test_Note n
   order  = n.NoteID
   update = Test_Note
@@ -44,6 +47,8 @@ table Test_Note
   field Body   type=datString size=40
 
 table Test_Log
+  read   = ""
+  write  = ""
   from   = Test_Log l
   update = Test_Log
   field Line type=datString size=40

@@ -5,11 +5,11 @@
 #include "tests/server/support/ServerFixture.h"
 #include "tests/support/TestSupport.h"
 
-#include "framework/App_Function/FunctionText.h"
 #include "platform/remoting/RemoteService.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/MoneyWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,8 +48,9 @@ protected:
             return;
         const QString folder = m_dir.filePath(QStringLiteral("report"));
         ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QFile::copy(SourceDir() + QStringLiteral("/server/report/drug_prices.fr3"),
-                                folder + QStringLiteral("/drug_prices.fr3")));
+        ASSERT_TRUE(
+            QFile::copy(SourceDir() + QStringLiteral("/server/services/Demo/templates/drug_prices.fr3"),
+                        folder + QStringLiteral("/drug_prices.fr3")));
         // A template outside the folder, and a link inside it that points there.
         const QString secret = m_dir.filePath(QStringLiteral("secret.fr3"));
         QFile f(secret);
@@ -141,10 +142,10 @@ TEST_P(ReportServiceTest, PrintsTheDrugPriceListFromTheDatabase)
                            .arg(firstNameCount)
                            .arg(rtl::FormatFloat(QStringLiteral("#,##0.00"), firstNameTotal.ToDouble()))))
         << texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(
-        texts.contains(QStringLiteral("合计 %1 种，单价合计 %2（%3）")
-                           .arg(ids.size())
-                           .arg(rtl::FormatFloat(QStringLiteral("#,##0.00"), total.ToDouble()), RMB(total))))
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("合计 %1 种，单价合计 %2（%3）")
+            .arg(ids.size())
+            .arg(rtl::FormatFloat(QStringLiteral("#,##0.00"), total.ToDouble()), rtl::RMB(total))))
         << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("第 1 页 共 %1 页").arg(r.PageCount())));
 }
@@ -156,7 +157,7 @@ TEST_P(ReportServiceTest, ParametersAreBoundValuesAndDefaultsFillTheRest)
         Print(QStringLiteral("drug_prices"), {QStringLiteral("Name")}, {QStringLiteral("x' OR '1'='1")});
     ASSERT_TRUE(p.Error.isEmpty()) << p.Error.toStdString();
     EXPECT_TRUE(AllTexts(p.Report).contains(
-        QStringLiteral("合计 0 种，单价合计 0.00（%1）").arg(RMB(rtl::Currency()))))
+        QStringLiteral("合计 0 种，单价合计 0.00（%1）").arg(rtl::RMB(rtl::Currency()))))
         << AllTexts(p.Report).join(QLatin1Char('|')).toStdString();
     // Without parameters the template's defaults apply: every active western drug.
     p = Print(QStringLiteral("drug_prices"), {}, {});

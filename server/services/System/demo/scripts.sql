@@ -1,12 +1,9 @@
--- Demo organisation, added only when a database is created and the settings name a demo user.
--- The demo user itself is added by the server with its password hashed.
+-- Demo scripts: the client's script operations and a plug-in.
 
-INSERT INTO Sys_Unit (UnitID, UnitName) VALUES ('0001', '演示医院');
-INSERT INTO Sys_Office (OfficeID, OfficeName, OfficeUse, UnitID) VALUES ('01', '信息科', '', '0001');
-INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('10', '系统管理', '');
-INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('1010', '系统设置', '10');
-INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('01', '系统管理员');
-INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('01', '10');
+INSERT INTO Sys_Script (ScriptID, ScriptName, Category, Content, Disabled, ModifyTime) VALUES
+  ('SYS_LOGIN', '登录后脚本', '系统', 'begin end.', 0, '2026-01-05 08:30:00'),
+  ('CLN_REGISTER', '挂号界面脚本', '门诊', 'begin end.', 0, '2026-02-11 10:00:00'),
+  ('CLN_OLD', '旧版挂号脚本', '门诊', '', 1, '2025-06-30 17:45:00');
 
 -- Demo script operations: one that greets from the log, one that runs the demo stored procedure
 -- and logs its answers (it needs the data-access script bindings), one that lists the demo fees

@@ -1,7 +1,7 @@
-// The demo system service's C++ parts: a query table over the demo visit records and the fee
+// The demo service's C++ parts: a query table over the demo visit records and the fee
 // calculation procedure.
 
-#include "core/DataService.h"
+#include "services/Demo/DemoService.h"
 
 #include <QDateTime>
 #include <QSqlError>

@@ -1,0 +1,25 @@
+#include "services/Services.h"
+
+#include "services/Demo/DemoService.h"
+#include "services/Report/ReportService.h"
+#include "services/System/SystemService.h"
+
+namespace ozyserver {
+
+const std::vector<ServiceModule>& BuiltInServices()
+{
+    static const std::vector<ServiceModule> services = {SystemServiceModule(), ReportServiceModule(),
+                                                        DemoServiceModule()};
+    return services;
+}
+
+// The engine declares it; only here are the services known.
+DataDefinitions DataDefinitions::BuiltIn()
+{
+    DataDefinitions d;
+    for (const ServiceModule& s : BuiltInServices())
+        d.LoadFolder(s.DataFolder());
+    return d;
+}
+
+} // namespace ozyserver

@@ -1,0 +1,10 @@
+#include "services/System/SystemService.h"
+
+namespace ozyserver {
+
+ServiceModule SystemServiceModule()
+{
+    return {QStringLiteral("System"), [](ServiceContext&) {}};
+}
+
+} // namespace ozyserver
