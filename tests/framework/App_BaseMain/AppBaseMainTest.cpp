@@ -321,20 +321,23 @@ TEST_F(BaseMainTest, WindowBoundsSurviveSessionAfterSession)
     EXPECT_EQ(first, QRect(61, 71, 700, 500));
 }
 
-// A window saved off the screen comes back on it, title bar and all.
+// A window saved off the screen comes back on it with its title bar; one larger than the
+// screen keeps its title bar on it. (A window manager's thin side borders are not known
+// before the window is framed and may stay a pixel outside.)
 TEST_F(BaseMainTest, RestoredWindowStaysOnTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case
     {
         int left, top, width, height;
+        bool fits; // the window fits on the screen
     };
     const Case cases[] = {
-        {-1, -20, 700, 500},                                 // the title bar above the screen
-        {-900, 40, 700, 500},                                // left of it
-        {screen.right() + 50, 40, 700, 500},                 // right of it
-        {40, screen.bottom() + 10, 700, 500},                // below it
-        {0, 0, screen.width() + 300, screen.height() + 300}, // larger than it
+        {-1, -20, 400, 300, true},                                  // the title bar above the screen
+        {-900, 40, 400, 300, true},                                 // left of it
+        {screen.right() + 50, 40, 400, 300, true},                  // right of it
+        {40, screen.bottom() + 10, 400, 300, true},                 // below it
+        {0, 0, screen.width() + 300, screen.height() + 300, false}, // larger than it
     };
     for (const Case& c : cases) {
         WriteIni(QStringLiteral("[Application]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\n")
@@ -347,7 +350,11 @@ TEST_F(BaseMainTest, RestoredWindowStaysOnTheScreen)
         TAppBaseMain* form = MakeShown();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         const QString what = QStringLiteral("%1,%2 %3x%4").arg(c.left).arg(c.top).arg(c.width).arg(c.height);
-        EXPECT_TRUE(screen.contains(form->frameGeometry())) << qPrintable(what);
+        if (c.fits) {
+            EXPECT_TRUE(screen.contains(form->geometry())) << qPrintable(what);
+        }
+        EXPECT_GE(form->geometry().left(), screen.left()) << qPrintable(what);
+        EXPECT_GE(form->frameGeometry().top(), screen.top()) << qPrintable(what);
         // Room for a title bar above the inside, whatever frame the window system reports.
         EXPECT_GE(form->geometry().top() - screen.top(),
                   form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form))

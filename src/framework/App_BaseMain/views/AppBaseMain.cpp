@@ -56,11 +56,15 @@ QRect SaneBounds(const QRect& wanted, const QRect& current, const QRect& screen,
         r.setHeight(current.height());
     if (screen.isEmpty())
         return r;
+    r.setWidth(std::min(r.width(), screen.width()));
+    r.setHeight(std::min(r.height(), screen.height()));
+    // A window as large as the screen keeps its size: its frame then leaves the screen at the
+    // right and bottom, never at the title bar.
     const QRect inside = screen.marginsRemoved(frame);
-    r.setWidth(std::max(1, std::min(r.width(), inside.width())));
-    r.setHeight(std::max(1, std::min(r.height(), inside.height())));
-    const int left = std::clamp(r.left(), inside.left(), inside.right() - r.width() + 1);
-    const int top = std::clamp(r.top(), inside.top(), inside.bottom() - r.height() + 1);
+    const int left =
+        std::clamp(r.left(), inside.left(), std::max(inside.left(), inside.right() - r.width() + 1));
+    const int top =
+        std::clamp(r.top(), inside.top(), std::max(inside.top(), inside.bottom() - r.height() + 1));
     r.moveTo(left, top);
     return r;
 }
