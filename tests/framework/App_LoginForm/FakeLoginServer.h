@@ -23,7 +23,8 @@
 
 namespace fakeserver {
 // The reference server's "busy" answer: its class name is what the client looks for.
-RTL_DECLARE_EXCEPTION(EServerBusy, rtl::Exception)
+using RtlException = rtl::Exception;
+RTL_DECLARE_EXCEPTION(EServerBusy, RtlException)
 } // namespace fakeserver
 
 class FakeLoginServer

@@ -36,7 +36,8 @@ TEST(StatusBar, ALongTextIsCutInsteadOfWideningTheWindow)
         EXPECT_LE(window.minimumSizeHint().width(), 800);
         EXPECT_LE(bar->geometry().right(), window.rect().right());
         EXPECT_EQ(panel->Text(), text); // cut on screen, whole in the panel
-        if (c.fixed)
+        if (c.fixed) {
             EXPECT_EQ(panel->width(), c.width);
+        }
     }
 }
