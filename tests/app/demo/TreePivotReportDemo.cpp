@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -76,6 +77,17 @@ public:
     TDataConnection* Connection = nullptr;
 
     void DoPrintReport(QObject*) override
+    {
+        // A refusal is said, not lost: the demo has no application object to show it.
+        try {
+            Print();
+        } catch (const std::exception& e) {
+            QMessageBox::warning(this, QStringLiteral("打印"), rtl::ExceptionMessage(e));
+        }
+    }
+
+private:
+    void Print()
     {
         using namespace remoting;
         auto texts = [](const rtl::VariantArray& values) {
@@ -129,6 +141,7 @@ int main(int argc, char** argv)
     settings.Port = 0;
     settings.Database.Kind = ozyserver::DatabaseKind::SQLite;
     settings.Database.File = tmp.filePath(QStringLiteral("demo.db"));
+    settings.ReportFolder = QStringLiteral(OZY_DEMO_REPORT_FOLDER);
     ozyserver::OzyServer server(settings);
     server.Open();
 
