@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "platform/rtl/ui/ModalSeam.h"
+#include "platform/rtl/ui/Translations.h"
 #endif
 
 int main(int argc, char** argv)
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // A modal window that no test answered is refused, never shown.
     rtl::ModalSeam::SetUnattended(true);
+    // Qt's own texts in Chinese, as the program shows them.
+    rtl::LoadQtTranslations(&app);
 #else
     QCoreApplication app(argc, argv);
 #endif

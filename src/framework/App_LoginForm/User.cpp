@@ -10,10 +10,21 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/remoting/CallWait.h"
+#include "platform/remoting/Errors.h"
+
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
+
+// The exception class of the server's "busy" answer, and the pauses before asking again.
+constexpr char kServerBusyClass[] = "EServerBusy";
+constexpr int kFirstBusyPauseMs = 200;
+constexpr int kMaxBusyPauseMs = 2000;
 
 TUserInteraction& Interaction()
 {
@@ -88,7 +99,7 @@ bool TUser::InternalLogin(const QString& AUserID, const QString& APassword)
     // A re-login sends the stored password: only to the server the user logged in to.
     if (IsLogined())
         m_connection->CheckReloginTarget();
-    const QString reply = m_connection->Login(LoginText(AUserID, APassword));
+    const QString reply = SendLogin(LoginText(AUserID, APassword));
     rtl::TStrings& lines = CustomAttributes();
     lines.SetText(reply);
     if (!HasOKLine(lines))
@@ -121,6 +132,30 @@ bool TUser::InternalLogin(const QString& AUserID, const QString& APassword)
     SetIsLogined(true);
     AfterLogin(lines);
     return true;
+}
+
+QString TUser::SendLogin(const QString& ALoginText)
+{
+    // The user sees one wait, however often a busy server is asked again.
+    const remoting::TCallWaitScope waiting;
+    const int budgetMs = m_connection->ChannelOptions().CallTimeoutMs;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int pauseMs = kFirstBusyPauseMs;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return m_connection->Login(ALoginText);
+        } catch (const remoting::EROServerException& e) {
+            // A busy server answers at once: ask again after a growing pause, within the time
+            // a call may take, and fail with the server's own word when that is spent.
+            if (e.ClassName() != QLatin1String(kServerBusyClass) || elapsed.elapsed() + pauseMs >= budgetMs)
+                throw;
+            if (OnLoginWaiting)
+                OnLoginWaiting(QStringLiteral("服务器忙, 正在等待第 %1 次重试…").arg(attempt));
+            remoting::CallWaitSleep(pauseMs);
+            pauseMs = std::min(2 * pauseMs, kMaxBusyPauseMs);
+        }
+    }
 }
 
 void TUser::ShowReplyMessage(const QString& AMsg, bool ADeferred)

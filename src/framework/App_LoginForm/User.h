@@ -57,6 +57,10 @@ public:
     QDateTime ServerDate() const { return m_serverDate; }
     void SetServerDate(const QDateTime& v) { m_serverDate = v; }
 
+    // Told what a login waits for while it waits (a busy server that is asked again); the
+    // handler draws the text at once, as no event is processed during the login.
+    std::function<void(const QString& AText)> OnLoginWaiting;
+
     // "UserID=%s\r\nPassword=%s\r\nAppID=%s\r\nAppVer=%s\r\nResVer=%s" with AppCore's identity.
     static QString LoginText(const QString& AUserID, const QString& APassword);
 
@@ -66,6 +70,9 @@ protected:
 
 private:
     void InstallLoginNeeded();
+    // Sends the login text; a "busy" answer is asked again after a growing pause while the
+    // connection's call timeout lasts, then raised as the server gave it.
+    QString SendLogin(const QString& ALoginText);
     void ShowReplyMessage(const QString& AMsg, bool ADeferred);
 
     TDataConnection* m_connection;

@@ -11,6 +11,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <mutex>
 
@@ -29,7 +30,14 @@ QString TemplateFileName(const QString& folder, const QString& reportName)
                           (name.size() >= 2 && name.at(1) == QLatin1Char(':')); // a drive letter
     if (name.trimmed().isEmpty() || absolute || !file.startsWith(root + QLatin1Char('/')))
         throw rtl::Exception(QStringLiteral("打印模版名称 %1 不在模版文件夹 %2 中.").arg(reportName, folder));
-    return folder + reportName;
+    // Scripts name a template with or without ".fr3", as the server takes it: the name as
+    // given first, then with the extension.
+    const QString given = folder + reportName;
+    if (QFileInfo(given).isFile() ||
+        QFileInfo(name).suffix().compare(QLatin1String("fr3"), Qt::CaseInsensitive) == 0)
+        return given;
+    const QString withExtension = given + QStringLiteral(".fr3");
+    return QFileInfo(withExtension).isFile() ? withExtension : given;
 }
 
 QString QuotedReportVariable(const QVariant& value)

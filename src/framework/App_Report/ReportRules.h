@@ -10,7 +10,9 @@
 // "找不到打印模版文件 <file>." for a template file that does not exist.
 QString MissingTemplateMessage(const QString& fileName);
 
-// The template file of reportName in folder (which ends with a separator). A name that
+// The template file of reportName in folder (which ends with a separator): the name as given
+// when that file exists, else the name with ".fr3" when that one exists, else the name as
+// given (for the missing-template message). A name that
 // leaves the folder (an absolute path, "..") raises rtl::Exception: scripts name templates,
 // they do not pick files.
 QString TemplateFileName(const QString& folder, const QString& reportName);

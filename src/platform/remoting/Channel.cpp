@@ -1,5 +1,6 @@
 #include "platform/remoting/Channel.h"
 
+#include "platform/remoting/CallWait.h"
 #include "platform/remoting/Channels_p.h"
 #include "platform/remoting/LocalServer.h"
 #include "platform/remoting/Net_p.h"
@@ -8,6 +9,7 @@ namespace remoting {
 
 Reply TROTransportChannel::Call(TROMessage& message, const Request& request)
 {
+    const TCallWaitScope waiting; // a re-login inside is part of the same wait
     for (int attempt = 0;; ++attempt) {
         QByteArray replyBytes = Transfer(message.Encode(request));
         Reply reply;

@@ -1,9 +1,13 @@
 // http(s)/superhttp(s): one POST per call through libcurl's blocking API; the handle is kept so
 // the connection is reused. TLS peers are verified (host name and chain; a CA file can be set).
+#include "platform/remoting/CallWait.h"
 #include "platform/remoting/Channels_p.h"
+#include "platform/remoting/ErrorTexts.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <climits>
 #include <mutex>
 
 namespace remoting {
@@ -33,6 +37,12 @@ size_t writeBody(char* ptr, size_t size, size_t nmemb, void* user)
     }
     sink->data.append(ptr, qsizetype(n));
     return n;
+}
+
+int progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    CallWaitTick();
+    return 0;
 }
 
 class HttpChannel : public TROTransportChannel
@@ -87,21 +97,46 @@ public:
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caFile.constData());
         curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
+        // libcurl reports progress while it waits: the wait notice's chance to begin.
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
         const CURLcode rc = curl_easy_perform(c);
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
         if (rc != CURLE_OK) {
-            const QString why = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+            curl_off_t connected = 0;
+            curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
             Disconnect();
-            if (rc == CURLE_OPERATION_TIMEDOUT)
-                throw EROTimeout(QStringLiteral("Timeout calling %1 (%2)").arg(m_url, why));
             if (sink.tooLarge)
-                throw EROProtocolError(QStringLiteral("Reply from %1 is too large").arg(m_url));
-            throw EROCommunicationError(QStringLiteral("Cannot reach %1: %2").arg(m_url, why));
+                throw EROProtocolError(CallFailureText(TCallFailure::TooLarge, m_url,
+                                                       int(std::min<qint64>(Options.MaxReplySize, INT_MAX))));
+            switch (rc) {
+            case CURLE_OPERATION_TIMEDOUT:
+                if (connected == 0)
+                    throw EROTimeout(
+                        CallFailureText(TCallFailure::ConnectTimeout, m_url, Options.ConnectTimeoutMs));
+                throw EROTimeout(CallFailureText(TCallFailure::ReplyTimeout, m_url, Options.CallTimeoutMs));
+            case CURLE_COULDNT_CONNECT:
+                throw EROCommunicationError(CallFailureText(TCallFailure::Refused, m_url));
+            case CURLE_COULDNT_RESOLVE_HOST:
+                throw EROCommunicationError(CallFailureText(TCallFailure::UnknownHost, m_url));
+            case CURLE_SEND_ERROR:
+            case CURLE_RECV_ERROR:
+            case CURLE_GOT_NOTHING:
+            case CURLE_PARTIAL_FILE:
+                throw EROCommunicationError(CallFailureText(TCallFailure::Lost, m_url));
+            case CURLE_SSL_CONNECT_ERROR:
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SSL_CACERT_BADFILE:
+            case CURLE_SSL_CERTPROBLEM:
+                throw EROCommunicationError(CallFailureText(TCallFailure::Secure, m_url));
+            default:
+                throw EROCommunicationError(CallFailureText(TCallFailure::Other, m_url, int(rc)));
+            }
         }
         long status = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         if (status != 200)
-            throw EROCommunicationError(QStringLiteral("HTTP status %1 from %2").arg(status).arg(m_url));
+            throw EROCommunicationError(CallFailureText(TCallFailure::HttpStatus, m_url, int(status)));
         return std::move(sink.data);
     }
 

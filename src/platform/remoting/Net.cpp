@@ -1,11 +1,14 @@
 #include "platform/remoting/Net_p.h"
 
+#include "platform/remoting/CallWait.h"
+
 #include "platform/rtl/HeapTuning.h"
 
 #include <QHostAddress>
 #include <QSslSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -55,12 +58,19 @@ bool IsLocalHost(const QString& host)
 static IoResult waitFor(int fd, short events, int timeoutMs)
 {
     pollfd p{fd, events, 0};
+    const Deadline deadline(std::max(0, timeoutMs));
     for (;;) {
-        const int r = ::poll(&p, 1, timeoutMs);
+        // A client call wakes up once to show that it waits (CallWait.h); nothing else runs.
+        const int left = timeoutMs < 0 ? -1 : deadline.RemainingMs();
+        const int r = ::poll(&p, 1, CallWaitSliceMs(left));
         if (r > 0)
             return IoResult::Ok;
-        if (r == 0)
-            return IoResult::Timeout;
+        if (r == 0) {
+            CallWaitTick();
+            if (timeoutMs >= 0 && deadline.Expired())
+                return IoResult::Timeout;
+            continue;
+        }
         if (errno != EINTR)
             return IoResult::Error;
     }
@@ -121,9 +131,26 @@ void SetNoDelay(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-int ConnectTcp(const QString& host, quint16 port, int timeoutMs, QString& error, bool& timedOut)
+static ConnectError ErrorOf(int err)
 {
-    timedOut = false;
+    switch (err) {
+    case ECONNREFUSED:
+        return {ConnectError::Refused, err};
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN:
+        return {ConnectError::Unreachable, err};
+    case ETIMEDOUT:
+        return {ConnectError::Timeout, err};
+    default:
+        return {ConnectError::Other, err};
+    }
+}
+
+int ConnectTcp(const QString& host, quint16 port, int timeoutMs, ConnectError& error)
+{
+    error = {};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -132,7 +159,7 @@ int ConnectTcp(const QString& host, quint16 port, int timeoutMs, QString& error,
     const QByteArray p = QByteArray::number(port);
     const int gai = ::getaddrinfo(h.constData(), p.constData(), &hints, &list);
     if (gai != 0) {
-        error = QString::fromUtf8(::gai_strerror(gai));
+        error = gai == EAI_SYSTEM ? ErrorOf(errno) : ConnectError{ConnectError::UnknownHost, 0};
         return -1;
     }
     const Deadline deadline(timeoutMs);
@@ -145,8 +172,7 @@ int ConnectTcp(const QString& host, quint16 port, int timeoutMs, QString& error,
         if (r < 0 && errno == EINPROGRESS) {
             const IoResult w = waitFor(fd, POLLOUT, deadline.RemainingMs());
             if (w == IoResult::Timeout) {
-                timedOut = true;
-                error = QStringLiteral("connect timed out");
+                error = {ConnectError::Timeout, ETIMEDOUT};
                 ::close(fd);
                 fd = -1;
                 break;
@@ -163,7 +189,7 @@ int ConnectTcp(const QString& host, quint16 port, int timeoutMs, QString& error,
             SetNoDelay(fd);
             break;
         }
-        error = QString::fromUtf8(std::strerror(errno));
+        error = ErrorOf(errno);
         ::close(fd);
         fd = -1;
     }
@@ -223,7 +249,8 @@ public:
         while (m_ssl->bytesAvailable() == 0) {
             if (m_ssl->state() != QAbstractSocket::ConnectedState)
                 return IoResult::Closed;
-            if (!m_ssl->waitForReadyRead(std::max(1, d.RemainingMs()))) {
+            if (!m_ssl->waitForReadyRead(std::max(1, CallWaitSliceMs(d.RemainingMs())))) {
+                CallWaitTick();
                 if (m_ssl->error() == QAbstractSocket::SocketTimeoutError &&
                     m_ssl->state() == QAbstractSocket::ConnectedState) {
                     if (d.Expired())
@@ -242,8 +269,15 @@ public:
             return IoResult::Error;
         const Deadline d(timeoutMs);
         while (m_ssl->encryptedBytesToWrite() > 0 || m_ssl->bytesToWrite() > 0) {
-            if (!m_ssl->waitForBytesWritten(std::max(1, d.RemainingMs())))
-                return d.Expired() ? IoResult::Timeout : IoResult::Closed;
+            if (!m_ssl->waitForBytesWritten(std::max(1, CallWaitSliceMs(d.RemainingMs())))) {
+                CallWaitTick();
+                if (d.Expired())
+                    return IoResult::Timeout;
+                if (m_ssl->error() == QAbstractSocket::SocketTimeoutError &&
+                    m_ssl->state() == QAbstractSocket::ConnectedState)
+                    continue;
+                return IoResult::Closed;
+            }
         }
         return IoResult::Ok;
     }

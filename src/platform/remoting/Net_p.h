@@ -41,8 +41,14 @@ enum class IoResult { Ok, Timeout, Closed, Error };
 IoResult WaitReadable(int fd, int timeoutMs);
 IoResult ReadFully(int fd, char* buf, qint64 n, const Deadline& deadline);
 IoResult WriteFully(int fd, const char* buf, qint64 n, const Deadline& deadline);
-// Connects with a timeout; returns the descriptor or -1 with `error` set (timeout sets timedOut).
-int ConnectTcp(const QString& host, quint16 port, int timeoutMs, QString& error, bool& timedOut);
+// Why a connect failed: the kind the user is told, and the system's error number.
+struct ConnectError
+{
+    enum Kind { None, Refused, UnknownHost, Unreachable, Timeout, Other } What = None;
+    int Errno = 0;
+};
+// Connects with a timeout; returns the descriptor or -1 with `error` set.
+int ConnectTcp(const QString& host, quint16 port, int timeoutMs, ConnectError& error);
 void SetNoDelay(int fd);
 // True when the peer closed the link or sent something unexpected (an idle client link must
 // have nothing to read).

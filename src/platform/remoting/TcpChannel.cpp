@@ -1,7 +1,9 @@
 // supertcp: one persistent connection per channel, opened on the first call and opened again
 // when the server has closed it (restart, idle timeout). After a timeout or a broken reply the
 // connection is dropped, so a late answer can never be taken for the next call's.
+#include "platform/remoting/CallWait.h"
 #include "platform/remoting/Channels_p.h"
+#include "platform/remoting/ErrorTexts.h"
 #include "platform/remoting/Net_p.h"
 
 #include <QFile>
@@ -10,6 +12,8 @@
 #include <QThread>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace remoting {
 
@@ -54,34 +58,33 @@ public:
             // A link the server closed while idle: the request never arrived, send it on a new one.
             if (reused && attempt == 0 && w != IoResult::Timeout)
                 continue;
-            fail(w, QStringLiteral("sending the request"));
+            fail(w);
         }
         const Deadline deadline(Options.CallTimeoutMs);
         IoResult r = m_stream->Fill(FrameHeaderSize, deadline);
         if (r != IoResult::Ok)
-            fail(r, QStringLiteral("waiting for the reply"));
+            fail(r);
         quint32 len = 0;
         if (CheckFrameHeader(m_stream->Peek(), m_stream->Buffered(), Options.MaxReplySize, len) !=
             FrameCheck::Ok) {
             Disconnect();
-            throw EROProtocolError(QStringLiteral("Invalid reply frame from %1").arg(m_url));
+            throw EROProtocolError(CallFailureText(TCallFailure::BadReply, m_url));
         }
         m_stream->Take(FrameHeaderSize);
         QByteArray reply;
         r = m_stream->Read(qint64(len), reply, deadline);
         if (r != IoResult::Ok)
-            fail(r, QStringLiteral("reading the reply"));
+            fail(r);
         return reply;
     }
 
 private:
-    [[noreturn]] void fail(IoResult r, const QString& what)
+    [[noreturn]] void fail(IoResult r)
     {
         Disconnect();
         if (r == IoResult::Timeout)
-            throw EROTimeout(
-                QStringLiteral("Timeout %1 from %2 (%3 ms)").arg(what, m_url).arg(Options.CallTimeoutMs));
-        throw EROCommunicationError(QStringLiteral("Connection to %1 lost while %2").arg(m_url, what));
+            throw EROTimeout(CallFailureText(TCallFailure::ReplyTimeout, m_url, Options.CallTimeoutMs));
+        throw EROCommunicationError(CallFailureText(TCallFailure::Lost, m_url));
     }
 
     bool isStale()
@@ -102,15 +105,24 @@ private:
             connectTls();
             return;
         }
-        QString error;
-        bool timedOut = false;
-        m_fd = ConnectTcp(m_host, m_port, Options.ConnectTimeoutMs, error, timedOut);
+        ConnectError error;
+        m_fd = ConnectTcp(m_host, m_port, Options.ConnectTimeoutMs, error);
         if (m_fd < 0) {
-            if (timedOut)
-                throw EROTimeout(QStringLiteral("Timeout connecting to %1 (%2 ms)")
-                                     .arg(m_url)
-                                     .arg(Options.ConnectTimeoutMs));
-            throw EROCommunicationError(QStringLiteral("Cannot connect to %1: %2").arg(m_url, error));
+            switch (error.What) {
+            case ConnectError::Timeout:
+                throw EROTimeout(
+                    CallFailureText(TCallFailure::ConnectTimeout, m_url, Options.ConnectTimeoutMs));
+            case ConnectError::Refused:
+                throw EROCommunicationError(CallFailureText(TCallFailure::Refused, m_url));
+            case ConnectError::UnknownHost:
+                throw EROCommunicationError(CallFailureText(TCallFailure::UnknownHost, m_url));
+            case ConnectError::Unreachable:
+                throw EROCommunicationError(CallFailureText(TCallFailure::Unreachable, m_url));
+            case ConnectError::None:
+            case ConnectError::Other:
+                break;
+            }
+            throw EROCommunicationError(CallFailureText(TCallFailure::Other, m_url, error.Errno));
         }
         m_stream = std::make_unique<BufferedStream>(MakePlainStream(m_fd));
     }
@@ -125,16 +137,29 @@ private:
         conf.setProtocol(QSsl::TlsV1_2OrLater);
         ssl->setSslConfiguration(conf);
         ssl->connectToHostEncrypted(m_host, m_port);
-        if (!ssl->waitForEncrypted(Options.ConnectTimeoutMs)) {
-            QString why = ssl->errorString();
-            const auto errors = ssl->sslHandshakeErrors();
-            if (!errors.isEmpty())
-                why = errors.first().errorString();
-            if (ssl->error() == QAbstractSocket::SocketTimeoutError)
-                throw EROTimeout(QStringLiteral("Timeout connecting to %1 (%2 ms)")
-                                     .arg(m_url)
-                                     .arg(Options.ConnectTimeoutMs));
-            throw EROCommunicationError(QStringLiteral("Cannot connect to %1: %2").arg(m_url, why));
+        const Deadline deadline(Options.ConnectTimeoutMs);
+        // In slices, so that the wait notice can begin while the handshake goes on.
+        while (!ssl->waitForEncrypted(std::max(1, CallWaitSliceMs(deadline.RemainingMs())))) {
+            CallWaitTick();
+            const bool stillTrying = ssl->error() == QAbstractSocket::SocketTimeoutError &&
+                                     ssl->state() != QAbstractSocket::UnconnectedState;
+            if (stillTrying && !deadline.Expired())
+                continue;
+            if (stillTrying)
+                throw EROTimeout(
+                    CallFailureText(TCallFailure::ConnectTimeout, m_url, Options.ConnectTimeoutMs));
+            switch (ssl->error()) {
+            case QAbstractSocket::ConnectionRefusedError:
+                throw EROCommunicationError(CallFailureText(TCallFailure::Refused, m_url));
+            case QAbstractSocket::HostNotFoundError:
+                throw EROCommunicationError(CallFailureText(TCallFailure::UnknownHost, m_url));
+            case QAbstractSocket::NetworkError:
+                throw EROCommunicationError(CallFailureText(TCallFailure::Unreachable, m_url));
+            case QAbstractSocket::RemoteHostClosedError:
+                throw EROCommunicationError(CallFailureText(TCallFailure::Lost, m_url));
+            default:
+                throw EROCommunicationError(CallFailureText(TCallFailure::Secure, m_url));
+            }
         }
         m_fd = int(ssl->socketDescriptor());
         m_ssl = ssl.get();

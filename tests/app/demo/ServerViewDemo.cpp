@@ -23,6 +23,7 @@
 #include "platform/widgets/tableview/BandedTableView.h"
 #include "platform/widgets/tableview/GridTableView.h"
 #include "platform/widgets/treelist/TreeList.h"
+#include "tests/app/demo/DemoTables.h"
 #include "tests/server/support/ServerClient.h"
 
 #include <QApplication>
@@ -142,6 +143,9 @@ int main(int argc, char** argv)
     }
     TDataContainer container;
     DataContainer = &container;
+    if (!demo::CheckTable(connection, QStringLiteral("OzyService_System"), logicalName,
+                          "server_view_demo [LogicalName] [form|grid|band|card|tree|chart|pivot]"))
+        return 2;
     container.RegisterData(&connection, QStringLiteral("OzyService_System"), logicalName, 0, QString());
     TCustomData* data = container.Items(logicalName);
     data->Open();

@@ -5,7 +5,9 @@
 //   tree_pivot_report_demo [LogicalName | report]
 //
 // A logical name opens the data view its "DefaultViewType" chooses (Dict_Dept: the tree,
-// Stat_DrugSales: the pivot); "report" opens the report configuration view.
+// Stat_DrugSales: the pivot); "report" opens the report configuration view, whose 打印 has the
+// server render the current template and previews it (its print button writes a PDF when
+// OZY_PDF_PRINTER_FOLDER names a folder). An unknown name prints the demo tables.
 
 #include "core/OzyServer.h"
 #include "framework/App_Common/AppCore.h"
@@ -15,12 +17,17 @@
 #include "framework/App_DAView/views/CustomDataView.h"
 #include "framework/App_DAView/views/ReportConfigView.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
+#include "framework/App_Report/views/ReportModule.h"
+#include "platform/remoting/RemoteService.h"
 #include "platform/widgets/layout/LayoutControl.h"
 #include "platform/widgets/tableview/GridTableView.h"
+#include "tests/app/demo/DemoTables.h"
 #include "tests/server/support/ServerClient.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -60,6 +67,59 @@ private:
     QPointer<TcxGridDBTableView> m_grid;
 };
 
+// The report configuration view as the client prints from it: the server renders the current
+// template with the parameter rows, the preview shows it (print, PDF and other exports).
+class TDemoReportConfigView : public TReportConfigView
+{
+    Q_OBJECT
+public:
+    explicit TDemoReportConfigView(QObject* AOwner = nullptr) : TReportConfigView(AOwner) {}
+    TDataConnection* Connection = nullptr;
+
+    void DoPrintReport(QObject*) override
+    {
+        // A refusal is said, not lost: the demo has no application object to show it.
+        try {
+            Print();
+        } catch (const std::exception& e) {
+            QMessageBox::warning(this, QStringLiteral("打印"), rtl::ExceptionMessage(e));
+        }
+    }
+
+private:
+    void Print()
+    {
+        using namespace remoting;
+        auto texts = [](const rtl::VariantArray& values) {
+            QStringList out;
+            for (const rtl::Variant& v : values)
+                out << rtl::VarToStr(v);
+            return out;
+        };
+        TRORemoteService service;
+        service.ServiceName = QStringLiteral("OzyService_Report");
+        service.Message = Connection->ROMessage();
+        service.Channel = Connection->Channel();
+        const Reply reply =
+            service.Call(QStringLiteral("PrintReport"),
+                         {Param{QStringLiteral("ReportName"), rtString, fIn, ReportName(), {}},
+                          Param{QStringLiteral("ParamNames"), rtArray, fIn, texts(GetParamNameArray()),
+                                QStringLiteral("StringArray")},
+                          Param{QStringLiteral("ParamValues"), rtArray, fIn, texts(GetParamValueArray()),
+                                QStringLiteral("StringArray")},
+                          Param{QStringLiteral("Flag"), rtInteger, fIn, 0, {}},
+                          Param{QStringLiteral("Result"), rtBinary, fResult, QByteArray(), {}}});
+        QByteArray bytes;
+        for (const Param& p : reply.Params)
+            if (p.Name == QLatin1String("Result"))
+                bytes = p.Value.toByteArray();
+        QBuffer stream(&bytes);
+        stream.open(QIODevice::ReadOnly);
+        TReportModule module;
+        module.PrintStream(stream, ReportName(), true);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -81,6 +141,7 @@ int main(int argc, char** argv)
     settings.Port = 0;
     settings.Database.Kind = ozyserver::DatabaseKind::SQLite;
     settings.Database.File = tmp.filePath(QStringLiteral("demo.db"));
+    settings.ReportFolder = QStringLiteral(OZY_DEMO_REPORT_FOLDER);
     ozyserver::OzyServer server(settings);
     server.Open();
 
@@ -100,9 +161,13 @@ int main(int argc, char** argv)
     if (what == QLatin1String("report")) {
         container.RegisterData(&connection, service, QStringLiteral("Misc_Report"), 0, QString());
         container.RegisterData(&connection, service, QStringLiteral("Misc_ReportParam"), 0, QString());
-        page = CreateView<TReportConfigView>(nullptr);
+        auto* reports = CreateView<TDemoReportConfigView>(nullptr);
+        reports->Connection = &connection;
+        page = reports;
         page->SetCaption(QStringLiteral("报表配置"));
     } else {
+        if (!demo::CheckTable(connection, service, what, "tree_pivot_report_demo [LogicalName|report]"))
+            return 2;
         container.RegisterData(&connection, service, what, 0, QString());
         TCustomData* data = container.Items(what);
         TCustomDataView* view = GetDataViewClass(DataViewTypeOf(data)).Create(nullptr);

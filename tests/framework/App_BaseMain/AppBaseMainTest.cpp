@@ -4,7 +4,9 @@
 #include "framework/App_Common/BaseUser.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -288,6 +290,77 @@ TEST_F(BaseMainTest, WindowSettingsAreWrittenAndReadBack)
 
     TAppBaseMain* again = MakeShown();
     EXPECT_EQ(again->size(), QSize(640, 480));
+}
+
+// What one session leaves in the settings: the window shown, then closed.
+static QRect SavedBounds(rtl::TIniFile* ini)
+{
+    return QRect(ini->ReadInteger("Application", "Left", -1), ini->ReadInteger("Application", "Top", -1),
+                 ini->ReadInteger("Application", "Width", -1), ini->ReadInteger("Application", "Height", -1));
+}
+
+// Save, restore, save: the same bounds, however many sessions, with a frame around the window
+// (the offscreen platform and a real window manager both draw one).
+TEST_F(BaseMainTest, WindowBoundsSurviveSessionAfterSession)
+{
+    WriteIni("[Application]\nLeft=61\nTop=71\nWidth=700\nHeight=500\n");
+    m_core->IniFile()->Reload();
+    QRect first;
+    for (int session = 0; session < 6; ++session) {
+        TAppBaseMain* form = MakeShown();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        const QRect shown = form->geometry();
+        form->close();
+        const QRect saved = SavedBounds(m_core->IniFile());
+        EXPECT_EQ(saved, shown) << "session " << session;
+        if (session == 0)
+            first = saved;
+        EXPECT_EQ(saved, first) << "session " << session;
+        delete m_form.data();
+    }
+    EXPECT_EQ(first, QRect(61, 71, 700, 500));
+}
+
+// A window saved off the screen comes back on it with its title bar; one larger than the
+// screen keeps its title bar on it. (A window manager's thin side borders are not known
+// before the window is framed and may stay a pixel outside.)
+TEST_F(BaseMainTest, RestoredWindowStaysOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        int left, top, width, height;
+        bool fits; // the window fits on the screen
+    };
+    const Case cases[] = {
+        {-1, -20, 400, 300, true},                                  // the title bar above the screen
+        {-900, 40, 400, 300, true},                                 // left of it
+        {screen.right() + 50, 40, 400, 300, true},                  // right of it
+        {40, screen.bottom() + 10, 400, 300, true},                 // below it
+        {0, 0, screen.width() + 300, screen.height() + 300, false}, // larger than it
+    };
+    for (const Case& c : cases) {
+        WriteIni(QStringLiteral("[Application]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\n")
+                     .arg(c.left)
+                     .arg(c.top)
+                     .arg(c.width)
+                     .arg(c.height)
+                     .toUtf8());
+        m_core->IniFile()->Reload();
+        TAppBaseMain* form = MakeShown();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        const QString what = QStringLiteral("%1,%2 %3x%4").arg(c.left).arg(c.top).arg(c.width).arg(c.height);
+        if (c.fits) {
+            EXPECT_TRUE(screen.contains(form->geometry())) << qPrintable(what);
+        }
+        EXPECT_GE(form->geometry().left(), screen.left()) << qPrintable(what);
+        EXPECT_GE(form->frameGeometry().top(), screen.top()) << qPrintable(what);
+        // Room for a title bar above the inside, whatever frame the window system reports.
+        EXPECT_GE(form->geometry().top() - screen.top(),
+                  form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form))
+            << qPrintable(what);
+        delete m_form.data();
+    }
 }
 
 TEST_F(BaseMainTest, NonsenseBoundsFallBackToTheCurrentOnes)

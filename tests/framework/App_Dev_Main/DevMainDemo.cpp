@@ -1,5 +1,6 @@
 // Shows the client's main window with a few registered operations, two views in tabs and a
-// form docked in the left panel, for screenshots. The installation is a temporary folder;
+// form docked in the left panel, for screenshots. The installation is a temporary folder, or
+// the folder OZY_DEMO_FOLDER names (its settings then last from session to session);
 // OZY_QUIT_AFTER_MS ends the program after that many milliseconds.
 
 #include "framework/App_Common/AppCore.h"
@@ -64,15 +65,17 @@ int main(int argc, char** argv)
 {
     rtl::TApplication app(argc, argv);
     gui::InstallFontSubstitutions();
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("OZY_DEMO_FOLDER");
+    const QString root = kept.isEmpty() ? temporary.path() : kept;
     for (const char* sub : {"bin", "log", "image"})
-        QDir().mkpath(dir.path() + QLatin1Char('/') + QLatin1String(sub));
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
     {
-        QFile config(dir.path() + QStringLiteral("/bin/ozy.config.ini"));
+        QFile config(root + QStringLiteral("/bin/ozy.config.ini"));
         if (config.open(QIODevice::WriteOnly))
             config.write("[Application]\nAppID=OZY\nAppVer=2023.02.07\n");
     }
-    new TAppCore(dir.path() + QStringLiteral("/bin/ozy"));
+    new TAppCore(root + QStringLiteral("/bin/ozy"));
     InitializeApp_Common_Views();
     InitializeApp_DevExpress();
     app.SetTitle(QStringLiteral("晨曦诊务(OZY)"));

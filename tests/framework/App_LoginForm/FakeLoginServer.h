@@ -11,6 +11,7 @@
 #include "platform/remoting/Dispatcher.h"
 #include "platform/remoting/LocalServer.h"
 #include "platform/remoting/SessionStore.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,12 @@
 #include <functional>
 
 #include <memory>
+
+namespace fakeserver {
+// The reference server's "busy" answer: its class name is what the client looks for.
+using RtlException = rtl::Exception;
+RTL_DECLARE_EXCEPTION(EServerBusy, RtlException)
+} // namespace fakeserver
 
 class FakeLoginServer
 {
@@ -32,6 +39,10 @@ public:
                 LoginTexts << ctx.ParamString(QStringLiteral("LoginText"));
                 if (OnLogin)
                     OnLogin();
+                if (BusyLogins > 0) {
+                    --BusyLogins;
+                    throw fakeserver::EServerBusy(QStringLiteral("服务器忙，请稍后重试"));
+                }
                 if (!FailLogin.isEmpty())
                     throw rtl::Exception(FailLogin);
                 ctx.CreateSession();
@@ -71,7 +82,8 @@ public:
     remoting::TROLocalServer local{dispatcher};
 
     QString LoginReply = QStringLiteral("OK");
-    QString FailLogin; // non-empty: the login raises this
+    QString FailLogin;  // non-empty: the login raises this
+    int BusyLogins = 0; // so many logins are answered "busy" first
     bool FailLogout = false;
     rtl::Variant ChangeAnswer = true;
     QStringList LoginTexts;

@@ -112,8 +112,8 @@ TEST_F(LoginFormFixture, TheFifthFailureOfAnyKindWarnsAndEndsTheDialog)
     ASSERT_EQ(boxes.size(), 5);
     EXPECT_EQ(boxes[0].second, QStringLiteral("系统拒绝服务."));
     EXPECT_EQ(boxes[2].second, QStringLiteral("登录过于频繁，请30秒后再试"));
-    EXPECT_TRUE(boxes[3].second.startsWith(QStringLiteral("无法连接服务器 supertcp://127.0.0.1:1/bin: ")))
-        << boxes[3].second.toStdString();
+    EXPECT_EQ(boxes[3].second,
+              QStringLiteral("无法连接服务器 supertcp://127.0.0.1:1/bin, 服务器没有运行或拒绝连接."));
     EXPECT_EQ(boxes[4].first, QMessageBox::Warning);
     EXPECT_EQ(boxes[4].second, QStringLiteral("登录出错达到5次, 软件将自动关闭!"));
     EXPECT_FALSE(user->IsLogined());

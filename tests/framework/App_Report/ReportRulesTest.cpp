@@ -6,6 +6,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,38 @@ TEST(ReportRules, TemplateNamesStayInsideTheTemplateFolder)
         else
             EXPECT_THROW(TemplateFileName(folder, name), rtl::Exception) << c.name;
     }
+}
+
+// A script names a template with or without its extension, as the server accepts it.
+TEST(ReportRules, TemplateNamesWorkWithAndWithoutTheirExtension)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QLatin1Char('/');
+    for (const char* file : {"drug_prices.fr3", "门诊/发票.FR3", "plain", "plain.fr3"}) {
+        QDir(folder).mkpath(QFileInfo(folder + QString::fromUtf8(file)).path());
+        QFile f(folder + QString::fromUtf8(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file;
+    }
+    struct Case
+    {
+        const char* name;
+        const char* file; // relative to the folder
+    };
+    const Case cases[] = {
+        {"drug_prices", "drug_prices.fr3"},
+        {"drug_prices.fr3", "drug_prices.fr3"},
+        {"门诊/发票.FR3", "门诊/发票.FR3"},
+        {"plain", "plain"}, // the name as given comes first, as on the server
+        {"missing", "missing"},
+        {"missing.fr3", "missing.fr3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TemplateFileName(folder, QString::fromUtf8(c.name)), folder + QString::fromUtf8(c.file))
+            << c.name;
+    // What the report module says when the name is not there in either form.
+    EXPECT_EQ(MissingTemplateMessage(TemplateFileName(folder, QStringLiteral("missing"))),
+              QStringLiteral("找不到打印模版文件 %1missing.").arg(folder));
 }
 
 TEST(ReportRules, VariablesAreStringConstantsWithTheirQuotesDoubled)

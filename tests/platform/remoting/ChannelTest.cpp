@@ -33,26 +33,6 @@ void expectEcho(const Reply& r)
     EXPECT_EQ(r.Params[3].Value.toByteArray(), QByteArray(100000, '\x01'));
 }
 
-// A port that accepts connections (the kernel's backlog) but never answers.
-struct SilentListener
-{
-    SilentListener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~SilentListener() { ::close(fd); }
-    int fd;
-    quint16 port;
-};
-
 } // namespace
 
 TEST(RemotingChannels, EverySchemeCarriesACall)

@@ -5,8 +5,14 @@
 #include "platform/remoting/RemoteService.h"
 #include "platform/remoting/RemotingServer.h"
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace remotingtest {
 
@@ -68,6 +74,66 @@ struct Client
     TROBinMessage message;
     std::unique_ptr<TROTransportChannel> channel;
     TRORemoteService service;
+};
+
+// A port that accepts connections (the kernel's backlog) but never answers: a stopped server.
+struct SilentListener
+{
+    SilentListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(fd); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int fd;
+    quint16 port;
+};
+
+// A port on which nothing listens (it was free a moment ago): connections are refused.
+inline quint16 ClosedPort()
+{
+    const SilentListener probe;
+    return probe.port;
+}
+
+// A server that takes every connection, reads what comes and hangs up before it answers.
+struct HangUpListener
+{
+    HangUpListener()
+    {
+        thread = std::thread([this] {
+            while (!stop) {
+                pollfd p{listener.fd, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const int c = ::accept(listener.fd, nullptr, nullptr);
+                if (c < 0)
+                    continue;
+                char buf[256];
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 2000) > 0)
+                    (void)!::recv(c, buf, sizeof buf, 0);
+                ::close(c);
+            }
+        });
+    }
+    ~HangUpListener()
+    {
+        stop = true;
+        thread.join();
+    }
+    SilentListener listener;
+    std::atomic<bool> stop{false};
+    std::thread thread;
 };
 
 } // namespace remotingtest

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,9 +44,10 @@ bool SameCaption(const QString& a, const QString& b)
     return PlainCaption(a).compare(PlainCaption(b), Qt::CaseInsensitive) == 0;
 }
 
-// Bounds read from the settings, kept on the screen the window is on: nonsense sizes fall
-// back to what the window has.
-QRect SaneBounds(const QRect& wanted, const QRect& current, const QRect& screen)
+// Bounds read from the settings (the inside of the window, without its frame): nonsense sizes
+// fall back to what the window has, and the window with its frame is kept on the screen, so
+// its title bar can always be grabbed.
+QRect SaneBounds(const QRect& wanted, const QRect& current, const QRect& screen, const QMargins& frame)
 {
     QRect r = wanted;
     if (r.width() < kMinWindowWidth || r.width() > 100000)
@@ -56,10 +58,28 @@ QRect SaneBounds(const QRect& wanted, const QRect& current, const QRect& screen)
         return r;
     r.setWidth(std::min(r.width(), screen.width()));
     r.setHeight(std::min(r.height(), screen.height()));
-    const int left = std::clamp(r.left(), screen.left(), screen.right() - r.width() + 1);
-    const int top = std::clamp(r.top(), screen.top(), screen.bottom() - r.height() + 1);
+    // A window as large as the screen keeps its size: its frame then leaves the screen at the
+    // right and bottom, never at the title bar.
+    const QRect inside = screen.marginsRemoved(frame);
+    const int left =
+        std::clamp(r.left(), inside.left(), std::max(inside.left(), inside.right() - r.width() + 1));
+    const int top =
+        std::clamp(r.top(), inside.top(), std::max(inside.top(), inside.bottom() - r.height() + 1));
     r.moveTo(left, top);
     return r;
+}
+
+// The window's frame: as the window system reports it once it has one, and until then at
+// least a title bar's height above the inside, which is the part that must stay reachable.
+QMargins FrameMargins(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inside = window->geometry();
+    QMargins m(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+               frame.bottom() - inside.bottom());
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    m.setTop(std::max(m.top(), titleBar));
+    return m;
 }
 
 } // namespace
@@ -372,15 +392,16 @@ void TAppBaseMain::LoadWindowState()
         return;
     // An embedded window fills its parent; only a window of its own has bounds to restore.
     if (isWindow()) {
+        // Bounds are the inside of the window both ways: the frame is the window manager's,
+        // and a position that includes it cannot be honoured before the frame is known.
         const QRect current = geometry();
         const QRect wanted(ini->ReadInteger(kSection, QStringLiteral("Left"), current.left()),
                            ini->ReadInteger(kSection, QStringLiteral("Top"), current.top()),
                            ini->ReadInteger(kSection, QStringLiteral("Width"), current.width()),
                            ini->ReadInteger(kSection, QStringLiteral("Height"), current.height()));
         QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
-        const QRect bounds = SaneBounds(wanted, current, scr ? scr->availableGeometry() : QRect());
-        move(bounds.topLeft());
-        resize(bounds.size());
+        setGeometry(
+            SaneBounds(wanted, current, scr ? scr->availableGeometry() : QRect(), FrameMargins(this)));
     }
     if (ini->ReadBool(kSection, QStringLiteral("WindowState"), false))
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -416,10 +437,11 @@ void TAppBaseMain::SaveWindowState()
     const bool maximized = windowState() & Qt::WindowMaximized;
     // A minimised window's bounds say nothing about where the user wants it.
     if (!maximized && !(windowState() & Qt::WindowMinimized)) {
-        ini->WriteInteger(kSection, QStringLiteral("Width"), width());
-        ini->WriteInteger(kSection, QStringLiteral("Height"), height());
-        ini->WriteInteger(kSection, QStringLiteral("Top"), y());
-        ini->WriteInteger(kSection, QStringLiteral("Left"), x());
+        const QRect bounds = geometry(); // the inside, as LoadWindowState reads it
+        ini->WriteInteger(kSection, QStringLiteral("Width"), bounds.width());
+        ini->WriteInteger(kSection, QStringLiteral("Height"), bounds.height());
+        ini->WriteInteger(kSection, QStringLiteral("Top"), bounds.top());
+        ini->WriteInteger(kSection, QStringLiteral("Left"), bounds.left());
     }
     ini->WriteBool(kSection, QStringLiteral("WindowState"), maximized);
     ini->WriteString(kSection, QStringLiteral("FontName"), font().family());

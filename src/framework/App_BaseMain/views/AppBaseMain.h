@@ -55,6 +55,9 @@ public:
     virtual void OperationChanged(TBaseOperation* Operation);
     // What the posted show call runs.
     virtual void DoShowView(TBaseView* View);
+    // [Application] Left, Top, Width and Height are the inside of the window (without the
+    // window manager's frame), read and written alike; a restored window is kept on the
+    // screen with its title bar. A maximised window keeps its saved normal bounds.
     virtual void LoadWindowState();
     virtual void SaveWindowState();
     // Caption := the application title immediately followed by the application ID, then

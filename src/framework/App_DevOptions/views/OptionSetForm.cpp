@@ -18,6 +18,14 @@
 namespace {
 
 constexpr int kColorRole = Qt::UserRole + 1;
+
+// The sixteen basic colours, named as the user reads them.
+constexpr std::pair<const char*, QRgb> kNamedColors[] = {
+    {"黑色", 0xff000000},   {"褐红色", 0xff800000}, {"绿色", 0xff008000},   {"橄榄色", 0xff808000},
+    {"藏青色", 0xff000080}, {"紫色", 0xff800080},   {"深青色", 0xff008080}, {"灰色", 0xff808080},
+    {"银色", 0xffc0c0c0},   {"红色", 0xffff0000},   {"亮绿色", 0xff00ff00}, {"黄色", 0xffffff00},
+    {"蓝色", 0xff0000ff},   {"紫红色", 0xffff00ff}, {"青色", 0xff00ffff},   {"白色", 0xffffffff},
+};
 constexpr int kCustomRole = Qt::UserRole + 2; // an entry made for a colour without a name
 const QString kCjkFamily = QStringLiteral("Noto Sans CJK SC");
 
@@ -96,9 +104,9 @@ void TOptionSetForm::DoInitView()
 
     m_colorCombo = new QComboBox;
     m_colorCombo->setObjectName(QStringLiteral("ColorCombo"));
-    for (const QString& name : QColor::colorNames()) {
-        const QColor color = QColor::fromString(name);
-        m_colorCombo->addItem(Swatch(color), name, color);
+    for (const auto& [name, rgb] : kNamedColors) {
+        const QColor color = QColor::fromRgb(rgb);
+        m_colorCombo->addItem(Swatch(color), QString::fromUtf8(name), color);
         m_colorCombo->setItemData(m_colorCombo->count() - 1, color, kColorRole);
     }
     m_colorCombo->addItem(QStringLiteral("自定义..."));

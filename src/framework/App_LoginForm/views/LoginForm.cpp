@@ -10,7 +10,6 @@
 #include "framework/App_Function/views/FunctionDialogs.h"
 #include "framework/App_LoggerImpl/LoggerImpl.h"
 
-#include "platform/remoting/Errors.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ui/Application.h"
@@ -148,6 +147,9 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     };
     UpdateButton = flat(QStringLiteral("软件升级"));
     ServerButton = flat(QStringLiteral("服务器配置"));
+    WaitLabel = new QLabel(this);
+    WaitLabel->setObjectName(QStringLiteral("WaitLabel"));
+    WaitLabel->setAttribute(Qt::WA_TranslucentBackground);
 
     Label1->adjustSize();
     Label2->adjustSize();
@@ -160,6 +162,7 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     Place(OKBtn, QRect(696, 301, 241, 32), true, true);
     Place(UpdateButton, QRect(704, 343, 115, 32), false, true);
     Place(ServerButton, QRect(830, 343, 115, 32), false, true);
+    Place(WaitLabel, QRect(696, 381, 260, 20), true, true);
     setTabOrder(IDCombo, PasswordEdit);
     setTabOrder(PasswordEdit, OKBtn);
     setTabOrder(OKBtn, UpdateButton);
@@ -297,16 +300,28 @@ void TLoginForm::OkBtnClick()
         throw rtl::Exception(QStringLiteral("没有设置登录用户"));
     const QString id = IDCombo->currentText();
     bool loggedIn = false;
-    try {
-        try {
-            loggedIn = m_user->DoLogin(id, PasswordEdit->text());
-        } catch (const remoting::EROCommunicationError& e) {
-            // "Connection refused" alone does not tell a desk clerk what is wrong.
-            throw rtl::Exception(
-                QStringLiteral("无法连接服务器 %1: %2")
-                    .arg(m_user->Connection() ? m_user->Connection()->TargetUrl() : QString(),
-                         rtl::ExceptionMessage(e)));
+    // The login blocks without processing events: the text is drawn at once, and goes when
+    // the login has an answer, whichever.
+    auto showWaiting = [this](const QString& text) {
+        WaitLabel->setText(text);
+        WaitLabel->repaint();
+    };
+    struct TWaitText
+    {
+        TLoginForm* Form;
+        TUser* User;
+        ~TWaitText()
+        {
+            if (User)
+                User->OnLoginWaiting = nullptr;
+            Form->WaitLabel->clear();
         }
+    } waitText{this, m_user};
+    m_user->OnLoginWaiting = showWaiting;
+    showWaiting(QStringLiteral("正在连接服务器…"));
+    try {
+        // The channels' texts name the server and say what went wrong, in one sentence.
+        loggedIn = m_user->DoLogin(id, PasswordEdit->text());
     } catch (const std::exception&) {
         ++m_failures;
         if (m_failures < kMaxFailures)

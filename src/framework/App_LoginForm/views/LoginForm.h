@@ -69,6 +69,8 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* UpdateButton = nullptr;
     QPushButton* ServerButton = nullptr;
+    // What a login waits for while it waits ("正在连接服务器…"); empty otherwise.
+    QLabel* WaitLabel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

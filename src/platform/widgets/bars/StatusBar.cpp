@@ -12,6 +12,8 @@ TdxStatusBarPanel::TdxStatusBarPanel(QWidget* parent)
     m_layout->setSpacing(3);
     m_image->hide();
     m_text->setTextFormat(Qt::PlainText);
+    // A long message is cut at the panel's edge instead of widening the bar and its window.
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_layout->addWidget(m_image);
     m_layout->addWidget(m_text, 1);
     ApplyWidth();
@@ -25,6 +27,7 @@ QString TdxStatusBarPanel::Text() const
 void TdxStatusBarPanel::SetText(const QString& text)
 {
     m_text->setText(text);
+    m_text->setToolTip(text); // the whole of a message the panel cuts
 }
 
 void TdxStatusBarPanel::SetImage(int index, const QIcon& icon)

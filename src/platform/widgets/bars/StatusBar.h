@@ -2,6 +2,7 @@
 // TdxStatusBar: a status bar of panels laid out left to right, each with an optional image
 // and a text. A panel is either fixed in width (its Width, never below its MinWidth) or takes
 // the room the fixed panels leave. Panels may hold a control of their own (a progress bar).
+// A text longer than its panel is cut (its tool tip has all of it): it never widens the bar.
 
 #include <QFrame>
 #include <QIcon>

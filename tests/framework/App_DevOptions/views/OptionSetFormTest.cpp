@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -59,6 +60,7 @@ TEST_F(OptionSetFormTest, ShowingFillsTheChoicesFromTheBuilderAndTheMainWindow)
     EXPECT_EQ(m_form->SizeCombo()->currentText(), QStringLiteral("12"));
     EXPECT_EQ(m_form->FontNameCombo()->currentText(), QStringLiteral("宋体"));
     EXPECT_EQ(m_form->SelectedColor(), QColor(Qt::darkBlue));
+    EXPECT_EQ(m_form->ColorCombo()->currentText(), QStringLiteral("藏青色"));
 
     // Sizes the list cannot show are shown as the nearest it can; so are odd grid styles.
     struct Case
@@ -80,6 +82,26 @@ TEST_F(OptionSetFormTest, ShowingFillsTheChoicesFromTheBuilderAndTheMainWindow)
     m_form->SelectColor(QColor(1, 2, 4));
     EXPECT_EQ(m_form->SelectedColor(), QColor(1, 2, 4));
     EXPECT_EQ(m_form->ColorCombo()->findText("#010203"), -1);
+}
+
+// The colour list speaks Chinese: every named colour, one name each, no English name left.
+TEST_F(OptionSetFormTest, ColoursAreNamedInChinese)
+{
+    QStringList names;
+    for (int i = 0; i < m_form->ColorCombo()->count(); ++i) {
+        const QString name = m_form->ColorCombo()->itemText(i);
+        if (name.startsWith(QLatin1Char('#')))
+            continue; // a colour of the user's own, shown by its value
+        EXPECT_FALSE(name.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << name.toStdString();
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        names << name;
+    }
+    EXPECT_GE(names.size(), 17); // sixteen colours and "自定义..."
+    for (const QColor& c : {QColor(Qt::black), QColor(Qt::red), QColor(0, 128, 0), QColor(Qt::white)}) {
+        m_form->SelectColor(c);
+        EXPECT_FALSE(m_form->ColorCombo()->currentText().startsWith(QLatin1Char('#')))
+            << c.name().toStdString();
+    }
 }
 
 TEST_F(OptionSetFormTest, LeavingTheViewAppliesTheChoices)
