@@ -43,7 +43,7 @@ TEST(DataDefinitions, BuiltInSystemService)
     EXPECT_EQ(script->Kind, TableKind::Select);
     EXPECT_EQ(script->UpdateTable, QStringLiteral("Sys_Script"));
     EXPECT_EQ(script->Attributes.Lines(),
-              QStringList({QStringLiteral("Access=Admin"), QStringLiteral("Caption=脚本")}));
+              QStringList({QStringLiteral("Access=Admin"), QStringLiteral("Description=脚本")}));
     EXPECT_EQ(TableAliases(*script), QStringList({QStringLiteral("s"), QStringLiteral("o")}));
 
     const FieldDefinition* id = script->FindField(QStringLiteral("ScriptID"));
