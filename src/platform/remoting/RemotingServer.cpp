@@ -2,6 +2,7 @@
 
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Net_p.h"
+#include "platform/remoting/WorkerPool_p.h"
 
 #include <QFile>
 #include <QHash>
@@ -11,7 +12,6 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -204,7 +204,7 @@ struct RemotingServer::Impl
     // its requests not yet taken up by a worker.
     struct Lane
     {
-        std::unique_ptr<QThreadPool> pool;
+        std::unique_ptr<WorkerPool> pool;
         std::atomic<int> queued{0};
     };
 
@@ -644,7 +644,7 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
     c.busySessionId = head.SessionId;
     Lane& lane = head.Slow ? slow : fast;
     ++lane.queued;
-    lane.pool->start([this, &lane, taken = c.taken, id, fd, frames, peer, httpClose, mayLinger,
+    lane.pool->Start([this, &lane, taken = c.taken, id, fd, frames, peer, httpClose, mayLinger,
                       payload = std::move(payload)]() mutable {
         --lane.queued;
         if (taken->exchange(true))
@@ -917,10 +917,9 @@ void RemotingServer::Start()
     d->bindAndListen();
     d->running = true;
     const int workers = d->opt.Workers > 0 ? d->opt.Workers : std::max(4, 2 * QThread::idealThreadCount());
-    d->fast.pool = std::make_unique<QThreadPool>();
-    d->fast.pool->setMaxThreadCount(workers);
-    d->slow.pool = std::make_unique<QThreadPool>();
-    d->slow.pool->setMaxThreadCount(d->opt.SlowWorkers > 0 ? d->opt.SlowWorkers : workers);
+    d->fast.pool = std::make_unique<WorkerPool>(workers, QStringLiteral("remoting-worker"));
+    d->slow.pool = std::make_unique<WorkerPool>(d->opt.SlowWorkers > 0 ? d->opt.SlowWorkers : workers,
+                                                QStringLiteral("remoting-login"));
     d->thread = std::make_unique<QThread>();
     d->thread->setObjectName(QStringLiteral("remoting-loop"));
     d->context = std::make_unique<QObject>();
@@ -941,8 +940,8 @@ void RemotingServer::Stop()
         return;
     // Shut every socket so that busy workers finish at once, let them report, then close.
     d->onLoop([this] { d->closeAll(); }, Qt::BlockingQueuedConnection);
-    d->fast.pool->waitForDone();
-    d->slow.pool->waitForDone();
+    d->fast.pool->WaitForDone();
+    d->slow.pool->WaitForDone();
     d->onLoop(
         [this] {
             d->closeAll();
