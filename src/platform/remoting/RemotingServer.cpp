@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <netinet/in.h>
@@ -249,7 +250,8 @@ struct RemotingServer::Impl
     void parseFrames(Connection& c);
     void parseHttp(Connection& c);
     void dispatch(Connection& c, QByteArray payload, bool httpClose);
-    bool nextFrame(int fd, const Lane& lane, QByteArray& payload, QByteArray& unread);
+    bool nextFrame(int fd, const Lane& lane, std::chrono::steady_clock::time_point turnEnds,
+                   QByteArray& payload, QByteArray& unread);
     void answerBusy(Connection& c);
     void finished(quint64 id, QByteArray rest, QByteArray unread, bool loggedIn, bool close, bool failed);
     void write(Connection& c, QByteArray bytes, bool closeAfter);
@@ -649,6 +651,8 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
         --lane.queued;
         if (taken->exchange(true))
             return; // answered busy by the loop; the connection is no longer this worker's
+        const auto turnEnds =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(opt.WorkerLingerMs);
         QByteArray bytes;
         QByteArray unread;
         bool loggedIn = false;
@@ -682,7 +686,8 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
                     else
                         bytes.remove(0, sent);
                 }
-                if (failed || !mayLinger || !bytes.isEmpty() || !nextFrame(fd, lane, payload, unread))
+                if (failed || !mayLinger || !bytes.isEmpty() ||
+                    !nextFrame(fd, lane, turnEnds, payload, unread))
                     break;
             }
         } catch (...) {
@@ -699,15 +704,24 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
 // worker, worker back to loop): the worker waits a moment for the next frame itself and runs it
 // when it arrives whole and small. Whatever else it read goes back to the loop as input.
 //
-// Only while no request of its lane waits for a worker (a lingering worker must not keep others
-// waiting), and only for a call of its own lane (a login must not take a thread of the others).
-bool RemotingServer::Impl::nextFrame(int fd, const Lane& lane, QByteArray& payload, QByteArray& unread)
+// While requests of its lane wait for a worker, a worker keeps a connection only for the rest of
+// its turn (WorkerLingerMs from when it took the connection up): the others wait at most that
+// long and one call more, and clients calling in a row still pay for a hand-over only once a
+// turn instead of on every call when there are more of them than workers. Only a call of its
+// own lane is taken (a login must not take a thread of the others).
+bool RemotingServer::Impl::nextFrame(int fd, const Lane& lane, std::chrono::steady_clock::time_point turnEnds,
+                                     QByteArray& payload, QByteArray& unread)
 {
     constexpr qint64 MaxLingerRead = 64 * 1024;
-    if (lane.queued > 0)
-        return false;
+    auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(opt.WorkerLingerMs));
+    if (lane.queued > 0) {
+        wait = turnEnds - std::chrono::steady_clock::now();
+        if (wait.count() <= 0)
+            return false;
+    }
     pollfd p{fd, POLLIN, 0};
-    if (!running || ::poll(&p, 1, opt.WorkerLingerMs) <= 0)
+    const timespec timeout{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
+    if (!running || ::ppoll(&p, 1, &timeout, nullptr) <= 0)
         return false;
     thread_local std::vector<char> buffer(MaxLingerRead);
     const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
