@@ -5,7 +5,7 @@
 // an operator would). Options:
 //   --clients N (200)  --cycles N (20)  --slots N (server default: one per core)
 //   --light    argon2id at libsodium's least time cost and 1 MiB instead of the server's
-//              64 MiB, to measure the rest of the server on a machine too busy for the real cost
+//              19 MiB, to measure the rest of the server on a machine too busy for the real cost
 //   --shared   two server processes on a throwaway PostgreSQL cluster with the shared session
 //              store, the workstations spread over both (default: one server on SQLite)
 
@@ -222,9 +222,8 @@ int main(int argc, char** argv)
         std::printf("hasher: argon2id at opslimit %llu, %zu MiB (lighter than the server's, see --light)",
                     LightOps, LightMemory >> 20);
     else
-        std::printf("hasher: the server's argon2id (opslimit %llu, %zu MiB)",
-                    static_cast<unsigned long long>(crypto_pwhash_OPSLIMIT_INTERACTIVE),
-                    size_t(crypto_pwhash_MEMLIMIT_INTERACTIVE) >> 20);
+        std::printf("hasher: the server's argon2id ([Login] HashMemoryMiB %d, HashPasses %d, 1 lane)",
+                    settings.Login.HashMemoryMiB, settings.Login.HashPasses);
     std::printf(", %d hash slots, queue %d, %d cores\n", limits.Slots, limits.QueueLength,
                 QThread::idealThreadCount());
     std::printf("cycles: %d done, %d failed, %.1f s, %.1f cycles/s\n", done.load(), failed.load(), seconds,

@@ -1,12 +1,18 @@
 #include "core/Accounts.h"
 
 #include "core/PasswordHash.h"
+#include "core/ServerLog.h"
 
+#include "platform/rtl/Exceptions.h"
+
+#include <QLoggingCategory>
 #include <QSqlQuery>
 
 #include <algorithm>
 
 namespace ozyserver {
+
+Q_LOGGING_CATEGORY(lcAccounts, "ozy.server.accounts")
 
 Accounts::Accounts(Database& db, PasswordHasher& hasher)
     : m_db(db), m_hasher(hasher), m_dummyHash(hasher.Hash(QStringLiteral("no such operator")))
@@ -68,7 +74,22 @@ std::optional<Operator> Accounts::Authenticate(const QString& opId, const QStrin
     }
     if (!m_hasher.Verify(hash, password))
         return std::nullopt;
+    if (m_hasher.NeedsRehash(hash))
+        Rehash(opId, hash, password);
     return Find(opId);
+}
+
+void Accounts::Rehash(const QString& opId, const QString& oldHash, const QString& password)
+{
+    try {
+        // Only the hash that was checked is replaced: a password changed meanwhile stays.
+        m_db.Exec(QStringLiteral("UPDATE Sys_Op SET PassHash = ? WHERE OpID = ? AND PassHash = ?"),
+                  {m_hasher.Hash(password), opId, oldHash});
+    } catch (const rtl::Exception& e) {
+        // The login itself succeeded; the old hash still verifies and is replaced next time.
+        qCWarning(lcAccounts).noquote()
+            << "the password hash of" << LogField(opId) << "was not renewed:" << e.Message();
+    }
 }
 
 bool Accounts::ChangePassword(const QString& opId, const QString& oldPassword, const QString& newPassword)

@@ -45,6 +45,8 @@ public:
 
     // The operator when the ID is known and the password matches; nothing otherwise. An
     // unknown ID costs the same hash work as a known one, so that timing tells no user names.
+    // A matching hash made with other parameters than the hasher's is replaced by a new one
+    // (one more hash of work, once per operator after the parameters change).
     std::optional<Operator> Authenticate(const QString& opId, const QString& password);
     std::optional<Operator> Find(const QString& opId);
     // Replaces the hash when the old password matches and the new one is not blank; false
@@ -62,6 +64,8 @@ public:
     static constexpr int MaxOpIdLength = 64;
 
 private:
+    void Rehash(const QString& opId, const QString& oldHash, const QString& password);
+
     Database& m_db;
     PasswordHasher& m_hasher;
     const QString m_dummyHash; // checked for unknown IDs

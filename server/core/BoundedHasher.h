@@ -30,6 +30,8 @@ public:
 
     QString Hash(const QString& password) override;
     bool Verify(const QString& storedHash, const QString& password) override;
+    // The inner hasher's answer; takes no slot.
+    bool NeedsRehash(const QString& storedHash) override { return m_inner->NeedsRehash(storedHash); }
 
     const HashLimits& Limits() const { return m_limits; }
     int Running() const;

@@ -31,6 +31,14 @@ HashLimits HashLimitsFrom(const LoginSettings& s)
     return limits;
 }
 
+HashParameters HashParametersFrom(const LoginSettings& s)
+{
+    HashParameters p;
+    p.MemoryKiB = std::clamp(s.HashMemoryMiB, HashParameters::MinMemoryKiB / 1024, 1 << 20) * 1024;
+    p.Passes = std::max(HashParameters::MinPasses, s.HashPasses);
+    return p;
+}
+
 ThrottlePolicy ThrottlePolicyFrom(const LoginSettings& s)
 {
     ThrottlePolicy policy;
@@ -59,8 +67,10 @@ std::unique_ptr<remoting::SessionStore> SessionStoreFor(const ServerSettings& s,
 } // namespace
 
 OzyServer::OzyServer(ServerSettings settings, std::shared_ptr<PasswordHasher> hasher)
-    : m_settings(std::move(settings)), m_hasher(hasher ? std::move(hasher) : std::make_shared<Argon2Hasher>(),
-                                                HashLimitsFrom(m_settings.Login)),
+    : m_settings(std::move(settings)),
+      m_hasher(hasher ? std::move(hasher)
+                      : std::make_shared<Argon2Hasher>(HashParametersFrom(m_settings.Login)),
+               HashLimitsFrom(m_settings.Login)),
       m_db(std::make_unique<Database>(m_settings.Database)),
       m_throttle(ThrottlePolicyFrom(m_settings.Login),
                  SharesSessions(m_settings) ? std::make_shared<DbThrottleStore>(*m_db) : nullptr),

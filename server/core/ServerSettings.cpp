@@ -77,6 +77,8 @@ ServerSettings ServerSettings::Load(const QString& iniFile)
     l.HashSlots = ini.ReadInteger(login, QStringLiteral("HashSlots"), l.HashSlots);
     l.HashQueueLength = ini.ReadInteger(login, QStringLiteral("HashQueueLength"), l.HashQueueLength);
     l.HashWaitSeconds = ini.ReadInteger(login, QStringLiteral("HashWaitSeconds"), l.HashWaitSeconds);
+    l.HashMemoryMiB = ini.ReadInteger(login, QStringLiteral("HashMemoryMiB"), l.HashMemoryMiB);
+    l.HashPasses = ini.ReadInteger(login, QStringLiteral("HashPasses"), l.HashPasses);
     l.UserAddressFailures =
         ini.ReadInteger(login, QStringLiteral("UserAddressFailures"), l.UserAddressFailures);
     l.LockoutMinutes = ini.ReadInteger(login, QStringLiteral("LockoutMinutes"), l.LockoutMinutes);

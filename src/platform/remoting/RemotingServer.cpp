@@ -2,6 +2,7 @@
 
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Net_p.h"
+#include "platform/remoting/WorkerPool_p.h"
 
 #include <QFile>
 #include <QHash>
@@ -11,12 +12,12 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <netinet/in.h>
@@ -204,7 +205,7 @@ struct RemotingServer::Impl
     // its requests not yet taken up by a worker.
     struct Lane
     {
-        std::unique_ptr<QThreadPool> pool;
+        std::unique_ptr<WorkerPool> pool;
         std::atomic<int> queued{0};
     };
 
@@ -249,7 +250,8 @@ struct RemotingServer::Impl
     void parseFrames(Connection& c);
     void parseHttp(Connection& c);
     void dispatch(Connection& c, QByteArray payload, bool httpClose);
-    bool nextFrame(int fd, const Lane& lane, QByteArray& payload, QByteArray& unread);
+    bool nextFrame(int fd, const Lane& lane, std::chrono::steady_clock::time_point turnEnds,
+                   QByteArray& payload, QByteArray& unread);
     void answerBusy(Connection& c);
     void finished(quint64 id, QByteArray rest, QByteArray unread, bool loggedIn, bool close, bool failed);
     void write(Connection& c, QByteArray bytes, bool closeAfter);
@@ -644,11 +646,13 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
     c.busySessionId = head.SessionId;
     Lane& lane = head.Slow ? slow : fast;
     ++lane.queued;
-    lane.pool->start([this, &lane, taken = c.taken, id, fd, frames, peer, httpClose, mayLinger,
+    lane.pool->Start([this, &lane, taken = c.taken, id, fd, frames, peer, httpClose, mayLinger,
                       payload = std::move(payload)]() mutable {
         --lane.queued;
         if (taken->exchange(true))
             return; // answered busy by the loop; the connection is no longer this worker's
+        const auto turnEnds =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(opt.WorkerLingerMs);
         QByteArray bytes;
         QByteArray unread;
         bool loggedIn = false;
@@ -682,7 +686,8 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
                     else
                         bytes.remove(0, sent);
                 }
-                if (failed || !mayLinger || !bytes.isEmpty() || !nextFrame(fd, lane, payload, unread))
+                if (failed || !mayLinger || !bytes.isEmpty() ||
+                    !nextFrame(fd, lane, turnEnds, payload, unread))
                     break;
             }
         } catch (...) {
@@ -699,15 +704,24 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
 // worker, worker back to loop): the worker waits a moment for the next frame itself and runs it
 // when it arrives whole and small. Whatever else it read goes back to the loop as input.
 //
-// Only while no request of its lane waits for a worker (a lingering worker must not keep others
-// waiting), and only for a call of its own lane (a login must not take a thread of the others).
-bool RemotingServer::Impl::nextFrame(int fd, const Lane& lane, QByteArray& payload, QByteArray& unread)
+// While requests of its lane wait for a worker, a worker keeps a connection only for the rest of
+// its turn (WorkerLingerMs from when it took the connection up): the others wait at most that
+// long and one call more, and clients calling in a row still pay for a hand-over only once a
+// turn instead of on every call when there are more of them than workers. Only a call of its
+// own lane is taken (a login must not take a thread of the others).
+bool RemotingServer::Impl::nextFrame(int fd, const Lane& lane, std::chrono::steady_clock::time_point turnEnds,
+                                     QByteArray& payload, QByteArray& unread)
 {
     constexpr qint64 MaxLingerRead = 64 * 1024;
-    if (lane.queued > 0)
-        return false;
+    auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(opt.WorkerLingerMs));
+    if (lane.queued > 0) {
+        wait = turnEnds - std::chrono::steady_clock::now();
+        if (wait.count() <= 0)
+            return false;
+    }
     pollfd p{fd, POLLIN, 0};
-    if (!running || ::poll(&p, 1, opt.WorkerLingerMs) <= 0)
+    const timespec timeout{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
+    if (!running || ::ppoll(&p, 1, &timeout, nullptr) <= 0)
         return false;
     thread_local std::vector<char> buffer(MaxLingerRead);
     const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -917,10 +931,9 @@ void RemotingServer::Start()
     d->bindAndListen();
     d->running = true;
     const int workers = d->opt.Workers > 0 ? d->opt.Workers : std::max(4, 2 * QThread::idealThreadCount());
-    d->fast.pool = std::make_unique<QThreadPool>();
-    d->fast.pool->setMaxThreadCount(workers);
-    d->slow.pool = std::make_unique<QThreadPool>();
-    d->slow.pool->setMaxThreadCount(d->opt.SlowWorkers > 0 ? d->opt.SlowWorkers : workers);
+    d->fast.pool = std::make_unique<WorkerPool>(workers, QStringLiteral("remoting-worker"));
+    d->slow.pool = std::make_unique<WorkerPool>(d->opt.SlowWorkers > 0 ? d->opt.SlowWorkers : workers,
+                                                QStringLiteral("remoting-login"));
     d->thread = std::make_unique<QThread>();
     d->thread->setObjectName(QStringLiteral("remoting-loop"));
     d->context = std::make_unique<QObject>();
@@ -941,8 +954,8 @@ void RemotingServer::Stop()
         return;
     // Shut every socket so that busy workers finish at once, let them report, then close.
     d->onLoop([this] { d->closeAll(); }, Qt::BlockingQueuedConnection);
-    d->fast.pool->waitForDone();
-    d->slow.pool->waitForDone();
+    d->fast.pool->WaitForDone();
+    d->slow.pool->WaitForDone();
     d->onLoop(
         [this] {
             d->closeAll();
