@@ -5,6 +5,7 @@
 #include "framework/ScriptTypes/HostHandles.h"
 
 #include "platform/pascal/HostBind.h"
+#include "platform/scripting/ScriptOwnership.h"
 
 #include <QObject>
 

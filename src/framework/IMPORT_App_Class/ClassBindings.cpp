@@ -68,15 +68,8 @@ QWidget* ParentWidget(HostCall& hc, int index)
 // Views are made by CreateView, which builds them.
 template <class T> HostFn CreateViewOf()
 {
-    return [](HostCall& hc) { return Wrap(hc, CreateView<T>(ObjectArg<QObject>(hc.Arg(0)))); };
-}
-
-// Frees a QObject from "destructor Destroy".
-template <class T> HostFn DestroyObject()
-{
     return [](HostCall& hc) {
-        delete Self<T>(hc);
-        return Value();
+        return Wrap(hc, scripting::MadeByScript(CreateView<T>(ObjectArg<QObject>(hc.Arg(0)))));
     };
 }
 
@@ -84,7 +77,7 @@ void SetQObjectDestroy(Registry& reg, const char* scriptClass)
 {
     ClassInfo* cls = reg.FindClass(QString::fromLatin1(scriptClass));
     cls->ops.isQObject = true;
-    cls->ops.destroy = [](void* p) { delete static_cast<QObject*>(p); };
+    cls->ops.destroy = scripting::ScriptFree(cls->name, [](void* p) { delete static_cast<QObject*>(p); });
 }
 
 // The protected members a script may call as the class library lets it.
@@ -211,7 +204,9 @@ void RegisterForms(Registry& reg)
     SetQObjectDestroy(reg, "TProgressForm");
     reg.ExtendClass(QStringLiteral("TProgressForm"))
         .AddMethod("constructor Create(AOwner: TComponent); override;",
-                   [](HostCall& hc) { return Wrap(hc, new TProgressForm(ParentWidget(hc, 0))); })
+                   [](HostCall& hc) {
+                       return Wrap(hc, scripting::MadeByScript(new TProgressForm(ParentWidget(hc, 0))));
+                   })
         .AddMethod("procedure BeginProgress();",
                    BindMethod([](TProgressForm* self) { self->BeginProgress(); }))
         .AddMethod("procedure EndProgress();", BindMethod([](TProgressForm* self) { self->EndProgress(); }))
@@ -259,8 +254,10 @@ void RegisterForms(Registry& reg)
                 return Value();
             })
         .AddMethod("constructor Create(AOwner: TComponent); override;",
-                   [](HostCall& hc) { return Wrap(hc, new TImageBrowseForm(ParentWidget(hc, 0))); })
-        .AddMethod("destructor Destroy(); override;", DestroyObject<TImageBrowseForm>())
+                   [](HostCall& hc) {
+                       return Wrap(hc, scripting::MadeByScript(new TImageBrowseForm(ParentWidget(hc, 0))));
+                   })
+        .AddMethod("destructor Destroy(); override;", scripting::DestroyThroughClass)
         .AddMethod("procedure BrowseNext();", BindMethod([](TImageBrowseForm* self) { self->BrowseNext(); }))
         .AddMethod("procedure BrowsePrior();",
                    BindMethod([](TImageBrowseForm* self) { self->BrowsePrior(); }))
@@ -277,16 +274,18 @@ void RegisterForms(Registry& reg)
         .AddProperty("property ImgView: TImgView32 read TImageBrowseForm_GetImgView");
 
     ClassInfo* cursors = reg.FindClass(QStringLiteral("TFileCursorList"));
-    cursors->ops.destroy = [](void* p) {
+    cursors->ops.destroy = [guarded = scripting::ScriptFree(QStringLiteral("TFileCursorList"), [](void* p) {
+                                delete static_cast<TFileCursorList*>(p);
+                            })](void* p) {
         if (static_cast<TFileCursorList*>(p) == CursorList)
             throw rtl::EInvalidOperation(QStringLiteral("The shared CursorList cannot be freed by a script"));
-        delete static_cast<TFileCursorList*>(p);
+        guarded(p);
     };
     reg.ExtendClass(QStringLiteral("TFileCursorList"))
         .AddMethod("constructor Create(const ACursorPath: string);",
                    [](HostCall& hc) {
                        Registry& r = hc.program->GetRegistry();
-                       return r.Wrap(new TFileCursorList(hc.StringArg(0)),
+                       return r.Wrap(scripting::MadeByScript(new TFileCursorList(hc.StringArg(0))),
                                      r.FindClass(QStringLiteral("TFileCursorList")), false);
                    })
         .AddMethod(
@@ -448,7 +447,7 @@ void RegisterDialogs(Registry& reg)
             "property Checked: Boolean read TCheckBoxDialog_GetChecked write TCheckBoxDialog_PutChecked");
 
     reg.ExtendClass(QStringLiteral("TCheckListDialog"))
-        .AddMethod("destructor Destroy(); override;", DestroyObject<TCheckListDialog>())
+        .AddMethod("destructor Destroy(); override;", scripting::DestroyThroughClass)
         .AddMethod("function Execute(): Boolean; override;",
                    BindMethod([](TCheckListDialog* self) { return self->Execute(); }))
         .AddMethod("function GetCheckedValue(ADelimiter: Char = ','): string;",
@@ -474,20 +473,23 @@ void RegisterDialogs(Registry& reg)
 void RegisterPrinters(Registry& reg)
 {
     ClassInfo* printers = reg.FindClass(QStringLiteral("TBusinessPrinters"));
-    printers->ops.destroy = [](void* p) {
-        auto* object = static_cast<TBusinessPrinters*>(p);
-        if (object == BusinessPrinters)
-            throw rtl::EInvalidOperation(
-                QStringLiteral("The shared BusinessPrinters cannot be freed by a script"));
-        Registry::ObjectDestroyed(static_cast<rtl::TStrings*>(&object->Printers()));
-        delete object;
-    };
+    printers->ops.destroy =
+        [guarded = scripting::ScriptFree(QStringLiteral("TBusinessPrinters"), [](void* p) {
+             auto* object = static_cast<TBusinessPrinters*>(p);
+             Registry::ObjectDestroyed(static_cast<rtl::TStrings*>(&object->Printers()));
+             delete object;
+         })](void* p) {
+            if (static_cast<TBusinessPrinters*>(p) == BusinessPrinters)
+                throw rtl::EInvalidOperation(
+                    QStringLiteral("The shared BusinessPrinters cannot be freed by a script"));
+            guarded(p);
+        };
     reg.ExtendClass(QStringLiteral("TBusinessPrinters"))
         .AddMethod("constructor Create();",
                    [](HostCall& hc) {
                        Registry& r = hc.program->GetRegistry();
-                       return r.Wrap(new TBusinessPrinters, r.FindClass(QStringLiteral("TBusinessPrinters")),
-                                     false);
+                       return r.Wrap(scripting::MadeByScript(new TBusinessPrinters),
+                                     r.FindClass(QStringLiteral("TBusinessPrinters")), false);
                    })
         .AddMethod(
             "destructor Destroy(); override;",
@@ -525,7 +527,8 @@ void RegisterPrinters(Registry& reg)
                     HostArg<TBusinessPrinters>(hc.Arg(1), hc.program->GetRegistry(), "TBusinessPrinters");
                 if (!printers)
                     throw rtl::EAccessViolation(QStringLiteral("Access violation: the printers are nil"));
-                return Wrap(hc, TBusinessPrinterDialog::Create(ObjectArg<QObject>(hc.Arg(0)), printers));
+                return Wrap(hc, scripting::MadeByScript(
+                                    TBusinessPrinterDialog::Create(ObjectArg<QObject>(hc.Arg(0)), printers)));
             })
         .AddMethod("function Execute(): Boolean; override;",
                    BindMethod([](TBusinessPrinterDialog* self) { return self->Execute(); }));
@@ -601,22 +604,19 @@ void RegisterWrappers(Registry& reg)
     for (const char* name : {"TControlWrapper", "TTableViewColorWrapper"}) {
         ClassInfo* cls = reg.FindClass(QString::fromLatin1(name));
         cls->ops.isQObject = true;
-        cls->ops.destroy = [](void* p) {
-            auto* wrapper = static_cast<QObject*>(p);
-            RefuseSharedWrapper(wrapper);
-            delete wrapper;
+        cls->ops.destroy = [guarded = scripting::ScriptFree(
+                                cls->name, [](void* p) { delete static_cast<QObject*>(p); })](void* p) {
+            RefuseSharedWrapper(static_cast<QObject*>(p));
+            guarded(p);
         };
     }
     reg.ExtendClass(QStringLiteral("TControlWrapper"))
         .AddMethod("constructor Create(AOwner: TComponent); override;",
-                   [](HostCall& hc) { return Wrap(hc, new TControlWrapper(ObjectArg<QObject>(hc.Arg(0)))); })
-        .AddMethod("destructor Destroy(); override;",
                    [](HostCall& hc) {
-                       TControlWrapper* self = Self<TControlWrapper>(hc);
-                       RefuseSharedWrapper(self);
-                       delete self;
-                       return Value();
+                       return Wrap(
+                           hc, scripting::MadeByScript(new TControlWrapper(ObjectArg<QObject>(hc.Arg(0)))));
                    })
+        .AddMethod("destructor Destroy(); override;", scripting::DestroyThroughClass)
         .AddMethod("function Wrap(ATarget: TComponent): TWrapInfo; virtual;",
                    [](HostCall& hc) {
                        return WrapInfoValue(hc,
@@ -655,13 +655,15 @@ void RegisterWrappers(Registry& reg)
 
     ClassInfo* menuWrapper = reg.FindClass(QStringLiteral("TTableViewPopupMenuWrapper"));
     menuWrapper->ops.isQObject = false;
-    menuWrapper->ops.destroy = [](void* p) {
-        auto* wrapper = static_cast<TTableViewPopupMenuWrapper*>(p);
-        if (wrapper == TableViewPopupMenuWrapper)
-            throw rtl::EInvalidOperation(
-                QStringLiteral("The shared TableViewPopupMenuWrapper cannot be freed by a script"));
-        delete wrapper;
-    };
+    menuWrapper->ops.destroy =
+        [guarded = scripting::ScriptFree(QStringLiteral("TTableViewPopupMenuWrapper"), [](void* p) {
+             delete static_cast<TTableViewPopupMenuWrapper*>(p);
+         })](void* p) {
+            if (static_cast<TTableViewPopupMenuWrapper*>(p) == TableViewPopupMenuWrapper)
+                throw rtl::EInvalidOperation(
+                    QStringLiteral("The shared TableViewPopupMenuWrapper cannot be freed by a script"));
+            guarded(p);
+        };
     reg.ExtendClass(QStringLiteral("TTableViewPopupMenuWrapper"))
         .AddMethod(
             "procedure WrapTableView(ATableView: TcxCustomGridTableView; APopupMenu: TdxBarPopupMenu);",
@@ -673,7 +675,7 @@ void RegisterWrappers(Registry& reg)
             })
         .AddMethod("constructor Create;", [](HostCall& hc) {
             Registry& r = hc.program->GetRegistry();
-            return r.Wrap(new TTableViewPopupMenuWrapper,
+            return r.Wrap(scripting::MadeByScript(new TTableViewPopupMenuWrapper),
                           r.FindClass(QStringLiteral("TTableViewPopupMenuWrapper")), false);
         });
 
@@ -732,9 +734,11 @@ void RegisterWrappers(Registry& reg)
                      "TTableColorWrapInfo_PutColors");
 
     reg.ExtendClass(QStringLiteral("TTableViewColorWrapper"))
-        .AddMethod(
-            "constructor Create(AOwner: TComponent); override;",
-            [](HostCall& hc) { return Wrap(hc, new TTableViewColorWrapper(ObjectArg<QObject>(hc.Arg(0)))); })
+        .AddMethod("constructor Create(AOwner: TComponent); override;",
+                   [](HostCall& hc) {
+                       return Wrap(hc, scripting::MadeByScript(
+                                           new TTableViewColorWrapper(ObjectArg<QObject>(hc.Arg(0)))));
+                   })
         .AddMethod("function Wrap(ATarget: TComponent): TWrapInfo; override;", [](HostCall& hc) {
             return WrapInfoValue(hc, Self<TTableViewColorWrapper>(hc)->Wrap(ObjectArg<QObject>(hc.Arg(0))));
         });
@@ -743,8 +747,8 @@ void RegisterWrappers(Registry& reg)
     SetQObjectDestroy(reg, "THttpDownloadThread");
     reg.ExtendClass(QStringLiteral("THttpDownloadThread"))
         .AddMethod("constructor Create(Url, FileName: string; PrograssHandle: HWND);", [](HostCall& hc) {
-            return Wrap(hc,
-                        new THttpDownloadThread(hc.StringArg(0), hc.StringArg(1), quintptr(hc.IntArg(2))));
+            return Wrap(hc, scripting::MadeByScript(new THttpDownloadThread(hc.StringArg(0), hc.StringArg(1),
+                                                                            quintptr(hc.IntArg(2)))));
         });
 }
 

@@ -114,14 +114,15 @@ void RegisterRoutines(Registry& reg)
         });
     // The caller frees the picture, as with any object a function makes; nil when the reply is
     // no picture.
-    reg.AddRoutine(
-        QStringLiteral("function DownloadImage(const URL: string): TdxGPImage;"), [](HostCall& hc) {
-            QImage picture = DownloadImage(hc.StringArg(0));
-            if (picture.isNull())
-                return Value::Nil();
-            Registry& r = hc.program->GetRegistry();
-            return r.Wrap(new QImage(std::move(picture)), r.FindClass(QStringLiteral("TdxGPImage")), false);
-        });
+    reg.AddRoutine(QStringLiteral("function DownloadImage(const URL: string): TdxGPImage;"),
+                   [](HostCall& hc) {
+                       QImage picture = DownloadImage(hc.StringArg(0));
+                       if (picture.isNull())
+                           return Value::Nil();
+                       Registry& r = hc.program->GetRegistry();
+                       return r.Wrap(scripting::MadeByScript(new QImage(std::move(picture))),
+                                     r.FindClass(QStringLiteral("TdxGPImage")), false);
+                   });
     reg.AddRoutine(
         QStringLiteral("function BuildLayoutButton(AItem: TdxLayoutItem; AAction: TAction): TcxButton;"),
         [](HostCall& hc) {
@@ -280,7 +281,8 @@ void Register_App_Class(pascal::Registry& reg)
                      std::type_index(typeid(TdxBarItemLinks)));
     reg.SetClassType(reg.FindClass(QStringLiteral("TBitmap32")), std::type_index(typeid(QImage)));
     if (ClassInfo* picture = reg.FindClass(QStringLiteral("TdxGPImage")); picture && !picture->ops.destroy)
-        picture->ops.destroy = [](void* p) { delete static_cast<QImage*>(p); };
+        picture->ops.destroy = scripting::ScriptFree(QStringLiteral("TdxGPImage"),
+                                                     [](void* p) { delete static_cast<QImage*>(p); });
 
     RegisterVariables(reg);
     RegisterRoutines(reg);

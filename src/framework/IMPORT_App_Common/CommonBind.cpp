@@ -27,12 +27,6 @@ QSet<const QObject*>& Watched()
     return watched;
 }
 
-QSet<const void*>& ScriptOwned()
-{
-    static QSet<const void*> owned;
-    return owned;
-}
-
 QHash<const void*, std::shared_ptr<rtl::TStringList>>& Snapshots()
 {
     static QHash<const void*, std::shared_ptr<rtl::TStringList>> snapshots;
@@ -140,7 +134,7 @@ void WatchOwner(QObject* owner)
 void Forget(const void* object)
 {
     pascal::Registry::ObjectDestroyed(const_cast<void*>(object));
-    ScriptOwned().remove(object);
+    scripting::ReleaseScriptCreated(object);
     const QList<void*> parts = Parts().values(object);
     Parts().remove(object);
     for (void* part : parts)
@@ -148,31 +142,15 @@ void Forget(const void* object)
     Snapshots().remove(object);
 }
 
-void MarkScriptOwned(const void* object)
+void ScriptMade(const void* object)
 {
-    ScriptOwned().insert(object);
+    scripting::MarkScriptCreated(object);
 }
 
-void MarkScriptOwned(QObject* object)
+void ScriptMade(QObject* object)
 {
-    ScriptOwned().insert(object);
+    scripting::MarkScriptCreated(object);
     WatchOwner(object);
-}
-
-void CheckScriptOwned(const void* object, const QString& className)
-{
-    // Objects the application made (AppCore, its registries, the log, the user...) are freed by
-    // the application; a script freeing one would leave the rest of the client with a dangling object.
-    if (!ScriptOwned().contains(object))
-        throw rtl::EInvalidOperation(
-            QStringLiteral(
-                "%1.Destroy: the object belongs to the application and cannot be freed by a script")
-                .arg(className));
-}
-
-void ReleaseScriptOwned(const void* object)
-{
-    ScriptOwned().remove(object);
 }
 
 void NotAvailable(const QString& member)

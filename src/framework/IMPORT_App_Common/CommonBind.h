@@ -7,6 +7,7 @@
 
 #include "platform/pascal/HostBind.h"
 #include "platform/rtl/Strings.h"
+#include "platform/scripting/ScriptOwnership.h"
 
 #include <QKeySequence>
 #include <QObject>
@@ -67,17 +68,16 @@ void Forget(const void* object);
 // something that is not a string list (or must not be read unlocked).
 rtl::TStringList* SnapshotFor(const void* owner);
 
-// Objects created by script constructors: the only ones a script may free.
-void MarkScriptOwned(const void* object);
-void MarkScriptOwned(QObject* object);
-void CheckScriptOwned(const void* object, const QString& className);
-void ReleaseScriptOwned(const void* object);
+// An object a script constructor made: recorded as the script's (scripting::MarkScriptCreated,
+// the only ones a script may free), and a QObject watched so that handles to its parts go with it.
+void ScriptMade(const void* object);
+void ScriptMade(QObject* object);
 
 // Frees a script-made host object and invalidates the handles to it.
 template <class T> void FreeHostObject(void* p, const QString& className)
 {
-    CheckScriptOwned(p, className);
-    ReleaseScriptOwned(p);
+    scripting::CheckScriptCreated(p, className);
+    scripting::ReleaseScriptCreated(p);
     if constexpr (std::is_base_of_v<QObject, T>) {
         delete static_cast<QObject*>(p);
     } else {

@@ -24,7 +24,7 @@ void RegisterObserver(Registry& reg)
     cls.AddMethod(QStringLiteral("constructor Create(OnUpdate: TNotifyEvent);"),
                   [](HostCall& hc) {
                       auto* observer = new TObserver(NotifyEventArg(hc, 0));
-                      MarkScriptOwned(observer);
+                      ScriptMade(observer);
                       return hc.program->GetRegistry().Wrap(observer, hc.cls, false);
                   })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),
@@ -39,7 +39,7 @@ void RegisterSubject(Registry& reg)
     cls.AddMethod(QStringLiteral("constructor Create();"),
                   [](HostCall& hc) {
                       auto* subject = new TSubject;
-                      MarkScriptOwned(subject);
+                      ScriptMade(subject);
                       return hc.program->GetRegistry().Wrap(subject, hc.cls, false);
                   })
         .AddMethod(QStringLiteral("destructor Destroy; override;"),
@@ -77,7 +77,7 @@ void RegisterFileImageList(Registry& reg)
                auto* list = new TFileImageList(owner, hc.StringArg(1), hc.StringArg(2), hc.StringArg(3),
                                                int(hc.IntArg(4)), int(hc.IntArg(5)));
                if (!owner)
-                   MarkScriptOwned(static_cast<QObject*>(list));
+                   ScriptMade(static_cast<QObject*>(list));
                return hc.program->GetRegistry().WrapQObject(list);
            })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),
@@ -121,7 +121,7 @@ void RegisterImageCenter(Registry& reg)
     cls.AddMethod(QStringLiteral("constructor Create(const AImagePath: string);"),
                   [](HostCall& hc) {
                       auto* center = new TImageCenter(hc.StringArg(0));
-                      MarkScriptOwned(center);
+                      ScriptMade(center);
                       return hc.program->GetRegistry().Wrap(center, hc.cls, false);
                   })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),
@@ -154,13 +154,13 @@ void RegisterLogInfo(Registry& reg)
                    BindMethod([](TLogInfo* self) { return self->AddRef(); }))
         .AddMethod(QStringLiteral("function ReleaseRef(): Integer;"), BindMethod([](TLogInfo* self) {
                        // The record frees itself at zero; a script-made one leaves the script's hands then.
-                       ReleaseScriptOwned(self);
+                       scripting::ReleaseScriptCreated(self);
                        const int count = self->ReleaseRef();
                        return count;
                    }))
         .AddMethod(QStringLiteral("constructor Create;"), [](HostCall& hc) {
             auto* info = new TLogInfo;
-            MarkScriptOwned(static_cast<QObject*>(info));
+            ScriptMade(static_cast<QObject*>(info));
             return hc.program->GetRegistry().WrapQObject(info);
         });
     cls.AddAccessorProperty(QStringLiteral("Time"), QStringLiteral("TDateTime"),
@@ -192,7 +192,7 @@ void RegisterLogger(Registry& reg)
     cls.AddMethod(QStringLiteral("constructor Create();"),
                   [](HostCall& hc) {
                       auto* logger = new TLogger;
-                      MarkScriptOwned(logger);
+                      ScriptMade(logger);
                       return hc.program->GetRegistry().Wrap(logger, hc.cls, false);
                   })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),

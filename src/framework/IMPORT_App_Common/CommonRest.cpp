@@ -38,7 +38,7 @@ void RegisterOperations(Registry& reg)
     cls.AddMethod(QStringLiteral("constructor Create();"),
                   [](HostCall& hc) {
                       auto* operations = new TOperations;
-                      MarkScriptOwned(operations);
+                      ScriptMade(operations);
                       return hc.program->GetRegistry().Wrap(operations, hc.cls, false);
                   })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),
@@ -95,7 +95,7 @@ void RegisterFunctionContainer(Registry& reg)
     cls.AddMethod(QStringLiteral("constructor Create();"),
                   [](HostCall& hc) {
                       auto* functions = new TFunctionContainer;
-                      MarkScriptOwned(functions);
+                      ScriptMade(functions);
                       return hc.program->GetRegistry().Wrap(functions, hc.cls, false);
                   })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),
@@ -131,7 +131,7 @@ void RegisterBaseUser(Registry& reg)
     cls.AddMethod(QStringLiteral("constructor Create(); virtual;"),
                   [](HostCall& hc) {
                       auto* user = new TBaseUser;
-                      MarkScriptOwned(static_cast<QObject*>(user));
+                      ScriptMade(static_cast<QObject*>(user));
                       return hc.program->GetRegistry().WrapQObject(user);
                   })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),
@@ -207,7 +207,7 @@ void RegisterAppCore(Registry& reg)
                           throw rtl::EInvalidOperation(QStringLiteral(
                               "TAppCore.Create: the application core exists already; use AppCore"));
                       auto* core = new TAppCore;
-                      MarkScriptOwned(static_cast<QObject*>(core));
+                      ScriptMade(static_cast<QObject*>(core));
                       return hc.program->GetRegistry().WrapQObject(core);
                   })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),

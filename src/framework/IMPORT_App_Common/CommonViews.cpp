@@ -95,7 +95,7 @@ TBaseViewClass ViewClassFromScript(Registry& reg, ClassInfo* cls)
             delete object;
             throw rtl::EInvalidCast(QStringLiteral("%1.Create did not make a view").arg(cls->name));
         }
-        ReleaseScriptOwned(view); // the operation owns it now
+        scripting::ReleaseScriptCreated(view); // the operation owns it now
         view->InitView();
         return view;
     };
@@ -120,7 +120,7 @@ void RegisterBaseView(Registry& reg)
                QObject* owner = QObjectArg(hc.Arg(0));
                TBaseView* view = CreateView<TBaseView>(owner);
                if (!owner)
-                   MarkScriptOwned(static_cast<QObject*>(view));
+                   ScriptMade(static_cast<QObject*>(view));
                return hc.program->GetRegistry().WrapQObject(view);
            })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),
@@ -172,7 +172,7 @@ void RegisterPluginManager(Registry& reg)
                       QObject* owner = QObjectArg(hc.Arg(0));
                       auto* manager = new TBaseViewPluginManager(owner);
                       if (!owner)
-                          MarkScriptOwned(static_cast<QObject*>(manager));
+                          ScriptMade(static_cast<QObject*>(manager));
                       return hc.program->GetRegistry().WrapQObject(manager);
                   })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),
@@ -222,7 +222,7 @@ void RegisterLogView(Registry& reg)
                       QObject* owner = QObjectArg(hc.Arg(0));
                       TLogView* view = CreateView<TLogView>(owner);
                       if (!owner)
-                          MarkScriptOwned(static_cast<QObject*>(view));
+                          ScriptMade(static_cast<QObject*>(view));
                       return hc.program->GetRegistry().WrapQObject(view);
                   })
         .AddMethod(QStringLiteral("destructor Destroy(); override;"),
@@ -269,7 +269,7 @@ void RegisterOperationAction(Registry& reg)
         QObject* owner = QObjectArg(hc.Arg(0));
         auto* action = new TOperationAction(owner);
         if (!owner)
-            MarkScriptOwned(static_cast<QObject*>(action));
+            ScriptMade(static_cast<QObject*>(action));
         return hc.program->GetRegistry().WrapQObject(action);
     });
     cls.AddAccessorProperty(
@@ -294,7 +294,7 @@ template <class T> HostFn OperationConstructor()
         Registry& reg = hc.program->GetRegistry();
         auto* operation =
             new T(hc.StringArg(0), hc.argc > 1 ? HostConv<TOperations*>::From(hc.Arg(1), reg) : nullptr);
-        MarkScriptOwned(static_cast<QObject*>(operation));
+        ScriptMade(static_cast<QObject*>(operation));
         return reg.WrapQObject(operation);
     };
 }

@@ -55,9 +55,9 @@ void DeleteConnection(void* p)
 void RegisterConnectionMembers(Registry& reg)
 {
     using C = TROConnection;
-    SetScriptFree(reg, QStringLiteral("TROConnection"), DeleteConnection);
-    SetScriptFree(reg, QStringLiteral("TDataConnection"), DeleteConnection);
-    SetScriptFree(reg, QStringLiteral("TCustomDataService"), DeleteQObject);
+    scripting::SetScriptFree(reg, QStringLiteral("TROConnection"), DeleteConnection);
+    scripting::SetScriptFree(reg, QStringLiteral("TDataConnection"), DeleteConnection);
+    scripting::SetScriptFree(reg, QStringLiteral("TCustomDataService"), DeleteQObject);
 
     reg.ExtendClass(QStringLiteral("TROConnection"))
         .AddMethod("constructor Create(AOwner: TComponent; ATargetUrl: string); virtual;",
@@ -68,7 +68,7 @@ void RegisterConnectionMembers(Registry& reg)
                        TROConnection* c = IsClassOrDerived(r, hc.cls, "TDataConnection")
                                               ? new TDataConnection(owner, url)
                                               : new TROConnection(owner, url);
-                       MarkScriptOwned(c);
+                       scripting::MarkScriptCreated(c);
                        return r.WrapQObject(c);
                    }))
         .AddMethod("destructor Destroy(); override;", DestroySelf)
@@ -182,7 +182,7 @@ void RegisterConnectionMembers(Registry& reg)
                        Registry& r = hc.program->GetRegistry();
                        auto* service = new TCustomDataService(hc.StringArg(0),
                                                               HostConv<TDataConnection*>::From(hc.Arg(1), r));
-                       MarkScriptOwned(service);
+                       scripting::MarkScriptCreated(service);
                        return r.WrapQObject(service);
                    }))
         .AddMethod("procedure BeginCommand(ACommandName: string);",
@@ -222,7 +222,7 @@ void RegisterConnectionMembers(Registry& reg)
         .AddMethod("constructor Create(AOwner: TComponent; ATargetUrl: string); override;",
                    BindFunction([](HostCall& hc) {
                        auto* c = new TDataConnection(OwnerArg(hc.Arg(0)), hc.StringArg(1));
-                       MarkScriptOwned(c);
+                       scripting::MarkScriptCreated(c);
                        return hc.program->GetRegistry().WrapQObject(c);
                    }))
         .AddMethod("destructor Destroy(); override;", DestroySelf)

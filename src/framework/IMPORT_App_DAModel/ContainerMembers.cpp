@@ -44,7 +44,7 @@ QObject* OwnerOf(Value& v)
 // A data object made for the script: the script (or the owner it named) frees it.
 Value ScriptData(Registry& reg, TCustomData* data)
 {
-    MarkScriptOwned(data);
+    scripting::MarkScriptCreated(data);
     return reg.WrapQObject(data);
 }
 
@@ -67,9 +67,9 @@ void RegisterContainerMembers(Registry& reg)
                      std::type_index(typeid(TDataDefinition)));
     reg.SetClassType(reg.FindClass(QStringLiteral("TDataContainer")),
                      std::type_index(typeid(TDataContainer)));
-    SetScriptFree(reg, QStringLiteral("TDataDefinition"),
-                  [](void* p) { delete static_cast<TDataDefinition*>(p); });
-    SetScriptFree(reg, QStringLiteral("TDataContainer"), [](void* p) {
+    scripting::SetScriptFree(reg, QStringLiteral("TDataDefinition"),
+                             [](void* p) { delete static_cast<TDataDefinition*>(p); });
+    scripting::SetScriptFree(reg, QStringLiteral("TDataContainer"), [](void* p) {
         auto* container = static_cast<TDataContainer*>(p);
         if (container == DataContainer)
             throw rtl::EInvalidOperation(QStringLiteral("The container in DataContainer cannot be freed"));
@@ -89,7 +89,7 @@ void RegisterContainerMembers(Registry& reg)
                 auto* d = new TDataDefinition(HostConv<TDataConnection*>::From(hc.Arg(0), r), hc.StringArg(1),
                                               hc.StringArg(2), DataClassOfRef(r, hc.Arg(3)),
                                               int(hc.IntArg(4)), hc.StringArg(5));
-                MarkScriptOwned(static_cast<const void*>(d));
+                scripting::MarkScriptCreated(static_cast<const void*>(d));
                 return WrapDefinition(r, d);
             }))
         .AddMethod("destructor Destroy(); override;", DestroySelf)
@@ -130,7 +130,7 @@ void RegisterContainerMembers(Registry& reg)
     reg.ExtendClass(QStringLiteral("TDataContainer"))
         .AddMethod("constructor Create();", BindFunction([](HostCall& hc) {
                        auto* c = new TDataContainer();
-                       MarkScriptOwned(static_cast<const void*>(c));
+                       scripting::MarkScriptCreated(static_cast<const void*>(c));
                        return hc.program->GetRegistry().Wrap(
                            c, hc.program->GetRegistry().FindClass(QStringLiteral("TDataContainer")), false);
                    }))

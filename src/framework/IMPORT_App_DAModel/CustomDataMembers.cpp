@@ -142,7 +142,8 @@ QList<TDABinaryOperator> Operators(Registry& reg, const Value& list)
 
 void RegisterCustomDataMembers(Registry& reg)
 {
-    SetScriptFree(reg, QStringLiteral("TCustomData"), [](void* p) { delete static_cast<QObject*>(p); });
+    scripting::SetScriptFree(reg, QStringLiteral("TCustomData"),
+                             [](void* p) { delete static_cast<QObject*>(p); });
     ClassBinder b = reg.ExtendClass(QStringLiteral("TCustomData"));
     b.AddMethod("constructor Create(AOwner: TComponent; ADataConnection: TDataConnection;      const "
                 "AServiceName, ALogicalName: string); virtual;",
@@ -158,7 +159,7 @@ void RegisterCustomDataMembers(Registry& reg)
                     TCustomDataClass cls = DataClassFor(r, hc.cls);
                     TCustomData* data = cls->Create(owner, HostConv<TDataConnection*>::From(hc.Arg(1), r),
                                                     hc.StringArg(2), hc.StringArg(3));
-                    MarkScriptOwned(data);
+                    scripting::MarkScriptCreated(data);
                     return r.WrapQObject(data);
                 }))
         .AddMethod("destructor Destroy(); override;", DestroySelf)

@@ -1,12 +1,14 @@
 #pragma once
 // Shared by the App_DAModel binding files: conversions of the script's enumerations to the
 // C++ ones (all in one place), checked handles for objects the framework owns, bookmarks as
-// opaque handles, and which objects a script may free.
+// opaque handles. What a script may free is decided by
+// platform/scripting/ScriptOwnership.h.
 
 #include "platform/dataaccess/DATypes.h"
 #include "platform/dataaccess/DAWhere.h"
 #include "platform/pascal/HostBind.h"
 #include "platform/remoting/Types.h"
+#include "platform/scripting/ScriptOwnership.h"
 
 #include <QObject>
 
@@ -29,15 +31,6 @@ QList<std::int64_t> Ordinals(const pascal::Value& list);
 // without arguments) fires, so a script holding it gets an error instead of a dangling pointer.
 pascal::Value WrapOwned(pascal::Registry& reg, void* object, const QString& className, QObject* owner,
                         const char* replaced = nullptr);
-
-// Objects a script created (or was handed as the new owner of): only these may be freed by a
-// script; anything the framework owns refuses, naming the class.
-void MarkScriptOwned(QObject* object);
-void MarkScriptOwned(const void* object);
-bool IsScriptOwned(const void* object);
-bool TakeScriptOwned(const void* object);
-// Sets the destroy operation of a bound class: frees script-owned objects only.
-void SetScriptFree(pascal::Registry& reg, const QString& className, std::function<void(void*)> destroy);
 
 // Bookmarks: opaque handles tied to the data object that made them.
 pascal::Value NewBookmarkHandle(TCustomData* data, const da::TBookmark& bookmark);

@@ -9,6 +9,7 @@
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/scripting/ScriptOwnership.h"
 
 #include <QObject>
 #include <QString>

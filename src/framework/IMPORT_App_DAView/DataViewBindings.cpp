@@ -56,16 +56,16 @@ template <class T> void BindViewClass(ClassBinder& binder, bool ADataView, const
     auto create = [](QObject* owner) -> QObject* { return CreateView<T>(owner); };
     RegisterHostViewClass(cls, {&T::staticMetaObject, create, ADataView});
     cls->ops.isQObject = true;
-    cls->ops.destroy = [](void* p) { delete static_cast<QObject*>(p); };
+    cls->ops.destroy = scripting::ScriptFree(cls->name, [](void* p) { delete static_cast<QObject*>(p); });
     cls->ops.factory = [create](HostCall& hc) {
-        return hc.program->GetRegistry().WrapQObject(create(OwnerArg(hc, 0)));
+        return hc.program->GetRegistry().WrapQObject(scripting::MadeByScript(create(OwnerArg(hc, 0))));
     };
     binder.AddMethod(QString::fromLatin1(ADeclaration), cls->ops.factory);
 }
 
 HostFn Destructor()
 {
-    return Method<QObject>([](QObject* self) { delete self; });
+    return scripting::DestroyThroughClass;
 }
 
 // The virtual operations of the data view, bound once by name: every class that lists one
@@ -332,7 +332,7 @@ void BindCustomGridDataView(Registry& reg)
     // The grid view's kind is the subclass's: only they have a view to create.
     ClassInfo* cls = view.Info();
     cls->ops.isQObject = true;
-    cls->ops.destroy = [](void* p) { delete static_cast<QObject*>(p); };
+    cls->ops.destroy = scripting::ScriptFree(cls->name, [](void* p) { delete static_cast<QObject*>(p); });
     view.AddMethod(
         QStringLiteral("constructor Create(AOwner: TComponent); virtual;"), [](HostCall&) -> Value {
             throw rtl::EInvalidOperation(QStringLiteral(

@@ -52,12 +52,12 @@ QObject* QObjectArg(HostCall& hc, int AIndex)
 void FreeQObjectOnDestroy(ClassInfo* cls)
 {
     cls->ops.isQObject = true;
-    cls->ops.destroy = [](void* p) { delete static_cast<QObject*>(p); };
+    cls->ops.destroy = scripting::ScriptFree(cls->name, [](void* p) { delete static_cast<QObject*>(p); });
 }
 
 HostFn Destructor()
 {
-    return Method<QObject>([](QObject* self) { delete self; });
+    return scripting::DestroyThroughClass;
 }
 
 // A TStrings over a string list of a wrap info, so scripts read (and, where the list is the
@@ -154,7 +154,7 @@ void BindDataViewOperation(Registry& reg)
         auto* operation = new TDataViewOperation(QUuid::createUuid().toString(QUuid::WithoutBraces));
         if (owner)
             QObject::connect(owner, &QObject::destroyed, operation, [operation] { delete operation; });
-        return hc.program->GetRegistry().WrapQObject(operation);
+        return hc.program->GetRegistry().WrapQObject(scripting::MadeByScript(operation));
     });
     TPropertyBinder p{op};
     p.ReadWrite(QStringLiteral("ViewData"), QStringLiteral("TCustomData"),
@@ -174,7 +174,7 @@ template <class T> HostFn BindHostView(ClassInfo* cls, bool APopupEditor)
     RegisterHostViewClass(cls, host);
     FreeQObjectOnDestroy(cls);
     cls->ops.factory = [create](HostCall& hc) {
-        return hc.program->GetRegistry().WrapQObject(create(QObjectArg(hc, 0)));
+        return hc.program->GetRegistry().WrapQObject(scripting::MadeByScript(create(QObjectArg(hc, 0))));
     };
     return cls->ops.factory;
 }
@@ -260,7 +260,7 @@ void BindAgeIMEDialog(Registry& reg)
     RegisterHostViewClass(cls, host);
     FreeQObjectOnDestroy(cls);
     cls->ops.factory = [create](HostCall& hc) {
-        return hc.program->GetRegistry().WrapQObject(create(QObjectArg(hc, 0)));
+        return hc.program->GetRegistry().WrapQObject(scripting::MadeByScript(create(QObjectArg(hc, 0))));
     };
     dialog.AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); virtual;"), cls->ops.factory);
 }
@@ -271,16 +271,14 @@ void BindPopupEditorWrapInfo(Registry& reg)
     const QString name = QStringLiteral("TPopupEditorWrapInfo");
     ClassBinder info = reg.ExtendClass(name);
     reg.SetClassType(info.Info(), std::type_index(typeid(TPopupEditorWrapInfo)));
-    info.Info()->ops.destroy = [](void* p) { delete static_cast<TPopupEditorWrapInfo*>(p); };
+    info.Info()->ops.destroy =
+        scripting::ScriptFree(name, [](void* p) { delete static_cast<TPopupEditorWrapInfo*>(p); });
     info.AddMethod(QStringLiteral("constructor Create(ATarget: TComponent); override;"), [](HostCall& hc) {
         Registry& r = hc.program->GetRegistry();
-        return r.Wrap(new TPopupEditorWrapInfo(QObjectArg(hc, 0)), r.ClassFor(std::type_index(typeid(W))),
-                      false);
+        return r.Wrap(scripting::MadeByScript(new TPopupEditorWrapInfo(QObjectArg(hc, 0))),
+                      r.ClassFor(std::type_index(typeid(W))), false);
     });
-    info.AddMethod(QStringLiteral("destructor Destroy(); override;"), BindMethod([](W* self) {
-                       Registry::ObjectDestroyed(self);
-                       delete self;
-                   }));
+    info.AddMethod(QStringLiteral("destructor Destroy(); override;"), scripting::DestroyThroughClass);
     info.AddMethod(QStringLiteral("procedure Wrap(); override;"), BindMethod([](W* self) { self->Wrap(); }));
     // A key the wrap info takes (it opens the dialog) becomes #0, so the editor does not get it.
     info.AddMethod(QStringLiteral("procedure DoKeyPress(Sender: TObject; var Key: Char);"), [](HostCall& hc) {
@@ -357,7 +355,8 @@ void BindPopupEditorWrapper(Registry& reg)
     ClassBinder wrapper = reg.ExtendClass(QStringLiteral("TPopupEditorWrapper"));
     FreeQObjectOnDestroy(wrapper.Info());
     wrapper.AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); override;"), [](HostCall& hc) {
-        return hc.program->GetRegistry().WrapQObject(new TPopupEditorWrapper(QObjectArg(hc, 0)));
+        return hc.program->GetRegistry().WrapQObject(
+            scripting::MadeByScript(new TPopupEditorWrapper(QObjectArg(hc, 0))));
     });
     wrapper.AddMethod(QStringLiteral("destructor Destroy(); override;"), Destructor());
     // Editors and grid columns are wrapped alike.
@@ -419,7 +418,7 @@ void BindReportConfigView(Registry& reg)
     RegisterHostViewClass(cls, {&TReportConfigView::staticMetaObject, create, false});
     FreeQObjectOnDestroy(cls);
     cls->ops.factory = [create](HostCall& hc) {
-        return hc.program->GetRegistry().WrapQObject(create(QObjectArg(hc, 0)));
+        return hc.program->GetRegistry().WrapQObject(scripting::MadeByScript(create(QObjectArg(hc, 0))));
     };
     view.AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); virtual;"), cls->ops.factory);
     TPropertyBinder p{view};
@@ -446,7 +445,8 @@ void RegisterPluginManager(Registry& reg)
                           m->PluginOperation(AOperation);
                       }));
     manager.AddMethod(QStringLiteral("constructor Create(AOwner: TComponent); virtual;"), [](HostCall& hc) {
-        return hc.program->GetRegistry().WrapQObject(new TBaseLayoutViewPluginManager(QObjectArg(hc, 0)));
+        return hc.program->GetRegistry().WrapQObject(
+            scripting::MadeByScript(new TBaseLayoutViewPluginManager(QObjectArg(hc, 0))));
     });
     TPropertyBinder{manager}.ReadWrite(
         QStringLiteral("PluginGroup"), QStringLiteral("TdxLayoutGroup"),

@@ -12,6 +12,7 @@
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/Strings.h"
+#include "platform/scripting/ScriptOwnership.h"
 #include "platform/widgets/BandedTableView.h"
 #include "platform/widgets/CardView.h"
 #include "platform/widgets/ChartView.h"
@@ -92,12 +93,13 @@ void RegisterMethods(Registry& reg)
     HostClassOps& ops = cls.Info()->ops;
     ops.isQObject = true;
     // The shared builder belongs to the application; only a script's own module may be freed.
-    ops.destroy = [](void* p) {
-        auto* module = static_cast<Module*>(static_cast<QObject*>(p));
-        if (module == DevExpress)
+    ops.destroy = [guarded = scripting::ScriptFree(QStringLiteral("TDevExpressModule"), [](void* p) {
+                       delete static_cast<QObject*>(p);
+                   })](void* p) {
+        if (static_cast<QObject*>(p) == static_cast<QObject*>(DevExpress))
             throw rtl::EInvalidOperation(
                 QStringLiteral("The shared DevExpress module cannot be freed by a script"));
-        delete module;
+        guarded(p);
     };
     reg.SetClassType(reg.FindClass(QStringLiteral("TDAField")), std::type_index(typeid(da::TDAField)));
     reg.SetClassType(reg.FindClass(QStringLiteral("TcxCustomEditProperties")),
@@ -345,7 +347,7 @@ void RegisterMethods(Registry& reg)
                            Self(hc)->FindDBControl(ObjectArg<QObject>(hc.Arg(0)), hc.StringArg(1)));
                    })
         .AddMethod("constructor Create(AOwner: TComponent); virtual;", [](HostCall& hc) {
-            auto* module = new Module(ObjectArg<QObject>(hc.Arg(0)));
+            auto* module = scripting::MadeByScript(new Module(ObjectArg<QObject>(hc.Arg(0))));
             return hc.program->GetRegistry().Wrap(
                 static_cast<QObject*>(module),
                 hc.cls ? hc.cls : hc.program->GetRegistry().FindClass(QStringLiteral("TDevExpressModule")),

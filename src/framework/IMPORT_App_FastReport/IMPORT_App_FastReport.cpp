@@ -6,6 +6,7 @@
 #include "platform/pascal/HostArgs.h"
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Registry.h"
+#include "platform/scripting/ScriptOwnership.h"
 
 #include <QIODevice>
 
@@ -53,7 +54,8 @@ void Register_App_FastReport(pascal::Registry& reg)
 
     ClassBinder cls = reg.ExtendClass(QStringLiteral("TReportModule"));
     cls.Info()->ops.isQObject = true;
-    cls.Info()->ops.destroy = [](void* p) { delete static_cast<QObject*>(p); };
+    cls.Info()->ops.destroy = scripting::ScriptFree(QStringLiteral("TReportModule"),
+                                                    [](void* p) { delete static_cast<QObject*>(p); });
     reg.SetClassMetaObject(cls.Info(), &TReportModule::staticMetaObject);
     cls.AddMethod(QStringLiteral("procedure DataModuleCreate(Sender: TObject);"),
                   [](HostCall&) -> Value {
@@ -101,7 +103,8 @@ void Register_App_FastReport(pascal::Registry& reg)
                    [](HostCall& hc) {
                        QObject* owner =
                            QObjectArg<QObject>(hc.Arg(0), QStringLiteral("TReportModule.Create"));
-                       return hc.program->GetRegistry().WrapQObject(new TReportModule(owner));
+                       return hc.program->GetRegistry().WrapQObject(
+                           scripting::MadeByScript(new TReportModule(owner)));
                    })
         .AddMethod(QStringLiteral("function TReportModule_GetPrinter: string;"),
                    BindMethod([](TReportModule* m) { return m->Printer(); }))

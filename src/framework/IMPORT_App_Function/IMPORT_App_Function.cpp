@@ -13,6 +13,7 @@
 #include "platform/rtl/Cp936.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Strings.h"
+#include "platform/scripting/ScriptOwnership.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -31,9 +32,10 @@ Registry& Reg(HostCall& hc)
     return hc.program->GetRegistry();
 }
 
-// A widget made for a script, seen as the script class the declaration names.
+// A widget made for a script, seen as the script class the declaration names; the script may free it.
 Value WrapAs(HostCall& hc, QObject* object, const char* scriptClass)
 {
+    scripting::MarkScriptCreated(object);
     return Reg(hc).Wrap(object, Reg(hc).FindClass(QString::fromLatin1(scriptClass)), true);
 }
 
@@ -239,7 +241,7 @@ void RegisterControlRoutines(Registry& reg)
                     QStringLiteral("CreateControl: controls of class %1 cannot be created this way")
                         .arg(cls->name));
             ::AdoptControl(control, owner, parent, RectArg(hc.Arg(3)));
-            return Reg(hc).Wrap(control, cls, true);
+            return Reg(hc).Wrap(scripting::MadeByScript(control), cls, true);
         }));
     reg.AddRoutine(
         QStringLiteral("function CreateForm(AOwner: TComponent; AParent: TWinControl; const ATitle: "

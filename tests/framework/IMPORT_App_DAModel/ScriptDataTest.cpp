@@ -226,7 +226,7 @@ function UseFreedDefinition: string; begin Result := Def.LogicanName; end;
 procedure FreeDefinitionOfShared; begin DataContainer.ItemsByIndex[0].Free; end;
 )"));
     const QString refused =
-        QStringLiteral("This %1 belongs to the application and cannot be freed by a script");
+        QStringLiteral("%1.Destroy: the object belongs to the application and cannot be freed by a script");
     EXPECT_EQ(ErrorOf([&] { program.Call(QStringLiteral("FreeShared")); }),
               refused.arg(QStringLiteral("TDataContainer")));
     EXPECT_EQ(ErrorOf([&] { program.Call(QStringLiteral("FreeData")); }),

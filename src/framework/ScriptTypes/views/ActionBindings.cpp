@@ -6,6 +6,7 @@
 #include "framework/ScriptTypes/views/ScriptEvents.h"
 #include "framework/ScriptTypes/views/WidgetBindings.h"
 #include "platform/pascal/HostBind.h"
+#include "platform/scripting/ScriptOwnership.h"
 
 #include <QAction>
 #include <QMenu>
@@ -156,8 +157,6 @@ void RegisterMenus(pascal::Registry& reg)
 {
     reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TPopupMenu")), &QMenu::staticMetaObject);
     reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TMainMenu")), &QMenuBar::staticMetaObject);
-    if (pascal::ClassInfo* item = reg.FindClass(QStringLiteral("TMenuItem")); item && !item->ops.destroy)
-        item->ops.destroy = [](void* p) { static_cast<QObject*>(p)->deleteLater(); };
 
     PropertyWriter(reg, QStringLiteral("TMenu"))
         .ReadOnly(QStringLiteral("Items"), QStringLiteral("TMenuItem"),
@@ -169,6 +168,7 @@ void RegisterMenus(pascal::Registry& reg)
                    pascal::BindFunction([](HostCall& hc) {
                        pascal::Registry& r = hc.program->GetRegistry();
                        auto* item = new QAction(pascal::HostConv<QObject*>::From(hc.Arg(0), r));
+                       MarkScriptCreated(item);
                        return WrapAs(r, item, QStringLiteral("TMenuItem"));
                    }))
         .AddMethod(QStringLiteral("procedure Add(Item: TMenuItem);"),
@@ -274,6 +274,7 @@ void RegisterActions(pascal::Registry& reg)
                    pascal::BindFunction([](HostCall& hc) {
                        pascal::Registry& r = hc.program->GetRegistry();
                        auto* a = new TAction(pascal::HostConv<QObject*>::From(hc.Arg(0), r));
+                       MarkScriptCreated(a);
                        return r.Wrap(a, hc.cls, true);
                    }));
     PropertyWriter(reg, QStringLiteral("TAction"))
@@ -307,6 +308,7 @@ void RegisterActions(pascal::Registry& reg)
                    pascal::BindFunction([](HostCall& hc) {
                        pascal::Registry& r = hc.program->GetRegistry();
                        auto* l = new TActionList(pascal::HostConv<QObject*>::From(hc.Arg(0), r));
+                       MarkScriptCreated(l);
                        return r.Wrap(l, hc.cls, true);
                    }));
     PropertyWriter(reg, QStringLiteral("TCustomActionList"))

@@ -5,6 +5,7 @@
 #include "framework/ScriptTypes/views/ScriptControls.h"
 #include "framework/ScriptTypes/views/WidgetBindings.h"
 #include "platform/pascal/HostBind.h"
+#include "platform/scripting/ScriptOwnership.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -162,7 +163,11 @@ void DestroyImage(void* p)
 
 pascal::HostFn NewImage()
 {
-    return [](HostCall& hc) { return hc.program->GetRegistry().Wrap(new QImage, hc.cls, false); };
+    return [](HostCall& hc) {
+        auto* image = new QImage;
+        MarkScriptCreated(image);
+        return hc.program->GetRegistry().Wrap(image, hc.cls, false);
+    };
 }
 
 } // namespace
@@ -171,7 +176,7 @@ void RegisterGraphics(pascal::Registry& reg)
 {
     for (const char* name : {"TPicture", "TGraphic", "TBitmap32"}) {
         pascal::ClassInfo* cls = reg.FindClass(QLatin1String(name));
-        cls->ops.destroy = DestroyImage;
+        cls->ops.destroy = ScriptFree(QLatin1String(name), DestroyImage);
     }
     // A QImage the host hands over unnamed is a bitmap.
     reg.SetClassType(reg.FindClass(QStringLiteral("TBitmap")), std::type_index(typeid(QImage)));

@@ -6,6 +6,7 @@
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/ui/ModalSeam.h"
 #include "platform/scripting/PlatformClasses.h"
+#include "platform/scripting/ScriptOwnership.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Editors.h"
 
@@ -52,8 +53,9 @@ void KeepWithOwner(QWidget* control, QObject* owner)
         QObject::connect(owner, &QObject::destroyed, control, [control] { delete control; });
 }
 
-// Free of a host object: hidden and out of its parent's controls at once, deleted when control
-// returns to the event loop, so a handler may free the form whose button it runs for.
+// Free of a host object the script made: hidden and out of its parent's controls at once,
+// deleted when control returns to the event loop, so a handler may free the form whose button
+// it runs for.
 void FreeLater(void* object)
 {
     auto* o = static_cast<QObject*>(object);
@@ -84,9 +86,16 @@ void MapClasses(pascal::Registry& reg)
     map("TcxListBox", &TcxListBox::staticMetaObject);
     map("TcxCheckListBox", &TcxCheckListBox::staticMetaObject);
 
-    for (const char* name : {"TControl", "TBasicAction", "TCustomActionList", "TMenu"})
+    // A refusal names the class the object arrives as (a view's TcxButton, not TControl); a menu
+    // item (a QAction, or the menu behind a menu's Items) is always a TMenuItem.
+    auto classOf = [&reg](void* p) {
+        const pascal::Value v = WrapObject(reg, static_cast<QObject*>(p));
+        return v.kind == pascal::ValueKind::Host && v.box ? v.Host()->cls->name : QStringLiteral("TObject");
+    };
+    for (const char* name : {"TControl", "TBasicAction", "TCustomActionList", "TMenu", "TMenuItem"})
         if (pascal::ClassInfo* cls = reg.FindClass(QLatin1String(name)); cls && !cls->ops.destroy) {
-            cls->ops.destroy = FreeLater;
+            cls->ops.destroy = cls->name == QLatin1String("TMenuItem") ? ScriptFree(cls->name, FreeLater)
+                                                                       : ScriptFree(classOf, FreeLater);
             cls->ops.isQObject = true;
         }
 }
@@ -98,6 +107,7 @@ QWidget* CreateScriptControl(const QString& scriptClass, QObject* owner)
     for (const ControlKind& k : kControlKinds)
         if (scriptClass.compare(QLatin1String(k.scriptClass), Qt::CaseInsensitive) == 0) {
             QWidget* w = k.make();
+            MarkScriptCreated(w);
             w->setProperty(kScriptClassProperty, scriptClass);
             KeepWithOwner(w, owner);
             return w;
