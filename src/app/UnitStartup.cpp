@@ -15,13 +15,13 @@
 #include "framework/App_LoginForm/views/LoginFormModule.h"
 #include "framework/App_Report/ReportRules.h"
 #include "framework/App_Report/views/ReportModule.h"
-#include "framework/IMPORT_App_Class/IMPORT_App_Class.h"
-#include "framework/IMPORT_App_Common/IMPORT_App_Common.h"
-#include "framework/IMPORT_App_DAModel/IMPORT_App_DAModel.h"
-#include "framework/IMPORT_App_DAView/IMPORT_App_DAView.h"
-#include "framework/IMPORT_App_DevExpress/IMPORT_App_DevExpress.h"
-#include "framework/IMPORT_App_FastReport/IMPORT_App_FastReport.h"
-#include "framework/IMPORT_App_Function/IMPORT_App_Function.h"
+#include "framework/ScriptBindings/App_Class/IMPORT_App_Class.h"
+#include "framework/ScriptBindings/App_Common/IMPORT_App_Common.h"
+#include "framework/ScriptBindings/App_DAModel/IMPORT_App_DAModel.h"
+#include "framework/ScriptBindings/App_DAView/IMPORT_App_DAView.h"
+#include "framework/ScriptBindings/App_DevExpress/IMPORT_App_DevExpress.h"
+#include "framework/ScriptBindings/App_FastReport/IMPORT_App_FastReport.h"
+#include "framework/ScriptBindings/App_Function/IMPORT_App_Function.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The seven script namespaces together, as the program registers them at start: one import
 // table without errors, in the order scripts rely on, holding every declaration text the
 // scripts on the server may use, bound to a real routine.
-#include "framework/IMPORT_App_Class/IMPORT_App_Class.h"
-#include "framework/IMPORT_App_Common/IMPORT_App_Common.h"
-#include "framework/IMPORT_App_DAModel/IMPORT_App_DAModel.h"
-#include "framework/IMPORT_App_DAView/IMPORT_App_DAView.h"
-#include "framework/IMPORT_App_DevExpress/IMPORT_App_DevExpress.h"
-#include "framework/IMPORT_App_FastReport/IMPORT_App_FastReport.h"
-#include "framework/IMPORT_App_Function/IMPORT_App_Function.h"
+#include "framework/ScriptBindings/App_Class/IMPORT_App_Class.h"
+#include "framework/ScriptBindings/App_Common/IMPORT_App_Common.h"
+#include "framework/ScriptBindings/App_DAModel/IMPORT_App_DAModel.h"
+#include "framework/ScriptBindings/App_DAView/IMPORT_App_DAView.h"
+#include "framework/ScriptBindings/App_DevExpress/IMPORT_App_DevExpress.h"
+#include "framework/ScriptBindings/App_FastReport/IMPORT_App_FastReport.h"
+#include "framework/ScriptBindings/App_Function/IMPORT_App_Function.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
 #include "tests/support/ScriptDeclarations.h"

@@ -4,7 +4,7 @@
 #include "framework/App_Common/FunctionContainer.h"
 #include "framework/App_Common/Logger.h"
 #include "framework/App_Common/OperationConsts.h"
-#include "framework/ScriptTypes/ScriptTypes.h"
+#include "framework/ScriptBindings/ScriptTypes/ScriptTypes.h"
 
 #include "platform/pascal/HostBind.h"
 #include "platform/pascal/Program.h"

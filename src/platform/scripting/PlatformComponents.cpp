@@ -170,11 +170,8 @@ void RegisterListAndLockMembers(Registry& reg)
     reg.BeginNamespace(QStringLiteral("Classes"));
     pascal::ClassInfo* list = reg.FindClass(QStringLiteral("TList"));
     reg.SetClassType(list, std::type_index(typeid(TScriptList)));
-    list->ops.destroy = [](void* p) {
-        if (!ReleaseScriptCreated(p))
-            RaiseNotScriptOwned(QStringLiteral("TList"));
-        delete static_cast<TScriptList*>(p);
-    };
+    list->ops.destroy =
+        ScriptFree(QStringLiteral("TList"), [](void* p) { delete static_cast<TScriptList*>(p); });
     reg.ExtendClass(QStringLiteral("TList"))
         .AddMethod(QStringLiteral("constructor Create;"),
                    pascal::BindFunction([](HostCall& hc) { return WrapCreated(hc, new TScriptList); }))
@@ -202,15 +199,13 @@ void RegisterListAndLockMembers(Registry& reg)
     reg.BeginNamespace(QStringLiteral("SyncObjs"));
     pascal::ClassInfo* lock = reg.FindClass(QStringLiteral("TCriticalSection"));
     reg.SetClassType(lock, std::type_index(typeid(QRecursiveMutex)));
-    lock->ops.destroy = [](void* p) {
-        if (!ReleaseScriptCreated(p))
-            RaiseNotScriptOwned(QStringLiteral("TCriticalSection"));
+    lock->ops.destroy = ScriptFree(QStringLiteral("TCriticalSection"), [](void* p) {
         auto* mutex = static_cast<QRecursiveMutex*>(p);
         // A script that frees a section it still holds lets go of it first.
         for (int n = heldLocks().take(p); n > 0; --n)
             mutex->unlock();
         delete mutex;
-    };
+    });
     auto enter = Bind([](QRecursiveMutex* m) {
         m->lock();
         ++heldLocks()[m];
@@ -239,11 +234,8 @@ void RegisterIniFileMembers(Registry& reg)
     reg.BeginNamespace(QStringLiteral("IniFiles"));
     pascal::ClassInfo* ini = reg.FindClass(QStringLiteral("TIniFile"));
     reg.SetClassType(ini, std::type_index(typeid(TIniFile)));
-    reg.FindClass(QStringLiteral("TCustomIniFile"))->ops.destroy = [](void* p) {
-        if (!ReleaseScriptCreated(p))
-            RaiseNotScriptOwned(QStringLiteral("TIniFile"));
-        delete static_cast<TIniFile*>(p);
-    };
+    reg.FindClass(QStringLiteral("TCustomIniFile"))->ops.destroy =
+        ScriptFree(QStringLiteral("TIniFile"), [](void* p) { delete static_cast<TIniFile*>(p); });
     // Every member sits on TCustomIniFile, as in the class library; the file class adds the
     // constructor.
     reg.ExtendClass(QStringLiteral("TCustomIniFile"))

@@ -338,12 +338,12 @@ void RegisterDataMembers(Registry& reg)
                         QStringLiteral("dsInternalCalc"), QStringLiteral("dsOpening")});
     reg.AddTypeAlias(QStringLiteral("TBookmark"), QStringLiteral("Pointer"));
 
-    auto destroyTable = [](void* p) { DestroyScriptQObject(p, "TDADataTable"); };
+    auto destroyTable =
+        ScriptFree(QStringLiteral("TDADataTable"), [](void* p) { delete static_cast<QObject*>(p); });
     reg.FindClass(QStringLiteral("TDataSet"))->ops.destroy = destroyTable;
     reg.FindClass(QStringLiteral("TDADataTable"))->ops.destroy = destroyTable;
-    reg.FindClass(QStringLiteral("TDataSource"))->ops.destroy = [](void* p) {
-        DestroyScriptQObject(p, "TDADataSource");
-    };
+    reg.FindClass(QStringLiteral("TDataSource"))->ops.destroy =
+        ScriptFree(QStringLiteral("TDADataSource"), [](void* p) { delete static_cast<QObject*>(p); });
     reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TDADataTable")),
                            &da::TDADataTable::staticMetaObject);
     reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TDADataSource")),

@@ -3,11 +3,6 @@
 #include "platform/pascal/Registry.h"
 #include "platform/scripting/PlatformMembers_p.h"
 
-#include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSet>
-
 #include <array>
 
 namespace scripting {
@@ -49,18 +44,6 @@ constexpr std::array<std::optional<TDADataType>, 27> kDataTypeByOrdinal = {
 
 // C++ state -> ordinal of the class library's TDataSetState.
 constexpr int kDsInactive = 0, kDsBrowse = 1, kDsEdit = 2, kDsInsert = 3, kDsCalcFields = 5, kDsFilter = 6;
-
-QMutex& ownedLock()
-{
-    static QMutex m;
-    return m;
-}
-QSet<void*>& ownedPlain()
-{
-    static QSet<void*> s;
-    return s;
-}
-const char* const kScriptCreated = "ozyScriptCreated";
 
 } // namespace
 
@@ -178,43 +161,6 @@ QObject* CheckedQObject(pascal::HostCall& hc)
     if (!b->isQObject)
         throw rtl::EInvalidCast(QStringLiteral("Invalid class typecast"));
     return static_cast<QObject*>(b->ptr);
-}
-
-void MarkScriptCreated(QObject* object)
-{
-    object->setProperty(kScriptCreated, true);
-}
-
-void MarkScriptCreated(void* object)
-{
-    QMutexLocker lock(&ownedLock());
-    ownedPlain().insert(object);
-}
-
-bool IsScriptCreated(QObject* object)
-{
-    return object && object->property(kScriptCreated).toBool();
-}
-
-bool ReleaseScriptCreated(void* object)
-{
-    QMutexLocker lock(&ownedLock());
-    return ownedPlain().remove(object);
-}
-
-void RaiseNotScriptOwned(const QString& className)
-{
-    throw rtl::EInvalidOperation(
-        QStringLiteral("The %1 object belongs to the application and cannot be freed by a script")
-            .arg(className));
-}
-
-void DestroyScriptQObject(void* object, const char* className)
-{
-    auto* o = static_cast<QObject*>(object);
-    if (!IsScriptCreated(o))
-        RaiseNotScriptOwned(QString::fromLatin1(className));
-    delete o;
 }
 
 pascal::Value WrapCreated(pascal::HostCall& hc, QObject* object)

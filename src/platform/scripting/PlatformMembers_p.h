@@ -5,6 +5,7 @@
 
 #include "platform/pascal/HostBind.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/scripting/ScriptOwnership.h"
 
 #include <QObject>
 
@@ -83,17 +84,8 @@ template <class T> T* CheckedArg(pascal::Value& v, pascal::Registry& reg)
     }
 }
 
-// Objects a script created may be freed by it; what the application owns may not.
-void MarkScriptCreated(QObject* object);
-void MarkScriptCreated(void* object);
-bool IsScriptCreated(QObject* object);
-// Forgets a plain object; false when the script did not create it.
-bool ReleaseScriptCreated(void* object);
-[[noreturn]] void RaiseNotScriptOwned(const QString& className);
-// A destroy operation for QObject classes: deletes what a script created.
-void DestroyScriptQObject(void* object, const char* className);
-
-// A constructor result: the new object wrapped as the class the script called.
+// A constructor result: the new object wrapped as the class the script called, marked as the
+// script's (ScriptOwnership.h).
 pascal::Value WrapCreated(pascal::HostCall& hc, QObject* object);
 pascal::Value WrapCreated(pascal::HostCall& hc, void* object);
 

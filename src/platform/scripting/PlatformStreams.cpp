@@ -198,7 +198,8 @@ void RegisterStreamMembers(Registry& reg)
     reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TFileStream")), &QFile::staticMetaObject);
     reg.SetClassMetaObject(reg.FindClass(QStringLiteral("TStringStream")),
                            &TScriptStringStream::staticMetaObject);
-    stream->ops.destroy = [](void* p) { DestroyScriptQObject(p, "TStream"); };
+    stream->ops.destroy =
+        ScriptFree(QStringLiteral("TStream"), [](void* p) { delete static_cast<QObject*>(p); });
 
     reg.ExtendClass(QStringLiteral("TStream"))
         .AddMethod(QStringLiteral("function Read(var Buffer; Count: Integer): Integer;"),

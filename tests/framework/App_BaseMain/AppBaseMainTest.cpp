@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 struct MenuCase
@@ -62,6 +64,7 @@ TEST_F(BaseMainTest, ShowTimeStepsRunOnTheFirstShowOnly)
     TProcOperation* first = AddProcOperation("first", "首个");
     WriteIni("[Application]\nFirstOperation=first\n");
     m_core->IniFile()->Reload();
+    TBaseUser user;
     TAppBaseMain* form = MakeShown();
     EXPECT_EQ(executed, QStringList{"first:0"});
     QAction* item = form->MenuItemOf(first);
@@ -229,6 +232,7 @@ TEST_F(BaseMainTest, FirstOperationAndLastItemAtStart)
         MakeCore();
         AddProcOperation("shown", "显示");
         AddProcOperation("hidden", "隐藏")->SetVisible(false);
+        TBaseUser user;
         executed.clear();
         MakeShown();
         EXPECT_EQ(executed, c.expected) << c.ini;
@@ -236,20 +240,48 @@ TEST_F(BaseMainTest, FirstOperationAndLastItemAtStart)
     }
 }
 
-TEST_F(BaseMainTest, FirstOperationNeedsTheUsersAccessCode)
+// Closed by default: the first operation opens only for a signed-in user who holds its code.
+TEST_F(BaseMainTest, FirstOperationNeedsAUserHoldingItsAccessCode)
 {
-    TProcOperation* op = AddProcOperation("guarded", "受控");
-    op->SetAccess(QStringLiteral("0101"));
-    WriteIni("[Application]\nFirstOperation=guarded\n");
+    enum class Who { Nobody, UserWithoutCode, UserWithCode, UserWithOtherCode, Admin };
+    const struct
+    {
+        Who who;
+        const char* access; // the operation's access code; empty: anyone signed in
+        bool opens;
+    } cases[] = {
+        {Who::Nobody, "0101", false},
+        {Who::Nobody, "", false},
+        {Who::UserWithoutCode, "0101", false},
+        {Who::UserWithoutCode, "", true},
+        {Who::UserWithOtherCode, "0101", false},
+        {Who::UserWithCode, "0101", true},
+        {Who::Admin, "0101", true},
+    };
+    WriteIni("[Application]\nFirstOperation=guarded\nLastItem=shown\n");
     m_core->IniFile()->Reload();
-    TBaseUser user;
-    MakeShown();
-    EXPECT_TRUE(executed.isEmpty());
-    delete m_form.data();
-
-    user.AccessCodes().Add(QStringLiteral("0101"));
-    MakeShown();
-    EXPECT_EQ(executed, QStringList{"guarded:0"});
+    TProcOperation* op = AddProcOperation("guarded", "受控");
+    AddProcOperation("shown", "显示");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << int(c.who) << " access '" << c.access << "'");
+        op->SetAccess(QString::fromLatin1(c.access));
+        std::unique_ptr<TBaseUser> user;
+        if (c.who != Who::Nobody) {
+            user = std::make_unique<TBaseUser>();
+            if (c.who == Who::UserWithCode)
+                user->AccessCodes().Add(QStringLiteral("0101"));
+            if (c.who == Who::UserWithOtherCode)
+                user->AccessCodes().Add(QStringLiteral("0102"));
+            if (c.who == Who::Admin)
+                user->SetIsAdmin(true);
+        }
+        ASSERT_EQ(AppCore->User(), user.get());
+        executed.clear();
+        MakeShown();
+        // A named first operation that may not open leaves the last item closed too.
+        EXPECT_EQ(executed, c.opens ? QStringList{"guarded:0"} : QStringList{});
+        delete m_form.data();
+    }
 }
 
 TEST_F(BaseMainTest, LastItemSkipsViewsOfNoMenuOperations)

@@ -383,11 +383,12 @@ TEST_F(PlatformMembers, TheApplicationsObjectsCannotBeFreedByAScript)
     Give(QStringLiteral("T: TDADataTable;"), [&] { return reg.WrapQObject(&table); });
     EXPECT_EQ(
         Run(QStringLiteral("begin AppIni.WriteString('A', 'B', 'C'); AppIni.Free; end.")),
-        "EInvalidOperation: The TIniFile object belongs to the application and cannot be freed by a script");
+        "EInvalidOperation: TIniFile.Destroy: the object belongs to the application and cannot be freed by a "
+        "script");
     EXPECT_EQ(
         Run(QStringLiteral("begin T.Free; end.")),
-        "EInvalidOperation: The TDADataTable object belongs to the application and cannot be freed by a "
-        "script");
+        "EInvalidOperation: TDADataTable.Destroy: the object belongs to the application and cannot be freed "
+        "by a script");
     EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("B"), {}), QStringLiteral("C"));
     EXPECT_FALSE(table.Active());
 }

@@ -175,9 +175,10 @@ void TAppBaseMain::RunFirstOperation()
     TOperations* operations = AppCore->Operations();
     if (!m_firstOperation.isEmpty()) {
         if (TBaseOperation* op = operations->SearchOperation(m_firstOperation)) {
-            // Opening it needs the user's rights, whatever the operation's visibility.
+            // Opening it needs the user's rights, whatever the operation's visibility; with nobody
+            // signed in there are no rights, so nothing opens.
             TBaseUser* user = AppCore->User();
-            if (!user || user->HaveAccess(op->Access()))
+            if (user && user->HaveAccess(op->Access()))
                 op->Execute(iOperationCommand_Default);
             return;
         }

@@ -96,8 +96,9 @@ protected:
     virtual void AttachWindowMenu();
     // LastItem := the view's operation when it is visible and not flagged NoMenu.
     void RememberLastOperation(TBaseView* View);
-    // Opens FirstOperation when it names an operation (whatever its visibility), else
-    // LastItem when it is visible.
+    // Opens FirstOperation when it names an operation (whatever its visibility) that the
+    // signed-in user holds the access code of (none without a user), else LastItem when it
+    // is visible.
     void RunFirstOperation();
     // The view's hide/show announcements as the main window makes them.
     void AnnounceViewHidden(TBaseView* View);
