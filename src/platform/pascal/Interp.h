@@ -114,6 +114,12 @@ private:
     Value evalCall(Expr* e);
     Value runScript(const Routine* r, Value* base);
     Value evalArgsAndRun(const Routine* r, Value self, Expr* e);
+    // A script routine without an object, called from an expression: the frame is filled
+    // straight from the argument expressions and no self value is passed around.
+    Value callPlain(const Routine* r, Expr* e);
+    std::int64_t callPlainI(const Routine* r, Expr* e);
+    template <class Read> auto runPlain(const Routine* r, Expr* e, Read read);
+    [[noreturn]] static void noBody(const Routine* r);
     Value runCall(const Routine* r, Value self, Expr* e, bool destroying);
     ObjBox* checkedObj(const Value& v);
     // Fields and class of a script object: a plain one or one derived from a host class.
@@ -145,6 +151,15 @@ private:
     Flow execTryFinally(Stmt* s);
     [[noreturn]] void raiseStmt(Stmt* s);
     Value* frameSlot(Expr* e);
+    // An ordinal operand: a local read in place, anything else through evalI.
+    std::int64_t operandI(Expr* e)
+    {
+        if (e->op == Op::Local) {
+            const Value& v = m_frame->base[e->slot];
+            return v.kind == ValueKind::Ref ? v.ref->intValue : v.intValue;
+        }
+        return evalI(e);
+    }
     void tick()
     {
         if (--m_countdown <= 0)

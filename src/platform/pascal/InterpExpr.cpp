@@ -116,69 +116,69 @@ std::int64_t Interp::evalI(Expr* e)
         return v.kind == ValueKind::Ref ? v.ref->intValue : v.intValue;
     }
     case Op::IntAdd: {
-        std::int64_t a = evalI(e->left.get());
-        return wrapIf(a + evalI(e->right.get()), e);
+        std::int64_t a = operandI(e->left.get());
+        return wrapIf(a + operandI(e->right.get()), e);
     }
     case Op::IntSub: {
-        std::int64_t a = evalI(e->left.get());
-        return wrapIf(a - evalI(e->right.get()), e);
+        std::int64_t a = operandI(e->left.get());
+        return wrapIf(a - operandI(e->right.get()), e);
     }
     case Op::IntMul: {
-        std::int64_t a = evalI(e->left.get());
-        return wrapIf(std::int64_t(std::uint64_t(a) * std::uint64_t(evalI(e->right.get()))), e);
+        std::int64_t a = operandI(e->left.get());
+        return wrapIf(std::int64_t(std::uint64_t(a) * std::uint64_t(operandI(e->right.get()))), e);
     }
     case Op::IntAddK:
-        return wrapIf(evalI(e->left.get()) + e->constValue.intValue, e);
+        return wrapIf(operandI(e->left.get()) + e->constValue.intValue, e);
     case Op::IntSubK:
-        return wrapIf(evalI(e->left.get()) - e->constValue.intValue, e);
+        return wrapIf(operandI(e->left.get()) - e->constValue.intValue, e);
     case Op::IntMulK:
         return wrapIf(
-            std::int64_t(std::uint64_t(evalI(e->left.get())) * std::uint64_t(e->constValue.intValue)), e);
+            std::int64_t(std::uint64_t(operandI(e->left.get())) * std::uint64_t(e->constValue.intValue)), e);
     case Op::IntLtK:
-        return evalI(e->left.get()) < e->constValue.intValue;
+        return operandI(e->left.get()) < e->constValue.intValue;
     case Op::IntLeK:
-        return evalI(e->left.get()) <= e->constValue.intValue;
+        return operandI(e->left.get()) <= e->constValue.intValue;
     case Op::IntGtK:
-        return evalI(e->left.get()) > e->constValue.intValue;
+        return operandI(e->left.get()) > e->constValue.intValue;
     case Op::IntGeK:
-        return evalI(e->left.get()) >= e->constValue.intValue;
+        return operandI(e->left.get()) >= e->constValue.intValue;
     case Op::IntEqK:
-        return evalI(e->left.get()) == e->constValue.intValue;
+        return operandI(e->left.get()) == e->constValue.intValue;
     case Op::IntNeK:
-        return evalI(e->left.get()) != e->constValue.intValue;
+        return operandI(e->left.get()) != e->constValue.intValue;
     case Op::CallScript:
-        if (!e->left) // a plain routine: no object, no destructor bookkeeping
-            return evalArgsAndRun(e->routine, Value(), e).intValue;
+        if (!e->left && e->routine->selfSlot < 0) // no object, no destructor bookkeeping
+            return callPlainI(e->routine, e);
         return evalCall(e).intValue;
     case Op::IntDivK:
-        return evalI(e->left.get()) / e->constValue.intValue;
+        return operandI(e->left.get()) / e->constValue.intValue;
     case Op::IntModK:
-        return evalI(e->left.get()) % e->constValue.intValue;
+        return operandI(e->left.get()) % e->constValue.intValue;
     case Op::IntLt: {
-        std::int64_t a = evalI(e->left.get());
-        return a < evalI(e->right.get());
+        std::int64_t a = operandI(e->left.get());
+        return a < operandI(e->right.get());
     }
     case Op::IntLe: {
-        std::int64_t a = evalI(e->left.get());
-        return a <= evalI(e->right.get());
+        std::int64_t a = operandI(e->left.get());
+        return a <= operandI(e->right.get());
     }
     case Op::IntGt: {
-        std::int64_t a = evalI(e->left.get());
-        return a > evalI(e->right.get());
+        std::int64_t a = operandI(e->left.get());
+        return a > operandI(e->right.get());
     }
     case Op::IntGe: {
-        std::int64_t a = evalI(e->left.get());
-        return a >= evalI(e->right.get());
+        std::int64_t a = operandI(e->left.get());
+        return a >= operandI(e->right.get());
     }
     case Op::AndThen:
-        return evalI(e->left.get()) && evalI(e->right.get());
+        return operandI(e->left.get()) && operandI(e->right.get());
     case Op::OrElse:
-        return evalI(e->left.get()) || evalI(e->right.get());
+        return operandI(e->left.get()) || operandI(e->right.get());
     case Op::IntDiv:
     case Op::IntMod:
         if (e->left->type->kind == TypeKind::Integer && e->right->type->kind == TypeKind::Integer) {
-            std::int64_t a = evalI(e->left.get());
-            std::int64_t b = evalI(e->right.get());
+            std::int64_t a = operandI(e->left.get());
+            std::int64_t b = operandI(e->right.get());
             if (b == 0)
                 throw rtl::EDivByZero(QStringLiteral("Division by zero"));
             if (b == -1)
@@ -218,6 +218,9 @@ Value Interp::eval(Expr* e)
     case Op::PropGet:
         return evalPropGet(e);
     case Op::CallScript:
+        if (!e->left && e->routine->selfSlot < 0)
+            return callPlain(e->routine, e);
+        return evalCall(e);
     case Op::CallVirtual:
     case Op::CallHost:
     case Op::CallBuiltin:
