@@ -7,6 +7,7 @@
 #include "platform/pascal/Registry.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace pascal {
 
@@ -149,10 +150,8 @@ template <class Read> auto Interp::runPlain(const Routine* r, Expr* e, Read read
     // free slots are always Empty (released when their frame ends), so copy without releasing
     const Value* init = r->frameInit.data();
     if (r->plainFrameInit)
-        for (int k = 0; k < size; ++k) {
-            base[k].kind = init[k].kind;
-            base[k].intValue = init[k].intValue;
-        }
+        for (int k = 0; k < size; ++k)
+            std::memcpy(static_cast<void*>(base + k), init + k, sizeof(Value));
     else
         for (int k = 0; k < size; ++k)
             new (&base[k]) Value(init[k]);
@@ -165,7 +164,7 @@ template <class Read> auto Interp::runPlain(const Routine* r, Expr* e, Read read
         if (p.byRef()) {
             base[k] = Value::Reference(ref(a));
         } else if (p.type && p.type->kind == TypeKind::Integer) {
-            const std::int64_t v = operandI(a); // the slot is Empty: no release needed
+            const std::int64_t v = shallowI(a); // the slot is Empty: no release needed
             base[k].kind = ValueKind::Int;
             base[k].intValue = v;
         } else {
@@ -471,6 +470,8 @@ Value Interp::evalCall(Expr* e)
     }
     case Op::CallBuiltin:
         return evalBuiltin(e);
+    case Op::CallPlain:
+        return callPlain(e->routine, e);
     default:
         break;
     }

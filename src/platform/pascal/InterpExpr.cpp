@@ -21,6 +21,15 @@ inline Value& deref(Value& v)
 {
     throw rtl::ERangeError(QStringLiteral("Range check error"));
 }
+[[noreturn]] void divByZero()
+{
+    throw rtl::EDivByZero(QStringLiteral("Division by zero"));
+}
+// Kept out of evalI so that its frame has no Value temporary to set up on every call.
+[[gnu::noinline]] std::int64_t intOfValue(Interp& in, Expr* e)
+{
+    return in.eval(e).intValue;
+}
 inline std::int64_t wrap(std::int64_t v, const Type* t)
 {
     return t->size == 4 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v;
@@ -146,10 +155,8 @@ std::int64_t Interp::evalI(Expr* e)
         return operandI(e->left.get()) == e->constValue.intValue;
     case Op::IntNeK:
         return operandI(e->left.get()) != e->constValue.intValue;
-    case Op::CallScript:
-        if (!e->left && e->routine->selfSlot < 0) // no object, no destructor bookkeeping
-            return callPlainI(e->routine, e);
-        return evalCall(e).intValue;
+    case Op::CallPlain:
+        return callPlainI(e->routine, e);
     case Op::IntDivK:
         return operandI(e->left.get()) / e->constValue.intValue;
     case Op::IntModK:
@@ -180,14 +187,14 @@ std::int64_t Interp::evalI(Expr* e)
             std::int64_t a = operandI(e->left.get());
             std::int64_t b = operandI(e->right.get());
             if (b == 0)
-                throw rtl::EDivByZero(QStringLiteral("Division by zero"));
+                divByZero();
             if (b == -1)
                 return e->op == Op::IntDiv ? wrap(-a, e->type) : 0;
             return e->op == Op::IntDiv ? a / b : a % b;
         }
-        return eval(e).intValue;
+        return intOfValue(*this, e);
     default:
-        return eval(e).intValue;
+        return intOfValue(*this, e);
     }
 }
 
@@ -217,10 +224,9 @@ Value Interp::eval(Expr* e)
         return evalIndex(e);
     case Op::PropGet:
         return evalPropGet(e);
+    case Op::CallPlain:
+        return callPlain(e->routine, e);
     case Op::CallScript:
-        if (!e->left && e->routine->selfSlot < 0)
-            return callPlain(e->routine, e);
-        return evalCall(e);
     case Op::CallVirtual:
     case Op::CallHost:
     case Op::CallBuiltin:
