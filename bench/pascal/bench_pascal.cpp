@@ -3,7 +3,8 @@
 // 5,000-line script. Both sides are timed by process CPU time, so a loaded machine does not favour
 // either: our engine by the CPU clock of this process around each call, Lua (`lua5.4 -e`, a child
 // process) by the CPU time the kernel reports for the child, less the CPU time of a child that only
-// starts and loads the same functions. The ratio (ours / Lua) is printed at the end.
+// starts and loads the same functions. The closing table runs the two sides in turns, one run each
+// per round, so both meet the same load, and compares the medians (ours / Lua).
 #include "platform/pascal/Console.h"
 #include "platform/pascal/Program.h"
 
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -84,31 +84,25 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// Mean CPU seconds per run of each piece of work, by side; filled as the benchmarks run.
-struct Mean
-{
-    double total = 0;
-    int runs = 0;
-    void add(double seconds)
-    {
-        total += seconds;
-        ++runs;
-    }
-    double value() const { return runs ? total / runs : 0; }
-};
-std::map<std::string, Mean> g_pascal, g_lua;
-
-void runPascal(benchmark::State& state, const char* work, const char* fn, int arg, int expected)
+// CPU seconds of one call of a script routine; negative when the result is wrong.
+double pascalRunSeconds(const char* fn, int arg, int expected)
 {
     pascal::Program& p = program();
+    const double start = processCpuSeconds();
+    const int r = p.Call(QString::fromLatin1(fn), {arg}).toInt();
+    const double seconds = processCpuSeconds() - start;
+    return r == expected ? seconds : -1;
+}
+
+void runPascal(benchmark::State& state, const char* fn, int arg, int expected)
+{
     for (auto _ : state) {
-        const double start = processCpuSeconds();
-        const int r = p.Call(QString::fromLatin1(fn), {arg}).toInt();
-        const double seconds = processCpuSeconds() - start;
-        state.SetIterationTime(seconds);
-        g_pascal[work].add(seconds);
-        if (r != expected)
+        const double seconds = pascalRunSeconds(fn, arg, expected);
+        if (seconds < 0) {
             state.SkipWithError("wrong result");
+            return;
+        }
+        state.SetIterationTime(seconds);
     }
 }
 
@@ -165,50 +159,112 @@ double luaStartupSeconds(const std::string& lua)
     return startup;
 }
 
-void runLua(benchmark::State& state, const char* work, const char* call, const char* expected)
+std::string luaPath()
 {
-    const std::string lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4")).toStdString();
+    return QStandardPaths::findExecutable(QStringLiteral("lua5.4")).toStdString();
+}
+
+// CPU seconds of one Lua run of the work, its start-up taken off; negative when it failed.
+double luaRunSeconds(const std::string& lua, const char* call, const char* expected)
+{
+    const LuaRun run = runLuaChunk(lua, QByteArray(kLuaPrelude) + "print(" + call + ")");
+    if (run.cpuSeconds < 0 || run.output != QByteArray(expected) + "\n")
+        return -1;
+    return std::max(run.cpuSeconds - luaStartupSeconds(lua), 1e-6);
+}
+
+void runLua(benchmark::State& state, const char* call, const char* expected)
+{
+    const std::string lua = luaPath();
     if (lua.empty()) {
         state.SkipWithError("lua5.4 is not installed");
         return;
     }
-    const double startup = luaStartupSeconds(lua);
-    const QByteArray chunk = QByteArray(kLuaPrelude) + "print(" + call + ")";
     for (auto _ : state) {
-        const LuaRun run = runLuaChunk(lua, chunk);
-        if (run.cpuSeconds < 0 || run.output != QByteArray(expected) + "\n") {
+        const double seconds = luaRunSeconds(lua, call, expected);
+        if (seconds < 0) {
             state.SkipWithError("lua failed");
             return;
         }
-        const double seconds = std::max(run.cpuSeconds - startup, 1e-6);
         state.SetIterationTime(seconds);
-        g_lua[work].add(seconds);
     }
 }
 
+// The same work on both sides: our routine and argument, the Lua call, the expected result.
+struct Work
+{
+    const char* name;
+    const char* fn;
+    int arg;
+    int expected;
+    const char* luaCall;
+    const char* luaExpected;
+};
+const Work kFib{"fib(27)", "Fib", 27, 196418, "fib(27)", "196418"};
+const Work kLoop{"loop 10M", "Loop", 10000000, 435, "loop(10000000)", "435"};
+const Work kStrings{"string build", "Build", kStringN, kStringN, "build(20000)", "20000"};
+
 void BM_Pascal_Fib27(benchmark::State& s)
 {
-    runPascal(s, "fib(27)", "Fib", 27, 196418);
+    runPascal(s, kFib.fn, kFib.arg, kFib.expected);
 }
 void BM_Lua_Fib27(benchmark::State& s)
 {
-    runLua(s, "fib(27)", "fib(27)", "196418");
+    runLua(s, kFib.luaCall, kFib.luaExpected);
 }
 void BM_Pascal_Loop10M(benchmark::State& s)
 {
-    runPascal(s, "loop 10M", "Loop", 10000000, 435);
+    runPascal(s, kLoop.fn, kLoop.arg, kLoop.expected);
 }
 void BM_Lua_Loop10M(benchmark::State& s)
 {
-    runLua(s, "loop 10M", "loop(10000000)", "435");
+    runLua(s, kLoop.luaCall, kLoop.luaExpected);
 }
 void BM_Pascal_StringBuild(benchmark::State& s)
 {
-    runPascal(s, "string build", "Build", kStringN, kStringN);
+    runPascal(s, kStrings.fn, kStrings.arg, kStrings.expected);
 }
 void BM_Lua_StringBuild(benchmark::State& s)
 {
-    runLua(s, "string build", "build(20000)", "20000");
+    runLua(s, kStrings.luaCall, kStrings.luaExpected);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Rounds of one run on each side in turn: a load that comes and goes falls on both alike. The
+// median and the least of each side; on a busy machine the least is the steadier of the two.
+void printSideBySide(int rounds)
+{
+    const std::string lua = luaPath();
+    std::printf("\nCPU time of %d rounds taken in turns (%ld cores), ms\n", rounds,
+                sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("%-14s %9s %9s %7s %9s %9s %7s\n", "work", "ours med", "Lua med", "ratio", "ours min",
+                "Lua min", "ratio");
+    if (lua.empty()) {
+        std::printf("lua5.4 is not installed\n");
+        return;
+    }
+    for (const Work* w : {&kFib, &kLoop, &kStrings}) {
+        std::vector<double> ours, theirs;
+        for (int k = 0; k < rounds; ++k) {
+            ours.push_back(pascalRunSeconds(w->fn, w->arg, w->expected));
+            theirs.push_back(luaRunSeconds(lua, w->luaCall, w->luaExpected));
+        }
+        if (*std::min_element(ours.begin(), ours.end()) < 0 ||
+            *std::min_element(theirs.begin(), theirs.end()) < 0) {
+            std::printf("%-14s wrong result\n", w->name);
+            continue;
+        }
+        const double a = median(ours), b = median(theirs);
+        const double c = *std::min_element(ours.begin(), ours.end());
+        const double d = *std::min_element(theirs.begin(), theirs.end());
+        std::printf("%-14s %9.2f %9.2f %7.2f %9.2f %9.2f %7.2f\n", w->name, a * 1e3, b * 1e3, a / b, c * 1e3,
+                    d * 1e3, c / d);
+    }
 }
 
 QString fiveThousandLines()
@@ -263,14 +319,7 @@ int main(int argc, char** argv)
     pascal::RegisterConsole(pascal::Registry::Global(), [](const QString&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-14s %12s %12s %12s\n", "CPU time", "ours (ms)", "Lua (ms)", "ours / Lua");
-    for (const auto& [work, ours] : g_pascal) {
-        const auto lua = g_lua.find(work);
-        if (lua == g_lua.end() || lua->second.runs == 0)
-            continue;
-        std::printf("%-14s %12.2f %12.2f %12.2f\n", work.c_str(), ours.value() * 1e3,
-                    lua->second.value() * 1e3, ours.value() / lua->second.value());
-    }
+    printSideBySide(21);
     benchmark::Shutdown();
     return 0;
 }

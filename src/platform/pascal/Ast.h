@@ -53,6 +53,7 @@ enum class Op : std::uint8_t {
     VariantIndex,
     PropGet,
     CallScript,
+    CallPlain, // a script routine that is no method: no object, no self slot
     CallVirtual,
     CallHost,
     CallBuiltin,
@@ -87,7 +88,7 @@ enum class Op : std::uint8_t {
     InterfaceCast,
     HostVar,
     CallDynamic,
-    // integer operations with a constant right operand (in constValue)
+    // integer operations with a constant right operand (in constValue), IntAddK to IntModK
     IntAddK,
     IntSubK,
     IntMulK,

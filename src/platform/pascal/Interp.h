@@ -114,6 +114,12 @@ private:
     Value evalCall(Expr* e);
     Value runScript(const Routine* r, Value* base);
     Value evalArgsAndRun(const Routine* r, Value self, Expr* e);
+    // A script routine without an object, called from an expression: the frame is filled
+    // straight from the argument expressions and no self value is passed around.
+    Value callPlain(const Routine* r, Expr* e);
+    std::int64_t callPlainI(const Routine* r, Expr* e);
+    template <class Read> auto runPlain(const Routine* r, Expr* e, Read read);
+    [[noreturn]] static void noBody(const Routine* r);
     Value runCall(const Routine* r, Value self, Expr* e, bool destroying);
     ObjBox* checkedObj(const Value& v);
     // Fields and class of a script object: a plain one or one derived from a host class.
@@ -145,6 +151,54 @@ private:
     Flow execTryFinally(Stmt* s);
     [[noreturn]] void raiseStmt(Stmt* s);
     Value* frameSlot(Expr* e);
+    // An ordinal operand: a local read in place, a plain call run directly, else through evalI.
+    [[gnu::always_inline]] std::int64_t operandI(Expr* e)
+    {
+        if (e->op == Op::Local) {
+            const Value& v = m_frame->base[e->slot];
+            return v.kind == ValueKind::Ref ? v.ref->intValue : v.intValue;
+        }
+        if (e->op == Op::CallPlain)
+            return callPlainI(e->routine, e);
+        return evalI(e);
+    }
+    // evalI with one level done in place: an operation with a constant right operand (`N - 1`,
+    // `i < 10`, `x mod 7`) on an operand. For conditions, arguments and assigned values.
+    [[gnu::always_inline]] std::int64_t shallowI(Expr* e)
+    {
+        if (e->op < Op::IntAddK || e->op > Op::IntModK)
+            return operandI(e);
+        const std::int64_t a = operandI(e->left.get());
+        const std::int64_t k = e->constValue.intValue;
+        switch (e->op) {
+        case Op::IntAddK:
+            return wrap32If(a + k, e);
+        case Op::IntSubK:
+            return wrap32If(a - k, e);
+        case Op::IntMulK:
+            return wrap32If(std::int64_t(std::uint64_t(a) * std::uint64_t(k)), e);
+        case Op::IntLtK:
+            return a < k;
+        case Op::IntLeK:
+            return a <= k;
+        case Op::IntGtK:
+            return a > k;
+        case Op::IntGeK:
+            return a >= k;
+        case Op::IntEqK:
+            return a == k;
+        case Op::IntNeK:
+            return a != k;
+        case Op::IntDivK: // the checker keeps 0 and -1 out of the constant forms
+            return a / k;
+        default: // IntModK, the last of the range
+            return a % k;
+        }
+    }
+    static std::int64_t wrap32If(std::int64_t v, const Expr* e)
+    {
+        return e->wrap32 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v;
+    }
     void tick()
     {
         if (--m_countdown <= 0)

@@ -7,6 +7,7 @@
 #include "platform/pascal/Registry.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace pascal {
 
@@ -92,11 +93,8 @@ struct FrameScope
 // base[0..frameSize) holds self, the arguments, Result and locals; m_sp is already past it.
 Value Interp::runScript(const Routine* r, Value* base)
 {
-    if (!r->body) {
-        if (r->isAbstract)
-            throw rtl::Exception(QStringLiteral("Abstract error"));
-        throw rtl::Exception(QStringLiteral("Routine '%1' has no body").arg(r->name));
-    }
+    if (!r->body)
+        noBody(r);
     if (++m_depth > MaxDepth) {
         --m_depth;
         throw EStackOverflow(QStringLiteral("Stack overflow"));
@@ -130,6 +128,98 @@ Value Interp::runScript(const Routine* r, Value* base)
         return res.kind == ValueKind::Ref ? *res.ref : std::move(res);
     }
     return Value();
+}
+
+void Interp::noBody(const Routine* r)
+{
+    if (r->isAbstract)
+        throw rtl::Exception(QStringLiteral("Abstract error"));
+    throw rtl::Exception(QStringLiteral("Routine '%1' has no body").arg(r->name));
+}
+
+// evalArgsAndRun and runScript in one for the common call: no self, no host part, and the
+// result read in place by `read` before the frame is released. Same checks, same order.
+template <class Read> auto Interp::runPlain(const Routine* r, Expr* e, Read read)
+{
+    const int size = r->frameSize;
+    Value* base = m_sp;
+    if (base + size + 1 >= m_stackEnd)
+        throw EStackOverflow(QStringLiteral("Stack overflow"));
+    m_sp += size;
+    FrameScope scope{m_sp, base, base + size};
+    // free slots are always Empty (released when their frame ends), so copy without releasing
+    const Value* init = r->frameInit.data();
+    if (r->plainFrameInit)
+        for (int k = 0; k < size; ++k)
+            std::memcpy(static_cast<void*>(base + k), init + k, sizeof(Value));
+    else
+        for (int k = 0; k < size; ++k)
+            new (&base[k]) Value(init[k]);
+    const Param* params = r->signature.params.data();
+    const int n = int(e->args.size());
+    const ExprP* args = e->args.data();
+    for (int k = 0; k < n; ++k) {
+        Expr* a = args[k].get();
+        const Param& p = params[k];
+        if (p.byRef()) {
+            base[k] = Value::Reference(ref(a));
+        } else if (p.type && p.type->kind == TypeKind::Integer) {
+            const std::int64_t v = shallowI(a); // the slot is Empty: no release needed
+            base[k].kind = ValueKind::Int;
+            base[k].intValue = v;
+        } else {
+            base[k] = eval(a);
+        }
+    }
+    if (!r->body)
+        noBody(r);
+    if (++m_depth > MaxDepth) {
+        --m_depth;
+        throw EStackOverflow(QStringLiteral("Stack overflow"));
+    }
+    Frame frame;
+    frame.base = base;
+    frame.routine = r;
+    frame.level = r->level;
+    Frame* link = m_frame;
+    if (r->parent)
+        while (link && link->routine != r->parent)
+            link = link->link;
+    frame.link = link;
+    struct Restore
+    {
+        Interp& in;
+        Frame* f;
+        ~Restore()
+        {
+            in.m_frame = f;
+            --in.m_depth;
+        }
+    } restore{*this, m_frame};
+    m_frame = &frame;
+    tick();
+    exec(r->body);
+    return read(base);
+}
+
+Value Interp::callPlain(const Routine* r, Expr* e)
+{
+    return runPlain(r, e, [r](Value* base) {
+        if (r->resultSlot < 0)
+            return Value();
+        Value& res = base[r->resultSlot];
+        return res.kind == ValueKind::Ref ? *res.ref : std::move(res);
+    });
+}
+
+std::int64_t Interp::callPlainI(const Routine* r, Expr* e)
+{
+    return runPlain(r, e, [r](Value* base) -> std::int64_t {
+        if (r->resultSlot < 0)
+            return 0;
+        const Value& res = base[r->resultSlot];
+        return res.kind == ValueKind::Ref ? res.ref->intValue : res.intValue;
+    });
 }
 
 // Runs the call; after a destructor the object is marked freed and its fields dropped, so a
@@ -380,6 +470,8 @@ Value Interp::evalCall(Expr* e)
     }
     case Op::CallBuiltin:
         return evalBuiltin(e);
+    case Op::CallPlain:
+        return callPlain(e->routine, e);
     default:
         break;
     }

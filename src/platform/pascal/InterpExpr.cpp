@@ -21,6 +21,15 @@ inline Value& deref(Value& v)
 {
     throw rtl::ERangeError(QStringLiteral("Range check error"));
 }
+[[noreturn]] void divByZero()
+{
+    throw rtl::EDivByZero(QStringLiteral("Division by zero"));
+}
+// Kept out of evalI so that its frame has no Value temporary to set up on every call.
+[[gnu::noinline]] std::int64_t intOfValue(Interp& in, Expr* e)
+{
+    return in.eval(e).intValue;
+}
 inline std::int64_t wrap(std::int64_t v, const Type* t)
 {
     return t->size == 4 ? std::int64_t(std::int32_t(std::uint32_t(v))) : v;
@@ -116,78 +125,76 @@ std::int64_t Interp::evalI(Expr* e)
         return v.kind == ValueKind::Ref ? v.ref->intValue : v.intValue;
     }
     case Op::IntAdd: {
-        std::int64_t a = evalI(e->left.get());
-        return wrapIf(a + evalI(e->right.get()), e);
+        std::int64_t a = operandI(e->left.get());
+        return wrapIf(a + operandI(e->right.get()), e);
     }
     case Op::IntSub: {
-        std::int64_t a = evalI(e->left.get());
-        return wrapIf(a - evalI(e->right.get()), e);
+        std::int64_t a = operandI(e->left.get());
+        return wrapIf(a - operandI(e->right.get()), e);
     }
     case Op::IntMul: {
-        std::int64_t a = evalI(e->left.get());
-        return wrapIf(std::int64_t(std::uint64_t(a) * std::uint64_t(evalI(e->right.get()))), e);
+        std::int64_t a = operandI(e->left.get());
+        return wrapIf(std::int64_t(std::uint64_t(a) * std::uint64_t(operandI(e->right.get()))), e);
     }
     case Op::IntAddK:
-        return wrapIf(evalI(e->left.get()) + e->constValue.intValue, e);
+        return wrapIf(operandI(e->left.get()) + e->constValue.intValue, e);
     case Op::IntSubK:
-        return wrapIf(evalI(e->left.get()) - e->constValue.intValue, e);
+        return wrapIf(operandI(e->left.get()) - e->constValue.intValue, e);
     case Op::IntMulK:
         return wrapIf(
-            std::int64_t(std::uint64_t(evalI(e->left.get())) * std::uint64_t(e->constValue.intValue)), e);
+            std::int64_t(std::uint64_t(operandI(e->left.get())) * std::uint64_t(e->constValue.intValue)), e);
     case Op::IntLtK:
-        return evalI(e->left.get()) < e->constValue.intValue;
+        return operandI(e->left.get()) < e->constValue.intValue;
     case Op::IntLeK:
-        return evalI(e->left.get()) <= e->constValue.intValue;
+        return operandI(e->left.get()) <= e->constValue.intValue;
     case Op::IntGtK:
-        return evalI(e->left.get()) > e->constValue.intValue;
+        return operandI(e->left.get()) > e->constValue.intValue;
     case Op::IntGeK:
-        return evalI(e->left.get()) >= e->constValue.intValue;
+        return operandI(e->left.get()) >= e->constValue.intValue;
     case Op::IntEqK:
-        return evalI(e->left.get()) == e->constValue.intValue;
+        return operandI(e->left.get()) == e->constValue.intValue;
     case Op::IntNeK:
-        return evalI(e->left.get()) != e->constValue.intValue;
-    case Op::CallScript:
-        if (!e->left) // a plain routine: no object, no destructor bookkeeping
-            return evalArgsAndRun(e->routine, Value(), e).intValue;
-        return evalCall(e).intValue;
+        return operandI(e->left.get()) != e->constValue.intValue;
+    case Op::CallPlain:
+        return callPlainI(e->routine, e);
     case Op::IntDivK:
-        return evalI(e->left.get()) / e->constValue.intValue;
+        return operandI(e->left.get()) / e->constValue.intValue;
     case Op::IntModK:
-        return evalI(e->left.get()) % e->constValue.intValue;
+        return operandI(e->left.get()) % e->constValue.intValue;
     case Op::IntLt: {
-        std::int64_t a = evalI(e->left.get());
-        return a < evalI(e->right.get());
+        std::int64_t a = operandI(e->left.get());
+        return a < operandI(e->right.get());
     }
     case Op::IntLe: {
-        std::int64_t a = evalI(e->left.get());
-        return a <= evalI(e->right.get());
+        std::int64_t a = operandI(e->left.get());
+        return a <= operandI(e->right.get());
     }
     case Op::IntGt: {
-        std::int64_t a = evalI(e->left.get());
-        return a > evalI(e->right.get());
+        std::int64_t a = operandI(e->left.get());
+        return a > operandI(e->right.get());
     }
     case Op::IntGe: {
-        std::int64_t a = evalI(e->left.get());
-        return a >= evalI(e->right.get());
+        std::int64_t a = operandI(e->left.get());
+        return a >= operandI(e->right.get());
     }
     case Op::AndThen:
-        return evalI(e->left.get()) && evalI(e->right.get());
+        return operandI(e->left.get()) && operandI(e->right.get());
     case Op::OrElse:
-        return evalI(e->left.get()) || evalI(e->right.get());
+        return operandI(e->left.get()) || operandI(e->right.get());
     case Op::IntDiv:
     case Op::IntMod:
         if (e->left->type->kind == TypeKind::Integer && e->right->type->kind == TypeKind::Integer) {
-            std::int64_t a = evalI(e->left.get());
-            std::int64_t b = evalI(e->right.get());
+            std::int64_t a = operandI(e->left.get());
+            std::int64_t b = operandI(e->right.get());
             if (b == 0)
-                throw rtl::EDivByZero(QStringLiteral("Division by zero"));
+                divByZero();
             if (b == -1)
                 return e->op == Op::IntDiv ? wrap(-a, e->type) : 0;
             return e->op == Op::IntDiv ? a / b : a % b;
         }
-        return eval(e).intValue;
+        return intOfValue(*this, e);
     default:
-        return eval(e).intValue;
+        return intOfValue(*this, e);
     }
 }
 
@@ -217,6 +224,8 @@ Value Interp::eval(Expr* e)
         return evalIndex(e);
     case Op::PropGet:
         return evalPropGet(e);
+    case Op::CallPlain:
+        return callPlain(e->routine, e);
     case Op::CallScript:
     case Op::CallVirtual:
     case Op::CallHost:

@@ -23,7 +23,7 @@ Flow Interp::exec(Stmt* s)
         if ((t->op == Op::Local || t->op == Op::Global) && t->type->kind == TypeKind::Integer) {
             Value& d = t->op == Op::Local ? m_frame->base[t->slot] : globals[size_t(t->slot)];
             if (d.kind == ValueKind::Int) {
-                d.intValue = evalI(s->value.get());
+                d.intValue = shallowI(s->value.get());
                 return Flow::Normal;
             }
         }
@@ -35,13 +35,13 @@ Flow Interp::exec(Stmt* s)
         eval(s->expr.get());
         return Flow::Normal;
     case StmtKind::If:
-        if (evalI(s->expr.get()))
+        if (shallowI(s->expr.get()))
             return exec(s->body.get());
         if (s->elseBody)
             return exec(s->elseBody.get());
         return Flow::Normal;
     case StmtKind::While:
-        while (evalI(s->expr.get())) {
+        while (shallowI(s->expr.get())) {
             tick();
             Flow f = exec(s->body.get());
             if (f == Flow::Break)
@@ -63,7 +63,7 @@ Flow Interp::exec(Stmt* s)
                 break;
             if (f == Flow::Exit)
                 return f;
-            if (evalI(s->expr.get()))
+            if (shallowI(s->expr.get()))
                 break;
         }
         return Flow::Normal;
@@ -130,7 +130,7 @@ Flow Interp::execFor(Stmt* s)
             var = ref(s->expr.get());
         var->intValue = i;
         if (quick) {
-            quick->intValue = evalI(body->value.get());
+            quick->intValue = shallowI(body->value.get());
             if (i == last)
                 break;
             s->downto ? --i : ++i;

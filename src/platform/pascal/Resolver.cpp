@@ -3,6 +3,8 @@
 
 #include "platform/pascal/Interp.h"
 
+#include <algorithm>
+
 namespace pascal {
 
 QString lower(const QString& s)
@@ -884,6 +886,8 @@ void Resolver::defineRoutineBody(Decl& d, Routine* r)
     r->body = d.body.get();
     r->frameSize = std::max(r->frameSize, m_ctx.nextSlot);
     r->frameInit.resize(size_t(r->frameSize));
+    r->plainFrameInit =
+        std::none_of(r->frameInit.begin(), r->frameInit.end(), [](const Value& v) { return v.IsHeap(); });
     m_scopes.resize(scopesBefore);
     m_ctx = saved;
 }

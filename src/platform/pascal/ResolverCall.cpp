@@ -478,8 +478,10 @@ Type* Resolver::callRoutines(ExprP& e, const std::vector<Routine*>& cands, ExprP
         call->op = Op::CallHost;
     else if (best->vtableSlot >= 0 && self && !inheritedCall)
         call->op = Op::CallVirtual;
-    else
+    else if (self || best->owner)
         call->op = Op::CallScript;
+    else
+        call->op = Op::CallPlain;
     if (best->owner && best->owner->isInterface)
         call->op = Op::CallDynamic; // the implementing object decides
     call->left = std::move(self);

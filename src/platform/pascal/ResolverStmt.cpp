@@ -109,6 +109,7 @@ void Resolver::stmtCall(StmtP& s)
         return;
     switch (s->expr->op) {
     case Op::CallScript:
+    case Op::CallPlain:
     case Op::CallVirtual:
     case Op::CallHost:
     case Op::CallBuiltin:

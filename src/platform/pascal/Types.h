@@ -142,6 +142,7 @@ struct Routine
     bool variadic = false;        // any number of arguments of any type
     bool streaming = false;       // variadic: called once per argument, then once with none
     std::vector<Value> frameInit; // initial slot values: defaults of Result and locals
+    bool plainFrameInit = false;  // frameInit holds no heap value: a call copies it as bytes
     int line = 0, col = 0;
     bool isFunction() const { return signature.result != nullptr; }
 };

@@ -78,6 +78,54 @@ TEST(PascalControl, RunawayLoopsStopOnTheBudgetAndHandlersCannotSwallowIt)
     EXPECT_EQ(r.output, QStringLiteral("cleanup\n"));
 }
 
+// Calls of routines that are no methods take a shorter path: it must keep every check, wherever
+// the call stands (statement, condition, argument, assigned value, operand).
+TEST(PascalControl, PlainCallsKeepTheDepthLimitAndTheBudget)
+{
+    struct Case
+    {
+        const char* script;
+        const char* exceptionClass;
+    } cases[] = {
+        {"procedure P(N: Integer); begin P(N + 1); end; begin P(0); end.", "EStackOverflow"},
+        {"function F(N: Integer): Integer; begin if F(N + 1) > 0 then Result := 1; end; begin F(0); end.",
+         "EStackOverflow"},
+        {"function G(N: Integer): Integer; begin Result := N; end;\n"
+         "function F(N: Integer): Integer; begin Result := G(F(N - 1)); end; begin F(0); end.",
+         "EStackOverflow"},
+        {"function F(const S: string): string; var T: string; begin T := S + 'x'; Result := F(T); end;\n"
+         "begin F(''); end.",
+         "EStackOverflow"},
+        // no loop at all: only the calls count against the budget
+        {"function F(N: Integer): Integer; begin if N = 0 then Result := 0 else Result := F(N - 1) + F(N - "
+         "1); "
+         "end; begin F(40); end.",
+         "EScriptStopped"},
+    };
+    for (const Case& c : cases) {
+        ScriptHost host;
+        host.program.SetStepLimit(300000);
+        ScriptRun r = host.run(QString::fromUtf8(c.script));
+        ASSERT_TRUE(r.compiled) << c.script << "\n" << r.errors.toStdString();
+        EXPECT_EQ(r.exceptionClass, QString::fromLatin1(c.exceptionClass)) << c.script;
+        // the frames and the depth were given back: the same program runs again to the same end
+        r = host.run(QString::fromUtf8(c.script));
+        EXPECT_EQ(r.exceptionClass, QString::fromLatin1(c.exceptionClass)) << c.script;
+    }
+
+    // frames with and without string locals, entered and left many times, keep their values
+    ScriptHost host;
+    ScriptRun r = host.run(
+        "function Digits(N: Integer): string; var T: string; begin if N = 0 then Result := '' else "
+        "begin T := IntToStr(N mod 10); Result := Digits(N div 10) + T; end; end;\n"
+        "function Fib(N: Integer): Integer; begin if N < 2 then Result := N else Result := Fib(N - 1) + "
+        "Fib(N - 2); end;\n"
+        "begin WriteLn(Digits(90210), ' ', Fib(20)); end.");
+    ASSERT_TRUE(r.compiled) << r.errors.toStdString();
+    EXPECT_EQ(r.exceptionClass, QString()) << r.exceptionMessage.toStdString();
+    EXPECT_EQ(r.output, QStringLiteral("90210 6765\n"));
+}
+
 TEST(PascalControl, HostCanStopARunningScript)
 {
     ScriptHost host;
