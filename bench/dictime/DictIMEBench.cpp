@@ -15,7 +15,7 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/rtl/ui/ModalSeam.h"
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
 #include "platform/widgets/tableview/GridDataController.h"
 #include "platform/widgets/tableview/GridTableView.h"
 

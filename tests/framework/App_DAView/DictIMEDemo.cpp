@@ -20,7 +20,7 @@
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCustomEdit.h"
 #include "platform/widgets/layout/LayoutControl.h"
 #include "platform/widgets/tableview/GridColumn.h"
 #include "platform/widgets/tableview/GridDataController.h"

@@ -6,7 +6,8 @@
 #include "framework/App_Common/Operations.h"
 
 #include "platform/widgets/controls/Button.h"
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCheckDateMemoEdits.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
 
 #include <QLabel>
 #include <QLineEdit>

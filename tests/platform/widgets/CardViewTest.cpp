@@ -6,7 +6,8 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DATableModel.h"
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCheckDateMemoEdits.h"
+#include "platform/widgets/dbeditors/DBGroupEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,10 @@
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCheckDateMemoEdits.h"
+#include "platform/widgets/dbeditors/DBComboEdits.h"
+#include "platform/widgets/dbeditors/DBEditClasses.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
+#include "platform/widgets/dbeditors/DBGroupEdits.h"
+#include "platform/widgets/dbeditors/DBPopupEdits.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
 
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"

@@ -7,7 +7,7 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/gui/SuiteTexts.h"
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCheckDateMemoEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,9 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCustomEdit.h"
+#include "platform/widgets/dbeditors/DBEditClasses.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
 
 #include <QApplication>
 #include <QHash>

@@ -4,7 +4,10 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCheckDateMemoEdits.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
+#include "platform/widgets/dbeditors/DBGroupEdits.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,7 +4,10 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBComboEdits.h"
+#include "platform/widgets/dbeditors/DBEditClasses.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
+#include "platform/widgets/dbeditors/DBPopupEdits.h"
 
 #include <QApplication>
 #include <QPainter>

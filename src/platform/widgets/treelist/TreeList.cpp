@@ -5,7 +5,9 @@
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/gui/SuiteTexts.h"
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBCheckDateMemoEdits.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
+#include "platform/widgets/dbeditors/DBTextEdits.h"
 
 #include <QActionGroup>
 #include <QApplication>

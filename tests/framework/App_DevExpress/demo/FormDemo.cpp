@@ -9,7 +9,8 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/widgets/controls/EnterKeyFilter.h"
-#include "platform/widgets/dbeditors/DBEditors.h"
+#include "platform/widgets/dbeditors/DBComboEdits.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
 #include "platform/widgets/dbeditors/EditDelegate.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
