@@ -11,6 +11,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 namespace buildattr {
 
 inline void LogLine(const QString& text, TLogType type)
@@ -35,28 +38,64 @@ inline void ReadBoolean(const da::TDAAttributes& attributes, const QString& name
     target = value;
 }
 
-inline void ReadInteger(const da::TDAAttributes& attributes, const QString& name, int fallback, int& target)
-{
-    if (!Has(attributes, name))
-        return;
-    int value = fallback;
-    if (!rtl::TryStrToInt(attributes.Values(name).trimmed(), value))
-        value = fallback;
-    target = value;
-}
+// ---- The view attributes every builder reads ----
 
-inline void ReadShowEditButtons(const da::TDAAttributes& attributes, TcxGridShowEditButtons& target)
+// How an attribute's text reads.
+enum class TAttributeType {
+    atBoolean,         // Boolean text
+    atInteger,         // a whole number
+    atShowEditButtons, // gsebNever, gsebForFocusedRecord or gsebAlways
+    atPicture,         // an image name below the image folder
+};
+
+// Where a builder wants the table's view attributes: each builder points the members at its
+// own view's settings. A null member is an attribute that kind of view does not take.
+struct TViewSettings
 {
-    static const QString kName = QStringLiteral("OptionsView.ShowEditButtons");
-    if (!Has(attributes, kName))
-        return;
-    const QString text = attributes.Values(kName).trimmed();
-    if (text.compare(QLatin1String("gsebForFocusedRecord"), Qt::CaseInsensitive) == 0)
-        target = gsebForFocusedRecord;
-    else if (text.compare(QLatin1String("gsebAlways"), Qt::CaseInsensitive) == 0)
-        target = gsebAlways;
-    else
-        target = gsebNever; // "gsebNever" and names that are no value of the enumeration
-}
+    bool* Editing = nullptr;
+    bool* Deleting = nullptr;
+    bool* Inserting = nullptr;
+    bool* GroupByBox = nullptr;
+    TcxGridShowEditButtons* ShowEditButtons = nullptr;
+    int* IndicatorWidth = nullptr;
+    int* DataRowHeight = nullptr;
+    bool* CellAutoHeight = nullptr;
+    bool* Footer = nullptr;
+    bool* ColumnAutoWidth = nullptr;
+    bool* MultiSelect = nullptr;
+    bool* ColumnSorting = nullptr;
+    // "RowLayout": 1 lays a card's rows out vertically, any other number horizontally.
+    std::function<void(int rowLayout)> RowLayout;
+    int* CardWidth = nullptr;
+    int* CardBorderWidth = nullptr;
+    int* SeparatorWidth = nullptr;
+    int* CaptionWidth = nullptr;
+    // Edit forms: the editors' width and whether each field starts a row.
+    int* FormControlWidth = nullptr;
+    bool* DefaultBeginsLayer = nullptr;
+    // "BackgroundBitmaps": the image name; the callee loads (and logs) it.
+    std::function<void(const QString& imageName, const QString& logText)> BackgroundBitmap;
+};
+
+// A view attribute: its name, how it reads, the value a present attribute takes when its
+// text does not read, and where it goes. An absent attribute leaves the setting alone.
+struct TAttributeDescriptor
+{
+    QLatin1String Name;
+    TAttributeType Type;
+    int Default;
+    // Gives the read value (a number, Boolean 0/1 or the TcxGridShowEditButtons value; the
+    // text for pictures) to the builder's setting, when the builder has one.
+    void (*Set)(TViewSettings& settings, int value, const QString& text, const QString& logText);
+};
+
+// Every view attribute of the table, table and banded views, card views, tree lists and edit
+// forms, in the order they are applied.
+const std::vector<TAttributeDescriptor>& ViewAttributes();
+
+// Reads each present attribute of the table into the settings the builder gave. `logText`
+// names the builder in log lines ("(BuildTableView)").
+void ApplyViewAttributes(const da::TDAAttributes& attributes, TViewSettings& settings,
+                         const QString& logText);
 
 } // namespace buildattr

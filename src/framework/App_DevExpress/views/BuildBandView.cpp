@@ -85,20 +85,21 @@ void TDevExpressModule::BuildBandView(TcxGridDBBandedTableView* BandView, da::TD
         const da::TDAAttributes& attributes = table->CustomAttributes();
         BandView->SetKeyFieldNames(attributes.Values(QStringLiteral("KeyFieldNames")).trimmed());
 
-        ReadBoolean(attributes, QStringLiteral("OptionsData.Editing"), false, data.Editing);
-        ReadBoolean(attributes, QStringLiteral("OptionsData.Deleting"), false, data.Deleting);
-        ReadBoolean(attributes, QStringLiteral("OptionsData.Inserting"), false, data.Inserting);
-        ReadBoolean(attributes, QStringLiteral("OptionsView.GroupByBox"), false, view.GroupByBox);
-        ReadShowEditButtons(attributes, view.ShowEditButtons);
-        ReadInteger(attributes, QStringLiteral("OptionsView.IndicatorWidth"), 48, view.IndicatorWidth);
-        ReadInteger(attributes, QStringLiteral("OptionsView.DataRowHeight"), 0, view.DataRowHeight);
-        ReadBoolean(attributes, QStringLiteral("OptionsView.CellAutoHeight"), false, view.CellAutoHeight);
-        ReadBoolean(attributes, QStringLiteral("OptionsView.Footer"), false, view.Footer);
-        ReadBoolean(attributes, QStringLiteral("OptionsSelection.MultiSelect"), false,
-                    BandView->OptionsSelection().MultiSelect);
-        if (Has(attributes, QStringLiteral("BackgroundBitmaps")))
-            BandView->SetBackgroundBitmap(ViewBackgroundPicture(
-                attributes.Values(QStringLiteral("BackgroundBitmaps")), QStringLiteral("(BuildBandView)")));
+        TViewSettings settings;
+        settings.Editing = &data.Editing;
+        settings.Deleting = &data.Deleting;
+        settings.Inserting = &data.Inserting;
+        settings.GroupByBox = &view.GroupByBox;
+        settings.ShowEditButtons = &view.ShowEditButtons;
+        settings.IndicatorWidth = &view.IndicatorWidth;
+        settings.DataRowHeight = &view.DataRowHeight;
+        settings.CellAutoHeight = &view.CellAutoHeight;
+        settings.Footer = &view.Footer;
+        settings.MultiSelect = &BandView->OptionsSelection().MultiSelect;
+        settings.BackgroundBitmap = [this, BandView](const QString& imageName, const QString& logText) {
+            BandView->SetBackgroundBitmap(ViewBackgroundPicture(imageName, logText));
+        };
+        ApplyViewAttributes(attributes, settings, QStringLiteral("(BuildBandView)"));
 
         BuildBandColumns(BandView, DataSource);
     } catch (...) {

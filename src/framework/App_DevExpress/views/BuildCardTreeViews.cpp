@@ -4,6 +4,7 @@
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/ImageCenter.h"
 #include "framework/App_Common/Logger.h"
+#include "framework/App_DevExpress/views/BuildAttributes.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
 #include "platform/dataaccess/DAAttributes.h"
@@ -118,37 +119,24 @@ void TDevExpressModule::BuildCardView(TcxGridDBCardView* CardView, da::TDADataSo
     CardView->SetDataSource(DataSource);
 
     // Table attributes; a missing one leaves the setting above.
-    auto boolOption = [&](const char* name, bool& option) {
-        if (HasAttribute(attributes, QLatin1String(name)))
-            option = BoolValue(attributes, QLatin1String(name), false);
+    buildattr::TViewSettings settings;
+    settings.Editing = &CardView->OptionsData().Editing;
+    settings.Deleting = &CardView->OptionsData().Deleting;
+    settings.Inserting = &CardView->OptionsData().Inserting;
+    settings.MultiSelect = &CardView->OptionsSelection().MultiSelect;
+    settings.ShowEditButtons = &CardView->OptionsView().ShowEditButtons;
+    settings.BackgroundBitmap = [this, CardView](const QString& imageName, const QString& logText) {
+        CardView->SetBackgroundBitmap(ViewBackgroundPicture(imageName, logText));
     };
-    auto intOption = [&](const char* name, int& option, int fallback) {
-        if (HasAttribute(attributes, QLatin1String(name)))
-            option = IntValue(attributes, QLatin1String(name), fallback);
+    settings.RowLayout = [CardView](int rowLayout) {
+        CardView->SetRowLayout(rowLayout == 1 ? TcxCardRowLayout::rlVertical
+                                              : TcxCardRowLayout::rlHorizontal);
     };
-    boolOption("OptionsData.Editing", CardView->OptionsData().Editing);
-    boolOption("OptionsData.Deleting", CardView->OptionsData().Deleting);
-    boolOption("OptionsData.Inserting", CardView->OptionsData().Inserting);
-    boolOption("OptionsSelection.MultiSelect", CardView->OptionsSelection().MultiSelect);
-    if (HasAttribute(attributes, QStringLiteral("OptionsView.ShowEditButtons"))) {
-        const QString v = attributes.Values(QStringLiteral("OptionsView.ShowEditButtons")).trimmed();
-        CardView->OptionsView().ShowEditButtons =
-            v.compare(QLatin1String("gsebAlways"), Qt::CaseInsensitive) == 0 ? gsebAlways
-            : v.compare(QLatin1String("gsebForFocusedRecord"), Qt::CaseInsensitive) == 0
-                ? gsebForFocusedRecord
-                : gsebNever;
-    }
-    if (HasAttribute(attributes, QStringLiteral("BackgroundBitmaps")))
-        CardView->SetBackgroundBitmap(ViewBackgroundPicture(
-            attributes.Values(QStringLiteral("BackgroundBitmaps")), QStringLiteral("(BuildCardView)")));
-    if (HasAttribute(attributes, QStringLiteral("RowLayout")))
-        CardView->SetRowLayout(IntValue(attributes, QStringLiteral("RowLayout"), 0) == 1
-                                   ? TcxCardRowLayout::rlVertical
-                                   : TcxCardRowLayout::rlHorizontal);
-    intOption("OptionsView.CardWidth", CardView->OptionsView().CardWidth, 300);
-    intOption("OptionsView.CardBorderWidth", CardView->OptionsView().CardBorderWidth, 0);
-    intOption("OptionsView.SeparatorWidth", CardView->OptionsView().SeparatorWidth, 2);
-    intOption("OptionsView.CaptionWidth", CardView->OptionsView().CaptionWidth, 5);
+    settings.CardWidth = &CardView->OptionsView().CardWidth;
+    settings.CardBorderWidth = &CardView->OptionsView().CardBorderWidth;
+    settings.SeparatorWidth = &CardView->OptionsView().SeparatorWidth;
+    settings.CaptionWidth = &CardView->OptionsView().CaptionWidth;
+    buildattr::ApplyViewAttributes(attributes, settings, QStringLiteral("(BuildCardView)"));
 
     // One row per field.
     for (int f = 0; f < table->FieldCount(); ++f) {
@@ -256,14 +244,11 @@ void TDevExpressModule::BuildTreeView(TcxDBTreeList* TreeView, da::TDADataSource
     TreeView->OptionsView().Indicator = true;
     TreeView->OptionsView().IndicatorWidth = 24;
     TreeView->OptionsView().ShowRoot = true;
-    if (HasAttribute(attributes, QStringLiteral("OptionsView.Footer")))
-        TreeView->OptionsView().Footer = BoolValue(attributes, QStringLiteral("OptionsView.Footer"), false);
-    if (HasAttribute(attributes, QStringLiteral("OptionsView.ColumnAutoWidth")))
-        TreeView->OptionsView().ColumnAutoWidth =
-            BoolValue(attributes, QStringLiteral("OptionsView.ColumnAutoWidth"), false);
-    if (HasAttribute(attributes, QStringLiteral("OptionsView.CellAutoHeight")))
-        TreeView->OptionsView().CellAutoHeight =
-            BoolValue(attributes, QStringLiteral("OptionsView.CellAutoHeight"), false);
+    buildattr::TViewSettings settings;
+    settings.Footer = &TreeView->OptionsView().Footer;
+    settings.ColumnAutoWidth = &TreeView->OptionsView().ColumnAutoWidth;
+    settings.CellAutoHeight = &TreeView->OptionsView().CellAutoHeight;
+    buildattr::ApplyViewAttributes(attributes, settings, QStringLiteral("(BuildTreeView)"));
     TreeView->PopupMenus().GroupFooterMenu = true;
     TreeView->PopupMenus().FooterMenu = true;
     TreeView->PopupMenus().ColumnHeaderMenu = true;

@@ -135,22 +135,22 @@ void TDevExpressModule::BuildTableView(TcxGridDBTableView* tableView, da::TDADat
         const da::TDAAttributes& attributes = table->CustomAttributes();
         tableView->SetKeyFieldNames(attributes.Values(QStringLiteral("KeyFieldNames")).trimmed());
 
-        ReadBoolean(attributes, QStringLiteral("OptionsData.Editing"), false, data.Editing);
-        ReadBoolean(attributes, QStringLiteral("OptionsData.Deleting"), false, data.Deleting);
-        ReadBoolean(attributes, QStringLiteral("OptionsData.Inserting"), false, data.Inserting);
-        ReadBoolean(attributes, QStringLiteral("OptionsView.GroupByBox"), false, view.GroupByBox);
-        ReadShowEditButtons(attributes, view.ShowEditButtons);
-        ReadInteger(attributes, QStringLiteral("OptionsView.IndicatorWidth"), 48, view.IndicatorWidth);
-        ReadInteger(attributes, QStringLiteral("OptionsView.DataRowHeight"), 0, view.DataRowHeight);
-        ReadBoolean(attributes, QStringLiteral("OptionsView.CellAutoHeight"), false, view.CellAutoHeight);
-        ReadBoolean(attributes, QStringLiteral("OptionsView.Footer"), false, view.Footer);
-        ReadBoolean(attributes, QStringLiteral("OptionsSelection.MultiSelect"), false,
-                    tableView->OptionsSelection().MultiSelect);
-        ReadBoolean(attributes, QStringLiteral("OptionsCustomize.ColumnSorting"), true,
-                    customize.ColumnSorting);
-        if (Has(attributes, QStringLiteral("BackgroundBitmaps")))
-            tableView->SetBackgroundBitmap(ViewBackgroundPicture(
-                attributes.Values(QStringLiteral("BackgroundBitmaps")), QStringLiteral("(BuildTableView)")));
+        TViewSettings settings;
+        settings.Editing = &data.Editing;
+        settings.Deleting = &data.Deleting;
+        settings.Inserting = &data.Inserting;
+        settings.GroupByBox = &view.GroupByBox;
+        settings.ShowEditButtons = &view.ShowEditButtons;
+        settings.IndicatorWidth = &view.IndicatorWidth;
+        settings.DataRowHeight = &view.DataRowHeight;
+        settings.CellAutoHeight = &view.CellAutoHeight;
+        settings.Footer = &view.Footer;
+        settings.MultiSelect = &tableView->OptionsSelection().MultiSelect;
+        settings.ColumnSorting = &customize.ColumnSorting;
+        settings.BackgroundBitmap = [this, tableView](const QString& imageName, const QString& logText) {
+            tableView->SetBackgroundBitmap(ViewBackgroundPicture(imageName, logText));
+        };
+        ApplyViewAttributes(attributes, settings, QStringLiteral("(BuildTableView)"));
 
         BuildGridColumns(tableView, dataSource);
     } catch (...) {

@@ -2,6 +2,7 @@
 // field attributes, forms laid out in rows and sections.
 
 #include "framework/App_DAModel/CustomData.h"
+#include "framework/App_DevExpress/views/BuildAttributes.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "platform/gui/Colors.h"
 
@@ -118,11 +119,14 @@ void TDevExpressModule::BuildFormView2(TdxLayoutGroup* AGroup, da::TDADataSource
     Q_ASSERT(AGroup && ADataSource && ADataSource->DataTable());
     da::TDADataTable* table = ADataSource->DataTable();
     const da::TDAAttributes& tableAttributes = table->CustomAttributes();
-    const bool defaultBeginsLayer =
-        BoolAttribute(tableAttributes, QStringLiteral("DefaultBeginsLayer"), true);
+    bool defaultBeginsLayer = true;
+    int formControlWidth = 0;
+    buildattr::TViewSettings settings;
+    settings.DefaultBeginsLayer = &defaultBeginsLayer;
+    settings.FormControlWidth = &formControlWidth;
+    buildattr::ApplyViewAttributes(tableAttributes, settings, QStringLiteral("(BuildFormView)"));
     if (AControlWidth <= 0)
-        AControlWidth =
-            rtl::StrToIntDef(tableAttributes.Values(QStringLiteral("FormControlWidth")).trimmed(), 0);
+        AControlWidth = formControlWidth;
 
     TdxLayoutControl* container = AGroup->Container();
     if (container)
@@ -176,7 +180,6 @@ void TDevExpressModule::BuildFormView(TdxLayoutGroup* AGroup, TCustomData* ACust
         for (int i = 0; i < table->FieldCount(); ++i)
             if (table->Fields(i)->Visible())
                 fields.append(table->Fields(i)->Name());
-    const int width =
-        rtl::StrToIntDef(table->CustomAttributes().Values(QStringLiteral("FormControlWidth")).trimmed(), 0);
-    BuildFormView2(AGroup, ACustomData->Source(), fields, width, false);
+    // BuildFormView2 reads the table's "FormControlWidth" when it is given no width.
+    BuildFormView2(AGroup, ACustomData->Source(), fields, 0, false);
 }
