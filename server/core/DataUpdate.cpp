@@ -1,0 +1,304 @@
+#include "core/DataService_p.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace ozyserver {
+
+namespace {
+
+struct WriteFailure
+{
+    da::TDAChangeResult Result;
+};
+
+} // namespace
+
+da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefinition& table,
+                                              const da::TDADelta& delta, const da::TDADeltaChange& change,
+                                              const CallerInfo& caller)
+{
+    const QString& name = table.Name;
+    const QString target = Ident(table.UpdateTable);
+    da::TDAChangeResult result;
+    result.RecID = change.RecID;
+    auto fail = [&](const QString& message) {
+        result.Failed = true;
+        result.Message = message;
+        throw WriteFailure{result};
+    };
+    auto run = [&](const QString& sql, const QVariantList& values) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            fail(QStringLiteral("保存 %1 失败: %2").arg(name, q.lastError().text()));
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            fail(QStringLiteral("保存 %1 失败: %2").arg(name, q.lastError().text()));
+        return q;
+    };
+    // A key column is found by its update column, else by its name.
+    auto keyColumn = [](const FieldDefinition& f) {
+        return Ident(f.UpdateColumn.isEmpty() ? f.Schema.Name : f.UpdateColumn);
+    };
+    std::vector<const FieldDefinition*> keys;
+    for (const auto& f : table.Fields)
+        if (f.Schema.InPrimaryKey)
+            keys.push_back(&f);
+    auto whereKey = [&](QVariantList& values) {
+        QStringList parts;
+        for (const auto* k : keys) {
+            const int i = delta.IndexOfField(k->Schema.Name);
+            if (i < 0)
+                Refuse(QStringLiteral("表 %1 的修改缺少主键 %2").arg(name, k->Schema.Name));
+            const rtl::Variant v = ToType(change.OldValues.value(i), k->Schema.DataType, k->Schema.Name);
+            if (rtl::VarIsNull(v))
+                Refuse(QStringLiteral("表 %1 的修改缺少主键 %2 的值").arg(name, k->Schema.Name));
+            parts << keyColumn(*k) + QStringLiteral(" = ?");
+            values << ToSql(v, k->Schema.DataType);
+        }
+        return parts.join(QStringLiteral(" AND "));
+    };
+    // Whether the client may write this field: never for a read-only one; a column that logs
+    // no changes (a selection tick) is skipped without a word.
+    auto writable = [&](const FieldDefinition& f) {
+        if (!f.Schema.LogChanges || f.Session != SessionValue::None)
+            return false; // stamped columns are written below, from the session
+        if (f.Schema.ReadOnly || f.UpdateColumn.isEmpty() || da::IsAutoIncType(f.Schema.DataType))
+            Refuse(QStringLiteral("表 %1 的字段 %2 只读").arg(name, f.Schema.Name));
+        return true;
+    };
+
+    // The stamped columns and what the server writes into them, whatever the client sent.
+    std::vector<std::pair<const FieldDefinition*, rtl::Variant>> stamps;
+    if (change.ChangeType != da::TDAChangeType::ctDelete)
+        for (const auto& f : table.Fields)
+            if (f.Session != SessionValue::None && !f.UpdateColumn.isEmpty())
+                stamps.emplace_back(&f, SessionStamp(f.Session, caller));
+    auto valueFor = [&](const FieldDefinition& f, const rtl::Variant& given) {
+        const rtl::Variant v = ToType(given, f.Schema.DataType, f.Schema.Name);
+        CheckSize(v, f.Schema.DataType, f.Schema.Size, QStringLiteral("表 %1 ").arg(name), f.Schema.Name);
+        return v;
+    };
+
+    switch (change.ChangeType) {
+    case da::TDAChangeType::ctInsert: {
+        QStringList cols;
+        QVariantList values;
+        for (const auto& [f, v] : stamps) {
+            const rtl::Variant typed = valueFor(*f, v);
+            cols << Ident(f->UpdateColumn);
+            values << ToSql(typed, f->Schema.DataType);
+            result.FieldNames << f->Schema.Name;
+            result.Values << typed;
+        }
+        const FieldDefinition* generated = nullptr;
+        std::vector<const FieldDefinition*> defaulted;
+        for (int i = 0; i < delta.FieldNames.size(); ++i) {
+            const FieldDefinition* f = table.FindField(delta.FieldNames[i]);
+            if (da::IsAutoIncType(f->Schema.DataType)) {
+                generated = f;
+                continue; // the database makes it
+            }
+            if (f->Session != SessionValue::None)
+                continue; // stamped above
+            const rtl::Variant v = valueFor(*f, change.NewValues.value(i));
+            if (rtl::VarIsNull(v)) {
+                // Left to the database, whose default the reply then carries back.
+                if (f->Schema.LogChanges && !f->UpdateColumn.isEmpty())
+                    defaulted.push_back(f);
+                continue;
+            }
+            if (!writable(*f))
+                continue;
+            cols << Ident(f->UpdateColumn);
+            values << ToSql(v, f->Schema.DataType);
+        }
+        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(target, cols.join(QStringLiteral(", ")),
+                               QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        if (cols.isEmpty())
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target);
+        const bool pg = m_db.Kind() == DatabaseKind::PostgreSQL;
+        if (generated && pg)
+            sql += QStringLiteral(" RETURNING ") + keyColumn(*generated);
+        QSqlQuery q = run(sql, values);
+        if (generated) {
+            QVariant id;
+            if (pg) {
+                if (q.next())
+                    id = q.value(0);
+            } else {
+                id = q.lastInsertId();
+            }
+            result.FieldNames << generated->Schema.Name;
+            result.Values << ToType(id, generated->Schema.DataType, generated->Schema.Name);
+        }
+        if (!defaulted.empty() && !keys.empty()) {
+            QStringList cols, parts;
+            QVariantList keyValues;
+            for (const auto* f : defaulted)
+                cols << Ident(f->UpdateColumn);
+            for (const auto* k : keys) {
+                const int i = delta.IndexOfField(k->Schema.Name);
+                const rtl::Variant v =
+                    k == generated ? result.Values.constLast()
+                                   : ToType(change.NewValues.value(i), k->Schema.DataType, k->Schema.Name);
+                parts << keyColumn(*k) + QStringLiteral(" = ?");
+                keyValues << ToSql(v, k->Schema.DataType);
+            }
+            QSqlQuery back =
+                run(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                        .arg(cols.join(QStringLiteral(", ")), target, parts.join(QStringLiteral(" AND "))),
+                    keyValues);
+            if (back.next())
+                for (std::size_t k = 0; k < defaulted.size(); ++k) {
+                    const rtl::Variant v = FromSql(back.value(int(k)), defaulted[k]->Schema.DataType);
+                    if (!rtl::VarIsNull(v)) {
+                        result.FieldNames << defaulted[k]->Schema.Name;
+                        result.Values << v;
+                    }
+                }
+        }
+        break;
+    }
+    case da::TDAChangeType::ctUpdate: {
+        if (keys.empty())
+            Refuse(QStringLiteral("表 %1 没有主键，不能修改").arg(name));
+        QStringList sets;
+        QVariantList values;
+        for (const QString& changed : change.ChangedFields) {
+            const FieldDefinition* f = table.FindField(changed);
+            if (f->Session != SessionValue::None) {
+                // Only the server writes it; a client's value that differs is a forgery.
+                const int i = delta.IndexOfField(changed);
+                if (rtl::VarToStr(change.NewValues.value(i)) != rtl::VarToStr(change.OldValues.value(i)))
+                    Refuse(
+                        QStringLiteral("表 %1 的字段 %2 由服务器填写，不能修改").arg(name, f->Schema.Name));
+                continue;
+            }
+            if (!writable(*f))
+                continue;
+            const int i = delta.IndexOfField(changed);
+            sets << Ident(f->UpdateColumn) + QStringLiteral(" = ?");
+            values << ToSql(valueFor(*f, change.NewValues.value(i)), f->Schema.DataType);
+        }
+        if (sets.isEmpty())
+            break;
+        for (const auto& [f, v] : stamps) {
+            const rtl::Variant typed = valueFor(*f, v);
+            sets << Ident(f->UpdateColumn) + QStringLiteral(" = ?");
+            values << ToSql(typed, f->Schema.DataType);
+            result.FieldNames << f->Schema.Name;
+            result.Values << typed;
+        }
+        const QString where = whereKey(values);
+        QSqlQuery q = run(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, sets.join(QStringLiteral(", ")), where),
+            values);
+        if (q.numRowsAffected() != 1)
+            fail(QStringLiteral("表 %1 的记录已被删除或改动，未能修改").arg(name));
+        break;
+    }
+    case da::TDAChangeType::ctDelete: {
+        if (keys.empty())
+            Refuse(QStringLiteral("表 %1 没有主键，不能删除").arg(name));
+        QVariantList values;
+        const QString where = whereKey(values);
+        QSqlQuery q = run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where), values);
+        if (q.numRowsAffected() != 1)
+            fail(QStringLiteral("表 %1 的记录已被删除，未能删除").arg(name));
+        break;
+    }
+    }
+    return result;
+}
+
+QByteArray DataServices::UpdateData(const QString& service, const QByteArray& deltaBytes,
+                                    const CallerInfo& caller)
+{
+    const ServicePtr s = Find(service);
+    da::TDADelta delta;
+    try {
+        delta = da::DecodeDelta(deltaBytes);
+    } catch (const da::EDAWireError& e) {
+        Refuse(QStringLiteral("修改数据格式错误: %1").arg(e.Message()));
+    }
+    const TableDefinition* table = s->FindTable(delta.LogicalName);
+    if (!table)
+        Refuse(QStringLiteral("数据服务 %1 没有表 %2").arg(s->Name, delta.LogicalName));
+    if (table->Kind != TableKind::Select || table->UpdateTable.isEmpty())
+        Refuse(QStringLiteral("表 %1 只读").arg(table->Name));
+    for (const QString& field : delta.FieldNames)
+        if (!table->FindField(field))
+            Refuse(QStringLiteral("表 %1 没有字段 %2").arg(table->Name, field));
+    if (delta.Changes.empty())
+        return da::EncodeChangeResults({});
+    // Every change kind the delta holds needs its right, before anything is written.
+    for (const auto& change : delta.Changes) {
+        switch (change.ChangeType) {
+        case da::TDAChangeType::ctInsert:
+            RequireRight(caller, table->Rights.Insert, Right::Insert, QStringLiteral("表"), table->Name);
+            break;
+        case da::TDAChangeType::ctUpdate:
+            RequireRight(caller, table->Rights.Update, Right::Update, QStringLiteral("表"), table->Name);
+            break;
+        case da::TDAChangeType::ctDelete:
+            RequireRight(caller, table->Rights.Delete, Right::Delete, QStringLiteral("表"), table->Name);
+            break;
+        }
+    }
+
+    std::vector<da::TDAChangeResult> results;
+    try {
+        m_db.InTransaction([&](QSqlDatabase& db) {
+            for (const auto& change : delta.Changes) {
+                results.push_back(ApplyChange(db, *table, delta, change, caller));
+                if (!table->ChangeLog.isEmpty())
+                    LogChange(db, *table, delta, change, caller);
+            }
+        });
+    } catch (const WriteFailure& failure) {
+        // Nothing was written: the reply names the change that failed, alone.
+        qCInfo(lcData).noquote() << "update of" << table->Name << "by" << caller.OpID
+                                 << "rolled back:" << failure.Result.Message;
+        return da::EncodeChangeResults({failure.Result});
+    }
+    return da::EncodeChangeResults(results);
+}
+
+// The key of the changed row ("a;b" for several key fields), its kind and its author, in the
+// same transaction as the change, so a change is never kept without its record.
+void DataServices::LogChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
+                             const da::TDADeltaChange& change, const CallerInfo& caller)
+{
+    const bool insert = change.ChangeType == da::TDAChangeType::ctInsert;
+    const QVector<rtl::Variant>& values = insert ? change.NewValues : change.OldValues;
+    QStringList key;
+    for (const auto& f : table.Fields)
+        if (f.Schema.InPrimaryKey)
+            key << rtl::VarToStr(values.value(delta.IndexOfField(f.Schema.Name)));
+    const QString kind = insert                                             ? QStringLiteral("insert")
+                         : change.ChangeType == da::TDAChangeType::ctDelete ? QStringLiteral("delete")
+                                                                            : QStringLiteral("update");
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO %1 (TableName, KeyValue, ChangeKind, OpID, ChangeTime) "
+                             "VALUES (?, ?, ?, ?, ?)")
+                  .arg(Ident(table.ChangeLog)));
+    q.addBindValue(table.Name);
+    q.addBindValue(key.join(u';'));
+    q.addBindValue(kind);
+    q.addBindValue(caller.OpID);
+    q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    if (!q.exec()) {
+        da::TDAChangeResult failed;
+        failed.RecID = change.RecID;
+        failed.Failed = true;
+        failed.Message = QStringLiteral("记录 %1 的修改日志失败: %2").arg(table.Name, q.lastError().text());
+        throw WriteFailure{failed};
+    }
+    qCInfo(lcData).noquote() << caller.OpID << kind << table.Name << key.join(u';');
+}
+
+} // namespace ozyserver
