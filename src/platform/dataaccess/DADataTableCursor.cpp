@@ -558,7 +558,12 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
         const std::uint32_t len = k.cells.Length(row);
         if (partial ? len < n : len != n)
             return false;
-        return n == 0 || std::memcmp(k.cells.Data(row), k.s.constData(), n * sizeof(char16_t)) == 0;
+        if (n == 0)
+            return true;
+        // Keys such as codes and dates tend to differ in their last unit: that one goes first.
+        const char16_t* t = k.cells.Data(row);
+        const char16_t* key = reinterpret_cast<const char16_t*>(k.s.constData());
+        return t[n - 1] == key[n - 1] && std::memcmp(t, key, (n - 1) * sizeof(char16_t)) == 0;
     };
     auto otherMatch = [&](const TKey& k, std::uint32_t row) {
         const Variant v = Cell(k.field, row);
