@@ -1,6 +1,9 @@
 // The visible order (sort and filter), moving the cursor, bookmarks, Locate and Lookup.
 #include "platform/dataaccess/DADataTable.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace da {
 
 namespace {
@@ -501,6 +504,15 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
 {
     const bool ci = options.testFlag(TLocateOption::loCaseInsensitive);
     const bool partial = options.testFlag(TLocateOption::loPartialKey);
+    const auto cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // A text key on a text column is tested on the column's arrays as the rows are walked; any
+    // other key on the cell's variant.
+    struct TTextKey
+    {
+        TDAColumn::TTextReader cells;
+        bool null;
+        QString s;
+    };
     struct TKey
     {
         int field;
@@ -510,50 +522,66 @@ std::vector<std::uint32_t> TDADataTable::MatchRows(const std::vector<TDAField*>&
         Variant v;
         TDADataType type;
     };
+    std::vector<TTextKey> textKeys;
     std::vector<TKey> keys;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        TKey k{fields[i]->Index(), IsTextType(fields[i]->DataType()), false, {}, {}, fields[i]->DataType()};
+        const int field = fields[i]->Index();
+        const bool text = IsTextType(fields[i]->DataType());
         const Variant& raw = rawValues[int(i)];
-        k.null = rtl::VarIsEmptyOrNull(raw);
-        if (!k.null) {
-            if (k.text)
+        const bool null = rtl::VarIsEmptyOrNull(raw);
+        const TDAColumn& c = m_columns[std::size_t(field)];
+        if (text && c.Kind() == TStoreKind::Text) {
+            textKeys.push_back(TTextKey{TDAColumn::TTextReader(c), null, null ? QString() : raw.toString()});
+            continue;
+        }
+        TKey k{field, text, null, {}, {}, fields[i]->DataType()};
+        if (!null) {
+            if (text)
                 k.s = raw.toString();
             else
                 k.v = fields[i]->Coerce(raw);
         }
         keys.push_back(k);
     }
+    // Case-sensitive keys compare the stored length before the characters: the units of a cell
+    // are only read when they can match.
+    auto textMatch = [&](const TTextKey& k, std::uint32_t row) {
+        if (k.cells.IsNull(row))
+            return k.null || (partial && k.s.isEmpty());
+        if (k.null)
+            return false;
+        if (ci) {
+            const QStringView t = k.cells.Text(row);
+            return partial ? t.startsWith(k.s, cs) : t.compare(k.s, cs) == 0;
+        }
+        const std::size_t n = std::size_t(k.s.size());
+        const std::uint32_t len = k.cells.Length(row);
+        if (partial ? len < n : len != n)
+            return false;
+        if (n == 0)
+            return true;
+        // Keys such as codes and dates tend to differ in their last unit: that one goes first.
+        const char16_t* t = k.cells.Data(row);
+        const char16_t* key = reinterpret_cast<const char16_t*>(k.s.constData());
+        return t[n - 1] == key[n - 1] && std::memcmp(t, key, (n - 1) * sizeof(char16_t)) == 0;
+    };
+    auto otherMatch = [&](const TKey& k, std::uint32_t row) {
+        const Variant v = Cell(k.field, row);
+        if (k.null || rtl::VarIsEmptyOrNull(v))
+            return k.null && rtl::VarIsEmptyOrNull(v);
+        if (k.text)
+            return partial ? v.toString().startsWith(k.s, cs) : v.toString().compare(k.s, cs) == 0;
+        return CompareValues(k.type, v, k.v) == 0;
+    };
+    const TPodReader<std::uint8_t> dead(m_dead);
     std::vector<std::uint32_t> out;
     for (std::uint32_t row : m_view) {
-        if (m_dead[row])
+        if (dead[row])
             continue; // the record being inserted
-        bool ok = true;
-        for (const TKey& k : keys) {
-            const TDAColumn& c = m_columns[std::size_t(k.field)];
-            if (k.text && c.Kind() == TStoreKind::Text) {
-                if (c.IsNull(row)) {
-                    ok = k.null || (partial && k.s.isEmpty());
-                } else if (k.null) {
-                    ok = false;
-                } else {
-                    const QStringView t = c.Text(row);
-                    const auto cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
-                    ok = partial ? t.startsWith(k.s, cs) : t.compare(k.s, cs) == 0;
-                }
-            } else {
-                const Variant v = Cell(k.field, row);
-                if (k.null || rtl::VarIsEmptyOrNull(v))
-                    ok = k.null && rtl::VarIsEmptyOrNull(v);
-                else if (k.text)
-                    ok = partial
-                             ? v.toString().startsWith(k.s, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)
-                             : v.toString().compare(k.s, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
-                else
-                    ok = CompareValues(k.type, v, k.v) == 0;
-            }
-            if (!ok)
-                break;
-        }
+        const bool ok =
+            std::all_of(textKeys.begin(), textKeys.end(),
+                        [&](const TTextKey& k) { return textMatch(k, row); }) &&
+            std::all_of(keys.begin(), keys.end(), [&](const TKey& k) { return otherMatch(k, row); });
         if (ok) {
             out.push_back(row);
             if (firstOnly)

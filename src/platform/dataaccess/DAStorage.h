@@ -90,6 +90,8 @@ public:
 
     std::size_t size() const { return m_size; }
     std::size_t capacity() const { return m_cap; }
+    // The chunk table: value i is at Chunks()[i >> kShift][i & kMask]. Valid until the array grows.
+    const T* const* Chunks() const { return m_chunks.data(); }
     T& operator[](std::size_t i) { return m_chunks[i >> kShift][i & kMask]; }
     const T& operator[](std::size_t i) const { return m_chunks[i >> kShift][i & kMask]; }
     void clear() { m_size = 0; }
@@ -144,6 +146,18 @@ private:
     std::vector<T*> m_chunks;
     std::size_t m_size = 0;
     std::size_t m_cap = 0;
+};
+
+// Reads a TPodArray in a loop with its chunk table held in a local, which the compiler cannot
+// assume of the array itself once the loop calls out. The array must not grow meanwhile.
+template <typename T> class TPodReader
+{
+public:
+    explicit TPodReader(const TPodArray<T>& a) : m_chunks(a.Chunks()) {}
+    T operator[](std::size_t i) const { return m_chunks[i >> TPodArray<T>::kShift][i & TPodArray<T>::kMask]; }
+
+private:
+    const T* const* m_chunks;
 };
 
 // Variable-length cells of one column in blocks that never move once allocated, so appending
@@ -234,6 +248,33 @@ private:
     TPodArray<Len> m_len;
     std::size_t m_held = 0; // units in cells, garbage included
     std::size_t m_garbage = 0;
+
+public:
+    // Reads cells in a loop with the pool's tables held in locals; the pool must not change
+    // while a reader is in use.
+    class Reader
+    {
+    public:
+        explicit Reader(const TPool& p) : m_ref(p.m_ref), m_len(p.m_len), m_blocks(p.m_blocks.data()) {}
+        std::uint32_t Length(std::size_t row) const
+        {
+            const Len n = m_len[row];
+            if (n != kLongLength) [[likely]]
+                return n;
+            return std::uint32_t(m_blocks[std::size_t(m_ref[row] >> kOffsetBits)].capacity);
+        }
+        // The units of a cell whose Length is not 0.
+        const Ch* Data(std::size_t row) const
+        {
+            const Ref at = m_ref[row];
+            return m_blocks[std::size_t(at >> kOffsetBits)].data.get() + (at & kOffsetMask);
+        }
+
+    private:
+        TPodReader<Ref> m_ref;
+        TPodReader<Len> m_len;
+        const Block* m_blocks;
+    };
 };
 
 enum class TStoreKind : std::uint8_t { None, Int, Float, Decimal, Text, Bytes };
@@ -281,6 +322,28 @@ public:
         return QStringView(m_text.Data(row), qsizetype(m_text.Length(row)));
     }
     std::uint32_t TextLength(std::size_t row) const { return m_text.Length(row); }
+
+    // Reads the cells of a text column in a scan without the per-call look-ups of IsNull and
+    // Text; the column must not change while a reader is in use.
+    class TTextReader
+    {
+    public:
+        explicit TTextReader(const TDAColumn& c) : m_null(c.m_null), m_text(c.m_text) {}
+        bool IsNull(std::size_t row) const { return (m_null[row >> 6] >> (row & 63)) & 1u; }
+        std::uint32_t Length(std::size_t row) const { return m_text.Length(row); }
+        // The units of a cell whose Length is not 0.
+        const char16_t* Data(std::size_t row) const { return m_text.Data(row); }
+        // An empty cell reads as an empty, not a null, view, whatever blocks the column holds.
+        QStringView Text(std::size_t row) const
+        {
+            const std::uint32_t n = m_text.Length(row);
+            return n ? QStringView(m_text.Data(row), qsizetype(n)) : QStringView(u"", 0);
+        }
+
+    private:
+        TPodReader<std::uint64_t> m_null;
+        TPool<char16_t, std::uint32_t, std::uint16_t>::Reader m_text;
+    };
     std::size_t MemoryBytes() const;
 
     // Bulk loading of rows that hold nothing yet (new rows, all Null), for decoders that put

@@ -39,6 +39,84 @@ TEST(TableLocate, OptionsSeveralFieldsAndMissingFields)
     EXPECT_EQ(id(), 1) << "Lookup does not move the cursor";
 }
 
+// Text keys are matched on the column storage: options, null and empty keys and cells, a cell
+// too long for the short length field, a deleted record and the record being inserted.
+TEST(TableLocate, TextKeysOverNullEmptyLongAndDeletedCells)
+{
+    auto t = std::make_unique<TDADataTable>();
+    t->AddField(QStringLiteral("ID"), TDADataType::datInteger);
+    t->AddField(QStringLiteral("Name"), TDADataType::datWideMemo);
+    t->AddField(QStringLiteral("Code"), TDADataType::datString, 10);
+    t->Open();
+    const QString longName = QString(70000, QLatin1Char('x')) + QStringLiteral("end");
+    const std::vector<QVector<Variant>> rows = {
+        {1, QStringLiteral("Wang Wu"), QStringLiteral("WW")},
+        {2, QStringLiteral("Zhang San"), QStringLiteral("ZS")},
+        {3, QStringLiteral("zhang san"), rtl::Null()},
+        {4, QStringLiteral("Li Si"), QStringLiteral("")},
+        {5, longName, QStringLiteral("LONG")},
+        {6, QStringLiteral("Zhao Liu"), QStringLiteral("zl")},
+    };
+    t->LoadRecords({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Code")}, rows);
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 1));
+    t->Delete(); // a deleted record is never found
+
+    const TLocateOptions none;
+    const TLocateOptions ci = TLocateOption::loCaseInsensitive;
+    const TLocateOptions partial = TLocateOption::loPartialKey;
+    const TLocateOptions both = ci | partial;
+    struct Case
+    {
+        const char* fields;
+        Variant key;
+        TLocateOptions options;
+        int id; // 0: not found
+    };
+    const Case cases[] = {
+        {"Name", QStringLiteral("Wang Wu"), none, 0},
+        {"Name", QStringLiteral("zhang san"), none, 3},
+        {"Name", QStringLiteral("ZHANG SAN"), ci, 2},
+        {"Name", QStringLiteral("ZHANG SA"), ci, 0},
+        {"Name", QStringLiteral("zhang"), partial, 3},
+        {"Name", QStringLiteral("ZHANG"), both, 2},
+        {"Name", QStringLiteral("Zhang San and more"), partial, 0},
+        {"Name", longName, none, 5},
+        {"Name", longName.left(70000), none, 0},
+        {"Name", longName.left(70000), partial, 5},
+        {"Name", longName.toUpper(), ci, 5},
+        {"Code", rtl::Null(), none, 3},
+        {"Code", QStringLiteral(""), none, 4},
+        {"Code", QStringLiteral(""), partial, 2},
+        {"Code", QStringLiteral("ZL"), none, 0},
+        {"Code", QStringLiteral("ZL"), ci, 6},
+        {"Code", QStringLiteral("L"), partial, 5},
+        {"Name;Code", QVariantList{QStringLiteral("zhang san"), rtl::Null()}, none, 3},
+        {"Name;Code", QVariantList{QStringLiteral("Zhang San"), rtl::Null()}, none, 0},
+        {"Name;ID", QVariantList{QStringLiteral("zhang"), 2}, both, 2},
+        {"ID;Code", QVariantList{6, QStringLiteral("Z")}, ci | partial, 6},
+        {"ID;Code", QVariantList{6, QStringLiteral("Z")}, partial, 0},
+    };
+    for (const Case& c : cases) {
+        const QString fields = QString::fromLatin1(c.fields);
+        SCOPED_TRACE(fields.toStdString() + " = " + c.key.toString().left(20).toStdString() + " options " +
+                     std::to_string(int(c.options)));
+        t->First();
+        const bool found = t->Locate(fields, c.key, c.options);
+        EXPECT_EQ(found, c.id != 0);
+        if (found) {
+            EXPECT_EQ(t->FieldByName(QStringLiteral("ID"))->AsInteger(), c.id);
+        }
+    }
+
+    t->Append();
+    t->FieldByName(QStringLiteral("ID"))->SetAsInteger(7);
+    t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("New One"));
+    EXPECT_TRUE(
+        rtl::VarIsNull(t->Lookup(QStringLiteral("Name"), QStringLiteral("New One"), QStringLiteral("ID"))))
+        << "the record being inserted is not found";
+    t->Cancel();
+}
+
 TEST(TableLookupField, ResolvesThroughTheSourceWithACache)
 {
     TDADataTable dict;
