@@ -1,7 +1,9 @@
 #include "core/procedures/WriteProcedure.h"
 
-#include <QSqlDriver>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSqlError>
+#include <QThread>
 
 namespace ozyserver {
 
@@ -26,9 +28,26 @@ void HoldWriteLock(QSqlDatabase& db)
 {
     if (!IsSqlite(db))
         return;
-    // Any UPDATE takes the lock when it starts, whether or not a row matches.
-    RunSql(db, QStringLiteral("UPDATE Sys_Counter SET LastValue = LastValue WHERE CounterName = ?"),
-           {QString()}, QStringLiteral("数据库忙，未能开始修改"));
+    // Any UPDATE takes the lock when it starts, whether or not a row matches. SQLite's busy
+    // handler is not a queue: a taker that has waited long polls seldom and can lose to
+    // newcomers past the busy timeout. Being the transaction's first statement, a failed try
+    // holds nothing, so it is tried again, with the handler's short first waits, until the
+    // deadline.
+    QElapsedTimer waited;
+    waited.start();
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("UPDATE Sys_Counter SET LastValue = LastValue WHERE CounterName = ''")))
+        throw EDataServiceError(QStringLiteral("数据库忙，未能开始修改: %1").arg(q.lastError().text()));
+    for (;;) {
+        if (q.exec())
+            return;
+        const QSqlError error = q.lastError();
+        const bool busy =
+            error.nativeErrorCode() == QLatin1String("5") || error.nativeErrorCode() == QLatin1String("6");
+        if (!busy || waited.elapsed() > WriteLockDeadlineMs)
+            throw EDataServiceError(QStringLiteral("数据库忙，未能开始修改: %1").arg(error.text()));
+        QThread::usleep(500 + QRandomGenerator::global()->bounded(1500));
+    }
 }
 
 ProcedureHandler WriteProcedure(ProcedureHandler handler)

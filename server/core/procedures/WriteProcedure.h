@@ -8,9 +8,12 @@
 
 namespace ozyserver {
 
-// Takes SQLite's write lock for the caller's transaction now (a statement that changes no row);
-// does nothing on other databases. Call before the transaction's first read.
+// Takes SQLite's write lock for the caller's transaction now (a statement that changes no row),
+// waiting up to WriteLockDeadlineMs while other writers hold it; does nothing on other
+// databases. Call before the transaction's first read. Raises EDataServiceError when the
+// lock does not come.
 void HoldWriteLock(QSqlDatabase& db);
+inline constexpr int WriteLockDeadlineMs = 60000;
 
 // The handler run after HoldWriteLock; what RegisterWriteProcedure registers.
 ProcedureHandler WriteProcedure(ProcedureHandler handler);
