@@ -1,6 +1,7 @@
 // The data classes against the reference server in process: opening, filtering, editing with
 // apply on post and in a batch, master and detail, and the shared dictionary.
 
+#include "tests/server/support/ClientLogin.h"
 #include "tests/server/support/ServerFixture.h"
 
 #include "framework/App_DAModel/CustomData.h"
@@ -57,16 +58,10 @@ protected:
         db.Exec(QStringLiteral("INSERT INTO E2E_Visit VALUES (10, 1, '挂号', '0301')"));
         db.Exec(QStringLiteral("INSERT INTO E2E_Visit VALUES (11, 2, '挂号', '0302')"));
         db.Exec(QStringLiteral("INSERT INTO E2E_Visit VALUES (12, 2, '化验', '0301')"));
-        ozyserver::DataDefinitions definitions = ozyserver::DataDefinitions::BuiltIn();
-        definitions.LoadText(QStringLiteral("e2e.def"), QString::fromUtf8(kDefinitions));
-        ozyserver::CheckDefinitions(definitions, db);
-        m_server->GetDataServices().AddDefinitions(definitions);
+        AddTestDefinitions(*m_server, QStringLiteral("e2e.def"), kDefinitions);
 
-        connection = std::make_unique<TDataConnection>(nullptr, QString());
-        connection->SetLoginServiceName(QStringLiteral("OzyService_Login"));
-        connection->ConnectLocalServer(&m_server->LocalServer());
-        ASSERT_TRUE(
-            HasOkLine(connection->Login(LoginText(DemoUser, DemoPassword)).split(QStringLiteral("\r\n"))));
+        connection = testsupport::LoggedInConnection(*m_server);
+        ASSERT_TRUE(connection);
         m_savedContainer = DataContainer;
         m_container = std::make_unique<TDataContainer>();
         DataContainer = m_container.get();

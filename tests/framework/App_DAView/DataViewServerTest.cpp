@@ -3,6 +3,7 @@
 // saving a pending edit, and a data-view operation over a table of the data container.
 
 #include "tests/framework/App_DAView/DataViewFixture.h"
+#include "tests/server/support/ClientLogin.h"
 #include "tests/server/support/ServerFixture.h"
 
 #include "framework/App_Common/Operations.h"
@@ -63,16 +64,10 @@ protected:
                               "(4, '王五', 'A', 0)"};
         for (const char* row : rows)
             db.Exec(QStringLiteral("INSERT INTO DV_Patient VALUES ") + QString::fromUtf8(row));
-        ozyserver::DataDefinitions definitions = ozyserver::DataDefinitions::BuiltIn();
-        definitions.LoadText(QStringLiteral("dv.def"), QString::fromUtf8(kDefinitions));
-        ozyserver::CheckDefinitions(definitions, db);
-        m_server->GetDataServices().AddDefinitions(definitions);
+        AddTestDefinitions(*m_server, QStringLiteral("dv.def"), kDefinitions);
 
-        connection = std::make_unique<TDataConnection>(nullptr, QString());
-        connection->SetLoginServiceName(QStringLiteral("OzyService_Login"));
-        connection->ConnectLocalServer(&m_server->LocalServer());
-        ASSERT_TRUE(
-            HasOkLine(connection->Login(LoginText(DemoUser, DemoPassword)).split(QStringLiteral("\r\n"))));
+        connection = testsupport::LoggedInConnection(*m_server);
+        ASSERT_TRUE(connection);
 
         ASSERT_TRUE(m_coreDir.isValid());
         m_core = std::make_unique<TAppCore>(MakeAppTree(m_coreDir) + QStringLiteral("bin/x"));

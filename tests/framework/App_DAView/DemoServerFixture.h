@@ -4,6 +4,7 @@
 // data container of its own for the tables a test registers.
 
 #include "tests/framework/App_DAView/DataViewFixture.h"
+#include "tests/server/support/ClientLogin.h"
 #include "tests/server/support/ServerFixture.h"
 
 #include "framework/App_DAModel/DataContainer.h"
@@ -22,12 +23,8 @@ protected:
         ServerFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        connection = std::make_unique<TDataConnection>(nullptr, QString());
-        connection->SetLoginServiceName(QStringLiteral("OzyService_Login"));
-        connection->ConnectLocalServer(&m_server->LocalServer());
-        ASSERT_TRUE(testsupport::HasOkLine(
-            connection->Login(testsupport::LoginText(testsupport::DemoUser, testsupport::DemoPassword))
-                .split(QStringLiteral("\r\n"))));
+        connection = testsupport::LoggedInConnection(*m_server);
+        ASSERT_TRUE(connection);
 
         ASSERT_TRUE(m_coreDir.isValid());
         m_core = std::make_unique<TAppCore>(testsupport::MakeAppTree(m_coreDir) + QStringLiteral("bin/x"));

@@ -2,6 +2,7 @@
 // a stored procedure with an output parameter, and the connection's dynamic method calls with
 // the script's enumeration codes.
 #include "tests/framework/ScriptBindings/App_DAModel/ScriptFixture.h"
+#include "tests/server/support/ClientLogin.h"
 #include "tests/server/support/ServerFixture.h"
 
 #include "framework/App_DAModel/CustomData.h"
@@ -46,21 +47,15 @@ protected:
             "CREATE TABLE Scr_Patient (PatID INTEGER NOT NULL PRIMARY KEY, PatName VARCHAR(20))"));
         db.Exec(QStringLiteral("INSERT INTO Scr_Patient (PatID, PatName) VALUES (1, '张三')"));
         db.Exec(QStringLiteral("INSERT INTO Scr_Patient (PatID, PatName) VALUES (2, '李四')"));
-        ozyserver::DataDefinitions definitions = ozyserver::DataDefinitions::BuiltIn();
-        definitions.LoadText(QStringLiteral("scr.def"), QString::fromUtf8(kDefinitions));
-        ozyserver::CheckDefinitions(definitions, db);
-        m_server->GetDataServices().AddDefinitions(definitions);
+        AddTestDefinitions(*m_server, QStringLiteral("scr.def"), kDefinitions);
         m_server->GetDataServices().RegisterProcedure(
             QStringLiteral("Pro_Scr_Double"), [](ozyserver::ProcedureCall& call) {
                 call.SetOutput(QStringLiteral("Doubled"), call.Input(QStringLiteral("Value")).toInt() * 2);
                 call.SetOutput(QStringLiteral("Who"), call.Caller.OpID);
             });
 
-        connection = std::make_unique<TDataConnection>(nullptr, QString());
-        connection->SetLoginServiceName(QStringLiteral("OzyService_Login"));
-        connection->ConnectLocalServer(&m_server->LocalServer());
-        ASSERT_TRUE(
-            HasOkLine(connection->Login(LoginText(DemoUser, DemoPassword)).split(QStringLiteral("\r\n"))));
+        connection = testsupport::LoggedInConnection(*m_server);
+        ASSERT_TRUE(connection);
         m_savedContainer = DataContainer;
         m_savedConnection = DataConnection;
         m_container = std::make_unique<TDataContainer>();

@@ -1,0 +1,175 @@
+// The number allocator end to end: 20 workstations at once, each taking 500 numbers through
+// a procedure (one transaction per number, over the in-process channel, with sessions), on
+// SQLite and on a throwaway PostgreSQL cluster. Prints numbers per second for each database.
+// Options: --clients N (20)  --numbers N (500 per client)  --sqlite-only
+
+#include "tests/server/support/PgCluster.h"
+
+#include "core/DataQuery.h"
+#include "core/OzyServer.h"
+#include "core/PasswordHash.h"
+#include "core/procedures/NumberAllocator.h"
+#include "core/procedures/WriteProcedure.h"
+
+#include "platform/dataaccess/remote/DARemoteDataAdapter.h"
+#include "platform/remoting/ClientMessage.h"
+#include "platform/remoting/RemoteService.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace remoting;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Logins are not what is measured.
+class PlainHasher : public ozyserver::PasswordHasher
+{
+public:
+    QString Hash(const QString& password) override { return QStringLiteral("plain$") + password; }
+    bool Verify(const QString& stored, const QString& password) override
+    {
+        return stored == QStringLiteral("plain$") + password;
+    }
+};
+
+int IntArg(const QStringList& args, const QString& name, int fallback)
+{
+    const int at = int(args.indexOf(name));
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+}
+
+struct Desk
+{
+    explicit Desk(TROLocalServer* server) : channel(server), adapter(&service)
+    {
+        service.ServiceName = QStringLiteral("OzyService_System");
+        service.Message = &message;
+        service.Channel = &channel;
+    }
+    TROLocalChannel channel;
+    TROBinMessage message;
+    TRORemoteService service;
+    da::TDARemoteDataAdapter adapter;
+};
+
+bool Login(Desk& desk, const QString& user)
+{
+    Request r;
+    r.Library = QStringLiteral("OzyLibrary");
+    r.Service = QStringLiteral("OzyService_Login");
+    r.Method = QStringLiteral("Login");
+    r.Params = {Param{QStringLiteral("LoginText"),
+                      rtString,
+                      fIn,
+                      QStringLiteral("UserID=%1\r\nPassword=pw\r\nAppID=OZY\r\nAppVer=2023.02.07\r\nResVer=1")
+                          .arg(user),
+                      {}},
+                Param{QStringLiteral("Result"), rtString, fResult, QString(), {}}};
+    const Reply reply = desk.channel.Call(desk.message, r);
+    for (const Param& p : reply.Params)
+        if (p.Flag == fResult)
+            return p.Value.toString().split(QStringLiteral("\r\n")).contains(QStringLiteral("OK"));
+    return false;
+}
+
+// Numbers per second, or a negative value when a number was lost or doubled.
+double Run(const ozyserver::ServerSettings& settings, int clients, int numbers)
+{
+    // The demo user brings the demo organisation, whose office "01" the desks work in.
+    ozyserver::ServerSettings withOffice = settings;
+    withOffice.DemoUser = QStringLiteral("admin");
+    withOffice.DemoPassword = QStringLiteral("bench-Pass-1");
+    ozyserver::OzyServer server(withOffice, std::make_shared<PlainHasher>());
+    server.Open();
+    ozyserver::DataDefinitions defs = ozyserver::DataDefinitions::BuiltIn();
+    defs.LoadText(QStringLiteral("bench.def"),
+                  QStringLiteral("service OzyService_System\n\ncommand Pro_Bench_Take\n"
+                                 "  param Number type=datString size=20 out\n"));
+    server.GetDataServices().AddDefinitions(defs);
+    ozyserver::RegisterWriteProcedure(
+        server.GetDataServices(), QStringLiteral("Pro_Bench_Take"), [](ozyserver::ProcedureCall& call) {
+            call.SetOutput(QStringLiteral("Number"),
+                           ozyserver::TakeNumber(call.Connection, QStringLiteral("BENCH"),
+                                                 {QStringLiteral("B"), {}, 8}));
+        });
+    std::vector<std::unique_ptr<Desk>> desks;
+    for (int i = 0; i < clients; ++i) {
+        const QString user = QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0'));
+        server.GetAccounts().AddOperator({user, user, QStringLiteral("01"), false, 0}, QStringLiteral("pw"));
+        desks.push_back(std::make_unique<Desk>(&server.LocalServer()));
+        if (!Login(*desks.back(), user))
+            return -1;
+    }
+    std::atomic<bool> go{false};
+    std::atomic<int> failures{0};
+    std::vector<std::vector<QString>> taken(static_cast<std::size_t>(clients));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            da::TDADataParameterArray outs;
+            for (int n = 0; n < numbers; ++n) {
+                try {
+                    desks[std::size_t(i)]->adapter.ExecuteCommand(QStringLiteral("Pro_Bench_Take"), {}, outs);
+                    taken[std::size_t(i)].push_back(outs.at(0).Value.toString());
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    const auto start = Clock::now();
+    go = true;
+    for (auto& t : threads)
+        t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    QSet<QString> all;
+    for (const auto& list : taken)
+        for (const QString& n : list)
+            all.insert(n);
+    if (failures.load() > 0 || all.size() != clients * numbers)
+        return -1;
+    return clients * numbers / seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int clients = IntArg(args, QStringLiteral("--clients"), 20);
+    const int numbers = IntArg(args, QStringLiteral("--numbers"), 500);
+    std::printf("number allocator: %d clients x %d numbers, %u cores\n", clients, numbers,
+                std::thread::hardware_concurrency());
+
+    QTemporaryDir dir;
+    ozyserver::ServerSettings sqlite;
+    sqlite.Port = 0;
+    sqlite.Database.File = dir.filePath(QStringLiteral("bench.db"));
+    std::printf("SQLite:     %.0f numbers/s\n", Run(sqlite, clients, numbers));
+
+    if (args.contains(QStringLiteral("--sqlite-only")) || testsupport::PgCluster::FindBinaries().isEmpty())
+        return 0;
+    testsupport::PgCluster pg;
+    pg.Start();
+    ozyserver::ServerSettings postgres;
+    postgres.Port = 0;
+    postgres.Database.Kind = ozyserver::DatabaseKind::PostgreSQL;
+    postgres.Database.Host = QStringLiteral("127.0.0.1");
+    postgres.Database.Port = pg.Port();
+    postgres.Database.User = pg.User();
+    postgres.Database.Name = pg.CreateDatabase();
+    std::printf("PostgreSQL: %.0f numbers/s\n", Run(postgres, clients, numbers));
+    pg.Stop();
+    return 0;
+}

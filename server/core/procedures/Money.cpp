@@ -1,0 +1,59 @@
+#include "core/procedures/Money.h"
+
+#include "core/DataService.h"
+#include "core/procedures/WriteProcedure.h"
+
+#include <QSqlError>
+
+namespace ozyserver {
+
+rtl::Currency CurrencyFromSql(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return rtl::Currency();
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return rtl::Currency(std::int64_t(value.toLongLong()));
+    case QMetaType::Double:
+        return rtl::Currency::FromDouble(value.toDouble());
+    default:
+        break;
+    }
+    rtl::Currency out;
+    if (rtl::Currency::TryParse(value.toString(), out))
+        return out;
+    // More than four decimals: round as a double would.
+    bool ok = false;
+    const double d = value.toString().toDouble(&ok);
+    if (!ok)
+        throw EDataServiceError(QStringLiteral("金额 %1 不是数字").arg(value.toString()));
+    return rtl::Currency::FromDouble(d);
+}
+
+QVariant CurrencyToSql(const rtl::Currency& value)
+{
+    return value.ToString();
+}
+
+rtl::Currency SumCurrency(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // PostgreSQL's NUMERIC as its exact text rather than a double.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql))
+        throw EDataServiceError(QStringLiteral("金额合计失败: %1").arg(q.lastError().text()));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw EDataServiceError(QStringLiteral("金额合计失败: %1").arg(q.lastError().text()));
+    rtl::Currency total;
+    while (q.next())
+        total += CurrencyFromSql(q.value(0));
+    return total;
+}
+
+} // namespace ozyserver

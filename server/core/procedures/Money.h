@@ -1,0 +1,25 @@
+#pragma once
+// Money on the server is rtl::Currency from the database to the reply: amounts are read
+// from the server's own rows and summed in fixed point, never taken from a client's total
+// and never added up in floating point (SQLite keeps NUMERIC columns as doubles, and a SUM
+// of them drifts).
+
+#include "platform/rtl/Currency.h"
+
+#include <QSqlDatabase>
+#include <QVariant>
+
+namespace ozyserver {
+
+// A money value the database gave (a double from SQLite, an exact text from PostgreSQL's
+// NUMERIC, an integer), rounded to Currency's four decimals; NULL gives 0.
+rtl::Currency CurrencyFromSql(const QVariant& value);
+// A Currency as a statement's bound value: its exact decimal text, which both databases
+// store in a NUMERIC column.
+QVariant CurrencyToSql(const rtl::Currency& value);
+
+// Runs the query in the caller's transaction and sums its first column, row by row, in
+// Currency. Raises EDataServiceError when the query fails.
+rtl::Currency SumCurrency(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+} // namespace ozyserver

@@ -1,0 +1,42 @@
+#include "core/procedures/NumberAllocator.h"
+
+#include "core/DataService.h"
+#include "core/procedures/WriteProcedure.h"
+
+namespace ozyserver {
+
+QString NumberFormat::Period(const QDate& date) const
+{
+    return DatePattern.isEmpty() ? Prefix : Prefix + date.toString(DatePattern);
+}
+
+QString NumberFormat::Format(const QDate& date, qint64 count) const
+{
+    const QString digits = QString::number(count);
+    if (digits.size() > Digits)
+        throw EDataServiceError(QStringLiteral("编号 %1 已用完（%2 位）").arg(Period(date)).arg(Digits));
+    return Period(date) + digits.rightJustified(Digits, QLatin1Char('0'));
+}
+
+qint64 TakeCount(QSqlDatabase& db, const QString& counter, const QString& period)
+{
+    // One statement on both databases: the upsert locks the counter's row (as SELECT ... FOR
+    // UPDATE would) until the caller's transaction ends; a second taker waits for it and then
+    // counts on from what was committed. A counter's first taker makes its row.
+    QSqlQuery q =
+        RunSql(db,
+               QStringLiteral("INSERT INTO Sys_Counter (CounterName, Period, LastValue) VALUES (?, ?, 1) "
+                              "ON CONFLICT (CounterName, Period) "
+                              "DO UPDATE SET LastValue = Sys_Counter.LastValue + 1 RETURNING LastValue"),
+               {counter, period}, QStringLiteral("未能取得编号 %1").arg(counter));
+    if (!q.next())
+        throw EDataServiceError(QStringLiteral("未能取得编号 %1").arg(counter));
+    return q.value(0).toLongLong();
+}
+
+QString TakeNumber(QSqlDatabase& db, const QString& counter, const NumberFormat& format, const QDate& date)
+{
+    return format.Format(date, TakeCount(db, counter, format.Period(date)));
+}
+
+} // namespace ozyserver
