@@ -366,6 +366,36 @@ TEST_F(DictIMEFixture, KeysTypedFastAllReachTheFilterInOrder)
     }
 }
 
+TEST_F(DictIMEFixture, ColumnsFitTheWholeDictionaryBeforeTheFilterHidesRows)
+{
+    // Names that differ only at their end must show whole, also those the typed text hides.
+    const QString longName = QStringLiteral("头孢克肟分散片（0.1g×6片/盒）");
+    TCustomData* dict = DataContainer->Items(QStringLiteral("Dict_Drug"));
+    dict->Insert();
+    dict->SetAsString(QStringLiteral("Code"), QStringLiteral("TBK"));
+    dict->SetAsString(QStringLiteral("Name"), longName);
+    dict->SetAsString(QStringLiteral("PyCode"), QStringLiteral("TBKFSP"));
+    dict->Save();
+    int nameWidth = 0;
+    int needed = 0;
+    int dialogWidth = 0;
+    int columnsWidth = 0;
+    RunAnswered([&](QWidget*) {
+        auto* table = qobject_cast<TTableGridDataView*>(Dialog()->DataView());
+        ASSERT_TRUE(table);
+        const TcxGridColumn* name = table->TableView()->GetColumnByFieldName(QStringLiteral("Name"));
+        nameWidth = name->Width();
+        needed = table->TableView()->Site()->fontMetrics().horizontalAdvance(longName);
+        dialogWidth = Dialog()->width();
+        for (const TcxGridColumn* column : table->TableView()->VisibleColumns())
+            columnsWidth += column->Width();
+        Dialog()->DialogCancelClick();
+    });
+    Dialog()->Start(nullptr, QStringLiteral("Dict_Drug"), QString(), QStringLiteral("amx"), {});
+    EXPECT_GE(nameWidth, needed);
+    EXPECT_GT(dialogWidth, columnsWidth) << "a dialog never sized by the user shows its columns side by side";
+}
+
 TEST_F(DictIMEFixture, ShowOnlyModeHasNoOKAndItsCancelReadsClose)
 {
     TCustomData* dict = DataContainer->Items(QStringLiteral("Dict_Drug"));

@@ -15,6 +15,7 @@
 #include "platform/widgets/controls/EnterKeyFilter.h"
 #include "platform/widgets/layout/LayoutControl.h"
 #include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QTableView>
 #include <QTimer>
 #include <QWindow>
 
@@ -128,6 +131,22 @@ TCustomDataView* TDictIMEDialog::ViewOfKind(const QString& AKind)
     return view;
 }
 
+void TDictIMEDialog::WidenToColumns(TcxGridDBTableView* AView)
+{
+    int width = 0;
+    for (const TcxGridColumn* column : AView->VisibleColumns())
+        width += column->Width();
+    if (AView->OptionsView().Indicator)
+        width += AView->OptionsView().IndicatorWidth;
+    // The table's frame and scroll bar, and the dialog's margins around its content.
+    width += 2 * AView->Site()->frameWidth() +
+             AView->Site()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, AView->Site()) + 48;
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() * 9 / 10 : width;
+    m_popupSize.setWidth(std::max(m_popupSize.width(), std::min(width, room)));
+    resize(m_popupSize);
+}
+
 void TDictIMEDialog::FocusVisibleRow()
 {
     // The typed text usually hides the focused row; the first row it shows becomes the
@@ -193,8 +212,19 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
         TBaseUser* user = AppCore ? AppCore->User() : nullptr;
         // A dictionary without an access code is only looked up here.
         view->SetDataEditing(!access.isEmpty() && user && user->HaveAccess(access));
-        if (view->ViewData() != ACustomData)
+        if (view->ViewData() != ACustomData) {
             view->SetViewData(ACustomData);
+            // Names that differ only at their end (片, 胶囊, 颗粒) must show whole: the
+            // columns fit every record of the dictionary, before the typed text hides some.
+            if (auto* table = qobject_cast<TTableGridDataView*>(view)) {
+                view->SetFilterText(QString());
+                table->TableView()->FitColumnsToContent(true);
+                // Until the user sizes the dialog for this dictionary it is as wide as its
+                // columns, within the screen.
+                if (!(settings && settings->ValueExists(m_sizeSection, kWidthKey)))
+                    WidenToColumns(table->TableView());
+            }
+        }
         view->SetPrinting(false);
         view->SetFilterText(AFilterText.trimmed());
         FocusVisibleRow();

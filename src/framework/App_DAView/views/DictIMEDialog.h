@@ -29,6 +29,7 @@
 
 class QResizeEvent;
 class TCustomData;
+class TcxGridDBTableView;
 class TdxLayoutItem;
 
 class TDictIMEDialog : public TBaseDialog, public IPopupEditorForm
@@ -101,6 +102,8 @@ private:
     TCustomDataView* ViewOfKind(const QString& AKind);
     void DetachView();
     void FocusVisibleRow();
+    // A dialog the user never sized grows to show the view's columns side by side.
+    void WidenToColumns(TcxGridDBTableView* AView);
     void SaveSizes();
     void ApplyChosenRow();
     // Whether the receiver of an event is this dialog or a widget or window inside it.
