@@ -124,6 +124,11 @@ bool IsNumber(const QVariant& v)
     return type != rtl::varBoolean && rtl::VarIsNumeric(v);
 }
 
+bool IsBoolean(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() && rtl::VarType(v) == rtl::varBoolean;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -241,6 +246,11 @@ private:
         const QString text = CellText(row, c);
         const QVariant value = row.Values.value(c);
         lxw_format* emphasis = row.Kind == TExportRowKind::Data ? nullptr : m_group;
+        // A check box cell is a spreadsheet Boolean, not the word "False".
+        if (row.Kind == TExportRowKind::Data && IsBoolean(value)) {
+            worksheet_write_boolean(m_sheet, at, lxw_col_t(c), value.toBool() ? 1 : 0, nullptr);
+            return;
+        }
         if (row.Kind == TExportRowKind::Data && IsNumber(value)) {
             worksheet_write_number(m_sheet, at, lxw_col_t(c), rtl::VarToFloat(value), NumberFormat(text));
             return;

@@ -40,7 +40,7 @@ struct TExportRow
     TExportRowKind Kind = TExportRowKind::Data;
     int Level = 0;       // group depth: 0 outside any group, 1 inside a top-level group ...
     QStringList Texts;   // display texts, one per column
-    QVariantList Values; // typed values where known (numbers stay numbers in a spreadsheet)
+    QVariantList Values; // typed values where known (numbers and Booleans stay so in a spreadsheet)
 };
 
 class IExportSource

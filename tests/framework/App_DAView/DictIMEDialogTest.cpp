@@ -25,6 +25,7 @@
 #include "platform/widgets/tableview/GridDataController.h"
 #include "platform/widgets/tableview/GridTableView.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -298,6 +299,101 @@ TEST_F(DictIMEFixture, LetterTypedInAGridCellOpensTheDictionaryForThatColumn)
     EXPECT_TRUE(view.IsEditing());
     EXPECT_EQ(rtl::ModalSeam::History().size(), 2);
     view.HideEditor();
+}
+
+// Posts a press and a release of each letter, as fast typing queues them: the first opens the
+// dictionary while the others wait in the queue for the field.
+void PostKeys(QWidget* target, const QString& letters)
+{
+    for (const QChar letter : letters) {
+        const int key = Qt::Key_A + (letter.unicode() - u'a');
+        QCoreApplication::postEvent(target,
+                                    new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(letter)));
+        QCoreApplication::postEvent(target,
+                                    new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(letter)));
+    }
+}
+
+TEST_F(DictIMEFixture, KeysTypedFastAllReachTheFilterInOrder)
+{
+    // "a" alone offers 阿莫西林 first; the whole burst leaves 阿司匹林 alone.
+    auto edit = WrappedEdit();
+    TcxGridDBTableView grid;
+    grid.BeginUpdate();
+    grid.SetDataSource(orders->Source());
+    for (const char* field : {"DrugCode", "DrugName"})
+        grid.CreateColumn()->SetFieldName(QString::fromLatin1(field));
+    grid.EndUpdate();
+    TcxGridColumn* codeColumn = grid.Columns(0);
+    ASSERT_TRUE(PopupEditorWrapper->WrapDataControl(codeColumn, codeColumn->Properties(),
+                                                    orders->FieldByName(QStringLiteral("DrugCode")),
+                                                    orders->Source()));
+    grid.resize(500, 200);
+
+    for (const bool inGrid : {false, true}) {
+        SCOPED_TRACE(inGrid ? "grid cell" : "form editor");
+        QWidget* target = edit->InnerControl();
+        if (inGrid) {
+            edit->hide();
+            grid.show();
+            QApplication::setActiveWindow(&grid);
+            target = grid.Site();
+            grid.Site()->setCurrentIndex(grid.Site()->model()->index(0, 0));
+            target->setFocus();
+            Settle();
+            // The form's choice is still in the edited record.
+            orders->SetAsString(QStringLiteral("DrugCode"), QStringLiteral("OLD"));
+        }
+        QString filterSeen;
+        int rowsSeen = -1;
+        RunAnswered([&](QWidget*) {
+            filterSeen = Dialog()->DataView()->FilterText();
+            rowsSeen = VisibleRows(Dialog());
+            Key(FilterLine(Dialog()), Qt::Key_Return);
+        });
+        PostKeys(target, QStringLiteral("asp"));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(rtl::ModalSeam::History().size(), inGrid ? 2 : 1) << "one lookup for the whole burst";
+        EXPECT_EQ(filterSeen, QStringLiteral("asp"));
+        EXPECT_EQ(rowsSeen, 1);
+        EXPECT_EQ(orders->AsString(QStringLiteral("DrugCode")), QStringLiteral("ASP"));
+        EXPECT_EQ(orders->AsString(QStringLiteral("DrugName")), QStringLiteral("阿司匹林"));
+        if (auto* line = qobject_cast<QLineEdit*>(edit->InnerControl()); line && !inGrid) {
+            EXPECT_EQ(line->text(), QStringLiteral("ASP")) << "no typed letter reached the editor";
+        }
+        EXPECT_FALSE(grid.IsEditing()) << "no typed letter opened a cell editor";
+    }
+}
+
+TEST_F(DictIMEFixture, ColumnsFitTheWholeDictionaryBeforeTheFilterHidesRows)
+{
+    // Names that differ only at their end must show whole, also those the typed text hides.
+    const QString longName = QStringLiteral("头孢克肟分散片（0.1g×6片/盒）");
+    TCustomData* dict = DataContainer->Items(QStringLiteral("Dict_Drug"));
+    dict->Insert();
+    dict->SetAsString(QStringLiteral("Code"), QStringLiteral("TBK"));
+    dict->SetAsString(QStringLiteral("Name"), longName);
+    dict->SetAsString(QStringLiteral("PyCode"), QStringLiteral("TBKFSP"));
+    dict->Save();
+    int nameWidth = 0;
+    int needed = 0;
+    int dialogWidth = 0;
+    int columnsWidth = 0;
+    RunAnswered([&](QWidget*) {
+        auto* table = qobject_cast<TTableGridDataView*>(Dialog()->DataView());
+        ASSERT_TRUE(table);
+        const TcxGridColumn* name = table->TableView()->GetColumnByFieldName(QStringLiteral("Name"));
+        nameWidth = name->Width();
+        needed = table->TableView()->Site()->fontMetrics().horizontalAdvance(longName);
+        dialogWidth = Dialog()->width();
+        for (const TcxGridColumn* column : table->TableView()->VisibleColumns())
+            columnsWidth += column->Width();
+        Dialog()->DialogCancelClick();
+    });
+    Dialog()->Start(nullptr, QStringLiteral("Dict_Drug"), QString(), QStringLiteral("amx"), {});
+    EXPECT_GE(nameWidth, needed);
+    EXPECT_GT(dialogWidth, columnsWidth) << "a dialog never sized by the user shows its columns side by side";
 }
 
 TEST_F(DictIMEFixture, ShowOnlyModeHasNoOKAndItsCancelReadsClose)

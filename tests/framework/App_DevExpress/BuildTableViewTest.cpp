@@ -4,15 +4,22 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
+#include "platform/gui/GridExport.h"
+#include "platform/widgets/cardview/CardView.h"
+#include "platform/widgets/dbeditors/DBCustomEdit.h"
 #include "platform/widgets/look/PaintHandlers.h"
+#include "platform/widgets/tableview/BandedTableView.h"
 #include "platform/widgets/tableview/GridTableView.h"
+#include "platform/widgets/treelist/TreeList.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <functional>
@@ -214,6 +221,68 @@ TEST_F(BuildTableView, FieldAttributesSetTheirColumn)
         Build();
         EXPECT_TRUE(c.check(*Column("Fee"))) << c.what;
     }
+}
+
+TEST_F(BuildTableView, BooleanFieldsGetACheckBoxInEveryViewKindAndExportAsBooleans)
+{
+    table.AddField(QStringLiteral("Paid"), TDADataType::datBoolean);
+    table.AddField(QStringLiteral("Flag"), TDADataType::datBoolean);
+    // A kind of its own wins over the check box.
+    Field("Flag")->CustomAttributes().SetLines({QStringLiteral("Properties=TextEdit")});
+    table.CustomAttributes().SetLines(
+        {QStringLiteral("KeyFieldNames=Name"), QStringLiteral("ParentField=Kind")});
+    table.Open();
+    for (const bool paid : {true, false}) {
+        table.Append();
+        Field("Name")->SetAsString(paid ? QStringLiteral("张三") : QStringLiteral("李四"));
+        Field("Paid")->SetAsBoolean(paid);
+        Field("Flag")->SetAsBoolean(paid);
+        table.Post();
+    }
+    table.First();
+    Build();
+    TcxGridDBBandedTableView band;
+    DevExpress->BuildBandView(&band, &source);
+    TcxGridDBCardView card;
+    DevExpress->BuildCardView(&card, &source);
+    TcxDBTreeList tree;
+    DevExpress->BuildTreeView(&tree, &source);
+    QWidget form;
+    std::unique_ptr<TcxCustomEdit> editor(DevExpress->BuildFormEditor(&source, Field("Paid"), &form, 0));
+
+    const auto kind = [](const TcxCustomEditProperties* properties) {
+        return properties ? properties->Kind() : TcxEditKind::TextEdit;
+    };
+    EXPECT_EQ(kind(Column("Paid")->Properties()), TcxEditKind::CheckBox) << "table view";
+    EXPECT_EQ(kind(band.GetColumnByFieldName(QStringLiteral("Paid"))->Properties()), TcxEditKind::CheckBox)
+        << "banded view";
+    EXPECT_EQ(kind(card.RowByFieldName(QStringLiteral("Paid"))->Properties()), TcxEditKind::CheckBox)
+        << "card";
+    EXPECT_EQ(kind(tree.ColumnByFieldName(QStringLiteral("Paid"))->Properties()), TcxEditKind::CheckBox)
+        << "tree";
+    EXPECT_EQ(editor->Kind(), TcxEditKind::CheckBox) << "form editor";
+    EXPECT_EQ(kind(Column("Flag")->Properties()), TcxEditKind::TextEdit);
+    EXPECT_EQ(kind(Column("Name")->Properties()), TcxEditKind::TextEdit);
+
+    // The spreadsheet holds Booleans where the grid shows check boxes: cells t="b" with 1 and 0.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("paid.xlsx"));
+    gui::ExportToXlsx(*view.ExportSource(), file);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    const std::vector<TcxGridColumn*> shown = view.VisibleColumns();
+    const auto paidColumn = std::find(shown.begin(), shown.end(), Column("Paid")) - shown.begin();
+    ASSERT_LT(paidColumn, 26);
+    const QChar letter(char16_t(u'A' + paidColumn));
+    for (const auto& [row, value] : {std::pair{2, 1}, std::pair{3, 0}}) {
+        const QString cell =
+            QStringLiteral("<c r=\"%1%2\" t=\"b\"><v>%3</v></c>").arg(letter).arg(row).arg(value);
+        EXPECT_TRUE(sheet.contains(cell)) << cell.toStdString() << "\n" << sheet.toStdString();
+    }
+    EXPECT_FALSE(sheet.contains(QStringLiteral("<c r=\"%1%2\" t=\"s\"").arg(letter).arg(2)));
 }
 
 TEST_F(BuildTableView, MultiEditorFieldChoosesTheEditorPerRecord)

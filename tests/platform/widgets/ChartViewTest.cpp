@@ -218,6 +218,41 @@ TEST_F(ChartFixture, CategoryPagesAndDrillingDown)
     EXPECT_FALSE(view->DrillUp());
 }
 
+TEST_F(ChartFixture, CategoryLabelsTurnWhenTheyWouldBeCut)
+{
+    const auto angle = [this] {
+        for (QAbstractAxis* a : view->Chart()->axes(Qt::Horizontal))
+            if (auto* c = qobject_cast<QBarCategoryAxis*>(a))
+                return c->labelsAngle();
+        return 1;
+    };
+    view->show();
+    struct Case
+    {
+        int width;
+        int angle;
+    };
+    // Three categories of up to ten characters: 1200 pixels hold them side by side, 180 do not.
+    for (const Case& c : {Case{1200, 0}, Case{180, -45}, Case{1200, 0}}) {
+        SCOPED_TRACE(c.width);
+        view->resize(c.width, 400);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(angle(), c.angle);
+    }
+    // A bar diagram's categories run down the side, a line each: they never turn.
+    view->SetActiveDiagram(view->DiagramBar());
+    view->Refresh();
+    QCoreApplication::processEvents();
+    for (QAbstractAxis* a : view->Chart()->axes(Qt::Vertical)) {
+        if (auto* categories = qobject_cast<QBarCategoryAxis*>(a)) {
+            EXPECT_EQ(categories->labelsAngle(), 0);
+        }
+    }
+    // Showing a window on the offscreen platform says so; nothing the chart did.
+    Warnings().removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+}
+
 TEST_F(ChartFixture, FollowsTheTableAndTheToolBox)
 {
     SetFee(2, 25); // Surgery: 25 + 30

@@ -15,10 +15,12 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -551,6 +553,77 @@ TEST_F(View, AFooterSumWiderThanItsCellIsElidedNotCutAtTheLeft)
         for (int x = textRect.left(); x <= textRect.right(); ++x)
             differing += far(image.pixel(x, y), expected.pixel(x, y));
     EXPECT_LE(differing, 8);
+}
+
+TEST_F(TableFixture, AmountsAndFooterSumsShowWholeAndANarrowedCellGivesItsTextAsATooltip)
+{
+    table.SetRecNo(2);
+    table.Edit();
+    table.Fields(2)->SetAsFloat(1234567.25);
+    table.Post();
+    // A time stamp kept in a text field is a value too.
+    for (int record = 1; record <= table.RecordCount(); ++record) {
+        table.SetRecNo(record);
+        table.Edit();
+        table.Fields(4)->SetAsString(QStringLiteral("2026-12-0%1 08:30:00").arg(record));
+        table.Post();
+    }
+    const QString sum = QStringLiteral("合计 17943125.50");
+    TcxGridDBTableView view;
+    view.BeginUpdate();
+    view.SetDataSource(&source);
+    for (const char* name : {"Name", "Fee", "Age", "Memo"}) {
+        TcxGridDBColumn* column = view.CreateColumn();
+        column->SetFieldName(QLatin1String(name));
+        column->SetWidth(40); // narrower than the amounts, as a builder's default can be
+    }
+    view.OptionsView().Footer = true;
+    view.EndUpdate();
+    // The summaries' own text, set once the view has its columns (as the grouping does).
+    view.DataController()->Summary().FooterText = [sum](int column) {
+        return column == 3 ? QStringLiteral("5") : column == 2 ? sum : QString();
+    };
+    view.resize(700, 300);
+    view.show();
+    QApplication::processEvents();
+
+    TcxGridColumn* fee = view.GetColumnByFieldName(QStringLiteral("Fee"));
+    TcxGridColumn* name = view.GetColumnByFieldName(QStringLiteral("Name"));
+    QTableView* site = view.Site();
+    const QModelIndex amount = site->model()->index(1, fee->ModelColumn());
+    ASSERT_EQ(amount.data().toString(), QStringLiteral("1234567.25"));
+    auto* footer = static_cast<TcxGridFooterArea*>(view.FooterArea());
+    // The cell's text and the footer's sum fit where they are drawn.
+    EXPECT_GE(site->visualRect(amount).width() - 6,
+              site->fontMetrics().horizontalAdvance(amount.data().toString()));
+    EXPECT_GE(TcxGridFooterArea::TextRect(footer->CellRect(fee)).width(),
+              footer->fontMetrics().horizontalAdvance(sum));
+    EXPECT_EQ(name->Width(), 40) << "texts keep the width they were given";
+    const TcxGridColumn* stamp = view.GetColumnByFieldName(QStringLiteral("Memo"));
+    EXPECT_GE(stamp->Width(), site->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-01 08:30:00")));
+
+    // A column the user narrowed stays narrow when the rows are laid out again, and its cut value
+    // shows whole in a tooltip; a value that fits has none of its own.
+    site->horizontalHeader()->resizeSection(fee->ModelColumn(), 30);
+    EXPECT_TRUE(fee->UserSized());
+    view.SortByColumn(name, false);
+    QApplication::processEvents();
+    EXPECT_EQ(fee->Width(), 30);
+    QModelIndex sorted;
+    for (int row = 0; row < site->model()->rowCount(); ++row)
+        if (site->model()->index(row, fee->ModelColumn()).data().toString() == QStringLiteral("1234567.25"))
+            sorted = site->model()->index(row, fee->ModelColumn());
+    ASSERT_TRUE(sorted.isValid());
+    QHelpEvent help(QEvent::ToolTip, site->visualRect(sorted).center(),
+                    site->viewport()->mapToGlobal(site->visualRect(sorted).center()));
+    QApplication::sendEvent(site->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("1234567.25"));
+    QToolTip::hideText();
+    const QPoint sumAt = footer->CellRect(fee).center();
+    QHelpEvent footerHelp(QEvent::ToolTip, sumAt, footer->mapToGlobal(sumAt));
+    QApplication::sendEvent(footer, &footerHelp);
+    EXPECT_EQ(QToolTip::text(), sum);
+    QToolTip::hideText();
 }
 
 // ---- The grid ------------------------------------------------------------------------------

@@ -207,6 +207,12 @@ TEST_F(TreeListFixture, FootersFollowTheRecords)
     table.Post();
     EXPECT_EQ(tree->TreeModel()->FooterText(fBeds), QStringLiteral("共35床"));
     EXPECT_EQ(tree->TreeModel()->index(2, fBeds, Node(1, 0)).data().toString(), QStringLiteral("10"));
+
+    // A sum wider than its column widens the column when the tree shows.
+    beds->SetWidth(20);
+    tree->hide();
+    tree->show();
+    EXPECT_GE(beds->Width(), tree->fontMetrics().horizontalAdvance(QStringLiteral("共35床")) + 6);
 }
 
 TEST_F(TreeListFixture, HeaderAndFooterMenusInChinese)

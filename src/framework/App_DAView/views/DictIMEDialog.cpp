@@ -15,17 +15,22 @@
 #include "platform/widgets/controls/EnterKeyFilter.h"
 #include "platform/widgets/layout/LayoutControl.h"
 #include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QTableView>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -126,6 +131,22 @@ TCustomDataView* TDictIMEDialog::ViewOfKind(const QString& AKind)
     return view;
 }
 
+void TDictIMEDialog::WidenToColumns(TcxGridDBTableView* AView)
+{
+    int width = 0;
+    for (const TcxGridColumn* column : AView->VisibleColumns())
+        width += column->Width();
+    if (AView->OptionsView().Indicator)
+        width += AView->OptionsView().IndicatorWidth;
+    // The table's frame and scroll bar, and the dialog's margins around its content.
+    width += 2 * AView->Site()->frameWidth() +
+             AView->Site()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, AView->Site()) + 48;
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() * 9 / 10 : width;
+    m_popupSize.setWidth(std::max(m_popupSize.width(), std::min(width, room)));
+    resize(m_popupSize);
+}
+
 void TDictIMEDialog::FocusVisibleRow()
 {
     // The typed text usually hides the focused row; the first row it shows becomes the
@@ -191,8 +212,19 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
         TBaseUser* user = AppCore ? AppCore->User() : nullptr;
         // A dictionary without an access code is only looked up here.
         view->SetDataEditing(!access.isEmpty() && user && user->HaveAccess(access));
-        if (view->ViewData() != ACustomData)
+        if (view->ViewData() != ACustomData) {
             view->SetViewData(ACustomData);
+            // Names that differ only at their end (片, 胶囊, 颗粒) must show whole: the
+            // columns fit every record of the dictionary, before the typed text hides some.
+            if (auto* table = qobject_cast<TTableGridDataView*>(view)) {
+                view->SetFilterText(QString());
+                table->TableView()->FitColumnsToContent(true);
+                // Until the user sizes the dialog for this dictionary it is as wide as its
+                // columns, within the screen.
+                if (!(settings && settings->ValueExists(m_sizeSection, kWidthKey)))
+                    WidenToColumns(table->TableView());
+            }
+        }
         view->SetPrinting(false);
         view->SetFilterText(AFilterText.trimmed());
         FocusVisibleRow();
@@ -218,7 +250,28 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
                    Qt::WindowMaximizeButtonHint);
     resize(m_popupSize);
     bool chosen = false;
+    // From here until the modal run ends, keys typed into the field that opened the lookup
+    // continue the filter text.
+    struct CatchKeys
+    {
+        TDictIMEDialog* dialog;
+        explicit CatchKeys(TDictIMEDialog* d) : dialog(d)
+        {
+            dialog->m_catchKeys = true;
+            qApp->installEventFilter(dialog);
+        }
+        ~CatchKeys()
+        {
+            qApp->removeEventFilter(dialog);
+            dialog->m_catchKeys = false;
+        }
+    };
     try {
+        CatchKeys catcher(this);
+        // Keys typed while the lookup was being prepared wait in the queue for the field's
+        // window, which the dialog blocks once shown (the window system's keys for a blocked
+        // window are dropped): they are taken before it shows.
+        QCoreApplication::processEvents();
         chosen = Execute();
     } catch (...) {
         SaveSizes();
@@ -256,6 +309,58 @@ void TDictIMEDialog::DoDialogShow(QObject* Sender)
             at.setY(std::max(work.top(), grid->viewport()->mapToGlobal(cell.topLeft()).y() - size.height()));
     }
     MoveFrameTo(this, at, grid);
+}
+
+bool TDictIMEDialog::IsOwnReceiver(QObject* AReceiver) const
+{
+    auto* widget = qobject_cast<QWidget*>(AReceiver);
+    if (!widget) {
+        auto* window = qobject_cast<QWindow*>(AReceiver);
+        if (!window)
+            return true; // neither a widget nor a window: nothing typed into a field
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                widget = top;
+        if (!widget)
+            return true;
+    }
+    // Parents across windows: a menu or drop-down of the dialog belongs to it.
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
+bool TDictIMEDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_catchKeys || IsOwnReceiver(watched))
+        return TBaseDialog::eventFilter(watched, event);
+    QLineEdit* line = m_dataView && m_dataView->FilterEdit() ? m_dataView->FilterEdit()->LineEdit() : nullptr;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Typed into the field (or its window) before the dialog had the focus: the key goes
+        // on in the filter edit, where it would have gone had the dialog had the focus.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (line) {
+            QKeyEvent replay(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                             ushort(key->count()));
+            QCoreApplication::sendEvent(line, &replay);
+        }
+        return true;
+    }
+    case QEvent::ShortcutOverride:
+        // No shortcut of the field's window fires on a letter of the filter text: the key
+        // comes as a plain key press, which goes to the filter edit above.
+        event->accept();
+        return true;
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return true; // the lookup is modal, also before the dialog shows
+    default:
+        return TBaseDialog::eventFilter(watched, event);
+    }
 }
 
 void TDictIMEDialog::resizeEvent(QResizeEvent* event)

@@ -178,7 +178,7 @@ void TDevExpressModule::BuildCardRow(TcxGridDBCardViewRow* CardRow, da::TDAField
             throw rtl::Exception(QStringLiteral("没有卡片行或字段"));
         const da::TDAAttributes& attributes = DAField->CustomAttributes();
         CardRow->Position().BeginsLayer = false;
-        CardRow->SetProperties(GetProperties(attributes.Values(QStringLiteral("Properties")))->Clone());
+        CardRow->SetProperties(GetProperties(FieldEditType(DAField))->Clone());
         CardRow->SetWidth(FieldDisplayWidth(DAField) * 10);
         if (HasAttribute(attributes, QStringLiteral("Options.Editing"))) {
             const bool editing = BoolValue(attributes, QStringLiteral("Options.Editing"), false);
@@ -291,7 +291,7 @@ void TDevExpressModule::BuildTreeColumns(TcxDBTreeList* TreeView, da::TDADataSou
             const da::TDAAttributes& attributes = field->CustomAttributes();
             column->SetCaptionAlignment(Qt::AlignCenter);
             column->SetWidth(GridColumnWidth(field));
-            column->SetProperties(GetProperties(attributes.Values(QStringLiteral("Properties")))->Clone());
+            column->SetProperties(GetProperties(FieldEditType(field))->Clone());
             if (HasAttribute(attributes, QStringLiteral("Options.Editing"))) {
                 const bool editing = BoolValue(attributes, QStringLiteral("Options.Editing"), false);
                 column->Options().Editing = editing;

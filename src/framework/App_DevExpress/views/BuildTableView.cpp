@@ -206,8 +206,7 @@ void TDevExpressModule::BuildGridColumn(TcxGridColumn* column, da::TDAField* fie
             }
         }
 
-        std::unique_ptr<TcxCustomEditProperties> properties =
-            GetProperties(attributes.Values(QStringLiteral("Properties")).trimmed())->Clone();
+        std::unique_ptr<TcxCustomEditProperties> properties = GetProperties(FieldEditType(field))->Clone();
         bool editing = true;
         ReadBoolean(attributes, QStringLiteral("Options.Editing"), false, editing);
         column->Options().Editing = editing;

@@ -42,6 +42,16 @@ TcxCustomEditClass TDevExpressModule::GetDBControlClass(const QString& EditType)
     return DBEditClassOf(EditKindFromName(EditType).value_or(TcxEditKind::TextEdit));
 }
 
+QString TDevExpressModule::FieldEditType(const da::TDAField* field)
+{
+    if (!field)
+        return {};
+    const QString editType = field->CustomAttributes().Values(QStringLiteral("Properties")).trimmed();
+    if (editType.isEmpty() && field->DataType() == da::TDADataType::datBoolean)
+        return QStringLiteral("CheckBox");
+    return editType;
+}
+
 TcxCustomEdit* TDevExpressModule::FindDBControl(QObject* ARoot, const QString& AFieldName) const
 {
     if (!ARoot)
@@ -61,8 +71,7 @@ TcxCustomEdit* TDevExpressModule::BuildFormEditor(da::TDADataSource* ADataSource
 {
     Q_ASSERT(ADAField);
     const da::TDAAttributes& attributes = ADAField->CustomAttributes();
-    TcxCustomEdit* edit = GetDBControlClass(attributes.Values(QStringLiteral("Properties")))
-                              ->Create(qobject_cast<QWidget*>(AOwner));
+    TcxCustomEdit* edit = GetDBControlClass(FieldEditType(ADAField))->Create(qobject_cast<QWidget*>(AOwner));
     edit->SetDataSource(ADataSource);
     edit->SetDataField(ADAField->Name());
 

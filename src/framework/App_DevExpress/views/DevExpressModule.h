@@ -223,6 +223,9 @@ public:
     // The data-aware editor class of an editor kind ("Properties"), ignoring case; the text
     // edit for an empty or unknown kind.
     TcxCustomEditClass GetDBControlClass(const QString& EditType) const;
+    // The editor kind of a field's editors and cells: its "Properties" attribute, else
+    // "CheckBox" for a Boolean field (a check box, never the words True/False), else empty.
+    static QString FieldEditType(const da::TDAField* field);
     // A form of the fields AFields (";"-separated), else the table's "FormEditFields", else
     // every visible field; editors as wide as the table's "FormControlWidth".
     void BuildFormView(TdxLayoutGroup* AGroup, TCustomData* ACustomData, const QString& AFields);

@@ -240,6 +240,8 @@ TcxGridDBChartView::TcxGridDBChartView(QWidget* parent) : TcxCustomGridView(pare
     chart->legend()->setAlignment(Qt::AlignBottom);
     m_chartView = new QChartView(chart, this);
     m_chartView->setRenderHint(QPainter::Antialiasing);
+    // A new plot width may make the category labels fit again, or no longer.
+    connect(chart, &QChart::plotAreaChanged, this, [this] { FitCategoryLabels(); });
     layout->addWidget(m_chartView, 1);
 
     FillToolBox();
@@ -600,6 +602,32 @@ void TcxGridDBChartView::Draw()
         valueAxis->applyNiceNumbers();
     } else {
         valueAxis->setRange(m_active->ValueAxisMin(), m_active->ValueAxisMax());
+    }
+    FitCategoryLabels();
+}
+
+void TcxGridDBChartView::FitCategoryLabels()
+{
+    QChart* chart = Chart();
+    // The axis under the plot: a bar diagram's categories run down its left side, where
+    // every label has a line of its own.
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+        auto* categories = qobject_cast<QBarCategoryAxis*>(axis);
+        if (!categories || categories->count() == 0)
+            continue;
+        const QFontMetrics metrics(categories->labelsFont());
+        int widest = 0;
+        for (const QString& text : categories->categories())
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        // Before the first layout the plot area is empty: the chart's own width stands in.
+        const qreal plotWidth =
+            chart->plotArea().width() > 0 ? chart->plotArea().width() : chart->size().width();
+        const qreal slot = plotWidth / categories->count();
+        // Labels wider than their slot less the axis's padding would be cut ("2026-1…"):
+        // they turn instead. The margin errs on the side of turning.
+        const int angle = widest + 2 * metrics.height() > slot ? -45 : 0;
+        if (categories->labelsAngle() != angle)
+            categories->setLabelsAngle(angle);
     }
 }
 

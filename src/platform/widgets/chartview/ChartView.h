@@ -203,6 +203,9 @@ private:
     void FillToolBox();
     void FillCustomizeMenu();
     void UpdatePageControls();
+    // Turns the category labels under the plot when the widest is wider than a category's
+    // share of the plot, and back when they fit.
+    void FitCategoryLabels();
 
     std::vector<std::unique_ptr<TcxGridDBChartSeries>> m_series;
     std::vector<std::unique_ptr<TcxGridDBChartDataGroup>> m_groups;

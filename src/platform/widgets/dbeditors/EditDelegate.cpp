@@ -9,8 +9,11 @@
 #include "platform/widgets/dbeditors/DBEditSupport.h"
 #include "platform/widgets/dbeditors/DBPopupEdits.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 TcxEditDelegate::TcxEditDelegate(da::TDADataSource* source, da::TDATableModel* model, QObject* parent)
     : QStyledItemDelegate(parent), m_source(source), m_model(model)
@@ -72,6 +75,28 @@ QString TcxEditDelegate::CellText(const QModelIndex& index) const
     if (m_records.contains(index.column()))
         return EditDisplayText(CellProperties(index).get(), field, value);
     return EditDisplayText(ColumnProperties(index.column()), field, value);
+}
+
+bool TcxEditDelegate::TextFits(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    // The item view's text margins, as CE_ItemViewItem lays the text out.
+    const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1);
+    return QFontMetrics(option.font).horizontalAdvance(CellText(index)) + margin <= option.rect.width();
+}
+
+bool TcxEditDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const auto properties = CellProperties(index);
+        if (properties->Kind() != TcxEditKind::CheckBox && !TextFits(option, index)) {
+            QToolTip::showText(event->globalPos(), CellText(index), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 bool TcxEditDelegate::HasEditButton(TcxEditKind kind)

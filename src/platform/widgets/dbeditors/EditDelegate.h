@@ -54,6 +54,12 @@ public:
                               const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // A cell whose text is wider than the cell (a column the user narrowed) shows the whole
+    // text as its tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // Whether the cell's text fits the cell's rectangle (option.rect, option.font).
+    bool TextFits(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     // Kinds that show a button in the cell (drop-downs, pickers, button edits).
     static bool HasEditButton(TcxEditKind kind);

@@ -401,8 +401,10 @@ void TcxGridBandHeader::mouseMoveEvent(QMouseEvent* event)
     if (m_resizing && m_view) {
         // Find the column again: a width change lays the columns out anew.
         for (int i = 0; i < m_view->ColumnCount(); ++i)
-            if (m_view->Columns(i) == m_resizing)
+            if (m_view->Columns(i) == m_resizing) {
+                m_view->Columns(i)->SetUserSized(true);
                 m_view->Columns(i)->SetWidth(std::max(m_resizeStartWidth + pos.x() - m_resizeStartX, 8));
+            }
         return;
     }
     setCursor(ResizeEdgeAt(pos) ? Qt::SplitHCursor : Qt::ArrowCursor);

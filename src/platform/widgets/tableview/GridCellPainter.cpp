@@ -88,6 +88,17 @@ QSize TcxGridCellPainter::sizeHint(const QStyleOptionViewItem& option, const QMo
                  : TcxEditDelegate::sizeHint(option, source);
 }
 
+bool TcxGridCellPainter::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const QModelIndex source = SourceIndex(index);
+    if (!source.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, source);
+    return TcxEditDelegate::helpEvent(event, view, opt, source);
+}
+
 void TcxGridCellPainter::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     TcxEditDelegate::initStyleOption(option, index);

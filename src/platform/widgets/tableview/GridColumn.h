@@ -77,6 +77,10 @@ public:
     void SetHeaderHint(const QString& hint) { m_headerHint = hint; }
     int Width() const { return m_width; }
     void SetWidth(int width);
+    // Whether the user gave the column its width (dragging a header edge): fitting the
+    // columns to their content leaves such a column as it is.
+    bool UserSized() const { return m_userSized; }
+    void SetUserSized(bool value) { m_userSized = value; }
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
     // Place among the view's columns; setting it moves the column.
@@ -122,6 +126,7 @@ private:
     Qt::Alignment m_headerAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     QString m_headerHint;
     int m_width = 80;
+    bool m_userSized = false;
     bool m_visible = true;
     std::unique_ptr<TcxCustomEditProperties> m_properties;
     TcxEditDelegate::TRecordProperties m_recordProperties;

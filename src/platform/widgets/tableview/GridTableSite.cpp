@@ -311,8 +311,31 @@ void TcxGridFooterArea::paintEvent(QPaintEvent*)
         painter.setPen(textColor);
         // A sum wider than its cell is elided, never cut at the left: a cut-off leading digit
         // reads as a smaller amount.
-        const QRect textRect = inner.adjusted(3, 0, -3, 0);
+        const QRect textRect = TextRect(cell);
         painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
     }
+}
+
+bool TcxGridFooterArea::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !m_view)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const TcxGridDataSummary& summary = m_view->DataController()->Summary();
+    for (const TcxGridColumn* column : m_view->VisibleColumns()) {
+        const QRect cell = CellRect(column);
+        if (cell.isEmpty() || !cell.contains(help->pos()) || !summary.FooterText)
+            continue;
+        const QString text = summary.FooterText(column->ModelColumn());
+        const gui::TcxStyle* style = column->Styles().Footer;
+        const QFontMetrics metrics(style && style->HasFont ? style->Font : font());
+        if (metrics.horizontalAdvance(text) > TextRect(cell).width()) {
+            QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }

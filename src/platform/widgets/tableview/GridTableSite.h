@@ -62,9 +62,13 @@ public:
     QSize sizeHint() const override;
     // The footer cell of a visible column, in footer coordinates.
     QRect CellRect(const TcxGridColumn* column) const;
+    // The rectangle a footer cell's text is drawn in; a wider text is elided there and
+    // shows whole as the cell's tooltip.
+    static QRect TextRect(const QRect& cell) { return cell.adjusted(4, 1, -5, -1); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QPointer<TcxGridDBTableView> m_view;

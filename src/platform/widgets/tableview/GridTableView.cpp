@@ -13,7 +13,10 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -86,8 +89,10 @@ TcxGridDBTableView::TcxGridDBTableView(QWidget* parent, TSiteFactory makeSite) :
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (m_syncingColumns)
             return;
-        if (TcxGridColumn* column = ColumnOfModelColumn(logical))
+        if (TcxGridColumn* column = ColumnOfModelColumn(logical)) {
             column->m_width = size;
+            column->m_userSized = true;
+        }
         m_footer->update();
     });
     connect(header, &QHeaderView::sectionMoved, this, [this] {
@@ -365,6 +370,7 @@ void TcxGridDBTableView::ConnectDisplayModel()
             if (m_optionsCustomize.ColumnHidingOnGrouping)
                 SyncColumns();
             m_footer->update();
+            ScheduleValueFit();
         });
 }
 
@@ -375,6 +381,30 @@ void TcxGridDBTableView::UpdateEnded()
     m_grouping->ApplyColumns();
     SyncColumns();
     ApplyOptions();
+    ScheduleValueFit();
+}
+
+void TcxGridDBTableView::showEvent(QShowEvent* event)
+{
+    TcxCustomGridView::showEvent(event);
+    if (!event->spontaneous())
+        FitColumnsToContent();
+}
+
+void TcxGridDBTableView::ScheduleValueFit()
+{
+    // Hidden views fit when they show.
+    if (m_fitScheduled || !isVisible())
+        return;
+    m_fitScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitScheduled = false;
+            if (isVisible())
+                FitColumnsToContent();
+        },
+        Qt::QueuedConnection);
 }
 
 void TcxGridDBTableView::ApplyOptions()
@@ -680,6 +710,122 @@ void TcxGridDBTableView::ApplyBestFit(TcxGridColumn* column)
             ++measured;
         }
         c->SetWidth(width);
+    }
+}
+
+namespace {
+
+// Columns whose texts are numbers, amounts, dates or times: a cut one misreads.
+bool ShowsValues(const TcxGridColumn* column, const da::TDAField* field)
+{
+    const TcxCustomEditProperties* properties = column->Properties();
+    switch (properties ? properties->Kind() : TcxEditKind::TextEdit) {
+    case TcxEditKind::CurrencyEdit:
+    case TcxEditKind::CalcEdit:
+    case TcxEditKind::SpinEdit:
+    case TcxEditKind::DateEdit:
+    case TcxEditKind::TimeEdit:
+        return true;
+    case TcxEditKind::TextEdit:
+    case TcxEditKind::MaskEdit:
+        break;
+    default:
+        return false; // lists, pictures and check boxes show texts of their own
+    }
+    if (!field)
+        return false;
+    switch (field->DataType()) {
+    case da::TDADataType::datInteger:
+    case da::TDADataType::datSmallInt:
+    case da::TDADataType::datShortInt:
+    case da::TDADataType::datByte:
+    case da::TDADataType::datWord:
+    case da::TDADataType::datCardinal:
+    case da::TDADataType::datLargeInt:
+    case da::TDADataType::datLargeUInt:
+    case da::TDADataType::datAutoInc:
+    case da::TDADataType::datLargeAutoInc:
+    case da::TDADataType::datFloat:
+    case da::TDADataType::datSingleFloat:
+    case da::TDADataType::datCurrency:
+    case da::TDADataType::datDecimal:
+    case da::TDADataType::datDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int TcxGridDBTableView::ContentWidth(const TcxGridColumn* column, bool* valueTexts) const
+{
+    if (valueTexts)
+        *valueTexts = false;
+    if (!column || column->ModelColumn() < 0 || !m_tableModel || !m_painter)
+        return 0;
+    // "12.50", "-3", "1,234", "2026-12-01 08:30:00", "2026/12/01"
+    static const QRegularExpression valueLike(QStringLiteral("^[-+]?[0-9][0-9 ,.:/-]*$"));
+    bool allValues = true;
+    bool anyText = false;
+    const int modelColumn = column->ModelColumn();
+    const gui::TcxStyle* content = column->Styles().Content;
+    const QFontMetrics cellMetrics(content && content->HasFont ? content->Font : m_site->font());
+    const QStyle* style = m_site->style();
+    // The item view's text margins on both sides, and the focus frame.
+    const int cellMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_site) + 1) + 4;
+    int buttonWidth = 0;
+    if (m_optionsView.ShowEditButtons != gsebNever && column->Properties() &&
+        TcxEditDelegate::HasEditButton(column->Properties()->Kind()))
+        buttonWidth = 18;
+    int width = 0;
+    const int rows = m_tableModel->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QString text = m_painter->CellText(m_tableModel->index(row, modelColumn));
+        if (text.isEmpty())
+            continue;
+        width = std::max(width, cellMetrics.horizontalAdvance(text) + cellMargin + buttonWidth);
+        anyText = true;
+        if (valueTexts && allValues)
+            allValues = valueLike.match(text).hasMatch();
+    }
+    if (valueTexts)
+        *valueTexts = anyText && allValues;
+    const TcxGridDataSummary& summary = m_dataController->Summary();
+    if (m_optionsView.Footer && summary.FooterText) {
+        const gui::TcxStyle* footer = column->Styles().Footer;
+        const QFontMetrics footerMetrics(footer && footer->HasFont ? footer->Font : m_footer->font());
+        const QString text = summary.FooterText(modelColumn);
+        // The footer cell's frame and text margins, and a pixel of slack for rounding.
+        const QRect cell(0, 0, 100, 20);
+        const int frame = cell.width() - TcxGridFooterArea::TextRect(cell).width() + 1;
+        if (!text.isEmpty())
+            width = std::max(width, footerMetrics.horizontalAdvance(text) + frame);
+    }
+    return width;
+}
+
+void TcxGridDBTableView::FitColumnsToContent(bool allColumns)
+{
+    if (!m_tableModel || !m_painter)
+        return;
+    const TcxGridDataSummary& summary = m_dataController->Summary();
+    for (TcxGridColumn* column : VisibleColumns()) {
+        if (column->UserSized() || column->ModelColumn() < 0)
+            continue;
+        const bool footer = m_optionsView.Footer && summary.FooterText &&
+                            !summary.FooterText(column->ModelColumn()).isEmpty();
+        const bool values = ShowsValues(column, m_tableModel->FieldOfColumn(column->ModelColumn()));
+        const bool plainText = !column->Properties() || column->Properties()->Kind() == TcxEditKind::TextEdit;
+        if (!allColumns && !footer && !values && !plainText)
+            continue;
+        bool valueTexts = false;
+        const int width = ContentWidth(column, &valueTexts);
+        // Other texts keep the width they were given: a cut name still reads as a name.
+        if (!allColumns && !footer && !values && !valueTexts)
+            continue;
+        if (width > column->Width())
+            column->SetWidth(width);
     }
 }
 

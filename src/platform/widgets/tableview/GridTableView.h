@@ -225,6 +225,16 @@ public:
     // Sizes the column (nullptr: every visible column) to its caption and the texts of at
     // most BestFitMaxRecordCount records from the first shown row.
     void ApplyBestFit(TcxGridColumn* column = nullptr);
+    // Widens the visible columns that show numbers, amounts or dates, also as text (allColumns: every
+    // visible column) to their widest cell text over all records and to their footer text,
+    // measured with the view's fonts through the cells' own display texts. It never narrows
+    // a column and leaves the ones the user sized. The view runs it for its value columns
+    // when it first shows and whenever its rows or columns are loaded anew while shown.
+    void FitColumnsToContent(bool allColumns = false);
+    // The width a column's content asks for (its widest cell text and footer text). With
+    // valueTexts: whether every cell text is a number, a date or a time written out (a text
+    // field that holds them, such as a time stamp kept as text).
+    int ContentWidth(const TcxGridColumn* column, bool* valueTexts = nullptr) const;
     QPixmap BackgroundBitmap() const { return m_background; }
     void SetBackgroundBitmap(const QPixmap& picture);
     const gui::TcxStyleSheet* StyleSheet() const { return m_sheet; }
@@ -261,6 +271,7 @@ Q_SIGNALS:
     void sortingChanged();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void DataSourceChanged() override;
     void UpdateEnded() override;
     // The header the site uses; the banded view gives its own.
@@ -296,6 +307,8 @@ private:
     void SiteSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     QModelIndex NextCellIndex(const QModelIndex& from, bool forward, bool cycle) const;
     void NewRecordStarted();
+    // A value-column fit once the events in hand are done (several loads cost one fit).
+    void ScheduleValueFit();
 
     std::vector<TcxGridColumn*> m_columns;
     TcxGridOptionsData m_optionsData;
@@ -325,5 +338,6 @@ private:
     bool m_palettesSaved = false;
     bool m_syncingSelection = false;
     bool m_syncingColumns = false;
+    bool m_fitScheduled = false;
     QMetaObject::Connection m_displayResetConnection;
 };

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
@@ -429,7 +430,10 @@ protected:
                                                                : palette().color(QPalette::Text));
             if (style && style->HasFont)
                 painter.setFont(style->Font);
-            painter.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+            // A sum wider than its cell is elided at the right, never cut at the left.
+            const QRect textRect = r.adjusted(3, 0, -3, 0);
+            painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter,
+                             painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
             painter.setFont(font());
         }
     }
@@ -1080,6 +1084,23 @@ std::vector<int> TcxDBTreeList::SelectedRecords() const
                m_view->visualRect(m_treeModel->IndexOfSourceRow(b)).top();
     });
     return out;
+}
+
+void TcxDBTreeList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || !m_treeModel || !m_optionsView.Footer)
+        return;
+    for (TcxDBTreeListColumn* c : VisibleColumns()) {
+        const QString text = m_treeModel->FooterText(c->Column());
+        const gui::TcxStyle* style =
+            c->Styles().Footer ? c->Styles().Footer : SheetStyle(gui::TcxStyleElement::Footer);
+        const QFontMetrics metrics(style && style->HasFont ? style->Font : m_footer->font());
+        // The cell's frame and text margins (the footer's paintEvent), and slack for rounding.
+        const int needed = text.isEmpty() ? 0 : metrics.horizontalAdvance(text) + 10;
+        if (needed > c->Width())
+            c->SetWidth(needed);
+    }
 }
 
 void TcxDBTreeList::ApplyBestFit(TcxDBTreeListColumn* column)

@@ -245,6 +245,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A column narrower than its footer text widens to it when the tree first shows.
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class TcxDBTreeListColumn;
