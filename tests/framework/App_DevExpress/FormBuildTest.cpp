@@ -3,6 +3,7 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/widgets/dbeditors/DBComboEdits.h"
+#include "platform/widgets/dbeditors/DBEditClasses.h"
 #include "platform/widgets/dbeditors/DBEditSupport.h"
 #include "platform/widgets/dbeditors/DBGroupEdits.h"
 #include "platform/widgets/dbeditors/DBTextEdits.h"
