@@ -23,6 +23,7 @@ const HarnessFixture kFixture{
     QStringLiteral(R"(service OzyService_System
 
 command Pro_Test_TakeNumber
+  access = ""
   param OpID   type=datString size=20 in session=operator
   param Fail   type=datBoolean in default=False
   param Number type=datString size=20 out

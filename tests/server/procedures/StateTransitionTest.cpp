@@ -28,10 +28,12 @@ HarnessFixture Fixture()
     f.Definitions = QStringLiteral(R"(service OzyService_System
 
 command Pro_Test_Audit
+  access = ""
   param OpID   type=datString size=20 in session=operator
   param BillID type=datInteger in
 
 command Pro_Test_Refund
+  access = ""
   param BillID type=datInteger in
 )");
     return f;

@@ -34,6 +34,7 @@ HarnessFixture Fixture()
     f.Definitions = QStringLiteral(R"(service OzyService_System
 
 command Pro_Test_Take
+  access = ""
   param OpID      type=datString size=20 in session=operator
   param ChargeID  type=datInteger in
   param Insurance type=datCurrency in default=0
