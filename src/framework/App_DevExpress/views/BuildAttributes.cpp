@@ -1,5 +1,7 @@
 #include "framework/App_DevExpress/views/BuildAttributes.h"
 
+#include "platform/widgets/tableview/GridTableView.h"
+
 namespace buildattr {
 
 namespace {
@@ -77,6 +79,22 @@ const std::vector<TAttributeDescriptor>& ViewAttributes()
         {QLatin1String("DefaultBeginsLayer"), T::atBoolean, true, SetFlag<&S::DefaultBeginsLayer>},
     };
     return table;
+}
+
+TViewSettings GridViewSettings(TcxGridOptionsData& data, TcxGridOptionsView& view, bool& multiSelect)
+{
+    TViewSettings settings;
+    settings.Editing = &data.Editing;
+    settings.Deleting = &data.Deleting;
+    settings.Inserting = &data.Inserting;
+    settings.GroupByBox = &view.GroupByBox;
+    settings.ShowEditButtons = &view.ShowEditButtons;
+    settings.IndicatorWidth = &view.IndicatorWidth;
+    settings.DataRowHeight = &view.DataRowHeight;
+    settings.CellAutoHeight = &view.CellAutoHeight;
+    settings.Footer = &view.Footer;
+    settings.MultiSelect = &multiSelect;
+    return settings;
 }
 
 void ApplyViewAttributes(const da::TDAAttributes& attributes, TViewSettings& settings, const QString& logText)

@@ -14,6 +14,9 @@
 #include <functional>
 #include <vector>
 
+struct TcxGridOptionsData;
+struct TcxGridOptionsView;
+
 namespace buildattr {
 
 inline void LogLine(const QString& text, TLogType type)
@@ -95,6 +98,10 @@ const std::vector<TAttributeDescriptor>& ViewAttributes();
 
 // Reads each present attribute of the table into the settings the builder gave. `logText`
 // names the builder in log lines ("(BuildTableView)").
+// The settings a table and a banded view share: their data and view options and the multi-select
+// flag. The caller adds what only its view has.
+TViewSettings GridViewSettings(TcxGridOptionsData& data, TcxGridOptionsView& view, bool& multiSelect);
+
 void ApplyViewAttributes(const da::TDAAttributes& attributes, TViewSettings& settings,
                          const QString& logText);
 

@@ -85,17 +85,7 @@ void TDevExpressModule::BuildBandView(TcxGridDBBandedTableView* BandView, da::TD
         const da::TDAAttributes& attributes = table->CustomAttributes();
         BandView->SetKeyFieldNames(attributes.Values(QStringLiteral("KeyFieldNames")).trimmed());
 
-        TViewSettings settings;
-        settings.Editing = &data.Editing;
-        settings.Deleting = &data.Deleting;
-        settings.Inserting = &data.Inserting;
-        settings.GroupByBox = &view.GroupByBox;
-        settings.ShowEditButtons = &view.ShowEditButtons;
-        settings.IndicatorWidth = &view.IndicatorWidth;
-        settings.DataRowHeight = &view.DataRowHeight;
-        settings.CellAutoHeight = &view.CellAutoHeight;
-        settings.Footer = &view.Footer;
-        settings.MultiSelect = &BandView->OptionsSelection().MultiSelect;
+        TViewSettings settings = GridViewSettings(data, view, BandView->OptionsSelection().MultiSelect);
         settings.BackgroundBitmap = [this, BandView](const QString& imageName, const QString& logText) {
             BandView->SetBackgroundBitmap(ViewBackgroundPicture(imageName, logText));
         };

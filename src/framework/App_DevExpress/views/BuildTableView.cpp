@@ -135,17 +135,7 @@ void TDevExpressModule::BuildTableView(TcxGridDBTableView* tableView, da::TDADat
         const da::TDAAttributes& attributes = table->CustomAttributes();
         tableView->SetKeyFieldNames(attributes.Values(QStringLiteral("KeyFieldNames")).trimmed());
 
-        TViewSettings settings;
-        settings.Editing = &data.Editing;
-        settings.Deleting = &data.Deleting;
-        settings.Inserting = &data.Inserting;
-        settings.GroupByBox = &view.GroupByBox;
-        settings.ShowEditButtons = &view.ShowEditButtons;
-        settings.IndicatorWidth = &view.IndicatorWidth;
-        settings.DataRowHeight = &view.DataRowHeight;
-        settings.CellAutoHeight = &view.CellAutoHeight;
-        settings.Footer = &view.Footer;
-        settings.MultiSelect = &tableView->OptionsSelection().MultiSelect;
+        TViewSettings settings = GridViewSettings(data, view, tableView->OptionsSelection().MultiSelect);
         settings.ColumnSorting = &customize.ColumnSorting;
         settings.BackgroundBitmap = [this, tableView](const QString& imageName, const QString& logText) {
             tableView->SetBackgroundBitmap(ViewBackgroundPicture(imageName, logText));
