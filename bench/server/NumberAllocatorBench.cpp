@@ -93,6 +93,7 @@ double Run(const ozyserver::ServerSettings& settings, int clients, int numbers)
     ozyserver::DataDefinitions defs = ozyserver::DataDefinitions::BuiltIn();
     defs.LoadText(QStringLiteral("bench.def"),
                   QStringLiteral("service OzyService_System\n\ncommand Pro_Bench_Take\n"
+                                 "  access = \"\"\n"
                                  "  param Number type=datString size=20 out\n"));
     server.GetDataServices().AddDefinitions(defs);
     ozyserver::RegisterWriteProcedure(
@@ -141,6 +142,14 @@ double Run(const ozyserver::ServerSettings& settings, int clients, int numbers)
     return clients * numbers / seconds;
 }
 
+void Print(const char* label, double perSecond)
+{
+    if (perSecond < 0)
+        std::printf("%s FAILED: a take was refused, or a number was lost or doubled\n", label);
+    else
+        std::printf("%s %.0f numbers/s\n", label, perSecond);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,7 +165,7 @@ int main(int argc, char** argv)
     ozyserver::ServerSettings sqlite;
     sqlite.Port = 0;
     sqlite.Database.File = dir.filePath(QStringLiteral("bench.db"));
-    std::printf("SQLite:     %.0f numbers/s\n", Run(sqlite, clients, numbers));
+    Print("SQLite:    ", Run(sqlite, clients, numbers));
 
     if (args.contains(QStringLiteral("--sqlite-only")) || testsupport::PgCluster::FindBinaries().isEmpty())
         return 0;
@@ -169,7 +178,7 @@ int main(int argc, char** argv)
     postgres.Database.Port = pg.Port();
     postgres.Database.User = pg.User();
     postgres.Database.Name = pg.CreateDatabase();
-    std::printf("PostgreSQL: %.0f numbers/s\n", Run(postgres, clients, numbers));
+    Print("PostgreSQL:", Run(postgres, clients, numbers));
     pg.Stop();
     return 0;
 }
