@@ -112,6 +112,39 @@ TEST_F(CardFixture, RowsLieInLayers)
     EXPECT_GT(view->CellRect(0, 2).left(), view->CellRect(0, 0).left());
 }
 
+TEST_F(CardFixture, AmountsShowWholeBesideOtherRows)
+{
+    // A large fee in a layer with two texts, on a card narrower than they need: the card
+    // widens for the amount (its option stays), in both row layouts.
+    table.First();
+    table.Edit();
+    table.Fields(fFee)->SetAsFloat(12345678.9);
+    table.Post();
+    view->Rows(2)->Position().BeginsLayer = false; // Fee beside Name and Dept
+    view->OptionsView().CardWidth = 150;
+    for (TcxCardRowLayout layout : {TcxCardRowLayout::rlHorizontal, TcxCardRowLayout::rlVertical}) {
+        view->SetRowLayout(layout);
+        for (int record = 0; record < 2; ++record) {
+            QStyleOptionViewItem option;
+            option.initFrom(view->Viewport());
+            option.rect = view->CellRect(record, 2);
+            ASSERT_FALSE(option.rect.isEmpty());
+            const QModelIndex fee = view->TableModel()->index(record, fFee);
+            EXPECT_TRUE(view->Delegate()->TextFits(option, fee))
+                << int(layout) << " " << record << ": " << qPrintable(view->Delegate()->CellText(fee))
+                << " in " << option.rect.width() << " px";
+        }
+        EXPECT_GT(view->CardRect(0).width(), 150) << int(layout);
+        EXPECT_EQ(view->CardRect(1).width(), view->CardRect(0).width()) << "cards keep one width";
+        EXPECT_EQ(view->OptionsView().CardWidth, 150);
+    }
+    // A card wide enough keeps its width.
+    view->SetRowLayout(TcxCardRowLayout::rlHorizontal);
+    view->OptionsView().CardWidth = 500;
+    view->LayoutChanged();
+    EXPECT_EQ(view->CardRect(0).width(), 500);
+}
+
 TEST_F(CardFixture, CardsFillColumnsAndScrollSideways)
 {
     // Cards go down a column, then on to the next column to the right.

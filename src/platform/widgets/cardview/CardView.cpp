@@ -250,6 +250,7 @@ void TcxGridDBCardView::RowsChanged()
 void TcxGridDBCardView::LayoutChanged()
 {
     m_layoutDirty = true;
+    m_valuesDirty = true;
     if (IsUpdateLocked())
         return;
     if (m_delegate)
@@ -380,14 +381,9 @@ std::vector<int> TcxGridDBCardView::DisplayedRows() const
     return rows;
 }
 
-TcxGridDBCardView::TCardLayout TcxGridDBCardView::LayoutCard(int record) const
+std::vector<std::vector<int>> TcxGridDBCardView::Layers() const
 {
-    TCardLayout card;
-    const int inner = std::max(20, m_optionsView.CardWidth - 2 * m_optionsView.CardBorderWidth);
-    const int lineHeight = LineHeight();
-    const QFontMetrics fm = m_area->fontMetrics();
-
-    // Layers: a row begins one when it says so, when layers are off, and around categories.
+    // A row begins a layer when it says so, when layers are off, and around categories.
     std::vector<std::vector<int>> layers;
     int previous = -1;
     for (int r : DisplayedRows()) {
@@ -401,6 +397,102 @@ TcxGridDBCardView::TCardLayout TcxGridDBCardView::LayoutCard(int record) const
         layers.back().push_back(r);
         previous = r;
     }
+    return layers;
+}
+
+int TcxGridDBCardView::CaptionWidthOf(int r, bool shared) const
+{
+    const TcxGridDBCardViewRow& row = *m_rows[std::size_t(r)];
+    if (!row.Options().ShowCaption)
+        return 0;
+    if (!shared)
+        return m_optionsView.CaptionWidth;
+    // Beside other rows a caption takes only its text, leaving the room to the values.
+    return std::min(m_optionsView.CaptionWidth, m_area->fontMetrics().horizontalAdvance(row.Caption()) + 8);
+}
+
+int TcxGridDBCardView::RowNeed(int r, bool shared) const
+{
+    const TcxGridDBCardViewRow& row = *m_rows[std::size_t(r)];
+    if (row.Kind() == TcxCardRowKind::rkCategory)
+        return 0;
+    if (row.Width() > 0)
+        return row.Width();
+    const int value = m_valueWidths.size() > std::size_t(r) ? m_valueWidths[std::size_t(r)] : 0;
+    // A text keeps a few characters of room; numbers, amounts and dates their widest text.
+    return CaptionWidthOf(r, shared) + std::max(value, 4 * m_area->fontMetrics().averageCharWidth());
+}
+
+void TcxGridDBCardView::MeasureValues() const
+{
+    m_valuesDirty = false;
+    m_valueWidths.assign(m_rows.size(), 0);
+    if (m_model && m_delegate && ShownCount() > 0) {
+        // Every value of a short table; of a long one the first cards and those on screen.
+        constexpr int kMeasured = 2000;
+        std::vector<int> records;
+        for (int i = 0; i < std::min(ShownCount(), kMeasured); ++i)
+            records.push_back(m_shown[std::size_t(i)]);
+        for (int i = std::max(kMeasured, m_topCard); i < std::min(ShownCount(), m_topCard + 200); ++i)
+            records.push_back(m_shown[std::size_t(i)]);
+        const QFontMetrics fm = m_area->fontMetrics();
+        // The delegate's text margins, as it lays out a cell's text.
+        const QWidget* viewport = m_area->viewport();
+        const int margin =
+            2 * (viewport->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, viewport) + 1) + 4;
+        for (std::size_t r = 0; r < m_rows.size(); ++r) {
+            const TcxGridDBCardViewRow& row = *m_rows[r];
+            const int column = row.Column();
+            if (row.Kind() != TcxCardRowKind::rkData || column < 0 ||
+                !ShowsWholeValues(row.Properties(), m_model->FieldOfColumn(column)))
+                continue;
+            int widest = 0;
+            for (int record : records)
+                widest = std::max(widest,
+                                  fm.horizontalAdvance(m_delegate->CellText(m_model->index(record, column))));
+            m_valueWidths[r] = widest > 0 ? widest + margin : 0;
+        }
+    }
+    // The card widens where its option leaves a number, an amount or a date too little room.
+    int need = 0;
+    const std::vector<std::vector<int>> layers = Layers();
+    if (m_rowLayout == TcxCardRowLayout::rlHorizontal) {
+        for (const auto& layer : layers) {
+            int sum = 0;
+            for (int r : layer)
+                sum += RowNeed(r, layer.size() > 1);
+            need = std::max(need, sum);
+        }
+    } else {
+        // Layers side by side share the card equally: the widest layer sets every share.
+        int count = 0, widest = 0;
+        auto flush = [&] {
+            need = std::max(need, count * widest);
+            count = widest = 0;
+        };
+        for (const auto& layer : layers) {
+            if (m_rows[std::size_t(layer.front())]->Kind() == TcxCardRowKind::rkCategory) {
+                flush();
+                continue;
+            }
+            ++count;
+            for (int r : layer)
+                widest = std::max(widest, RowNeed(r, false));
+        }
+        flush();
+    }
+    m_layoutWidth =
+        std::max({20, m_optionsView.CardWidth, need + 2 * std::max(0, m_optionsView.CardBorderWidth)});
+}
+
+TcxGridDBCardView::TCardLayout TcxGridDBCardView::LayoutCard(int record) const
+{
+    TCardLayout card;
+    const int inner = std::max(20, m_layoutWidth - 2 * m_optionsView.CardBorderWidth);
+    const int lineHeight = LineHeight();
+    const QFontMetrics fm = m_area->fontMetrics();
+
+    const std::vector<std::vector<int>> layers = Layers();
 
     auto rowHeight = [&](int r, int width) {
         const TcxGridDBCardViewRow& row = *m_rows[std::size_t(r)];
@@ -415,7 +507,7 @@ TcxGridDBCardView::TCardLayout TcxGridDBCardView::LayoutCard(int record) const
         }
         return h;
     };
-    auto place = [&](int r, const QRect& whole) {
+    auto place = [&](int r, const QRect& whole, bool shared) {
         const TcxGridDBCardViewRow& row = *m_rows[std::size_t(r)];
         TCellPlace cell;
         cell.row = r;
@@ -424,29 +516,43 @@ TcxGridDBCardView::TCardLayout TcxGridDBCardView::LayoutCard(int record) const
             cell.button = QRect(whole.left() + 3, whole.top() + (lineHeight - 11) / 2, 11, 11);
             cell.caption = whole.adjusted(18, 0, 0, 0);
         } else {
-            const int captionWidth =
-                row.Options().ShowCaption ? std::min(m_optionsView.CaptionWidth, whole.width() / 2) : 0;
+            const int captionWidth = std::min(CaptionWidthOf(r, shared), whole.width() / 2);
             cell.caption = QRect(whole.left(), whole.top(), captionWidth, whole.height());
             cell.value =
                 QRect(whole.left() + captionWidth, whole.top(), whole.width() - captionWidth, whole.height());
         }
         card.cells.push_back(cell);
     };
-    // Widths across `width`: fixed rows keep theirs (scaled down when too wide), the others share.
+    // Widths across `width`: fixed rows keep theirs (scaled down when too wide); the others
+    // first get what their numbers, amounts or dates need, then share what is left, the
+    // rows of texts before the rows of values.
     auto share = [&](const std::vector<int>& rows, int width) {
         std::vector<int> widths(rows.size());
-        int fixed = 0, flexible = 0;
+        const bool shared = rows.size() > 1;
+        int fixed = 0, needed = 0, texts = 0, flexible = 0;
         for (int r : rows) {
             const int w = m_rows[std::size_t(r)]->Width();
+            const bool value = m_valueWidths.size() > std::size_t(r) && m_valueWidths[std::size_t(r)] > 0;
             fixed += w;
             flexible += w == 0 ? 1 : 0;
+            texts += w == 0 && !value ? 1 : 0;
+            needed += w == 0 && value ? RowNeed(r, shared) : 0;
         }
         const double scale = fixed > width ? double(width) / fixed : 1.0;
         const int rest = std::max(0, width - int(fixed * scale));
+        const double valueScale = needed > rest ? double(rest) / needed : 1.0;
+        const int spare = std::max(0, rest - int(needed * valueScale));
         int used = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const int w = m_rows[std::size_t(rows[i])]->Width();
-            widths[i] = w > 0 ? int(w * scale) : rest / std::max(1, flexible);
+            const int r = rows[i];
+            const int w = m_rows[std::size_t(r)]->Width();
+            const bool value = m_valueWidths.size() > std::size_t(r) && m_valueWidths[std::size_t(r)] > 0;
+            if (w > 0)
+                widths[i] = int(w * scale);
+            else if (value)
+                widths[i] = int(RowNeed(r, shared) * valueScale) + (texts == 0 ? spare / flexible : 0);
+            else
+                widths[i] = spare / texts;
             used += widths[i];
         }
         if (!widths.empty())
@@ -463,7 +569,7 @@ TcxGridDBCardView::TCardLayout TcxGridDBCardView::LayoutCard(int record) const
                 height = std::max(height, rowHeight(layer[i], widths[i]));
             int x = 0;
             for (std::size_t i = 0; i < layer.size(); ++i) {
-                place(layer[i], QRect(x, y, widths[i], height));
+                place(layer[i], QRect(x, y, widths[i], height), layer.size() > 1);
                 x += widths[i];
             }
             y += height;
@@ -473,7 +579,7 @@ TcxGridDBCardView::TCardLayout TcxGridDBCardView::LayoutCard(int record) const
         std::size_t i = 0;
         while (i < layers.size()) {
             if (m_rows[std::size_t(layers[i].front())]->Kind() == TcxCardRowKind::rkCategory) {
-                place(layers[i].front(), QRect(0, y, inner, lineHeight));
+                place(layers[i].front(), QRect(0, y, inner, lineHeight), false);
                 y += lineHeight;
                 ++i;
                 continue;
@@ -490,7 +596,7 @@ TcxGridDBCardView::TCardLayout TcxGridDBCardView::LayoutCard(int record) const
                 int cy = y;
                 for (int r : layers[l]) {
                     const int h = rowHeight(r, w);
-                    place(r, QRect(x, cy, w, h));
+                    place(r, QRect(x, cy, w, h), false);
                     cy += h;
                 }
                 bottom = std::max(bottom, cy);
@@ -513,10 +619,12 @@ void TcxGridDBCardView::DoLayout() const
 {
     m_layoutDirty = false;
     m_places.clear();
+    if (m_valuesDirty)
+        MeasureValues();
     const QSize area = m_area->viewport()->size();
     const int indent = std::max(0, m_optionsView.CardIndent);
     const int border = std::max(0, m_optionsView.CardBorderWidth);
-    const int cardWidth = std::max(20, m_optionsView.CardWidth);
+    const int cardWidth = m_layoutWidth;
     const int separator = std::max(0, m_optionsView.SeparatorWidth);
     int x = indent, y = indent;
     int lineHeight = 0; // ldVertical: the tallest card of the row so far

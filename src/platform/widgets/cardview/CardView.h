@@ -267,6 +267,13 @@ private:
     void RebuildShown();
     void EnsureLayout() const;
     void DoLayout() const;
+    std::vector<std::vector<int>> Layers() const;
+    // Caption pixels of a row, `shared` when other rows lie beside it in its layer.
+    int CaptionWidthOf(int row, bool shared) const;
+    // Pixels a row needs so that its number, amount or date shows whole.
+    int RowNeed(int row, bool shared) const;
+    // The widest value text of each row of values, and the card width that holds them.
+    void MeasureValues() const;
     TCardLayout LayoutCard(int record) const;
     int LineHeight() const;
     const TCardPlace* PlaceOfRecord(int record) const;
@@ -313,6 +320,9 @@ private:
     TcxCardArea* m_area;
     mutable std::vector<TCardPlace> m_places;
     mutable bool m_layoutDirty = true;
+    mutable bool m_valuesDirty = true;
+    mutable std::vector<int> m_valueWidths; // by row: pixels of its widest value, 0 for texts
+    mutable int m_layoutWidth = 300;        // the card width laid out: the option, or wider
 
     const gui::TcxStyleSheet* m_sheet = nullptr;
 };

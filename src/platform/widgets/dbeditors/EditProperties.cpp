@@ -1,5 +1,7 @@
 #include "platform/widgets/dbeditors/EditProperties.h"
 
+#include "platform/dataaccess/DADataTable.h"
+
 #include <array>
 
 namespace {
@@ -118,4 +120,43 @@ std::unique_ptr<TcxCustomEditProperties> CreateEditProperties(TcxEditKind kind)
         return std::make_unique<TcxCheckGroupProperties>();
     }
     return std::make_unique<TcxTextEditProperties>();
+}
+
+bool ShowsWholeValues(const TcxCustomEditProperties* properties, const da::TDAField* field)
+{
+    switch (properties ? properties->Kind() : TcxEditKind::TextEdit) {
+    case TcxEditKind::CurrencyEdit:
+    case TcxEditKind::CalcEdit:
+    case TcxEditKind::SpinEdit:
+    case TcxEditKind::DateEdit:
+    case TcxEditKind::TimeEdit:
+        return true;
+    case TcxEditKind::TextEdit:
+    case TcxEditKind::MaskEdit:
+        break;
+    default:
+        return false; // lists, pictures and check boxes show texts of their own
+    }
+    if (!field)
+        return false;
+    switch (field->DataType()) {
+    case da::TDADataType::datInteger:
+    case da::TDADataType::datSmallInt:
+    case da::TDADataType::datShortInt:
+    case da::TDADataType::datByte:
+    case da::TDADataType::datWord:
+    case da::TDADataType::datCardinal:
+    case da::TDADataType::datLargeInt:
+    case da::TDADataType::datLargeUInt:
+    case da::TDADataType::datAutoInc:
+    case da::TDADataType::datLargeAutoInc:
+    case da::TDADataType::datFloat:
+    case da::TDADataType::datSingleFloat:
+    case da::TDADataType::datCurrency:
+    case da::TDADataType::datDecimal:
+    case da::TDADataType::datDateTime:
+        return true;
+    default:
+        return false;
+    }
 }

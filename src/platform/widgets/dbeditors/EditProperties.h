@@ -21,7 +21,8 @@ class QWidget;
 
 namespace da {
 class TDADataSource;
-}
+class TDAField;
+} // namespace da
 
 // The editor kinds a field's "Properties" attribute names, in the table's order.
 enum class TcxEditKind {
@@ -58,6 +59,12 @@ enum class TcxEditKind {
 QString EditKindName(TcxEditKind kind);
 // Case-insensitive; nullopt for an empty or unknown name (callers fall back to TextEdit).
 std::optional<TcxEditKind> EditKindFromName(const QString& name);
+
+class TcxCustomEditProperties;
+// Whether a cell of this editor over this field shows a number, an amount, a date or a time,
+// which misreads when cut: views size such cells to their whole text. `properties` may be
+// nullptr (plain text); `field` may be nullptr (no field: false unless the editor says so).
+bool ShowsWholeValues(const TcxCustomEditProperties* properties, const da::TDAField* field);
 
 // Input-method modes of the class library. On Linux only composition on/off exists:
 // imDisable and imClose turn it off, imOpen turns it on, the others leave the editor alone.

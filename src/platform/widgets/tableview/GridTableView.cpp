@@ -713,51 +713,6 @@ void TcxGridDBTableView::ApplyBestFit(TcxGridColumn* column)
     }
 }
 
-namespace {
-
-// Columns whose texts are numbers, amounts, dates or times: a cut one misreads.
-bool ShowsValues(const TcxGridColumn* column, const da::TDAField* field)
-{
-    const TcxCustomEditProperties* properties = column->Properties();
-    switch (properties ? properties->Kind() : TcxEditKind::TextEdit) {
-    case TcxEditKind::CurrencyEdit:
-    case TcxEditKind::CalcEdit:
-    case TcxEditKind::SpinEdit:
-    case TcxEditKind::DateEdit:
-    case TcxEditKind::TimeEdit:
-        return true;
-    case TcxEditKind::TextEdit:
-    case TcxEditKind::MaskEdit:
-        break;
-    default:
-        return false; // lists, pictures and check boxes show texts of their own
-    }
-    if (!field)
-        return false;
-    switch (field->DataType()) {
-    case da::TDADataType::datInteger:
-    case da::TDADataType::datSmallInt:
-    case da::TDADataType::datShortInt:
-    case da::TDADataType::datByte:
-    case da::TDADataType::datWord:
-    case da::TDADataType::datCardinal:
-    case da::TDADataType::datLargeInt:
-    case da::TDADataType::datLargeUInt:
-    case da::TDADataType::datAutoInc:
-    case da::TDADataType::datLargeAutoInc:
-    case da::TDADataType::datFloat:
-    case da::TDADataType::datSingleFloat:
-    case da::TDADataType::datCurrency:
-    case da::TDADataType::datDecimal:
-    case da::TDADataType::datDateTime:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 int TcxGridDBTableView::ContentWidth(const TcxGridColumn* column, bool* valueTexts) const
 {
     if (valueTexts)
@@ -815,7 +770,8 @@ void TcxGridDBTableView::FitColumnsToContent(bool allColumns)
             continue;
         const bool footer = m_optionsView.Footer && summary.FooterText &&
                             !summary.FooterText(column->ModelColumn()).isEmpty();
-        const bool values = ShowsValues(column, m_tableModel->FieldOfColumn(column->ModelColumn()));
+        const bool values =
+            ShowsWholeValues(column->Properties(), m_tableModel->FieldOfColumn(column->ModelColumn()));
         const bool plainText = !column->Properties() || column->Properties()->Kind() == TcxEditKind::TextEdit;
         if (!allColumns && !footer && !values && !plainText)
             continue;
