@@ -5,7 +5,8 @@
 // call makes it for the clerk: the right tested (RequireRight), and the public check that also
 // finds the table or command (an upper bound). The clerk holds N codes (the argument), the
 // ones the calls need last, so each check scans the whole list at every level.
-// "check_share_pct" is the check's time as a share of the clerk's call.
+// "check_share_pct" is the check's time as a share of the clerk's call, both in the thread's
+// CPU time.
 // Run with --benchmark_counters_tabular=true.
 
 #include "core/DataQuery.h"
@@ -21,8 +22,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <map>
+
+#include <time.h>
 
 namespace {
 
@@ -139,20 +141,22 @@ void Record(benchmark::State& state, const char* name, double totalNs)
 {
     const double ns = totalNs / double(state.iterations());
     g_ns[{name, int(state.range(0))}] = ns;
-    state.counters["ns_per_call"] = ns;
+    state.counters["cpu_ns_per_call"] = ns;
 }
 
+// The calling thread's CPU time over the loop: the calls run on it (the database too), and
+// other programs on a busy machine do not count.
 template <typename F> double TimeEach(benchmark::State& state, F&& call)
 {
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+    };
+    const double start = now();
+    for (auto _ : state)
         call();
-        total +=
-            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
-                       .count());
-    }
-    return total;
+    return now() - start;
 }
 
 void GetData(benchmark::State& state, const ozyserver::CallerInfo& caller, const char* name)
