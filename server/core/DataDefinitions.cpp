@@ -302,6 +302,8 @@ private:
         if ((key == u"update" || key == u"handler" || key == u"changelog") && !IsName(value))
             Error(QStringLiteral("%1 应为名称: %2").arg(key, value));
         *target = value;
+        if (key == u"changelog")
+            t.ChangeLogLine = m_line;
     }
 
     // "Admin", "" or letters and digits; anything else is a start-up error.
@@ -573,6 +575,10 @@ private:
                         f.SqlExpression = f.Schema.LogChanges ? aliases.front() + u'.' + f.Schema.Name
                                                               : QStringLiteral("NULL");
             }
+            // A log records changes: a table that takes none has nothing to log.
+            if (!t.ChangeLog.isEmpty() && (t.UpdateTable.isEmpty() || t.Kind == TableKind::Handler))
+                Fail(m_file, t.ChangeLogLine,
+                     QStringLiteral("逻辑表 %1 不接受修改 (没有 update)，不能有 changelog").arg(t.Name));
             if (t.UpdateTable.isEmpty())
                 for (auto& f : t.Fields)
                     f.UpdateColumn.clear();

@@ -16,7 +16,8 @@
 //     where  = "s.Category = :Category or :Category = ''"   fixed condition, optional
 //     order  = s.ScriptID                ORDER BY, optional
 //     update = Sys_Script                the base table changes go to, optional
-//     changelog = Sys_ChangeLog          records who changed which row, optional
+//     changelog = Sys_ChangeLog          a log table (Sys_ChangeLog's columns) getting one row
+//                                        per accepted change, optional; needs "update"
 //     attr Access = Admin                ordered table attributes
 //     param Category type=datString size=20 default=""
 //     field ScriptID type=datString size=40 label=脚本编号 key required
@@ -96,7 +97,8 @@ struct TableDefinition
     QString OrderBy;     // may be empty
     QString UpdateTable; // empty: the table takes no changes
     QString ChangeLog;   // a table getting one row per accepted change; empty: none
-    QString Handler;     // handler tables: the registered handler's name
+    int ChangeLogLine = 0;
+    QString Handler; // handler tables: the registered handler's name
     std::vector<FieldDefinition> Fields;
     std::vector<da::TDASchemaParam> Params;
     da::TDAAttributes Attributes;

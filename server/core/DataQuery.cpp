@@ -1,5 +1,7 @@
 #include "core/DataQuery.h"
 
+#include "core/ChangeLog.h"
+
 #include <QDateTime>
 #include <QSqlRecord>
 
@@ -255,6 +257,19 @@ void CheckDefinitions(const DataDefinitions& definitions, Database& db)
                     QStringLiteral("查询得到 %1 列，定义了 %2 个字段").arg(columns).arg(table.Fields.size()));
             if (table.UpdateTable.isEmpty())
                 continue;
+            if (!table.ChangeLog.isEmpty()) {
+                const QString logFailure = TryRun(
+                    db, {QStringLiteral("SELECT ") + ChangeLogColumns().join(QStringLiteral(", ")) +
+                             QStringLiteral(" FROM ") + table.ChangeLog + QStringLiteral(" WHERE 1 = 0"),
+                         {}});
+                if (!logFailure.isEmpty())
+                    throw EDataDefinitionError(
+                        QStringLiteral("%1 第 %2 行: 逻辑表 %3 的修改日志表 %4 不存在或缺少列 (%5): %6")
+                            .arg(table.File)
+                            .arg(table.ChangeLogLine)
+                            .arg(table.Name, table.ChangeLog, ChangeLogColumns().join(QStringLiteral(", ")),
+                                 logFailure));
+            }
             for (const auto& f : table.Fields) {
                 if (f.UpdateColumn.isEmpty())
                     continue;

@@ -66,8 +66,9 @@ da::TDABoundSql BuildSelectSql(const ServiceDefinition& service, const TableDefi
 da::TDABoundSql BindFixedWhere(const TableDefinition& table, const da::TDAParams& params,
                                da::TDASqlDialect dialect);
 
-// Runs every select table's select without rows and reads every update column, raising
-// EDataDefinitionError "逻辑表 X 的字段 Y 与数据库不符: ..." on the first mismatch.
+// Runs every select table's select without rows, reads every update column and the columns
+// of every change log, raising EDataDefinitionError on the first mismatch ("逻辑表 X 的字段
+// Y 与数据库不符: ...", or for a change log "<file> 第 N 行: 逻辑表 X 的修改日志表 L ...").
 void CheckDefinitions(const DataDefinitions& definitions, Database& db);
 
 } // namespace ozyserver

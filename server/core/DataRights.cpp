@@ -6,6 +6,8 @@
 #include "platform/rtl/DateTime.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QReadWriteLock>
 
 namespace ozyserver {
 
@@ -21,9 +23,70 @@ CallerInfo CallerInfo::FromSession(const Session& session)
     return c;
 }
 
+namespace {
+
+// The rule scans the held codes once per level of the code asked; a user of a large rights
+// tree holds hundreds and asks the same few codes on every call. The answers are kept by the
+// held list's shared data: the entry keeps a copy of the list, so that data is neither freed
+// nor changed while its answers stand (a change detaches the caller's list), and every call
+// of one session shares the list its login stored.
+class AccessAnswers
+{
+public:
+    bool Have(const QString& code, const QStringList& held)
+    {
+        const void* key = held.constData();
+        {
+            QReadLocker lock(&m_lock);
+            const auto list = m_lists.constFind(key);
+            if (list != m_lists.cend()) {
+                const auto answer = list->Answers.constFind(code);
+                if (answer != list->Answers.cend())
+                    return *answer;
+            }
+        }
+        const bool yes = rtl::HaveAccessCode(code, false, held);
+        QWriteLocker lock(&m_lock);
+        if (m_lists.size() >= MaxLists && !m_lists.contains(key))
+            m_lists.clear(); // sessions come and go: start afresh rather than grow
+        Entry& e = m_lists[key];
+        if (e.Held.constData() != key || e.Held.size() != held.size()) {
+            e.Held = held;
+            e.Answers.clear();
+        }
+        if (e.Answers.size() < MaxAnswers)
+            e.Answers.insert(code, yes);
+        return yes;
+    }
+
+private:
+    struct Entry
+    {
+        QStringList Held;
+        QHash<QString, bool> Answers;
+    };
+    static constexpr int MaxLists = 4096;
+    static constexpr int MaxAnswers = 1024;
+    QReadWriteLock m_lock;
+    QHash<const void*, Entry> m_lists;
+};
+
+AccessAnswers& Answers()
+{
+    static AccessAnswers answers;
+    return answers;
+}
+
+// Below this many codes the scan costs less than the lookup.
+constexpr int ScanBelow = 32;
+
+} // namespace
+
 bool CallerInfo::HaveAccess(const QString& code) const
 {
-    return rtl::HaveAccessCode(code, IsAdmin, Accesses);
+    if (code.isEmpty() || IsAdmin || Accesses.size() < ScanBelow)
+        return rtl::HaveAccessCode(code, IsAdmin, Accesses);
+    return Answers().Have(code, Accesses);
 }
 
 void RequireRight(const CallerInfo& caller, const RightCode& code, Right right, const QString& kind,

@@ -113,10 +113,16 @@ private:
     // Appends the table's row stream to out.
     void TableRows(const ServiceDefinition& s, const da::TDATableRequest& request, const CallerInfo& caller,
                    QByteArray& out);
+    // Writes the change's row into the table's change log (LogDeltaChange); `applied` is the
+    // change's result, with what the server wrote.
     void LogChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
-                   const da::TDADeltaChange& change, const CallerInfo& caller);
+                   const da::TDADeltaChange& change, const CallerInfo& caller,
+                   const da::TDAChangeResult& applied);
+    // Applies one change; `written` tells whether a row was written (an update that changes
+    // no writable column writes none).
     da::TDAChangeResult ApplyChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
-                                    const da::TDADeltaChange& change, const CallerInfo& caller);
+                                    const da::TDADeltaChange& change, const CallerInfo& caller,
+                                    bool& written);
 
     Database& m_db;
     mutable QReadWriteLock m_lock;

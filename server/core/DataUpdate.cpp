@@ -1,6 +1,7 @@
 #include "core/DataService_p.h"
 
-#include <QDateTime>
+#include "core/ChangeLog.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -17,8 +18,9 @@ struct WriteFailure
 
 da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefinition& table,
                                               const da::TDADelta& delta, const da::TDADeltaChange& change,
-                                              const CallerInfo& caller)
+                                              const CallerInfo& caller, bool& written)
 {
+    written = false;
     const QString& name = table.Name;
     const QString target = Ident(table.UpdateTable);
     da::TDAChangeResult result;
@@ -124,6 +126,7 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
         if (generated && pg)
             sql += QStringLiteral(" RETURNING ") + keyColumn(*generated);
         QSqlQuery q = run(sql, values);
+        written = true;
         if (generated) {
             QVariant id;
             if (pg) {
@@ -199,6 +202,7 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
             values);
         if (q.numRowsAffected() != 1)
             fail(QStringLiteral("表 %1 的记录已被删除或改动，未能修改").arg(name));
+        written = true;
         break;
     }
     case da::TDAChangeType::ctDelete: {
@@ -209,6 +213,7 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
         QSqlQuery q = run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(target, where), values);
         if (q.numRowsAffected() != 1)
             fail(QStringLiteral("表 %1 的记录已被删除，未能删除").arg(name));
+        written = true;
         break;
     }
     }
@@ -254,9 +259,10 @@ QByteArray DataServices::UpdateData(const QString& service, const QByteArray& de
     try {
         m_db.InTransaction([&](QSqlDatabase& db) {
             for (const auto& change : delta.Changes) {
-                results.push_back(ApplyChange(db, *table, delta, change, caller));
-                if (!table->ChangeLog.isEmpty())
-                    LogChange(db, *table, delta, change, caller);
+                bool written = false;
+                results.push_back(ApplyChange(db, *table, delta, change, caller, written));
+                if (written && !table->ChangeLog.isEmpty())
+                    LogChange(db, *table, delta, change, caller, results.back());
             }
         });
     } catch (const WriteFailure& failure) {
@@ -268,37 +274,22 @@ QByteArray DataServices::UpdateData(const QString& service, const QByteArray& de
     return da::EncodeChangeResults(results);
 }
 
-// The key of the changed row ("a;b" for several key fields), its kind and its author, in the
-// same transaction as the change, so a change is never kept without its record.
+// The log row goes into the change's transaction; a log that cannot be written fails the
+// change like any write, so nothing of the delta is kept.
 void DataServices::LogChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
-                             const da::TDADeltaChange& change, const CallerInfo& caller)
+                             const da::TDADeltaChange& change, const CallerInfo& caller,
+                             const da::TDAChangeResult& applied)
 {
-    const bool insert = change.ChangeType == da::TDAChangeType::ctInsert;
-    const QVector<rtl::Variant>& values = insert ? change.NewValues : change.OldValues;
-    QStringList key;
-    for (const auto& f : table.Fields)
-        if (f.Schema.InPrimaryKey)
-            key << rtl::VarToStr(values.value(delta.IndexOfField(f.Schema.Name)));
-    const QString kind = insert                                             ? QStringLiteral("insert")
-                         : change.ChangeType == da::TDAChangeType::ctDelete ? QStringLiteral("delete")
-                                                                            : QStringLiteral("update");
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO %1 (TableName, KeyValue, ChangeKind, OpID, ChangeTime) "
-                             "VALUES (?, ?, ?, ?, ?)")
-                  .arg(Ident(table.ChangeLog)));
-    q.addBindValue(table.Name);
-    q.addBindValue(key.join(u';'));
-    q.addBindValue(kind);
-    q.addBindValue(caller.OpID);
-    q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    if (!q.exec()) {
+    try {
+        const ChangeLogEntry entry = LogDeltaChange(db, table, delta, change, caller, applied);
+        qCInfo(lcData).noquote() << caller.OpID << entry.Operation << table.Name << entry.KeyValue;
+    } catch (const EDataServiceError& e) {
         da::TDAChangeResult failed;
         failed.RecID = change.RecID;
         failed.Failed = true;
-        failed.Message = QStringLiteral("记录 %1 的修改日志失败: %2").arg(table.Name, q.lastError().text());
+        failed.Message = e.Message();
         throw WriteFailure{failed};
     }
-    qCInfo(lcData).noquote() << caller.OpID << kind << table.Name << key.join(u';');
 }
 
 } // namespace ozyserver

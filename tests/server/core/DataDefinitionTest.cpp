@@ -42,6 +42,7 @@ TEST(DataDefinitions, BuiltInSystemService)
     ASSERT_TRUE(script);
     EXPECT_EQ(script->Kind, TableKind::Select);
     EXPECT_EQ(script->UpdateTable, QStringLiteral("Sys_Script"));
+    EXPECT_EQ(script->ChangeLog, QStringLiteral("Sys_ChangeLog"));
     EXPECT_EQ(script->Attributes.Lines(),
               QStringList({QStringLiteral("Access=Admin"), QStringLiteral("Description=脚本")}));
     EXPECT_EQ(TableAliases(*script), QStringList({QStringLiteral("s"), QStringLiteral("o")}));
@@ -212,6 +213,15 @@ TEST(DataDefinitions, LoaderErrorsNameFileAndLine)
         {"service S\ntable T\n  from = T\n  field A type=datString column=\"a b\"\n",
          "t.def 第 4 行: 字段 A 的 column 应为列名: a b"},
         {"service S\nnonsense\n", "t.def 第 2 行: 无法识别: nonsense"},
+        // A change log needs changes to log, and one name.
+        {"service S\ntable T\n  from = T\n  changelog = L\n  field A type=datString\n",
+         "t.def 第 4 行: 逻辑表 T 不接受修改 (没有 update)，不能有 changelog"},
+        {"service S\ntable T\n  handler = H\n  update = T\n  changelog = L\n  field A type=datString\n",
+         "t.def 第 5 行: 逻辑表 T 不接受修改 (没有 update)，不能有 changelog"},
+        {"service S\ntable T\n  from = T\n  update = T\n  changelog = \"a b\"\n",
+         "t.def 第 5 行: changelog 应为名称: a b"},
+        {"service S\ntable T\n  from = T\n  update = T\n  changelog = L\n  changelog = M\n",
+         "t.def 第 6 行: changelog 重复"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -427,6 +437,13 @@ TEST_P(DataQueryTest, CheckNamesTableAndField)
          "逻辑表 T 的字段 Name 与数据库不符: 更新表 Dict_Drug 没有列 Name: "},
         {"table T\n  from = Dict_Drug d\n  update = No_Such_Table\n  field DrugID type=datString\n",
          "逻辑表 T 的字段 DrugID 与数据库不符: 更新表 No_Such_Table 没有列 DrugID: "},
+        // A change log the database does not have, or a table without the log's columns.
+        {"table T\n  from = Dict_Drug d\n  update = Dict_Drug\n  changelog = No_Such_Log\n"
+         "  field DrugID type=datString\n",
+         "c.def 第 5 行: 逻辑表 T 的修改日志表 No_Such_Log 不存在或缺少列"},
+        {"table T\n  from = Dict_Drug d\n  update = Dict_Drug\n  field DrugID type=datString\n"
+         "  changelog = Dict_Drug\n",
+         "c.def 第 6 行: 逻辑表 T 的修改日志表 Dict_Drug 不存在或缺少列"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Definition);

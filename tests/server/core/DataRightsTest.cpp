@@ -11,6 +11,7 @@
 #include "platform/dataaccess/remote/DAWire.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/RemoteService.h"
+#include "platform/rtl/AccessRule.h"
 
 #include <QSqlQuery>
 
@@ -278,3 +279,43 @@ TEST_P(DataRightsTest, DrugDictionaryIsNoLongerWritableWithoutItsCode)
 
 INSTANTIATE_TEST_SUITE_P(Db, DataRightsTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+
+// A user of a large rights tree: the answers the server keeps per held list must be those of
+// the rule, for each list, and a list that changes must be asked afresh.
+TEST(CallerAccessTest, LargeRightSetsAnswerAsTheRule)
+{
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many << QStringLiteral("%1%2").arg(31 + i % 39).arg(10 + i / 39);
+    CallerInfo clerk = Caller(QStringLiteral("C"), false, many + QStringList{QStringLiteral("30")});
+    CallerInfo other = Caller(QStringLiteral("C"), false, many + QStringList{QStringLiteral("40")});
+    struct TCase
+    {
+        const char* Code;
+        bool Clerk, Other;
+    };
+    const TCase cases[] = {
+        {"30", true, false},    {"3010", true, false},   {"301010", true, false}, {"3", false, false},
+        {"40", false, true},    {"4099", false, true},   {"3110", true, true},    {"311099", true, true},
+        {"7010", false, false}, {"Admin", false, false}, {"", true, true},
+    };
+    // Twice: the second round is answered from what the first kept.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Code) + " round " + std::to_string(round));
+            const QString code = QString::fromLatin1(c.Code);
+            EXPECT_EQ(clerk.HaveAccess(code), c.Clerk);
+            EXPECT_EQ(other.HaveAccess(code), c.Other);
+            EXPECT_EQ(clerk.HaveAccess(code), rtl::HaveAccessCode(code, false, clerk.Accesses));
+        }
+    // The clerk's codes change (a new login): the answers follow.
+    clerk.Accesses.removeLast();
+    clerk.Accesses << QStringLiteral("7010");
+    EXPECT_FALSE(clerk.HaveAccess(QStringLiteral("3010")));
+    EXPECT_TRUE(clerk.HaveAccess(QStringLiteral("7010")));
+    EXPECT_FALSE(clerk.HaveAccess(QStringLiteral("70")));
+    // A fresh list with the clerk's old codes is answered for what it holds.
+    const CallerInfo again = Caller(QStringLiteral("C"), false, many + QStringList{QStringLiteral("30")});
+    EXPECT_TRUE(again.HaveAccess(QStringLiteral("3010")));
+    EXPECT_FALSE(again.HaveAccess(QStringLiteral("7010")));
+}
