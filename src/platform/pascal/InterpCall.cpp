@@ -3,6 +3,7 @@
 #include "platform/pascal/Interp.h"
 
 #include "platform/pascal/Builtins.h"
+#include "platform/pascal/Ownership.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
 
@@ -601,8 +602,7 @@ void Interp::destroyObject(const Value& obj)
                 Registry::ObjectDestroyed(p);
                 return;
             }
-        throw rtl::EInvalidOperation(
-            QStringLiteral("The host object of class %1 cannot be freed by a script").arg(hb->cls->name));
+        RaiseNotScriptMade(hb->cls->name);
     }
 }
 
