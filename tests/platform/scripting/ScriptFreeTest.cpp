@@ -57,9 +57,9 @@ protected:
         hostLines.Add(QStringLiteral("b=2"));
     }
 
-    // Runs the body with the application's list and control as globals; what it raised, as
-    // "<Class>: <Message>", or "" when it ran through.
-    QString Run(const QString& body)
+    // Runs the body with the application's list and control as globals, after `declarations`
+    // (types and routines); what it raised, as "<Class>: <Message>", or "" when it ran through.
+    QString Run(const QString& body, const QString& declarations = {})
     {
         pascal::Program program(reg);
         program.AddVariable(
@@ -73,8 +73,8 @@ protected:
             [this] { return reg.Wrap(hostControl.get(), reg.FindClass("TFakeControl"), true); },
             [](const Value&) {});
         output.clear();
-        const QString source =
-            QStringLiteral("var L: TStrings; C: TFakeControl;\nbegin\n") + body + QStringLiteral("\nend.");
+        const QString source = declarations + QStringLiteral("\nvar L: TStrings; C: TFakeControl;\nbegin\n") +
+                               body + QStringLiteral("\nend.");
         if (!program.Compile(source))
             return QStringLiteral("compile: ") + program.ErrorText();
         try {
@@ -135,6 +135,45 @@ TEST_F(ScriptFree, OnlyWhatTheScriptMadeIsFreed)
     EXPECT_EQ(Run(QStringLiteral("WriteLn(HostLines.Values['b']); WriteLn(HostControl.ClassName);")),
               QString());
     EXPECT_EQ(output, QStringLiteral("2\nTFakeControl\n"));
+}
+
+TEST_F(ScriptFree, TheScriptsOwnClassesAreFreed)
+{
+    // Objects of the script's own classes, also of one derived from a host class, are the
+    // script's: the rule must not refuse them, and their destructors run.
+    const QString declarations =
+        QStringLiteral("type\n"
+                       "  TOwn = class destructor Destroy; override; end;\n"
+                       "  TOwnList = class(TStringList) destructor Destroy; override; end;\n"
+                       "  TOwnControl = class(TFakeControl) end;\n"
+                       "destructor TOwn.Destroy; begin WriteLn('own freed'); inherited; end;\n"
+                       "destructor TOwnList.Destroy; begin WriteLn('list freed'); inherited; end;\n"
+                       "var O: TOwn; OL: TOwnList; OC: TOwnControl;");
+    struct TOwnCase
+    {
+        const char* name;
+        const char* body;
+        const char* output;
+        int controlsFreed;
+    };
+    const TOwnCase cases[] = {
+        {"script class, Free", "O := TOwn.Create; O.Free;", "own freed\n", 0},
+        {"script class, FreeAndNil", "O := TOwn.Create; FreeAndNil(O); WriteLn(O = nil);",
+         "own freed\nTRUE\n", 0},
+        {"derived from a list, Free", "OL := TOwnList.Create; OL.Add('x'); OL.Free; L := OL; " PROBE_L,
+         "list freed\ngone\n", 0},
+        {"derived from a list, as TStrings", "OL := TOwnList.Create; L := OL; L.Free; " PROBE_L,
+         "list freed\ngone\n", 0},
+        {"derived from a control, Free", "OC := TOwnControl.Create; OC.Free;", "", 1},
+        {"derived from a control, Destroy", "OC := TOwnControl.Create; OC.Destroy;", "", 1},
+    };
+    for (const TOwnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        controlsFreed = 0;
+        EXPECT_EQ(Run(QString::fromUtf8(c.body), declarations), QString());
+        EXPECT_EQ(output, QString::fromUtf8(c.output));
+        EXPECT_EQ(controlsFreed, c.controlsFreed);
+    }
 }
 
 TEST_F(ScriptFree, AListTheHostHandsOverIsFreedByTheScript)
