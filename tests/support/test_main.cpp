@@ -6,14 +6,14 @@
 
 #include "platform/rtl/ui/ModalSeam.h"
 #include "platform/rtl/ui/Translations.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 #endif
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef OZY_TEST_GUI
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::UseOffscreenPlatform();
     QApplication app(argc, argv);
     // A modal window that no test answered is refused, never shown.
     rtl::ModalSeam::SetUnattended(true);

@@ -3,6 +3,7 @@
 #include "platform/pascal/Interp.h"
 
 #include "platform/pascal/Builtins.h"
+#include "platform/pascal/Ownership.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
 
@@ -381,6 +382,13 @@ Value Interp::evalCall(Expr* e)
                 if (const Routine* o = scriptOverride(self.Host()->cls, r))
                     r = o;
         }
+        // TObject's Destroy is empty; called on a host object it frees as Free does, under the
+        // same rule of what the script may free, instead of quietly freeing nothing
+        if (r->kind == RoutineKind::Destructor && !e->inheritedCall &&
+            r->owner == m_prog.GetRegistry().ObjectClass() && self.kind == ValueKind::Host && self.box) {
+            destroyObject(self);
+            return Value();
+        }
         const bool destroying = r->kind == RoutineKind::Destructor && !e->inheritedCall &&
                                 self.kind == ValueKind::Obj && self.box;
         return runCall(r, std::move(self), e, destroying);
@@ -601,8 +609,7 @@ void Interp::destroyObject(const Value& obj)
                 Registry::ObjectDestroyed(p);
                 return;
             }
-        throw rtl::EInvalidOperation(
-            QStringLiteral("The host object of class %1 cannot be freed by a script").arg(hb->cls->name));
+        RaiseNotScriptMade(hb->cls->name);
     }
 }
 

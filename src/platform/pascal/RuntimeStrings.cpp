@@ -1,15 +1,31 @@
 // TStrings / TStringList for scripts, bound to the class library's string list.
 #include "platform/pascal/HostBind.h"
+#include "platform/pascal/Ownership.h"
 #include "platform/rtl/Strings.h"
 
 namespace pascal {
+
+namespace {
+
+// A script frees only the lists it made: one the application hands out (a data's attributes,
+// a list box's items) stays the application's.
+std::function<void(void*)> FreeScriptList(const QString& className)
+{
+    return [className](void* p) {
+        if (!ReleaseScriptMade(p))
+            RaiseNotScriptMade(className);
+        delete static_cast<rtl::TStrings*>(p);
+    };
+}
+
+} // namespace
 
 void installStringList(Registry& reg)
 {
     reg.BeginNamespace(QStringLiteral("Classes"));
     using SL = rtl::TStrings;
     HostClassOps ops;
-    ops.destroy = [](void* p) { delete static_cast<rtl::TStrings*>(p); };
+    ops.destroy = FreeScriptList(QStringLiteral("TStrings"));
     auto strings = reg.AddClass(QStringLiteral("TStrings"), QStringLiteral("TPersistent"), ops);
     reg.SetClassType(strings.Info(), std::type_index(typeid(rtl::TStrings)));
     strings
@@ -97,13 +113,13 @@ void installStringList(Registry& reg)
 
     using L = rtl::TStringList;
     HostClassOps lops;
-    lops.destroy = [](void* p) { delete static_cast<rtl::TStrings*>(p); };
+    lops.destroy = FreeScriptList(QStringLiteral("TStringList"));
     auto list = reg.AddClass(QStringLiteral("TStringList"), QStringLiteral("TStrings"), lops);
     reg.SetClassType(list.Info(), std::type_index(typeid(rtl::TStringList)));
     list.AddMethod("constructor Create;", BindFunction([](HostCall& hc) {
-                       return hc.program->GetRegistry().Wrap(
-                           static_cast<rtl::TStrings*>(new rtl::TStringList), hc.cls ? hc.cls : nullptr,
-                           false);
+                       auto* made = static_cast<rtl::TStrings*>(new rtl::TStringList);
+                       MarkScriptMade(made);
+                       return hc.program->GetRegistry().Wrap(made, hc.cls ? hc.cls : nullptr, false);
                    }))
         .AddMethod("procedure Sort; virtual;", BindMethod([](SL* l) { static_cast<L*>(l)->Sort(); }))
         .AddMethod("function Find(const S: string; var Index: Integer): Boolean; virtual;",

@@ -1,6 +1,7 @@
 #include "platform/scripting/ScriptOwnership.h"
 
 #include "platform/pascal/HostBind.h"
+#include "platform/pascal/Ownership.h"
 #include "platform/pascal/Registry.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -9,20 +10,19 @@
 #include <QMutexLocker>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 namespace scripting {
 
 namespace {
 
-// Bindings run on the script's thread, but scripts of the server side run on several.
+// Bindings run on the script's thread, but scripts of the server side run on several. Plain
+// objects are kept by the engine (platform/pascal/Ownership.h), whose string lists need them.
 struct TScriptMade
 {
     QMutex lock;
     // QPointer: a QObject deleted behind the registry's back never reads as the script's, even
     // when a new object takes its address before the destroyed signal is handled.
     QHash<const void*, QPointer<QObject>> qobjects;
-    QSet<const void*> plain;
 };
 
 TScriptMade& Made()
@@ -51,38 +51,37 @@ void MarkScriptCreated(QObject* object)
 
 void MarkScriptCreated(const void* object)
 {
-    if (!object)
-        return;
-    QMutexLocker guard(&Made().lock);
-    Made().plain.insert(object);
+    pascal::MarkScriptMade(object);
 }
 
 bool IsScriptCreated(const void* object)
 {
-    QMutexLocker guard(&Made().lock);
-    auto it = Made().qobjects.constFind(object);
-    if (it != Made().qobjects.constEnd())
-        return !it->isNull();
-    return Made().plain.contains(object);
+    {
+        QMutexLocker guard(&Made().lock);
+        auto it = Made().qobjects.constFind(object);
+        if (it != Made().qobjects.constEnd())
+            return !it->isNull();
+    }
+    return pascal::IsScriptMade(object);
 }
 
 bool ReleaseScriptCreated(const void* object)
 {
-    QMutexLocker guard(&Made().lock);
-    auto it = Made().qobjects.find(object);
-    if (it != Made().qobjects.end()) {
-        const bool alive = !it->isNull();
-        Made().qobjects.erase(it);
-        return alive;
+    {
+        QMutexLocker guard(&Made().lock);
+        auto it = Made().qobjects.find(object);
+        if (it != Made().qobjects.end()) {
+            const bool alive = !it->isNull();
+            Made().qobjects.erase(it);
+            return alive;
+        }
     }
-    return Made().plain.remove(object);
+    return pascal::ReleaseScriptMade(object);
 }
 
 void RaiseNotScriptCreated(const QString& className)
 {
-    throw rtl::EInvalidOperation(
-        QStringLiteral("%1.Destroy: the object belongs to the application and cannot be freed by a script")
-            .arg(className));
+    pascal::RaiseNotScriptMade(className);
 }
 
 void CheckScriptCreated(const void* object, const QString& className)

@@ -1,6 +1,7 @@
 // The core's hook into the application object, installed by the views unit: exceptions that
 // reach the application are logged by the core and then handed to the earlier handler.
 #include "tests/framework/App_Common/CoreFixture.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "framework/App_Common/Logger.h"
 #include "framework/App_Common/views/AppCoreViews.h"
@@ -62,8 +63,7 @@ TEST_F(ExceptionHookFixture, WithoutTheViewsUnitNothingIsHooked)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::UseOffscreenPlatform();
     rtl::TApplication app(argc, argv);
     rtl::ModalSeam::SetUnattended(true);
     return RUN_ALL_TESTS();

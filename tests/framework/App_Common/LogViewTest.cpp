@@ -1,4 +1,5 @@
 #include "tests/framework/App_Common/CoreFixture.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "framework/App_Common/Logger.h"
 #include "framework/App_Common/views/LogView.h"
@@ -14,8 +15,7 @@ namespace {
 // Runs the posted calls.
 void Drain()
 {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    testsupport::Settle(5);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // filter and refresh calls the views make.
 
 #include "tests/framework/App_Common/CoreFixture.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
+#include "framework/App_Class/views/BaseDialog.h"
 #include "framework/App_Common/FileImageList.h"
 #include "framework/App_Common/Logger.h"
 #include "framework/App_DAView/views/CustomDataView.h"
@@ -31,12 +33,13 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 // A key pressed and released at the widget.
-inline void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+using testsupport::PressKey;
+
+// Closes a dialog that a modal run's drive left open, as its Cancel button does.
+inline void CancelDialogLeftOpen(QWidget* window)
 {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(target, &release);
+    if (auto* dialog = qobject_cast<TBaseDialog*>(window); dialog && dialog->ModalResult() == mrNone)
+        dialog->DialogCancelClick();
 }
 
 // A data view whose content is a plain list; it shows exactly the listed fields and keeps
@@ -198,29 +201,18 @@ protected:
         }
         return names;
     }
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
+    static void Settle() { testsupport::Settle(); }
     static void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         PressKey(target, key, modifiers);
     }
-    // The next modal window runs for real; drive runs once it is shown.
+    // The next modal window runs for real; drive runs once it is shown, and a data view it
+    // leaves open is cancelled.
     static void RunAnswered(const std::function<void(QWidget*)>& drive)
     {
-        rtl::ModalSeam::Push([drive](rtl::ModalRequest& r) {
-            QWidget* window = r.window;
-            QTimer::singleShot(0, window, [window, drive] {
-                QApplication::setActiveWindow(window);
-                Settle();
-                drive(window);
-                if (auto* view = qobject_cast<TCustomDataView*>(window);
-                    view && view->ModalResult() == dvmrNone)
-                    view->SetModalResult(dvmrCancel);
-            });
-            return rtl::ModalAnswer{r.run(), {}};
+        testsupport::RunNextModal(drive, [](QWidget* window) {
+            if (auto* view = qobject_cast<TCustomDataView*>(window); view && view->ModalResult() == dvmrNone)
+                view->SetModalResult(dvmrCancel);
         });
     }
     QString LogText() const { return AppCore->Logger()->Text(); }

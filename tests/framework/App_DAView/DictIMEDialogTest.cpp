@@ -121,18 +121,7 @@ protected:
     // leaves open is cancelled.
     static void RunAnswered(const std::function<void(QWidget*)>& drive)
     {
-        rtl::ModalSeam::Push([drive](rtl::ModalRequest& r) {
-            QWidget* window = r.window;
-            QTimer::singleShot(0, window, [window, drive] {
-                QApplication::setActiveWindow(window);
-                Settle();
-                drive(window);
-                if (auto* dialog = qobject_cast<TBaseDialog*>(window);
-                    dialog && dialog->ModalResult() == mrNone)
-                    dialog->DialogCancelClick();
-            });
-            return rtl::ModalAnswer{r.run(), {}};
-        });
+        testsupport::RunNextModal(drive, CancelDialogLeftOpen);
     }
     static int VisibleRows(TDictIMEDialog* dialog)
     {

@@ -66,22 +66,11 @@ protected:
         clerkConnection.reset();
         DemoServerFixture::TearDown();
     }
-    // The next modal window runs for real; drive runs once it is shown.
+    // The next modal window runs for real; drive runs once it is shown, and a dialog it
+    // leaves open is cancelled.
     static void RunAnswered(const std::function<void(QWidget*)>& drive)
     {
-        rtl::ModalSeam::Push([drive](rtl::ModalRequest& r) {
-            QWidget* window = r.window;
-            QTimer::singleShot(0, window, [window, drive] {
-                QApplication::setActiveWindow(window);
-                for (int i = 0; i < 3; ++i)
-                    QApplication::processEvents();
-                drive(window);
-                if (auto* dialog = qobject_cast<TBaseDialog*>(window);
-                    dialog && dialog->ModalResult() == mrNone)
-                    dialog->DialogCancelClick();
-            });
-            return rtl::ModalAnswer{r.run(), {}};
-        });
+        testsupport::RunNextModal(drive, CancelDialogLeftOpen);
     }
 
     std::unique_ptr<TDataConnection> clerkConnection;

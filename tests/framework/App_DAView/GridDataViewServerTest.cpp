@@ -5,6 +5,7 @@
 #include "tests/framework/App_DAView/DataViewFixture.h"
 #include "tests/server/support/ClientLogin.h"
 #include "tests/server/support/ServerFixture.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DAModel/DataService.h"
@@ -116,11 +117,7 @@ protected:
         return out;
     }
 
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
+    static void Settle() { testsupport::Settle(); }
 
     std::unique_ptr<TDataConnection> connection;
 

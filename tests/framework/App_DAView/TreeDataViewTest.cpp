@@ -4,6 +4,7 @@
 // action updater, export rights).
 
 #include "tests/framework/App_DAView/DemoServerFixture.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "framework/App_Common/Operations.h"
 #include "framework/App_DAView/views/TreeDataView.h"
@@ -113,8 +114,7 @@ TEST_P(TreeDataViewServer, FocusedNodeMovesTheDataAndDoubleClickReportsTheTree)
     view->OnDoubleClickView = [&](QObject* sender) { clicked << sender; };
     view->resize(800, 500);
     view->show();
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
+    testsupport::Settle();
     const QPoint at = tree->visualRect(target).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);

@@ -222,6 +222,18 @@ TEST_F(HostApi, FreedHostObjectsRaiseInsteadOfCrashing)
     EXPECT_EQ(r.exceptionClass, QStringLiteral("EAccessViolation")) << "freeing twice";
 }
 
+TEST_F(HostApi, DestroyFreesAHostObjectAsFreeDoes)
+{
+    // TObject's own Destroy is empty: called on a host object it must still free it
+    ScriptRun r =
+        host.run("var o: TFakeBase; begin o := TFakeBase.Create('x'); o.Destroy;\n"
+                 "try WriteLn(o.Caption); except on E: EAccessViolation do WriteLn('freed object'); end;\n"
+                 "end.");
+    ASSERT_TRUE(r.compiled) << r.errors.toStdString();
+    EXPECT_EQ(r.output, QStringLiteral("freed object\n"));
+    EXPECT_EQ(r.exceptionClass, QString());
+}
+
 TEST_F(HostApi, HostExceptionsFromMethodsReachTheScriptWithTheirClass)
 {
     ScriptRun r = host.run("var o: TFakeBase; begin o := TFakeBase.Create('x');\n"

@@ -3,6 +3,7 @@
 // the diagram selector, and following the table's changes.
 #include "platform/widgets/chartview/ChartView.h"
 #include "tests/platform/grid/GridFixture.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -236,8 +237,7 @@ TEST_F(ChartFixture, CategoryLabelsTurnWhenTheyWouldBeCut)
     for (const Case& c : {Case{1200, 0}, Case{180, -45}, Case{1200, 0}}) {
         SCOPED_TRACE(c.width);
         view->resize(c.width, 400);
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        testsupport::Settle();
         EXPECT_EQ(angle(), c.angle);
     }
     // A bar diagram's categories run down the side, a line each: they never turn.

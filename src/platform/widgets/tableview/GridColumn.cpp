@@ -1,22 +1,28 @@
 #include "platform/widgets/tableview/GridColumn.h"
 
-#include "platform/widgets/tableview/GridTableView.h"
+#include "platform/widgets/tableview/GridColumnOwner.h"
 
-TcxGridColumn::TcxGridColumn(TcxGridDBTableView* view) : QObject(view), m_view(view) {}
+#include <algorithm>
+
+TcxGridColumn::TcxGridColumn(IcxGridColumnOwner* owner)
+    : QObject(owner->ColumnParent()), m_owner(owner), m_view(owner->ColumnView()),
+      m_viewAlive(owner->ColumnParent())
+{
+}
 
 TcxGridColumn::~TcxGridColumn() = default;
 
 void TcxGridColumn::Changed()
 {
-    if (m_view)
-        m_view->ColumnChanged(this);
+    if (IcxGridColumnOwner* owner = Owner())
+        owner->ColumnChanged(this);
 }
 
 void TcxGridColumn::SetFieldName(const QString& name)
 {
     m_binding.FieldName = name;
-    if (m_view)
-        m_view->ResolveColumn(this);
+    if (IcxGridColumnOwner* owner = Owner())
+        owner->ResolveColumn(this);
     Changed();
 }
 
@@ -46,18 +52,14 @@ void TcxGridColumn::SetVisible(bool visible)
 
 int TcxGridColumn::Index() const
 {
-    if (!m_view)
-        return -1;
-    for (int i = 0; i < m_view->ColumnCount(); ++i)
-        if (m_view->Columns(i) == this)
-            return i;
-    return -1;
+    const IcxGridColumnOwner* owner = Owner();
+    return owner ? owner->ColumnIndex(this) : -1;
 }
 
 void TcxGridColumn::SetIndex(int index)
 {
-    if (m_view)
-        m_view->MoveColumn(this, index);
+    if (IcxGridColumnOwner* owner = Owner())
+        owner->MoveColumn(this, index);
 }
 
 void TcxGridColumn::SetProperties(std::unique_ptr<TcxCustomEditProperties> properties)
@@ -77,8 +79,8 @@ void TcxGridColumn::SetSortOrder(TcxDataSortOrder order)
     if (m_sortOrder == order)
         return;
     m_sortOrder = order;
-    if (m_view)
-        m_view->ColumnSortChanged(this);
+    if (IcxGridColumnOwner* owner = Owner())
+        owner->ColumnSortChanged(this);
 }
 
 void TcxGridColumn::SetGroupIndex(int index)
@@ -89,7 +91,8 @@ void TcxGridColumn::SetGroupIndex(int index)
 
 bool TcxGridColumn::CanEdit() const
 {
-    return m_view && m_view->OptionsData().Editing && m_options.Editing && CanFocus();
+    const IcxGridColumnOwner* owner = Owner();
+    return owner && owner->ColumnsEditable() && m_options.Editing && CanFocus();
 }
 
 bool TcxGridColumn::CanFocus() const

@@ -16,6 +16,7 @@
 namespace gui {
 struct TcxStyle;
 }
+class IcxGridColumnOwner;
 class TcxGridDBTableView;
 
 enum TcxDataSortOrder { soNone, soAscending, soDescending };
@@ -57,10 +58,11 @@ class TcxGridColumn : public QObject
     Q_OBJECT
 public:
     // Made by the view (TcxGridDBTableView::CreateColumn), which owns it.
-    explicit TcxGridColumn(TcxGridDBTableView* view);
+    explicit TcxGridColumn(IcxGridColumnOwner* owner);
     ~TcxGridColumn() override;
 
-    TcxGridDBTableView* GridView() const { return m_view; }
+    // nullptr once the view is going.
+    TcxGridDBTableView* GridView() const { return m_viewAlive ? m_view : nullptr; }
 
     // The field shown; setting it finds the table model's column (ignoring case).
     const TcxGridDataBinding& DataBinding() const { return m_binding; }
@@ -119,7 +121,11 @@ private:
     friend class TcxGridDBTableView;
     void Changed();
 
-    QPointer<TcxGridDBTableView> m_view;
+    // The view, through what a column asks of it; both are used only while m_viewAlive.
+    IcxGridColumnOwner* Owner() const { return m_viewAlive ? m_owner : nullptr; }
+    IcxGridColumnOwner* m_owner;
+    TcxGridDBTableView* m_view;
+    QPointer<QObject> m_viewAlive;
     TcxGridDataBinding m_binding;
     int m_modelColumn = -1;
     QString m_caption;

@@ -256,6 +256,12 @@ void TcxGridDBTableView::ColumnChanged(TcxGridColumn* column)
         SyncColumns();
 }
 
+int TcxGridDBTableView::ColumnIndex(const TcxGridColumn* column) const
+{
+    const auto it = std::find(m_columns.begin(), m_columns.end(), column);
+    return it == m_columns.end() ? -1 : int(it - m_columns.begin());
+}
+
 void TcxGridDBTableView::MoveColumn(TcxGridColumn* column, int index)
 {
     const auto it = std::find(m_columns.begin(), m_columns.end(), column);

@@ -34,6 +34,7 @@
 #include "platform/widgets/dbeditors/EditDelegate.h"
 #include "platform/widgets/gridbase/CustomGridView.h"
 #include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridColumnOwner.h"
 #include "platform/widgets/tableview/GridDataController.h"
 
 #include <QItemSelection>
@@ -152,7 +153,7 @@ private:
     mutable bool m_collected = false;
 };
 
-class TcxGridDBTableView : public TcxCustomGridView, public gui::IcxStyleListener
+class TcxGridDBTableView : public TcxCustomGridView, public gui::IcxStyleListener, private IcxGridColumnOwner
 {
     Q_OBJECT
 public:
@@ -287,17 +288,22 @@ protected:
     virtual void HitTestBandArea(const QPoint& /*pos*/, TcxGridHitTest& /*hit*/) const {}
 
 private:
-    friend class TcxGridColumn;
     friend class TcxGridSite;
     friend class TcxGridHeaderView;
     friend class TcxGridCellPainter;
     friend class TcxGridFooterArea;
 
-    void ColumnChanged(TcxGridColumn* column);
-    void MoveColumn(TcxGridColumn* column, int index);
-    void ColumnSortChanged(TcxGridColumn* column);
+    // IcxGridColumnOwner: what the columns ask of their view.
+    TcxGridDBTableView* ColumnView() override { return this; }
+    QObject* ColumnParent() override { return this; }
+    void ColumnChanged(TcxGridColumn* column) override;
+    void ResolveColumn(TcxGridColumn* column) override;
+    int ColumnIndex(const TcxGridColumn* column) const override;
+    void MoveColumn(TcxGridColumn* column, int index) override;
+    void ColumnSortChanged(TcxGridColumn* column) override;
+    bool ColumnsEditable() const override { return m_optionsData.Editing; }
+
     void ApplySort();
-    void ResolveColumn(TcxGridColumn* column);
     void BindModels();
     void ConnectDisplayModel();
     void SyncRowHeights();

@@ -3,6 +3,7 @@
 // through the modal seam while keys are typed into it.
 
 #include "tests/framework/App_Common/CoreFixture.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "framework/App_Class/views/BaseDialog.h"
 #include "framework/App_Class/views/StandardDialogs.h"
@@ -34,39 +35,21 @@ protected:
     }
 
     // Lets posted events and zero timers run (the dialog's focus moves are posted).
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
+    static void Settle() { testsupport::Settle(); }
 
     // A key pressed and released at the focused widget (or the window when none has focus).
     static void Key(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : window, &release);
+        testsupport::PressKeyAtFocus(window, key, modifiers);
     }
 
     // The next modal window runs for real; `drive` runs once it is shown and settled. If the
     // window is still open after it, it is cancelled so no test can hang.
     static void RunAnswered(const std::function<void(QWidget*)>& drive)
     {
-        rtl::ModalSeam::Push([drive](rtl::ModalRequest& r) {
-            QWidget* window = r.window;
-            QTimer::singleShot(0, window, [window, drive] {
-                // The offscreen platform does not make a shown modal window the active one;
-                // activate it before the dialog's posted first focus runs.
-                QApplication::setActiveWindow(window);
-                Settle();
-                drive(window);
-                if (auto* dialog = qobject_cast<TBaseDialog*>(window);
-                    dialog && dialog->ModalResult() == mrNone)
-                    dialog->SetModalResult(mrCancel);
-            });
-            return rtl::ModalAnswer{r.run(), {}};
+        testsupport::RunNextModal(drive, [](QWidget* window) {
+            if (auto* dialog = qobject_cast<TBaseDialog*>(window); dialog && dialog->ModalResult() == mrNone)
+                dialog->SetModalResult(mrCancel);
         });
     }
 };

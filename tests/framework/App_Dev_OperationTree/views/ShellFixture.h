@@ -4,6 +4,7 @@
 // window does.
 
 #include "tests/framework/App_Common/CoreFixture.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "framework/App_Common/FileImageList.h"
 #include "framework/App_Common/views/BaseView.h"
@@ -94,11 +95,7 @@ protected:
         return m_mainView.get();
     }
     // Runs the posted calls.
-    static void Drain()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+    static void Drain() { testsupport::Settle(5); }
 
     std::unique_ptr<TShellTestMainView> m_mainView;
 };

@@ -1,5 +1,6 @@
 #include "platform/rtl/ui/Application.h"
 #include "platform/rtl/ui/ModalSeam.h"
+#include "tests/support/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -194,8 +195,7 @@ TEST_F(TApplicationTest, RunEndsWhenTheMainFormCloses)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::UseOffscreenPlatform();
     TApplication app(argc, argv);
     ModalSeam::SetUnattended(true);
     return RUN_ALL_TESTS();
