@@ -70,7 +70,7 @@ public:
             Disconnect();
             throw EROProtocolError(CallFailureText(TCallFailure::BadReply, m_url));
         }
-        m_stream->Take(FrameHeaderSize);
+        m_stream->Skip(FrameHeaderSize);
         QByteArray reply;
         r = m_stream->Read(qint64(len), reply, deadline);
         if (r != IoResult::Ok)
