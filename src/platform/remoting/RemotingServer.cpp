@@ -13,6 +13,7 @@
 #include <QSslSocket>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -81,11 +82,22 @@ qint64 sendNow(int fd, const char* data, qint64 size)
     return done;
 }
 
+// A frame header on the stack: a reply needs no allocation of its own for it.
+struct FrameHead
+{
+    explicit FrameHead(quint32 payloadSize)
+    {
+        std::memcpy(bytes, FrameMagic, 4);
+        qToLittleEndian(payloadSize, bytes + 4);
+    }
+    char bytes[FrameHeaderSize];
+};
+
 // A frame sent straight from its header and payload (no copy of a large reply into one
 // buffer); returns the bytes sent, -1 when the link is gone.
-qint64 sendFrameNow(int fd, const QByteArray& header, const QByteArray& payload)
+qint64 sendFrameNow(int fd, const FrameHead& header, const QByteArray& payload)
 {
-    iovec parts[2] = {{const_cast<char*>(header.constData()), std::size_t(header.size())},
+    iovec parts[2] = {{const_cast<char*>(header.bytes), std::size_t(FrameHeaderSize)},
                       {const_cast<char*>(payload.constData()), std::size_t(payload.size())}};
     msghdr msg{};
     msg.msg_iov = parts;
@@ -251,7 +263,7 @@ struct RemotingServer::Impl
     void parseHttp(Connection& c);
     void dispatch(Connection& c, QByteArray payload, bool httpClose);
     bool nextFrame(int fd, const Lane& lane, std::chrono::steady_clock::time_point turnEnds,
-                   QByteArray& payload, QByteArray& unread);
+                   QByteArray& payload, Dispatcher::CallHead& head, QByteArray& unread);
     void answerBusy(Connection& c);
     void finished(quint64 id, QByteArray rest, QByteArray unread, bool loggedIn, bool close, bool failed);
     void write(Connection& c, QByteArray bytes, bool closeAfter);
@@ -642,12 +654,12 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
     // A plain supertcp connection with nothing more buffered may keep its worker for the next
     // request (see nextFrame).
     const bool mayLinger = frames && fd >= 0 && c.in.isEmpty() && opt.WorkerLingerMs > 0;
-    const Dispatcher::CallHead head = dispatcher.PeekCall(payload, opt.Limits);
+    Dispatcher::CallHead head = dispatcher.PeekCall(payload, opt.Limits);
     c.busySessionId = head.SessionId;
     Lane& lane = head.Slow ? slow : fast;
     ++lane.queued;
     lane.pool->Start([this, &lane, taken = c.taken, id, fd, frames, peer, httpClose, mayLinger,
-                      payload = std::move(payload)]() mutable {
+                      payload = std::move(payload), head = std::move(head)]() mutable {
         --lane.queued;
         if (taken->exchange(true))
             return; // answered busy by the loop; the connection is no longer this worker's
@@ -659,21 +671,22 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
         bool failed = false;
         try {
             for (;;) {
-                QByteArray reply = dispatcher.Process(payload, peer, opt.Limits);
+                QByteArray reply = dispatcher.Process(payload, std::move(head), peer, opt.Limits);
                 payload = QByteArray();
+                head = {};
                 loggedIn = loggedIn || (reply.size() > 2 && quint8(reply[2]) == SessionIdSize);
                 if (frames && fd >= 0) {
-                    const QByteArray header = FrameHeader(quint32(reply.size()));
+                    const FrameHead header(quint32(reply.size()));
                     const qint64 sent = sendFrameNow(fd, header, reply);
                     if (sent < 0) {
                         failed = true;
-                    } else if (sent < header.size()) {
-                        bytes = header.mid(sent) + reply;
+                    } else if (sent < FrameHeaderSize) {
+                        bytes = QByteArray(header.bytes + sent, FrameHeaderSize - sent) + reply;
                     } else {
                         // What the socket did not take yet goes to the loop; dropping the sent
                         // front of an unshared array moves no bytes.
                         bytes = std::move(reply);
-                        bytes.remove(0, sent - header.size());
+                        bytes.remove(0, sent - FrameHeaderSize);
                     }
                 } else {
                     bytes = frames ? FrameHeader(quint32(reply.size())) + reply
@@ -687,7 +700,7 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
                         bytes.remove(0, sent);
                 }
                 if (failed || !mayLinger || !bytes.isEmpty() ||
-                    !nextFrame(fd, lane, turnEnds, payload, unread))
+                    !nextFrame(fd, lane, turnEnds, payload, head, unread))
                     break;
             }
         } catch (...) {
@@ -710,7 +723,7 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
 // turn instead of on every call when there are more of them than workers. Only a call of its
 // own lane is taken (a login must not take a thread of the others).
 bool RemotingServer::Impl::nextFrame(int fd, const Lane& lane, std::chrono::steady_clock::time_point turnEnds,
-                                     QByteArray& payload, QByteArray& unread)
+                                     QByteArray& payload, Dispatcher::CallHead& head, QByteArray& unread)
 {
     constexpr qint64 MaxLingerRead = 64 * 1024;
     auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(opt.WorkerLingerMs));
@@ -731,9 +744,11 @@ bool RemotingServer::Impl::nextFrame(int fd, const Lane& lane, std::chrono::stea
     if (CheckFrameHeader(buffer.data(), n, opt.Limits.MaxMessageSize, size) == FrameCheck::Ok &&
         n == FrameHeaderSize + qint64(size)) {
         payload = QByteArray(buffer.data() + FrameHeaderSize, qsizetype(size));
-        if (dispatcher.PeekCall(payload, opt.Limits).Slow == (&lane == &slow))
+        head = dispatcher.PeekCall(payload, opt.Limits);
+        if (head.Slow == (&lane == &slow))
             return true;
         payload = QByteArray();
+        head = {};
     }
     unread = QByteArray(buffer.data(), qsizetype(n));
     return false;
