@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -338,8 +339,7 @@ void RemotingServer::Impl::acceptAll()
     for (;;) {
         sockaddr_storage ss{};
         socklen_t len = sizeof ss;
-        const int fd =
-            ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
@@ -364,6 +364,13 @@ void RemotingServer::Impl::acceptAll()
         }
         ++fromAddress;
         SetNoDelay(fd);
+        // The descriptor stays blocking: the loop never waits on it (every read and write it
+        // makes is MSG_DONTWAIT), and a lingering worker may sleep in recv, bounded by this.
+        if (opt.WorkerLingerMs > 0) {
+            const timeval linger{time_t(opt.WorkerLingerMs / 1000),
+                                 suseconds_t(opt.WorkerLingerMs % 1000) * 1000};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &linger, sizeof linger);
+        }
         auto c = std::make_unique<Connection>();
         c->id = nextId++;
         c->fd = fd;
@@ -726,18 +733,27 @@ bool RemotingServer::Impl::nextFrame(int fd, const Lane& lane, std::chrono::stea
                                      QByteArray& payload, Dispatcher::CallHead& head, QByteArray& unread)
 {
     constexpr qint64 MaxLingerRead = 64 * 1024;
-    auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(opt.WorkerLingerMs));
-    if (lane.queued > 0) {
-        wait = turnEnds - std::chrono::steady_clock::now();
-        if (wait.count() <= 0)
+    if (!running)
+        return false;
+    // With a thread of the lane idle, no request can be kept waiting by this one: it sleeps in
+    // recv itself (one system call instead of a poll and a read), bounded by the socket's receive
+    // timeout, which the kernel's tick may stretch to a few milliseconds. Otherwise it waits to
+    // the microsecond in ppoll.
+    const bool spare = lane.queued == 0 && lane.pool->HasIdleThread();
+    if (!spare) {
+        auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(opt.WorkerLingerMs));
+        if (lane.queued > 0) {
+            wait = turnEnds - std::chrono::steady_clock::now();
+            if (wait.count() <= 0)
+                return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const timespec timeout{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
+        if (::ppoll(&p, 1, &timeout, nullptr) <= 0)
             return false;
     }
-    pollfd p{fd, POLLIN, 0};
-    const timespec timeout{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
-    if (!running || ::ppoll(&p, 1, &timeout, nullptr) <= 0)
-        return false;
     thread_local std::vector<char> buffer(MaxLingerRead);
-    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), spare ? 0 : MSG_DONTWAIT);
     if (n <= 0)
         return false; // nothing after all, or the end: the loop sees the same
     quint32 size = 0;
