@@ -1,6 +1,8 @@
 // Loopback supertcp round trip of a small dynamic request (3 in, 2 out) against a raw TCP
 // ping-pong of the same byte sizes, and many clients calling at once. Percentiles are reported
-// as counters (p50_us, p99_us); run with --benchmark_counters_tabular=true.
+// as counters (p50_us, p99_us); run with --benchmark_counters_tabular=true. cpu_us_per_call is
+// the whole process's processor time (client and server threads, user and system) per call, and
+// switches_per_call its context switches: both hold up better than latency on a busy machine.
 #include "platform/remoting/Codec.h"
 #include "platform/remoting/Net_p.h"
 #include "platform/remoting/RemoteService.h"
@@ -68,6 +70,29 @@ ParamList request()
             {QStringLiteral("Result"), rtString, fResult, QVariant(), {}}};
 }
 
+// The process's processor time and context switches, for a per-call share of a timed loop.
+struct ProcessUsage
+{
+    ProcessUsage()
+    {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        cpuUs = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 +
+                double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+        switches = double(u.ru_nvcsw + u.ru_nivcsw);
+    }
+    static void Report(benchmark::State& state, const ProcessUsage& before, double calls)
+    {
+        const ProcessUsage after;
+        if (calls <= 0)
+            return;
+        state.counters["cpu_us_per_call"] = (after.cpuUs - before.cpuUs) / calls;
+        state.counters["switches_per_call"] = (after.switches - before.switches) / calls;
+    }
+    double cpuUs = 0;
+    double switches = 0;
+};
+
 void report(benchmark::State& state, std::vector<double>& us)
 {
     if (us.empty())
@@ -105,6 +130,7 @@ void BM_DynamicRequestSuperTcp(benchmark::State& state)
     }
     std::vector<double> us;
     us.reserve(1 << 20);
+    const ProcessUsage usage;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         req.Params = params;
@@ -113,6 +139,7 @@ void BM_DynamicRequestSuperTcp(benchmark::State& state)
         if (req.Params[3].Value.toInt() != 42)
             state.SkipWithError("wrong answer");
     }
+    ProcessUsage::Report(state, usage, double(state.iterations()));
     report(state, us);
     g_rpcP50 = state.counters["p50_us"];
     state.counters["req_bytes"] = g_requestSize;
@@ -151,12 +178,14 @@ void BM_RawTcpPingPong(benchmark::State& state)
     std::vector<char> in(static_cast<size_t>(repSize));
     std::vector<double> us;
     us.reserve(1 << 20);
+    const ProcessUsage usage;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
         ::recv(fd, in.data(), in.size(), MSG_WAITALL);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
+    ProcessUsage::Report(state, usage, double(state.iterations()));
     ::close(fd);
     echo.join();
     ::close(lfd);
@@ -172,6 +201,7 @@ void BM_ConcurrentClients(benchmark::State& state)
     const int clients = 50, calls = 2000;
     for (auto _ : state) {
         std::atomic<int> errors{0}, done{0};
+        const ProcessUsage usage;
         const auto t0 = Clock::now();
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c)
@@ -198,6 +228,7 @@ void BM_ConcurrentClients(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(seconds);
         state.counters["calls_per_s"] = done / seconds;
+        ProcessUsage::Report(state, usage, double(done.load()));
         state.counters["errors"] = errors.load();
         if (errors > 0)
             state.SkipWithError("calls failed");

@@ -1,6 +1,7 @@
 #include "platform/remoting/CallWait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -15,7 +16,9 @@ struct Installed
 {
     std::mutex lock;
     TCallWaitNotice notice;
-    std::thread::id thread;
+    // Read without the lock first: calls of other threads (a server's clients, workers) must not
+    // all meet on one mutex per call.
+    std::atomic<std::thread::id> thread;
 };
 
 Installed& installed()
@@ -56,6 +59,8 @@ TCallWaitScope::TCallWaitScope()
     if (t_pending.armed)
         return;
     Installed& i = installed();
+    if (i.thread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        return;
     const std::lock_guard<std::mutex> guard(i.lock);
     if (!i.notice.Begin || i.thread != std::this_thread::get_id())
         return;

@@ -46,6 +46,8 @@ enum Kind : quint8 { kRequest = 1, kResult = 2, kException = 3, kLoginNeeded = 4
 class Writer
 {
 public:
+    // A small message is made in one allocation instead of growing through several.
+    explicit Writer(qsizetype reserve = 0) { out.reserve(reserve); }
     QByteArray out;
 
     void u8(quint8 v) { out.append(char(v)); }
@@ -340,14 +342,15 @@ public:
     qint64 used = 0; // decoded bytes charged against limits.MaxDecodedSize
 
     qint64 remaining() const { return size - pos; }
-    // Counts `n` bytes of decoded objects before they are allocated.
-    void charge(qint64 n)
+    // Counts `n` bytes of decoded objects before they are allocated (or, with allocates false,
+    // objects made by an earlier decoding that this one stands for).
+    void charge(qint64 n, bool allocates = true)
     {
         if (n > limits.MaxDecodedSize - used)
             fail(QStringLiteral("request too large: its values would take more than %1 bytes")
                      .arg(limits.MaxDecodedSize));
         used += n;
-        if (limits.OnAllocate)
+        if (allocates && limits.OnAllocate)
             limits.OnAllocate(n);
     }
     void need(qint64 n)
@@ -394,6 +397,14 @@ public:
         QByteArray b(data + pos, qsizetype(n));
         pos += n;
         return b;
+    }
+    // Passes over a string, charged as str() charges it.
+    void skipStr()
+    {
+        const quint32 n = u32();
+        need(n);
+        charge(2 * qint64(n) + ObjectOverhead, false);
+        pos += n;
     }
     QString str()
     {
@@ -630,11 +641,13 @@ void expectEnd(const Reader& r)
         fail(QStringLiteral("trailing bytes after the message"));
 }
 
+constexpr qsizetype MessageReserve = 256;
+
 } // namespace
 
 QByteArray EncodeRequest(const Request& request)
 {
-    Writer w;
+    Writer w(MessageReserve);
     writeHeader(w, kRequest, request.SessionId);
     w.str(request.Library);
     w.str(request.Service);
@@ -645,7 +658,7 @@ QByteArray EncodeRequest(const Request& request)
 
 QByteArray EncodeReply(const Reply& reply)
 {
-    Writer w;
+    Writer w(MessageReserve);
     switch (reply.Kind) {
     case ReplyKind::Result:
         writeHeader(w, kResult, reply.SessionId);
@@ -712,6 +725,18 @@ Request DecodeRequestHeader(const QByteArray& bytes, const DecodeLimits& limits)
 {
     Reader r(bytes, limits);
     return readRequestHeader(r);
+}
+
+void DecodeRequestParams(const QByteArray& bytes, Request& head, const DecodeLimits& limits)
+{
+    Reader r(bytes, limits);
+    QByteArray session;
+    if (readHeader(r, session) != kRequest)
+        fail(QStringLiteral("not a request"));
+    for (int i = 0; i < 3; ++i) // library, service, method
+        r.skipStr();
+    head.Params = readParams(r);
+    expectEnd(r);
 }
 
 Reply DecodeReply(const QByteArray& bytes, const DecodeLimits& limits)

@@ -49,6 +49,10 @@ Reply DecodeReply(QByteArray&& bytes, const DecodeLimits& limits = {});
 // The header of a request and its library, service and method, leaving the parameters undecoded
 // (Params stays empty): enough to route it or to answer "login needed".
 Request DecodeRequestHeader(const QByteArray& bytes, const DecodeLimits& limits = {});
+// The rest of a request whose header DecodeRequestHeader gave: its parameters go into `head`.
+// The checks and the budget are those of DecodeRequest (the header's strings count again), but
+// the header is not made a second time.
+void DecodeRequestParams(const QByteArray& bytes, Request& head, const DecodeLimits& limits = {});
 
 // One typed value on its own (used by other libraries' streams and by the tests).
 QByteArray EncodeValue(const rtl::Variant& value, TRODataType type, const QString& typeName = {});

@@ -11,6 +11,24 @@ QString methodKey(const QString& service, const QString& method)
     return service.toLower() + QLatin1Char('.') + method.toLower();
 }
 
+// methodKey in a buffer of the calling thread: a look-up of ASCII names allocates nothing.
+const QString& lookupKey(const QString& service, const QString& method)
+{
+    thread_local QString key;
+    key.resize(0);
+    key.append(service).append(QLatin1Char('.')).append(method);
+    for (QChar& c : key) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            key = methodKey(service, method); // the full case rules
+            break;
+        }
+        if (u >= 'A' && u <= 'Z')
+            c = QChar(char16_t(u + ('a' - 'A')));
+    }
+    return key;
+}
+
 const Param* findParam(const ParamList& params, const QString& name, bool inputsOnly)
 {
     for (const Param& p : params) {
@@ -174,14 +192,21 @@ Dispatcher::Dispatcher(SessionStore& sessions) : m_sessions(sessions) {}
 void Dispatcher::Register(const QString& service, const QString& method, Handler handler,
                           MethodOptions options)
 {
+    auto entry = std::make_shared<const Entry>(Entry{std::move(handler), std::move(options)});
     QWriteLocker lock(&m_lock);
-    m_methods.insert(methodKey(service, method), Entry{std::move(handler), std::move(options)});
+    m_methods.insert(methodKey(service, method), std::move(entry));
 }
 
 bool Dispatcher::IsRegistered(const QString& service, const QString& method) const
 {
+    return find(service, method) != nullptr;
+}
+
+Dispatcher::EntryPtr Dispatcher::find(const QString& service, const QString& method) const
+{
+    const QString& key = lookupKey(service, method);
     QReadLocker lock(&m_lock);
-    return m_methods.contains(methodKey(service, method));
+    return m_methods.value(key);
 }
 
 Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
@@ -197,7 +222,8 @@ Reply Dispatcher::Dispatch(const Request& request, const PeerInfo& peer)
     return dispatchWith(request, peer, std::move(session));
 }
 
-Reply Dispatcher::dispatchWith(const Request& request, const PeerInfo& peer, SessionPtr session)
+Reply Dispatcher::dispatchWith(const Request& request, const PeerInfo& peer, SessionPtr session,
+                               EntryPtr entry)
 {
     // Every answer tells the client which session it holds, failures included.
     auto fail = [&](const QString& cls, const QString& message) {
@@ -207,31 +233,28 @@ Reply Dispatcher::dispatchWith(const Request& request, const PeerInfo& peer, Ses
         return r;
     };
 
-    Entry entry;
-    {
+    if (!entry)
+        entry = find(request.Service, request.Method);
+    if (!entry) {
+        const QString prefix = request.Service.toLower() + QLatin1Char('.');
         QReadLocker lock(&m_lock);
-        auto it = m_methods.constFind(methodKey(request.Service, request.Method));
-        if (it == m_methods.constEnd()) {
-            const QString prefix = request.Service.toLower() + QLatin1Char('.');
-            for (auto k = m_methods.keyBegin(); k != m_methods.keyEnd(); ++k)
-                if (k->startsWith(prefix))
-                    return fail(QStringLiteral("EROUnknownMethod"),
-                                QStringLiteral("Unknown method %1 of service %2")
-                                    .arg(request.Method, request.Service));
-            return fail(QStringLiteral("EROUnknownService"),
-                        QStringLiteral("Unknown service %1").arg(request.Service));
-        }
-        entry = *it;
+        for (auto k = m_methods.keyBegin(); k != m_methods.keyEnd(); ++k)
+            if (k->startsWith(prefix))
+                return fail(
+                    QStringLiteral("EROUnknownMethod"),
+                    QStringLiteral("Unknown method %1 of service %2").arg(request.Method, request.Service));
+        return fail(QStringLiteral("EROUnknownService"),
+                    QStringLiteral("Unknown service %1").arg(request.Service));
     }
 
-    if (entry.options.RequiresSession && !session) {
+    if (entry->options.RequiresSession && !session) {
         Reply r;
         r.Kind = ReplyKind::LoginNeeded;
         r.Message = QStringLiteral("Session not found");
         return r;
     }
 
-    for (const InputDef& def : entry.options.Inputs) {
+    for (const InputDef& def : entry->options.Inputs) {
         const Param* p = findParam(request.Params, def.Name, true);
         if (!p)
             return fail(QStringLiteral("EROUnknownParam"),
@@ -244,7 +267,7 @@ Reply Dispatcher::dispatchWith(const Request& request, const PeerInfo& peer, Ses
 
     CallContext ctx(request, peer, m_sessions, session);
     try {
-        entry.handler(ctx);
+        entry->handler(ctx);
         // Values a handler set go where other server processes see them.
         if (const SessionPtr s = ctx.Session(); s && s->TakeChanged())
             m_sessions.Save(*s);
@@ -262,9 +285,8 @@ Reply Dispatcher::dispatchWith(const Request& request, const PeerInfo& peer, Ses
 
 bool Dispatcher::RequiresSession(const QString& service, const QString& method) const
 {
-    QReadLocker lock(&m_lock);
-    auto it = m_methods.constFind(methodKey(service, method));
-    return it != m_methods.constEnd() && it->options.RequiresSession;
+    const EntryPtr entry = find(service, method);
+    return entry && entry->options.RequiresSession;
 }
 
 Dispatcher::CallHead Dispatcher::PeekCall(const QByteArray& requestBytes, const DecodeLimits& limits) const
@@ -272,26 +294,28 @@ Dispatcher::CallHead Dispatcher::PeekCall(const QByteArray& requestBytes, const 
     // Only the worker's decoding of the call is charged; this look at its header is not.
     DecodeLimits uncharged = limits;
     uncharged.OnAllocate = {};
+    CallHead head;
     try {
-        const Request head = DecodeRequestHeader(requestBytes, uncharged);
-        QReadLocker lock(&m_lock);
-        auto it = m_methods.constFind(methodKey(head.Service, head.Method));
-        return CallHead{it != m_methods.constEnd() && it->options.Slow, head.SessionId};
+        head.Header = DecodeRequestHeader(requestBytes, uncharged);
     } catch (const std::exception&) {
         return {}; // the worker that runs it answers with the decoding failure
     }
+    head.Decoded = true;
+    head.SessionId = head.Header.SessionId;
+    head.Method = find(head.Header.Service, head.Header.Method);
+    head.Slow = head.Method && head.Method->options.Slow;
+    return head;
 }
 
-Reply Dispatcher::decodeAndDispatch(const QByteArray& requestBytes, const PeerInfo& peer,
-                                    const DecodeLimits& limits)
+// The header decides how much the body may cost: only a live session earns the full budget,
+// and a call that needs one is answered "login needed" without its body being decoded.
+Reply Dispatcher::decodeAndDispatch(const QByteArray& requestBytes, Request head, EntryPtr entry,
+                                    const PeerInfo& peer, const DecodeLimits& limits)
 {
-    // The header decides how much the body may cost: only a live session earns the full budget,
-    // and a call that needs one is answered "login needed" without its body being decoded.
-    const Request head = DecodeRequestHeader(requestBytes, limits);
     // One look-up in the store per call: the session found here is the one the call runs with.
     SessionPtr session = head.SessionId.isEmpty() ? SessionPtr() : m_sessions.Use(head.SessionId);
     if (!session) {
-        if (RequiresSession(head.Service, head.Method)) {
+        if (entry && entry->options.RequiresSession) {
             Reply r;
             r.Kind = ReplyKind::LoginNeeded;
             r.Message = QStringLiteral("Session not found");
@@ -299,18 +323,21 @@ Reply Dispatcher::decodeAndDispatch(const QByteArray& requestBytes, const PeerIn
         }
         DecodeLimits anonymous = limits;
         anonymous.MaxDecodedSize = std::min(limits.MaxDecodedSize, limits.MaxDecodedSizeWithoutSession);
-        return dispatchWith(DecodeRequest(requestBytes, anonymous), peer, nullptr);
+        DecodeRequestParams(requestBytes, head, anonymous);
+        return dispatchWith(head, peer, nullptr, std::move(entry));
     }
-    return dispatchWith(DecodeRequest(requestBytes, limits), peer, std::move(session));
+    DecodeRequestParams(requestBytes, head, limits);
+    return dispatchWith(head, peer, std::move(session), std::move(entry));
 }
 
-QByteArray Dispatcher::Process(const QByteArray& requestBytes, const PeerInfo& peer,
-                               const DecodeLimits& limits)
+namespace {
+
+// Nothing may escape: a worker that throws would end the whole server.
+template <typename Run> QByteArray processSafely(Run&& run)
 {
-    // Nothing may escape: a worker that throws would end the whole server.
     Reply reply;
     try {
-        reply = decodeAndDispatch(requestBytes, peer, limits);
+        reply = run();
     } catch (const std::exception& e) {
         reply = exceptionReply(rtl::ExceptionClassName(e), rtl::ExceptionMessage(e));
     } catch (...) {
@@ -328,6 +355,28 @@ QByteArray Dispatcher::Process(const QByteArray& requestBytes, const PeerInfo& p
     } catch (...) {
         return fallbackReply();
     }
+}
+
+} // namespace
+
+QByteArray Dispatcher::Process(const QByteArray& requestBytes, const PeerInfo& peer,
+                               const DecodeLimits& limits)
+{
+    return processSafely([&] {
+        Request head = DecodeRequestHeader(requestBytes, limits);
+        EntryPtr entry = find(head.Service, head.Method);
+        return decodeAndDispatch(requestBytes, std::move(head), std::move(entry), peer, limits);
+    });
+}
+
+QByteArray Dispatcher::Process(const QByteArray& requestBytes, CallHead head, const PeerInfo& peer,
+                               const DecodeLimits& limits)
+{
+    if (!head.Decoded)
+        return Process(requestBytes, peer, limits); // answers with the decoding failure
+    return processSafely([&] {
+        return decodeAndDispatch(requestBytes, std::move(head.Header), std::move(head.Method), peer, limits);
+    });
 }
 
 } // namespace remoting

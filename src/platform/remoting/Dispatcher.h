@@ -16,6 +16,7 @@
 #include <QReadWriteLock>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace remoting {
@@ -103,13 +104,22 @@ public:
     void Register(const QString& service, const QString& method, Handler handler, MethodOptions options = {});
     bool IsRegistered(const QString& service, const QString& method) const;
     bool RequiresSession(const QString& service, const QString& method) const;
+
+private:
+    struct Entry;
+
+public:
     // What the server needs to know of an encoded request before it runs: whether it calls a
     // method registered Slow, and the session it holds (a busy answer hands it back unchanged).
-    // Undecodable bytes give an empty head.
+    // Undecodable bytes give an empty head. The rest is for Process: the header decoded once and
+    // the method it names (none: not registered when peeked).
     struct CallHead
     {
         bool Slow = false;
         QByteArray SessionId;
+        bool Decoded = false;
+        Request Header;
+        std::shared_ptr<const Entry> Method;
     };
     CallHead PeekCall(const QByteArray& requestBytes, const DecodeLimits& limits = {}) const;
 
@@ -120,20 +130,28 @@ public:
     // any failure on the way, running out of memory included, get an exception reply. A call
     // that needs a session and holds none is answered "login needed" from its header alone.
     QByteArray Process(const QByteArray& requestBytes, const PeerInfo& peer, const DecodeLimits& limits = {});
+    // The same for bytes that PeekCall looked at with the same limits: their header is not
+    // decoded again (nor charged to limits.OnAllocate again).
+    QByteArray Process(const QByteArray& requestBytes, CallHead head, const PeerInfo& peer,
+                       const DecodeLimits& limits = {});
 
     SessionStore& Sessions() { return m_sessions; }
 
 private:
-    Reply dispatchWith(const Request& request, const PeerInfo& peer, SessionPtr session);
-    Reply decodeAndDispatch(const QByteArray& requestBytes, const PeerInfo& peer, const DecodeLimits& limits);
     struct Entry
     {
         Handler handler;
         MethodOptions options;
     };
+    using EntryPtr = std::shared_ptr<const Entry>;
+    EntryPtr find(const QString& service, const QString& method) const;
+    // `entry`: the method the request names when already looked up.
+    Reply dispatchWith(const Request& request, const PeerInfo& peer, SessionPtr session, EntryPtr entry = {});
+    Reply decodeAndDispatch(const QByteArray& requestBytes, Request head, EntryPtr entry,
+                            const PeerInfo& peer, const DecodeLimits& limits);
     SessionStore& m_sessions;
     mutable QReadWriteLock m_lock;
-    QHash<QString, Entry> m_methods; // key: lower(service) + '.' + lower(method)
+    QHash<QString, EntryPtr> m_methods; // key: lower(service) + '.' + lower(method)
 };
 
 } // namespace remoting

@@ -18,6 +18,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace remoting::net {
@@ -206,14 +207,22 @@ bool IsStale(int fd)
 
 namespace {
 
+// The client's end of a supertcp link: a blocking descriptor. A read sleeps in recv itself
+// (one system call instead of a poll and a read; calls on a virtual machine pay dearly for each)
+// with the socket's receive timeout as its bound. The timeout is set only when the wait's slice
+// is shorter than the one set: a timer may fire a tick late, which a call's deadline and the wait
+// notice can afford.
 class PlainStream : public Stream
 {
 public:
     explicit PlainStream(int fd) : m_fd(fd) {}
     IoResult Read(char* buf, qint64 max, qint64& n, int timeoutMs) override
     {
+        const Deadline deadline(std::max(0, timeoutMs));
         for (;;) {
-            const ssize_t r = ::recv(m_fd, buf, size_t(max), MSG_DONTWAIT);
+            const int slice = CallWaitSliceMs(timeoutMs < 0 ? -1 : deadline.RemainingMs());
+            const int flags = slice == 0 || !receiveTimeout(slice) ? MSG_DONTWAIT : 0;
+            const ssize_t r = ::recv(m_fd, buf, size_t(max), flags);
             if (r > 0) {
                 n = r;
                 return IoResult::Ok;
@@ -224,9 +233,15 @@ public:
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 return IoResult::Error;
-            const IoResult w = waitFor(m_fd, POLLIN, timeoutMs);
-            if (w != IoResult::Ok)
-                return w;
+            if (flags == MSG_DONTWAIT && slice != 0) {
+                const IoResult w = waitFor(m_fd, POLLIN, timeoutMs < 0 ? -1 : deadline.RemainingMs());
+                if (w != IoResult::Ok)
+                    return w;
+                continue;
+            }
+            CallWaitTick();
+            if (timeoutMs >= 0 && deadline.Expired())
+                return IoResult::Timeout;
         }
     }
     IoResult Write(const char* buf, qint64 n, int timeoutMs) override
@@ -236,7 +251,23 @@ public:
     bool Secure() const override { return false; }
 
 private:
+    // Bounds a blocking recv by at most sliceMs (negative: no bound); false when the socket
+    // cannot take the bound (the caller then polls).
+    bool receiveTimeout(int sliceMs)
+    {
+        const bool fits = sliceMs < 0 ? m_timeoutMs == 0 : m_timeoutMs > 0 && m_timeoutMs <= sliceMs;
+        if (fits)
+            return true;
+        const int ms = std::max(0, sliceMs); // 0: no bound
+        const timeval tv{time_t(ms / 1000), suseconds_t(ms % 1000) * 1000};
+        if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+            return false;
+        m_timeoutMs = ms;
+        return true;
+    }
+
     int m_fd;
+    int m_timeoutMs = 0; // the socket's receive timeout now; 0: none (a new socket's)
 };
 
 class TlsStream : public Stream
@@ -300,15 +331,17 @@ std::unique_ptr<Stream> MakeTlsStream(std::unique_ptr<QSslSocket> ssl)
 
 IoResult BufferedStream::readMore(const Deadline& d)
 {
+    constexpr qint64 Chunk = 16384;
     if (m_pos > 0 && m_pos == m_buffer.size()) {
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps the allocation for the next reply
         m_pos = 0;
     }
-    char chunk[16384];
+    // Straight into the buffer's free end: no copy from a chunk on the stack.
+    const qint64 at = m_buffer.size();
+    m_buffer.resize(at + Chunk);
     qint64 n = 0;
-    const IoResult r = m_stream->Read(chunk, sizeof chunk, n, d.RemainingMs());
-    if (r == IoResult::Ok)
-        m_buffer.append(chunk, n);
+    const IoResult r = m_stream->Read(m_buffer.data() + at, Chunk, n, d.RemainingMs());
+    m_buffer.resize(at + (r == IoResult::Ok ? n : 0));
     return r;
 }
 
@@ -362,16 +395,25 @@ IoResult BufferedStream::Read(qint64 n, QByteArray& out, const Deadline& d)
 
 QByteArray BufferedStream::Take(qint64 n)
 {
-    QByteArray out = m_buffer.mid(m_pos, n);
+    QByteArray out(Peek(), qsizetype(n));
+    Skip(n);
+    return out;
+}
+
+void BufferedStream::Skip(qint64 n)
+{
     m_pos += n;
     if (m_pos == m_buffer.size()) {
-        m_buffer.clear();
+        // An empty buffer keeps a small allocation for the next reply, not a large one.
+        if (m_buffer.capacity() > 4 * 16384)
+            m_buffer.clear();
+        else
+            m_buffer.resize(0);
         m_pos = 0;
     } else if (m_pos > (1 << 20)) {
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
-    return out;
 }
 
 } // namespace remoting::net

@@ -80,6 +80,7 @@ public:
     // Fills until "\r\n\r\n" is buffered; Error when `limit` bytes pass without it.
     IoResult FillUntilHeaderEnd(qint64 limit, const Deadline& d, qint64& headerEnd);
     QByteArray Take(qint64 n);
+    void Skip(qint64 n); // drops n buffered bytes
     // Takes exactly `n` bytes: the buffered ones, then the rest read straight into the result
     // (a large reply is neither copied from chunk to chunk nor out of the buffer again).
     IoResult Read(qint64 n, QByteArray& out, const Deadline& d);

@@ -13,6 +13,7 @@
 #include <QSslSocket>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -24,6 +25,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,11 +83,22 @@ qint64 sendNow(int fd, const char* data, qint64 size)
     return done;
 }
 
+// A frame header on the stack: a reply needs no allocation of its own for it.
+struct FrameHead
+{
+    explicit FrameHead(quint32 payloadSize)
+    {
+        std::memcpy(bytes, FrameMagic, 4);
+        qToLittleEndian(payloadSize, bytes + 4);
+    }
+    char bytes[FrameHeaderSize];
+};
+
 // A frame sent straight from its header and payload (no copy of a large reply into one
 // buffer); returns the bytes sent, -1 when the link is gone.
-qint64 sendFrameNow(int fd, const QByteArray& header, const QByteArray& payload)
+qint64 sendFrameNow(int fd, const FrameHead& header, const QByteArray& payload)
 {
-    iovec parts[2] = {{const_cast<char*>(header.constData()), std::size_t(header.size())},
+    iovec parts[2] = {{const_cast<char*>(header.bytes), std::size_t(FrameHeaderSize)},
                       {const_cast<char*>(payload.constData()), std::size_t(payload.size())}};
     msghdr msg{};
     msg.msg_iov = parts;
@@ -251,7 +264,7 @@ struct RemotingServer::Impl
     void parseHttp(Connection& c);
     void dispatch(Connection& c, QByteArray payload, bool httpClose);
     bool nextFrame(int fd, const Lane& lane, std::chrono::steady_clock::time_point turnEnds,
-                   QByteArray& payload, QByteArray& unread);
+                   QByteArray& payload, Dispatcher::CallHead& head, QByteArray& unread);
     void answerBusy(Connection& c);
     void finished(quint64 id, QByteArray rest, QByteArray unread, bool loggedIn, bool close, bool failed);
     void write(Connection& c, QByteArray bytes, bool closeAfter);
@@ -326,8 +339,7 @@ void RemotingServer::Impl::acceptAll()
     for (;;) {
         sockaddr_storage ss{};
         socklen_t len = sizeof ss;
-        const int fd =
-            ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
@@ -352,6 +364,13 @@ void RemotingServer::Impl::acceptAll()
         }
         ++fromAddress;
         SetNoDelay(fd);
+        // The descriptor stays blocking: the loop never waits on it (every read and write it
+        // makes is MSG_DONTWAIT), and a lingering worker may sleep in recv, bounded by this.
+        if (opt.WorkerLingerMs > 0) {
+            const timeval linger{time_t(opt.WorkerLingerMs / 1000),
+                                 suseconds_t(opt.WorkerLingerMs % 1000) * 1000};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &linger, sizeof linger);
+        }
         auto c = std::make_unique<Connection>();
         c->id = nextId++;
         c->fd = fd;
@@ -642,12 +661,12 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
     // A plain supertcp connection with nothing more buffered may keep its worker for the next
     // request (see nextFrame).
     const bool mayLinger = frames && fd >= 0 && c.in.isEmpty() && opt.WorkerLingerMs > 0;
-    const Dispatcher::CallHead head = dispatcher.PeekCall(payload, opt.Limits);
+    Dispatcher::CallHead head = dispatcher.PeekCall(payload, opt.Limits);
     c.busySessionId = head.SessionId;
     Lane& lane = head.Slow ? slow : fast;
     ++lane.queued;
     lane.pool->Start([this, &lane, taken = c.taken, id, fd, frames, peer, httpClose, mayLinger,
-                      payload = std::move(payload)]() mutable {
+                      payload = std::move(payload), head = std::move(head)]() mutable {
         --lane.queued;
         if (taken->exchange(true))
             return; // answered busy by the loop; the connection is no longer this worker's
@@ -659,21 +678,22 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
         bool failed = false;
         try {
             for (;;) {
-                QByteArray reply = dispatcher.Process(payload, peer, opt.Limits);
+                QByteArray reply = dispatcher.Process(payload, std::move(head), peer, opt.Limits);
                 payload = QByteArray();
+                head = {};
                 loggedIn = loggedIn || (reply.size() > 2 && quint8(reply[2]) == SessionIdSize);
                 if (frames && fd >= 0) {
-                    const QByteArray header = FrameHeader(quint32(reply.size()));
+                    const FrameHead header(quint32(reply.size()));
                     const qint64 sent = sendFrameNow(fd, header, reply);
                     if (sent < 0) {
                         failed = true;
-                    } else if (sent < header.size()) {
-                        bytes = header.mid(sent) + reply;
+                    } else if (sent < FrameHeaderSize) {
+                        bytes = QByteArray(header.bytes + sent, FrameHeaderSize - sent) + reply;
                     } else {
                         // What the socket did not take yet goes to the loop; dropping the sent
                         // front of an unshared array moves no bytes.
                         bytes = std::move(reply);
-                        bytes.remove(0, sent - header.size());
+                        bytes.remove(0, sent - FrameHeaderSize);
                     }
                 } else {
                     bytes = frames ? FrameHeader(quint32(reply.size())) + reply
@@ -687,7 +707,7 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
                         bytes.remove(0, sent);
                 }
                 if (failed || !mayLinger || !bytes.isEmpty() ||
-                    !nextFrame(fd, lane, turnEnds, payload, unread))
+                    !nextFrame(fd, lane, turnEnds, payload, head, unread))
                     break;
             }
         } catch (...) {
@@ -710,30 +730,41 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
 // turn instead of on every call when there are more of them than workers. Only a call of its
 // own lane is taken (a login must not take a thread of the others).
 bool RemotingServer::Impl::nextFrame(int fd, const Lane& lane, std::chrono::steady_clock::time_point turnEnds,
-                                     QByteArray& payload, QByteArray& unread)
+                                     QByteArray& payload, Dispatcher::CallHead& head, QByteArray& unread)
 {
     constexpr qint64 MaxLingerRead = 64 * 1024;
-    auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(opt.WorkerLingerMs));
-    if (lane.queued > 0) {
-        wait = turnEnds - std::chrono::steady_clock::now();
-        if (wait.count() <= 0)
+    if (!running)
+        return false;
+    // With a thread of the lane idle, no request can be kept waiting by this one: it sleeps in
+    // recv itself (one system call instead of a poll and a read), bounded by the socket's receive
+    // timeout, which the kernel's tick may stretch to a few milliseconds. Otherwise it waits to
+    // the microsecond in ppoll.
+    const bool spare = lane.queued == 0 && lane.pool->HasIdleThread();
+    if (!spare) {
+        auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(opt.WorkerLingerMs));
+        if (lane.queued > 0) {
+            wait = turnEnds - std::chrono::steady_clock::now();
+            if (wait.count() <= 0)
+                return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const timespec timeout{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
+        if (::ppoll(&p, 1, &timeout, nullptr) <= 0)
             return false;
     }
-    pollfd p{fd, POLLIN, 0};
-    const timespec timeout{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
-    if (!running || ::ppoll(&p, 1, &timeout, nullptr) <= 0)
-        return false;
     thread_local std::vector<char> buffer(MaxLingerRead);
-    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), spare ? 0 : MSG_DONTWAIT);
     if (n <= 0)
         return false; // nothing after all, or the end: the loop sees the same
     quint32 size = 0;
     if (CheckFrameHeader(buffer.data(), n, opt.Limits.MaxMessageSize, size) == FrameCheck::Ok &&
         n == FrameHeaderSize + qint64(size)) {
         payload = QByteArray(buffer.data() + FrameHeaderSize, qsizetype(size));
-        if (dispatcher.PeekCall(payload, opt.Limits).Slow == (&lane == &slow))
+        head = dispatcher.PeekCall(payload, opt.Limits);
+        if (head.Slow == (&lane == &slow))
             return true;
         payload = QByteArray();
+        head = {};
     }
     unread = QByteArray(buffer.data(), qsizetype(n));
     return false;

@@ -34,6 +34,7 @@ struct ServerOptions
     int IdleTimeoutMs = 30 * 60 * 1000;     // a persistent connection with no call is closed
     int LoginIdleTimeoutMs = 2 * 60 * 1000; // the same for one whose replies never carried a session
     int WorkerLingerMs = 2;                 // a worker waits this long for a plain connection's next frame
+                                            // (a kernel tick longer while other threads are idle)
     int SlowWorkers = 0;                    // threads for calls registered Slow; 0: as many as Workers
     int QueueDeadlineMs = 10000;            // a request no worker took up by then is answered busy
     QString BusyExceptionClass = QStringLiteral("EServerBusy");

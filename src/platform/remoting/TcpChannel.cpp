@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace remoting {
 
@@ -70,11 +71,12 @@ public:
             Disconnect();
             throw EROProtocolError(CallFailureText(TCallFailure::BadReply, m_url));
         }
-        m_stream->Take(FrameHeaderSize);
+        m_stream->Skip(FrameHeaderSize);
         QByteArray reply;
         r = m_stream->Read(qint64(len), reply, deadline);
         if (r != IoResult::Ok)
             fail(r);
+        m_answeredAt = std::chrono::steady_clock::now();
         return reply;
     }
 
@@ -87,12 +89,16 @@ private:
         throw EROCommunicationError(CallFailureText(TCallFailure::Lost, m_url));
     }
 
+    // A plain link that answered a moment ago is taken as live without asking the kernel: the
+    // check is a system call, a tenth of a quick call's time, and a server closes a link that
+    // was just used only when it stops (a call that meets such a close fails as "lost").
     bool isStale()
     {
+        constexpr auto Recent = std::chrono::microseconds(100);
         if (m_stream->Buffered() > 0)
             return true;
         if (!m_tls)
-            return IsStale(m_fd);
+            return std::chrono::steady_clock::now() - m_answeredAt >= Recent && IsStale(m_fd);
         // TLS may deliver records of its own after the handshake; let the socket digest them.
         m_ssl->waitForReadyRead(0);
         return m_ssl->state() != QAbstractSocket::ConnectedState || m_ssl->bytesAvailable() > 0 ||
@@ -171,7 +177,8 @@ private:
     quint16 m_port;
     bool m_tls;
     int m_fd = -1;
-    QSslSocket* m_ssl = nullptr; // owned by m_stream
+    std::chrono::steady_clock::time_point m_answeredAt; // the link's last reply
+    QSslSocket* m_ssl = nullptr;                        // owned by m_stream
     std::unique_ptr<BufferedStream> m_stream;
 };
 

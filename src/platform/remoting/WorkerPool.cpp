@@ -40,6 +40,12 @@ int WorkerPool::ThreadCount() const
     return int(m_workers.size());
 }
 
+bool WorkerPool::HasIdleThread() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_sleeping.empty() || int(m_workers.size()) < m_maxThreads;
+}
+
 void WorkerPool::Start(Task task)
 {
     Q_ASSERT(task); // an empty task is the end signal

@@ -37,6 +37,8 @@ public:
 
     int MaxThreads() const { return m_maxThreads; }
     int ThreadCount() const; // started so far
+    // True when a task started now would run at once: a thread sleeps, or another may start.
+    bool HasIdleThread() const;
 
 private:
     struct Worker;

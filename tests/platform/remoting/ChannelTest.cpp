@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,7 +36,104 @@ void expectEcho(const Reply& r)
     EXPECT_EQ(r.Params[3].Value.toByteArray(), QByteArray(100000, '\x01'));
 }
 
+// A peer that answers its first request whole and every later one in pieces: {bytes, pause
+// before them}; a negative byte count sends the rest of the reply.
+struct PiecewisePeer
+{
+    struct Piece
+    {
+        int bytes;
+        int pauseMs;
+    };
+    explicit PiecewisePeer(QList<Piece> script) : pieces(std::move(script))
+    {
+        Reply reply;
+        reply.Params = {{QStringLiteral("Result"), rtString, fResult, QStringLiteral("好的"), {}}};
+        const QByteArray payload = EncodeReply(reply);
+        frame = net::FrameHeader(quint32(payload.size())) + payload;
+        thread = std::thread([this] { serve(); });
+    }
+    ~PiecewisePeer()
+    {
+        stop = true;
+        thread.join();
+    }
+    void serve()
+    {
+        pollfd p{listener.fd, POLLIN, 0};
+        while (!stop && ::poll(&p, 1, 50) <= 0) {
+        }
+        const int c = stop ? -1 : ::accept(listener.fd, nullptr, nullptr);
+        char header[net::FrameHeaderSize];
+        while (c >= 0 && !stop && ::recv(c, header, sizeof header, MSG_WAITALL) == sizeof header) {
+            std::vector<char> request(qFromLittleEndian<quint32>(header + 4));
+            if (::recv(c, request.data(), request.size(), MSG_WAITALL) != qint64(request.size()))
+                break;
+            qsizetype at = 0;
+            for (const Piece& piece : answered++ == 0 ? QList<Piece>{{-1, 0}} : pieces) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(piece.pauseMs));
+                const qsizetype n = piece.bytes < 0 ? frame.size() - at : piece.bytes;
+                (void)!::send(c, frame.constData() + at, size_t(n), MSG_NOSIGNAL);
+                at += n;
+            }
+        }
+        if (c >= 0)
+            ::close(c);
+    }
+    QString url() const { return QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(listener.port); }
+
+    SilentListener listener;
+    QList<Piece> pieces;
+    QByteArray frame;
+    int answered = 0;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
 } // namespace
+
+TEST(RemotingChannels, SuperTcpRepliesArriveInAnyPiecesAndAStalledOneTimesOutInTime)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Case
+    {
+        const char* name;
+        QList<PiecewisePeer::Piece> pieces;
+        bool answered;
+    };
+    const QList<Case> cases = {
+        {"whole", {{-1, 0}}, true},
+        {"header, then the rest later", {{8, 0}, {-1, 60}}, true},
+        {"byte by byte",
+         {{1, 0}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {-1, 2}},
+         true},
+        {"half the header, then nothing", {{4, 0}, {1, 900}}, false},
+        {"the header, then nothing", {{8, 0}, {1, 900}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PiecewisePeer peer(c.pieces);
+        ChannelOptions options;
+        options.CallTimeoutMs = 1000;
+        Client client(peer.url(), options);
+        // A first call, answered whole, with a long timeout; then the case's answer with a short
+        // one on the same link: the wait bound set for the first must not carry over.
+        EXPECT_EQ(client.echo({}).Params.value(0).Value.toString(), QStringLiteral("好的"));
+        client.channel->Options.CallTimeoutMs = 250;
+        const auto start = Clock::now();
+        try {
+            const Reply r = client.echo({});
+            EXPECT_TRUE(c.answered);
+            EXPECT_EQ(r.Params.value(0).Value.toString(), QStringLiteral("好的"));
+        } catch (const EROTimeout&) {
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            EXPECT_FALSE(c.answered);
+            EXPECT_GE(ms, 250);
+            EXPECT_LT(ms, 650);
+        }
+    }
+}
 
 TEST(RemotingChannels, EverySchemeCarriesACall)
 {

@@ -423,3 +423,57 @@ TEST(RemotingCodec, EmptyAndNullElementsOfAStringArrayArriveAsEmptyStrings)
     ASSERT_EQ(got.metaType().id(), QMetaType::QStringList);
     EXPECT_EQ(got.toStringList(), QStringList({QStringLiteral("a"), QString(), QString(), QString()}));
 }
+
+// A request decoded in two steps (the header, then its parameters) is the one DecodeRequest
+// gives, and so is every budget: the same budgets pass and fail, by the header's strings too.
+TEST(RemotingCodec, ParamsDecodedAfterTheHeaderMatchAWholeDecoding)
+{
+    Request req;
+    req.Library = QStringLiteral("OzyLibrary");
+    req.Service = QStringLiteral("OzyService_门诊");
+    req.Method = QString(300, QLatin1Char('M')); // the header weighs in the budget
+    req.SessionId = QByteArray(SessionIdSize, '\x07');
+    for (const TypedCase& c : everyType())
+        req.Params.append({QString::fromLatin1(c.label), c.type, fIn, c.value, c.typeName});
+    const QByteArray bytes = EncodeRequest(req);
+
+    Request split = DecodeRequestHeader(bytes);
+    DecodeRequestParams(bytes, split);
+    const Request whole = DecodeRequest(bytes);
+    EXPECT_EQ(split.Method, whole.Method);
+    EXPECT_EQ(split.SessionId, whole.SessionId);
+    ASSERT_EQ(split.Params.size(), whole.Params.size());
+    for (qsizetype i = 0; i < whole.Params.size(); ++i) {
+        EXPECT_EQ(split.Params[i].Name, whole.Params[i].Name);
+        EXPECT_EQ(split.Params[i].DataType, whole.Params[i].DataType);
+        EXPECT_EQ(split.Params[i].Value, whole.Params[i].Value) << whole.Params[i].Name.toStdString();
+    }
+
+    const auto fits = [&](auto decode, qint64 budget) {
+        DecodeLimits limits;
+        limits.MaxDecodedSize = budget;
+        try {
+            decode(limits);
+            return true;
+        } catch (const EROProtocolError&) {
+            return false;
+        }
+    };
+    const auto wholly = [&](const DecodeLimits& limits) { DecodeRequest(bytes, limits); };
+    const auto inSteps = [&](const DecodeLimits& limits) {
+        Request head = DecodeRequestHeader(bytes); // peeked with the server's full budget
+        DecodeRequestParams(bytes, head, limits);
+    };
+    qint64 least = 0; // the smallest budget a whole decoding fits in
+    while (!fits(wholly, least))
+        least += 16;
+    EXPECT_GT(least, 2 * 300); // the long method name counts
+    for (qint64 budget = least - 64; budget <= least + 16; ++budget)
+        EXPECT_EQ(fits(inSteps, budget), fits(wholly, budget)) << budget;
+
+    // Bytes that are not the request the header came from are refused as a whole decoding would.
+    for (qsizetype n = 0; n < bytes.size(); n += 7) {
+        Request head = split;
+        EXPECT_THROW(DecodeRequestParams(bytes.left(n), head), EROProtocolError) << n;
+    }
+}

@@ -182,3 +182,73 @@ TEST_F(DispatchTest, UndecodableRequestGetsAnExceptionReply)
     EXPECT_EQ(r.Kind, ReplyKind::Exception);
     EXPECT_EQ(r.ExceptionClass, QStringLiteral("EROProtocolError"));
 }
+
+TEST_F(DispatchTest, NamesMatchIgnoringCaseBeyondAsciiToo)
+{
+    dispatcher.Register(QStringLiteral("Kasse"), QStringLiteral("Änderung"),
+                        [](CallContext& ctx) { ctx.SetResult(1); }, {false, {}});
+    struct Case
+    {
+        QString service, method;
+        bool found;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("OZYSERVICE_SYSTEM"), QStringLiteral("fail"), true},
+        {QStringLiteral("ozyService_System"), QStringLiteral("FaIl"), true},
+        {QStringLiteral("KASSE"), QStringLiteral("äNDERUNG"), true},
+        {QStringLiteral("kasse"), QStringLiteral("ÄNDERUNG"), true},
+        {QStringLiteral("OzyService_System"), QStringLiteral("Fail "), false},
+        {QStringLiteral("OzyService_System"), QStringLiteral("Fai"), false},
+        {QStringLiteral("OzyService_System_"), QStringLiteral("Fail"), false},
+        {QStringLiteral("Kasse"), QStringLiteral("Anderung"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.service + QLatin1Char('.') + c.method).toStdString());
+        EXPECT_EQ(dispatcher.IsRegistered(c.service, c.method), c.found);
+        const Request request{QStringLiteral("OzyLibrary"), c.service, c.method, {}, {}};
+        EXPECT_EQ(dispatcher.PeekCall(EncodeRequest(request)).Method != nullptr, c.found);
+    }
+}
+
+// The server peeks at a request's header to pick its lane and hands what it learnt to the worker:
+// the answer must be the one a full decoding gives, failures included.
+TEST_F(DispatchTest, ARequestProcessedAfterAPeekGetsTheSameAnswer)
+{
+    const auto request = [](const QString& service, const QString& method, const ParamList& params) {
+        return EncodeRequest(Request{QStringLiteral("OzyLibrary"), service, method, {}, params});
+    };
+    const ParamList add = {{QStringLiteral("A"), rtInteger, fIn, 2, {}},
+                           {QStringLiteral("B"), rtInteger, fIn, 40, {}}};
+    QByteArray stale = request(QStringLiteral("OzyService_System"), QStringLiteral("Add"), add);
+    stale[2] = char(SessionIdSize);
+    stale.insert(3, QByteArray(SessionIdSize, '\x05')); // a session the store does not hold
+    struct Case
+    {
+        QByteArray bytes;
+        ReplyKind kind;
+    };
+    const QList<Case> cases = {
+        {request(QStringLiteral("OzyService_Login"), QStringLiteral("Login"),
+                 {{QStringLiteral("LoginText"), rtString, fIn, QStringLiteral("Password=wrong"), {}},
+                  {QStringLiteral("Result"), rtString, fResult, QVariant(), {}}}),
+         ReplyKind::Result},
+        {request(QStringLiteral("OzyService_Login"), QStringLiteral("Login"), {}), ReplyKind::Exception},
+        {request(QStringLiteral("OzyService_System"), QStringLiteral("Add"), add), ReplyKind::LoginNeeded},
+        {stale, ReplyKind::LoginNeeded},
+        {request(QStringLiteral("ozyservice_system"), QStringLiteral("FAIL"), {}), ReplyKind::Exception},
+        {request(QStringLiteral("OzyService_System"), QStringLiteral("Nothing"), {}), ReplyKind::Exception},
+        {request(QStringLiteral("Nowhere"), QStringLiteral("Fail"), {}), ReplyKind::Exception},
+        {request(QStringLiteral("OzyService_System"), QStringLiteral("Fail"), add) + 'x',
+         ReplyKind::Exception},
+        {request(QStringLiteral("OzyService_System"), QStringLiteral("Fail"), add).chopped(3),
+         ReplyKind::Exception},
+        {QByteArray("\x01\x01\x00garbage", 10), ReplyKind::Exception},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray direct = dispatcher.Process(cases[i].bytes, PeerInfo{});
+        EXPECT_EQ(dispatcher.Process(cases[i].bytes, dispatcher.PeekCall(cases[i].bytes), PeerInfo{}),
+                  direct);
+        EXPECT_EQ(DecodeReply(direct).Kind, cases[i].kind);
+    }
+}

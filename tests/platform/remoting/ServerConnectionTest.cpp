@@ -1,14 +1,21 @@
-// How the server holds connections: a shorter idle time for one that never logged in, and a
-// cap per peer address.
+// How the server holds connections: a shorter idle time for one that never logged in, a cap
+// per peer address, and a worker that waits on a connection for its next request.
 #include "tests/platform/remoting/TestServer.h"
 #include "tests/support/LoopbackSocket.h"
 
+#include "platform/remoting/Net_p.h"
+
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace remoting;
@@ -33,7 +40,103 @@ bool closedWithin(int fd, int ms)
     return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
 }
 
+// An Echo request framed for the wire; its reply carries x_back = x.
+QByteArray echoFrame(int x)
+{
+    const QByteArray payload = EncodeRequest(Request{QStringLiteral("OzyLibrary"),
+                                                     QStringLiteral("Test"),
+                                                     QStringLiteral("Echo"),
+                                                     {},
+                                                     {{QStringLiteral("x"), rtInteger, fIn, x, {}}}});
+    return net::FrameHeader(quint32(payload.size())) + payload;
+}
+
+// The x_back of the next reply on `fd`, -1 when none comes within two seconds.
+int nextEcho(int fd)
+{
+    const timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char header[net::FrameHeaderSize];
+    if (::recv(fd, header, sizeof header, MSG_WAITALL) != sizeof header)
+        return -1;
+    QByteArray payload(qFromLittleEndian<quint32>(header + 4), Qt::Uninitialized);
+    if (::recv(fd, payload.data(), size_t(payload.size()), MSG_WAITALL) != payload.size())
+        return -1;
+    for (const Param& p : DecodeReply(payload).Params)
+        if (p.Name == QLatin1String("x_back"))
+            return p.Value.toInt();
+    return -1;
+}
+
+void sendAll(int fd, const QByteArray& bytes)
+{
+    ASSERT_EQ(::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL), bytes.size());
+}
+
 } // namespace
+
+// After a reply the worker waits on its connection for the next request (here far longer than
+// the test lasts). Whatever way that request comes, it is answered, in order; the loop never
+// waits on a connection that has sent half a request; and stopping the server wakes the worker.
+TEST(RemotingServerConnections, AWaitingWorkerTakesRequestsInAnyPiecesAndStopsAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+    };
+    ServerOptions options;
+    options.WorkerLingerMs = 20000;
+    options.Workers = 3;
+    TestServer server(options);
+    const int fd = connectFrom("127.0.0.1", server.server->Port());
+    sendAll(fd, echoFrame(1));
+    ASSERT_EQ(nextEcho(fd), 1); // a worker now waits on fd
+
+    const QByteArray two = echoFrame(2), three = echoFrame(3);
+    struct Case
+    {
+        const char* name;
+        QList<QByteArray> pieces; // sent 50 ms apart
+        QList<int> answers;
+        bool newConnection = false; // read by the loop, not by a waiting worker
+    };
+    const QList<Case> cases = {
+        {"whole", {two}, {2}},
+        {"two requests in one write", {two + three}, {2, 3}},
+        {"the header, then the rest", {two.left(net::FrameHeaderSize), two.mid(net::FrameHeaderSize)}, {2}},
+        {"split inside the payload, then the next one", {two.left(20), two.mid(20) + three}, {2, 3}},
+        {"a request and a half, then the rest", {two + three.left(5), three.mid(5)}, {2, 3}},
+        {"a new connection's first request in pieces", {two.left(20), two.mid(20)}, {2}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int to = c.newConnection ? connectFrom("127.0.0.1", server.server->Port()) : fd;
+        for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+            if (i > 0) {
+                // Half a request is pending: a new connection (the loop's to take) is served
+                // meanwhile.
+                const auto start = Clock::now();
+                const int other = connectFrom("127.0.0.1", server.server->Port());
+                sendAll(other, echoFrame(7));
+                EXPECT_EQ(nextEcho(other), 7);
+                EXPECT_LT(msSince(start), 1000);
+                ::close(other); // its worker, waiting on it, is free again
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            sendAll(to, c.pieces[i]);
+        }
+        for (const int answer : c.answers)
+            EXPECT_EQ(nextEcho(to), answer);
+        if (to != fd)
+            ::close(to);
+    }
+
+    const auto stopping = Clock::now();
+    server.server->Stop();
+    EXPECT_LT(msSince(stopping), 5000);
+    EXPECT_TRUE(closedWithin(fd, 1000));
+    ::close(fd);
+}
 
 TEST(RemotingServerConnections, OnlyLoggedInConnectionsKeepTheLongIdleTime)
 {
