@@ -12,6 +12,17 @@ endif()
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 
+# lld links the ~150 programs and tests, each against large static libraries, in a fraction
+# of the CPU time of the default BFD linker.
+option(OZY_USE_LLD "Link with lld when it is installed" ON)
+if(OZY_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld OZY_HAVE_LLD)
+  if(OZY_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 option(OZY_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
 
 function(ozy_warnings target)
