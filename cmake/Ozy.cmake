@@ -23,6 +23,58 @@ if(OZY_USE_LLD)
   endif()
 endif()
 
+# Unity builds compile a target's sources in batches, so the headers every file of a unit
+# shares are parsed once per batch instead of once per file. A target whose sources cannot
+# share a translation unit (equal names in anonymous namespaces, file-local macros) is listed
+# in OZY_NO_UNITY with the reason.
+option(OZY_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(OZY_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+set(OZY_NO_UNITY
+    bench_widgets # every benchmark file has its own kRows
+)
+# Single files that stay out of their target's batches, each for a file-local helper or
+# constant whose name another file of the same target also defines for itself.
+set(OZY_NO_UNITY_SOURCES
+    src/platform/rtl/SysUtils.cpp # IsBlank, QuotedStr, SameText (Strings.cpp, IniFile.cpp)
+    src/platform/rtl/Currency.cpp # Pow10 (Decimal.cpp)
+    src/platform/dataaccess/DAField.cpp # TextOf (DAFilterExpr.cpp)
+    src/platform/dataaccess/DADataTableEdit.cpp # kRankGap (DADataTableCursor.cpp)
+    src/platform/dataaccess/DAWhereText.cpp # Refuse (DAWhereSql.cpp)
+    src/platform/report/PreparedReport.cpp # MaxPages (ReportRenderer.cpp)
+    src/framework/App_DAModel/DataTableUtils.cpp # IsEditing (CustomDataAccess.cpp)
+    src/framework/App_DAView/views/CustomGridDataView.cpp # AttributePresent, AttributeBool
+    src/framework/App_DevExpress/views/BuildCardTreeViews.cpp # ErrorText, HasAttribute
+    src/framework/App_DevExpress/views/BuildEditProperties.cpp # ErrorText, LogLine
+    src/framework/ScriptBindings/App_DAModel/ContainerMembers.cpp # DestroySelf
+    src/framework/ScriptBindings/App_DAModel/CustomDataMembers.cpp # DestroySelf
+    src/framework/ScriptBindings/App_DAView/EditorBindings.cpp # Destructor
+    tests/platform/rtl/VariantTest.cpp # At, Cur, Dec
+    tests/platform/rtl/DisplayFormatTest.cpp # Cur, Dec
+    tests/platform/report/GroupTotalsTest.cpp # Wrap
+    tests/server/core/DataServiceTest.cpp # System, kDefinitions
+    bench/grid/TreeBench.cpp # Big
+)
+
+function(ozy_unity target)
+  if(NOT OZY_UNITY_BUILD OR target IN_LIST OZY_NO_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OZY_UNITY_BATCH_SIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A source included into a batch counts as a header to GCC, which then warns about every
+    # private class in it with a member of a type from the file's anonymous namespace.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_s ${_sources})
+    get_filename_component(_abs ${_s} ABSOLUTE)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+    if(_rel IN_LIST OZY_NO_UNITY_SOURCES)
+      set_source_files_properties(${_s} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 option(OZY_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
 
 function(ozy_warnings target)
@@ -148,6 +200,7 @@ function(ozy_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   ozy_warnings(${name})
   ozy_pch(${name})
+  ozy_unity(${name})
 endfunction()
 
 # ozy_program(<name> [SOURCES ...] [DEPS ...])
@@ -162,6 +215,7 @@ function(ozy_program name)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   ozy_warnings(${name})
   ozy_pch(${name})
+  ozy_unity(${name})
 endfunction()
 
 # ozy_test(<name> [SOURCES ...] DEPS ... [GUI]) — one executable, one CTest entry.
@@ -180,6 +234,7 @@ function(ozy_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   ozy_warnings(${name})
   ozy_pch(${name})
+  ozy_unity(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
