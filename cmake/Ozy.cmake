@@ -86,13 +86,15 @@ function(ozy_warnings target)
 endfunction()
 
 # Precompiled headers, built once per kind and reused by every target: a PCH must be built
-# with the same code-model flags and Qt module definitions as its users, so libraries (-fPIC)
-# and programs (-fPIE) each get one for QtCore, QtGui and QtWidgets users, and tests a second
-# set that adds GoogleTest. The lists stay short on purpose: every translation unit maps the
-# whole PCH, and a PCH of entire Qt modules (hundreds of MB) cost more to load than it saved.
+# with the same code-model flags and Qt module definitions as its users, so there is one for
+# QtCore, QtGui and QtWidgets users, and for tests a second set that adds GoogleTest. Qt makes
+# programs compile with -fPIC like libraries, so one PCH of a kind serves both (GCC's
+# -Winvalid-pch, an error with -Werror, would say if a program's flags ever differ). The lists
+# stay short on purpose: every translation unit maps the whole PCH, and a PCH of entire Qt
+# modules (hundreds of MB) cost more to load than it saved.
 set(OZY_PCH_DIR ${CMAKE_BINARY_DIR}/pch)
-file(WRITE ${OZY_PCH_DIR}/pch_dummy.cpp "int ozy_pch_dummy() { return 0; }\n")
-file(WRITE ${OZY_PCH_DIR}/pch_main.cpp "int main() { return 0; }\n")
+# Written only when it changes, so a re-configure does not rebuild the holders.
+file(CONFIGURE OUTPUT ${OZY_PCH_DIR}/pch_dummy.cpp CONTENT "int ozy_pch_dummy() { return 0; }\n")
 set(OZY_PCH_core_HEADERS
     <QString> <QStringList> <QByteArray> <QVariant> <QObject> <QPointer> <QList> <QHash> <QMap>
     <QSet> <QDateTime> <QFile> <QDir> <QFileInfo>
@@ -111,15 +113,13 @@ if(OZY_BUILD_TESTS)
   endforeach()
 endif()
 foreach(_kind ${OZY_PCH_KINDS})
-  add_library(ozy_pch_${_kind}_lib STATIC ${OZY_PCH_DIR}/pch_dummy.cpp)
-  add_executable(ozy_pch_${_kind}_exe ${OZY_PCH_DIR}/pch_main.cpp)
-  foreach(_t ozy_pch_${_kind}_lib ozy_pch_${_kind}_exe)
-    target_link_libraries(${_t} PRIVATE ${OZY_PCH_${_kind}_QT})
-    target_compile_options(${_t} PRIVATE -Wall -Wextra -Wno-unused-parameter)
-    target_compile_definitions(${_t} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
-    target_precompile_headers(${_t} PRIVATE ${OZY_PCH_${_kind}_HEADERS})
-    set_target_properties(${_t} PROPERTIES AUTOMOC OFF EXCLUDE_FROM_ALL ON)
-  endforeach()
+  set(_t ozy_pch_${_kind}_lib)
+  add_library(${_t} STATIC ${OZY_PCH_DIR}/pch_dummy.cpp)
+  target_link_libraries(${_t} PRIVATE ${OZY_PCH_${_kind}_QT})
+  target_compile_options(${_t} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_definitions(${_t} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+  target_precompile_headers(${_t} PRIVATE ${OZY_PCH_${_kind}_HEADERS})
+  set_target_properties(${_t} PROPERTIES AUTOMOC OFF EXCLUDE_FROM_ALL ON)
 endforeach()
 
 # Collects into <out> every target that <target> links, directly or through others.
@@ -164,12 +164,7 @@ function(ozy_pch target)
   if(OZY_BUILD_TESTS AND "GTest::gtest" IN_LIST _closure)
     set(_kind ${_kind}_test)
   endif()
-  get_target_property(_type ${target} TYPE)
-  if(_type STREQUAL "EXECUTABLE")
-    set(_holder ozy_pch_${_kind}_exe)
-  else()
-    set(_holder ozy_pch_${_kind}_lib)
-  endif()
+  set(_holder ozy_pch_${_kind}_lib)
   target_precompile_headers(${target} REUSE_FROM ${_holder})
   add_dependencies(${target} ${_holder})
 endfunction()
