@@ -26,8 +26,10 @@ endif()
 # Unity builds compile a target's sources in batches, so the headers every file of a unit
 # shares are parsed once per batch instead of once per file. A target whose sources cannot
 # share a translation unit (equal names in anonymous namespaces, file-local macros) is listed
-# in OZY_NO_UNITY with the reason.
-option(OZY_UNITY_BUILD "Compile each target's sources in batches" ON)
+# in OZY_NO_UNITY with the reason. Off by default: a batch names its sources by absolute
+# path, so ccache cannot share it between checkouts, and editing one file recompiles its whole
+# batch; CI, which builds from nothing once, turns it on.
+option(OZY_UNITY_BUILD "Compile each target's sources in batches" OFF)
 set(OZY_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 set(OZY_NO_UNITY
     bench_widgets # every benchmark file has its own kRows
