@@ -47,6 +47,7 @@ set(OZY_NO_UNITY_SOURCES
     src/framework/App_DAView/views/CustomGridDataView.cpp # AttributePresent, AttributeBool
     src/framework/App_DevExpress/views/BuildCardTreeViews.cpp # ErrorText, HasAttribute
     src/framework/App_DevExpress/views/BuildEditProperties.cpp # ErrorText, LogLine
+    src/framework/App_DevExpress/views/BuildChartPivot.cpp # LogLine (buildattr::LogLine, used by others)
     src/framework/ScriptBindings/App_DAModel/ContainerMembers.cpp # DestroySelf
     src/framework/ScriptBindings/App_DAModel/CustomDataMembers.cpp # DestroySelf
     src/framework/ScriptBindings/App_DAView/EditorBindings.cpp # Destructor
