@@ -54,6 +54,7 @@ set(OZY_NO_UNITY_SOURCES
     tests/platform/rtl/VariantTest.cpp # At, Cur, Dec
     tests/platform/rtl/DisplayFormatTest.cpp # Cur, Dec
     tests/platform/report/GroupTotalsTest.cpp # Wrap
+    tests/platform/widgets/TreeListTest.cpp # fName (CardViewTest.cpp)
     tests/server/core/DataServiceTest.cpp # System, kDefinitions
     bench/grid/TreeBench.cpp # Big
 )
