@@ -77,6 +77,35 @@ function(ozy_unity target)
       set_source_files_properties(${_s} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
+  ozy_automoc_if_needed(${target})
+endfunction()
+
+# Turns AUTOMOC off for a target none of whose sources, nor the headers next to its .cpp
+# files (the ones AUTOMOC itself looks at), declares a moc class or namespace. Such a target
+# would otherwise still get a moc step and an empty mocs_compilation.cpp that, with the
+# precompiled header, takes seconds to compile. Only for builds from nothing:
+# the decision is taken at configure time, so in an incremental build a Q_OBJECT added later
+# would go unseen until the next configure.
+function(ozy_automoc_if_needed target)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_s ${_sources})
+    get_filename_component(_abs ${_s} ABSOLUTE)
+    set(_files ${_abs})
+    if(_abs MATCHES "\\.(cpp|cc|cxx)$")
+      get_filename_component(_dir ${_abs} DIRECTORY)
+      get_filename_component(_stem ${_abs} NAME_WLE)
+      list(APPEND _files ${_dir}/${_stem}.h ${_dir}/${_stem}_p.h ${_dir}/${_stem}.hpp)
+    endif()
+    foreach(_f ${_files})
+      if(EXISTS ${_f})
+        file(STRINGS ${_f} _hit REGEX "Q_(OBJECT|GADGET|NAMESPACE|PLUGIN_METADATA)" LIMIT_COUNT 1)
+        if(_hit)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 option(OZY_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
