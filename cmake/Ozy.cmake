@@ -12,6 +12,102 @@ endif()
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 
+# lld links the ~150 programs and tests, each against large static libraries, in a fraction
+# of the CPU time of the default BFD linker.
+option(OZY_USE_LLD "Link with lld when it is installed" ON)
+if(OZY_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld OZY_HAVE_LLD)
+  if(OZY_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# Unity builds compile a target's sources in batches, so the headers every file of a unit
+# shares are parsed once per batch instead of once per file. A target whose sources cannot
+# share a translation unit (equal names in anonymous namespaces, file-local macros) is listed
+# in OZY_NO_UNITY with the reason. Off by default: a batch names its sources by absolute
+# path, so ccache cannot share it between checkouts, and editing one file recompiles its whole
+# batch; CI, which builds from nothing once, turns it on.
+option(OZY_UNITY_BUILD "Compile each target's sources in batches" OFF)
+set(OZY_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+set(OZY_NO_UNITY
+    bench_widgets # every benchmark file has its own kRows
+)
+# Single files that stay out of their target's batches, each for a file-local helper or
+# constant whose name another file of the same target also defines for itself.
+set(OZY_NO_UNITY_SOURCES
+    src/platform/rtl/SysUtils.cpp # IsBlank, QuotedStr, SameText (Strings.cpp, IniFile.cpp)
+    src/platform/rtl/Currency.cpp # Pow10 (Decimal.cpp)
+    src/platform/dataaccess/DAField.cpp # TextOf (DAFilterExpr.cpp)
+    src/platform/dataaccess/DADataTableEdit.cpp # kRankGap (DADataTableCursor.cpp)
+    src/platform/dataaccess/DAWhereText.cpp # Refuse (DAWhereSql.cpp)
+    src/platform/report/PreparedReport.cpp # MaxPages (ReportRenderer.cpp)
+    src/framework/App_DAModel/DataTableUtils.cpp # IsEditing (CustomDataAccess.cpp)
+    src/framework/App_DAView/views/CustomGridDataView.cpp # AttributePresent, AttributeBool
+    src/framework/App_DevExpress/views/BuildCardTreeViews.cpp # ErrorText, HasAttribute
+    src/framework/App_DevExpress/views/BuildEditProperties.cpp # ErrorText, LogLine
+    src/framework/App_DevExpress/views/BuildChartPivot.cpp # LogLine (buildattr::LogLine, used by others)
+    src/framework/ScriptBindings/App_DAModel/ContainerMembers.cpp # DestroySelf
+    src/framework/ScriptBindings/App_DAModel/CustomDataMembers.cpp # DestroySelf
+    src/framework/ScriptBindings/App_DAView/EditorBindings.cpp # Destructor
+    tests/platform/rtl/VariantTest.cpp # At, Cur, Dec
+    tests/platform/rtl/DisplayFormatTest.cpp # Cur, Dec
+    tests/platform/report/GroupTotalsTest.cpp # Wrap
+    tests/platform/widgets/TreeListTest.cpp # fName (CardViewTest.cpp)
+    tests/server/core/DataServiceTest.cpp # System, kDefinitions
+    bench/grid/TreeBench.cpp # Big
+)
+
+function(ozy_unity target)
+  if(NOT OZY_UNITY_BUILD OR target IN_LIST OZY_NO_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OZY_UNITY_BATCH_SIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A source included into a batch counts as a header to GCC, which then warns about every
+    # private class in it with a member of a type from the file's anonymous namespace.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_s ${_sources})
+    get_filename_component(_abs ${_s} ABSOLUTE)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+    if(_rel IN_LIST OZY_NO_UNITY_SOURCES)
+      set_source_files_properties(${_s} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  ozy_automoc_if_needed(${target})
+endfunction()
+
+# Turns AUTOMOC off for a target none of whose sources, nor the headers next to its .cpp
+# files (the ones AUTOMOC itself looks at), declares a moc class or namespace. Such a target
+# would otherwise still get a moc step and an empty mocs_compilation.cpp that, with the
+# precompiled header, takes seconds to compile. Only for builds from nothing:
+# the decision is taken at configure time, so in an incremental build a Q_OBJECT added later
+# would go unseen until the next configure.
+function(ozy_automoc_if_needed target)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_s ${_sources})
+    get_filename_component(_abs ${_s} ABSOLUTE)
+    set(_files ${_abs})
+    if(_abs MATCHES "\\.(cpp|cc|cxx)$")
+      get_filename_component(_dir ${_abs} DIRECTORY)
+      get_filename_component(_stem ${_abs} NAME_WLE)
+      list(APPEND _files ${_dir}/${_stem}.h ${_dir}/${_stem}_p.h ${_dir}/${_stem}.hpp)
+    endif()
+    foreach(_f ${_files})
+      if(EXISTS ${_f})
+        file(STRINGS ${_f} _hit REGEX "Q_(OBJECT|GADGET|NAMESPACE|PLUGIN_METADATA)" LIMIT_COUNT 1)
+        if(_hit)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 option(OZY_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
 
 function(ozy_warnings target)
@@ -23,13 +119,15 @@ function(ozy_warnings target)
 endfunction()
 
 # Precompiled headers, built once per kind and reused by every target: a PCH must be built
-# with the same code-model flags and Qt module definitions as its users, so libraries (-fPIC)
-# and programs (-fPIE) each get one for QtCore, QtGui and QtWidgets users, and tests a second
-# set that adds GoogleTest. The lists stay short on purpose: every translation unit maps the
-# whole PCH, and a PCH of entire Qt modules (hundreds of MB) cost more to load than it saved.
+# with the same code-model flags and Qt module definitions as its users, so there is one for
+# QtCore, QtGui and QtWidgets users, and for tests a second set that adds GoogleTest. Qt makes
+# programs compile with -fPIC like libraries, so one PCH of a kind serves both (GCC's
+# -Winvalid-pch, an error with -Werror, would say if a program's flags ever differ). The lists
+# stay short on purpose: every translation unit maps the whole PCH, and a PCH of entire Qt
+# modules (hundreds of MB) cost more to load than it saved.
 set(OZY_PCH_DIR ${CMAKE_BINARY_DIR}/pch)
-file(WRITE ${OZY_PCH_DIR}/pch_dummy.cpp "int ozy_pch_dummy() { return 0; }\n")
-file(WRITE ${OZY_PCH_DIR}/pch_main.cpp "int main() { return 0; }\n")
+# Written only when it changes, so a re-configure does not rebuild the holders.
+file(CONFIGURE OUTPUT ${OZY_PCH_DIR}/pch_dummy.cpp CONTENT "int ozy_pch_dummy() { return 0; }\n")
 set(OZY_PCH_core_HEADERS
     <QString> <QStringList> <QByteArray> <QVariant> <QObject> <QPointer> <QList> <QHash> <QMap>
     <QSet> <QDateTime> <QFile> <QDir> <QFileInfo>
@@ -48,15 +146,13 @@ if(OZY_BUILD_TESTS)
   endforeach()
 endif()
 foreach(_kind ${OZY_PCH_KINDS})
-  add_library(ozy_pch_${_kind}_lib STATIC ${OZY_PCH_DIR}/pch_dummy.cpp)
-  add_executable(ozy_pch_${_kind}_exe ${OZY_PCH_DIR}/pch_main.cpp)
-  foreach(_t ozy_pch_${_kind}_lib ozy_pch_${_kind}_exe)
-    target_link_libraries(${_t} PRIVATE ${OZY_PCH_${_kind}_QT})
-    target_compile_options(${_t} PRIVATE -Wall -Wextra -Wno-unused-parameter)
-    target_compile_definitions(${_t} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
-    target_precompile_headers(${_t} PRIVATE ${OZY_PCH_${_kind}_HEADERS})
-    set_target_properties(${_t} PROPERTIES AUTOMOC OFF EXCLUDE_FROM_ALL ON)
-  endforeach()
+  set(_t ozy_pch_${_kind}_lib)
+  add_library(${_t} STATIC ${OZY_PCH_DIR}/pch_dummy.cpp)
+  target_link_libraries(${_t} PRIVATE ${OZY_PCH_${_kind}_QT})
+  target_compile_options(${_t} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_definitions(${_t} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+  target_precompile_headers(${_t} PRIVATE ${OZY_PCH_${_kind}_HEADERS})
+  set_target_properties(${_t} PROPERTIES AUTOMOC OFF EXCLUDE_FROM_ALL ON)
 endforeach()
 
 # Collects into <out> every target that <target> links, directly or through others.
@@ -101,12 +197,7 @@ function(ozy_pch target)
   if(OZY_BUILD_TESTS AND "GTest::gtest" IN_LIST _closure)
     set(_kind ${_kind}_test)
   endif()
-  get_target_property(_type ${target} TYPE)
-  if(_type STREQUAL "EXECUTABLE")
-    set(_holder ozy_pch_${_kind}_exe)
-  else()
-    set(_holder ozy_pch_${_kind}_lib)
-  endif()
+  set(_holder ozy_pch_${_kind}_lib)
   target_precompile_headers(${target} REUSE_FROM ${_holder})
   add_dependencies(${target} ${_holder})
 endfunction()
@@ -137,6 +228,7 @@ function(ozy_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   ozy_warnings(${name})
   ozy_pch(${name})
+  ozy_unity(${name})
 endfunction()
 
 # ozy_program(<name> [SOURCES ...] [DEPS ...])
@@ -151,6 +243,7 @@ function(ozy_program name)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   ozy_warnings(${name})
   ozy_pch(${name})
+  ozy_unity(${name})
 endfunction()
 
 # ozy_test(<name> [SOURCES ...] DEPS ... [GUI]) — one executable, one CTest entry.
@@ -169,6 +262,7 @@ function(ozy_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   ozy_warnings(${name})
   ozy_pch(${name})
+  ozy_unity(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
