@@ -25,14 +25,25 @@ TEST_P(SchemaTest, SecondStartAppliesNothingAgainAndAddsNoDemoData)
 {
     const int version = m_server->GetDatabase().SchemaVersion();
     EXPECT_GE(version, 1);
-    EXPECT_EQ(OperatorCount(), 1);
+    // The demo user and the demo hospital's operators, each once.
+    const int operators = OperatorCount();
+    EXPECT_GT(operators, 1);
+    QSqlQuery demo = m_server->GetDatabase().Exec(
+        QStringLiteral("SELECT COUNT(*) FROM Sys_Op WHERE OpID = ? OR PassHash = ''"), {DemoUser});
+    ASSERT_TRUE(demo.next());
+    EXPECT_EQ(demo.value(0).toInt(), 1) << "the demo user, and no operator without a password";
     m_server.reset();
-    ozyserver::Database db(m_settings.Database);
-    EXPECT_FALSE(db.Open());
-    EXPECT_EQ(db.SchemaVersion(), version);
-    QSqlQuery q = db.Exec(QStringLiteral("SELECT COUNT(*) FROM Sys_SchemaVersion"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), version);
+    {
+        ozyserver::Database db(m_settings.Database);
+        EXPECT_FALSE(db.Open());
+        EXPECT_EQ(db.SchemaVersion(), version);
+        QSqlQuery q = db.Exec(QStringLiteral("SELECT COUNT(*) FROM Sys_SchemaVersion"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), version);
+    }
+    // A server started again on the database adds no demo rows either.
+    StartServer(m_settings);
+    EXPECT_EQ(OperatorCount(), operators);
 }
 
 TEST_P(SchemaTest, NoDemoUserWithoutDemoSettings)
