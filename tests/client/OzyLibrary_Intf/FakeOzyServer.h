@@ -42,9 +42,11 @@ public:
             },
             MethodOptions{false, {}});
         const QStringList systemMethods{
-            QStringLiteral("IsFieldValueExists"), QStringLiteral("ChangePassword"), QStringLiteral("ResetPassword"),
-            QStringLiteral("WriteLog"),           QStringLiteral("GetParam"),       QStringLiteral("WriteParam"),
-            QStringLiteral("GetNextNumber"),      QStringLiteral("GetFieldMaxValue"), QStringLiteral("SelectOffice")};
+            QStringLiteral("IsFieldValueExists"), QStringLiteral("ChangePassword"),
+            QStringLiteral("ResetPassword"),      QStringLiteral("WriteLog"),
+            QStringLiteral("GetParam"),           QStringLiteral("WriteParam"),
+            QStringLiteral("GetNextNumber"),      QStringLiteral("GetFieldMaxValue"),
+            QStringLiteral("SelectOffice")};
         for (const QString& method : systemMethods)
             dispatcher.Register(
                 QStringLiteral("OzyService_System"), method, [this](CallContext& ctx) { Answer(ctx); },
@@ -100,7 +102,8 @@ public:
     remoting::Dispatcher dispatcher{sessions};
     remoting::TROLocalServer local{dispatcher};
 
-    QString LoginReply = QStringLiteral("OK\r\nUserID=0101\r\nUserName=张三\r\nOfficeID=0301\r\nOfficeName=挂号室");
+    QString LoginReply =
+        QStringLiteral("OK\r\nUserID=0101\r\nUserName=张三\r\nOfficeID=0301\r\nOfficeName=挂号室");
     // GetFieldMaxValue answers by "table.field"; a pair not listed answers Null (no rows).
     QHash<QString, QVariant> MaxValues;
     // Methods that raise this server exception instead of answering.
@@ -122,8 +125,8 @@ private:
         if (Failures.contains(method))
             throw rtl::Exception(Failures.value(method));
         if (method == QLatin1String("GetFieldMaxValue")) {
-            const QString key =
-                ctx.ParamString(QStringLiteral("ATableName")) + QLatin1Char('.') + ctx.ParamString(QStringLiteral("AFieldName"));
+            const QString key = ctx.ParamString(QStringLiteral("ATableName")) + QLatin1Char('.') +
+                                ctx.ParamString(QStringLiteral("AFieldName"));
             ctx.SetResult(MaxValues.value(key, rtl::Null()), rtVariant);
             return;
         }
@@ -131,7 +134,8 @@ private:
             method.contains(QLatin1String("DataChangeNotification")))
             return;
         if (method == QLatin1String("ExecuteCommandEx"))
-            ctx.SetOut(QStringLiteral("aOutputParameters"), QVariantList{}, rtArray, QStringLiteral("DataParameterArray"));
+            ctx.SetOut(QStringLiteral("aOutputParameters"), QVariantList{}, rtArray,
+                       QStringLiteral("DataParameterArray"));
         ctx.SetResult(Results.value(method, QVariant()));
     }
 

@@ -27,18 +27,30 @@ struct TExpectedService
 
 // The services in the order the client registers them.
 const TExpectedService kExpected[] = {
-    {"OzyService_System", "IOzyService_System", "{1FC9C29C-F27D-43EC-8457-A461CA435F00}", "TOzyService_System_Proxy", true},
-    {"OzyService_Login", "IOzyService_Login", "{10F949D2-44BC-4DCC-AF4B-7753639820E8}", "TOzyService_Login_Proxy", false},
-    {"OzyService_Clinic", "IOzyService_Clinic", "{1C385F48-3A91-4F12-83AE-D58168D762AF}", "TOzyService_Clinic_Proxy", true},
-    {"OzyService_Report", "IOzyService_Report", "{6C048047-65AB-41D3-992D-006CC36A489C}", "TOzyService_Report_Proxy", false},
-    {"OzyService_Medicine", "IOzyService_Medicine", "{E4228A93-FCF8-4622-9893-AA9E28733854}", "TOzyService_Medicine_Proxy", true},
-    {"OzyService_Hosp", "IOzyService_Hosp", "{11757C5E-F670-4A43-9D41-3240EF47F6C4}", "TOzyService_Hosp_Proxy", true},
-    {"OzyService_Base", "IOzyService_Base", "{4CE2B46D-A4ED-49F7-A61A-D191B6CE5AED}", "TOzyService_Base_Proxy", true},
-    {"OzyService_YB", "IOzyService_YB", "{39B98954-04FC-4673-A0EF-4B25F2A9AD88}", "TOzyService_YB_Proxy", true},
-    {"OzyService_XNH", "IOzyService_XNH", "{2DCAC131-1FFD-471C-BFD5-ABD666917F71}", "TOzyService_XNH_Proxy", true},
-    {"OzyService_Dict", "IOzyService_Dict", "{723496C0-1F70-40F3-AAAF-B16C889409AC}", "TOzyService_Dict_Proxy", true},
-    {"OzyService_Extend", "IOzyService_Extend", "{302E8555-52AC-493F-837C-674FB6D836D9}", "TOzyService_Extend_Proxy", true},
-    {"OzyService_Stat", "IOzyService_Stat", "{061D6006-7BA4-4592-B850-062C42CE7C6F}", "TOzyService_Stat_Proxy", true},
+    {"OzyService_System", "IOzyService_System", "{1FC9C29C-F27D-43EC-8457-A461CA435F00}",
+     "TOzyService_System_Proxy", true},
+    {"OzyService_Login", "IOzyService_Login", "{10F949D2-44BC-4DCC-AF4B-7753639820E8}",
+     "TOzyService_Login_Proxy", false},
+    {"OzyService_Clinic", "IOzyService_Clinic", "{1C385F48-3A91-4F12-83AE-D58168D762AF}",
+     "TOzyService_Clinic_Proxy", true},
+    {"OzyService_Report", "IOzyService_Report", "{6C048047-65AB-41D3-992D-006CC36A489C}",
+     "TOzyService_Report_Proxy", false},
+    {"OzyService_Medicine", "IOzyService_Medicine", "{E4228A93-FCF8-4622-9893-AA9E28733854}",
+     "TOzyService_Medicine_Proxy", true},
+    {"OzyService_Hosp", "IOzyService_Hosp", "{11757C5E-F670-4A43-9D41-3240EF47F6C4}",
+     "TOzyService_Hosp_Proxy", true},
+    {"OzyService_Base", "IOzyService_Base", "{4CE2B46D-A4ED-49F7-A61A-D191B6CE5AED}",
+     "TOzyService_Base_Proxy", true},
+    {"OzyService_YB", "IOzyService_YB", "{39B98954-04FC-4673-A0EF-4B25F2A9AD88}", "TOzyService_YB_Proxy",
+     true},
+    {"OzyService_XNH", "IOzyService_XNH", "{2DCAC131-1FFD-471C-BFD5-ABD666917F71}", "TOzyService_XNH_Proxy",
+     true},
+    {"OzyService_Dict", "IOzyService_Dict", "{723496C0-1F70-40F3-AAAF-B16C889409AC}",
+     "TOzyService_Dict_Proxy", true},
+    {"OzyService_Extend", "IOzyService_Extend", "{302E8555-52AC-493F-837C-674FB6D836D9}",
+     "TOzyService_Extend_Proxy", true},
+    {"OzyService_Stat", "IOzyService_Stat", "{061D6006-7BA4-4592-B850-062C42CE7C6F}",
+     "TOzyService_Stat_Proxy", true},
 };
 
 class OzyProxies : public ::testing::Test
@@ -131,8 +143,8 @@ TEST_F(OzyProxies, EveryProxySendsUnderItsOwnServiceName)
         if (!da)
             continue;
         da->GetSchema(QString());
-        ExpectOneRequest(QString::fromLatin1(e.ServiceName), QStringLiteral("GetSchema"), {QStringLiteral("aFilter")},
-                         {rtUTF8String});
+        ExpectOneRequest(QString::fromLatin1(e.ServiceName), QStringLiteral("GetSchema"),
+                         {QStringLiteral("aFilter")}, {rtUTF8String});
     }
     EXPECT_EQ(connection->ROService()->ServiceName, QStringLiteral("OzyService_Clinic"));
 }
@@ -148,34 +160,58 @@ TEST_F(OzyProxies, SystemMethodsTravelWithTheirWireNamesAndTypes)
         QList<TRODataType> Types;
     };
     const Case cases[] = {
-        {"IsFieldValueExists", [&] { system->IsFieldValueExists("T", "F", "V"); },
-         {"ATableName", "AFieldName", "AFieldValue"}, {rtString, rtString, rtString}},
-        {"ChangePassword", [&] { system->ChangePassword("0101", "a", "b"); },
-         {"UserID", "OldPassword", "NewPassword"}, {rtString, rtString, rtString}},
-        {"ResetPassword", [&] { system->ResetPassword("0101", "b"); }, {"UserID", "NewPassword"}, {rtString, rtString}},
-        {"WriteLog", [&] { system->WriteLog(1, 2, "t", "c"); },
-         {"AWorkerID", "AFlag", "ATitle", "AContent"}, {rtInteger, rtInteger, rtString, rtString}},
-        {"GetParam", [&] { system->GetParam("P", 5); }, {"AParamName", "ADefaultValue"}, {rtString, rtVariant}},
-        {"WriteParam", [&] { system->WriteParam("P", 5); }, {"AParamName", "AParamValue"}, {rtString, rtVariant}},
-        {"GetNextNumber", [&] { system->GetNextNumber("N", "6", 1); },
-         {"NumberName", "NumberBits", "YMDFlag"}, {rtString, rtString, rtInteger}},
-        {"GetFieldMaxValue", [&] { system->GetFieldMaxValue("T", "F"); }, {"ATableName", "AFieldName"},
+        {"IsFieldValueExists",
+         [&] { system->IsFieldValueExists("T", "F", "V"); },
+         {"ATableName", "AFieldName", "AFieldValue"},
+         {rtString, rtString, rtString}},
+        {"ChangePassword",
+         [&] { system->ChangePassword("0101", "a", "b"); },
+         {"UserID", "OldPassword", "NewPassword"},
+         {rtString, rtString, rtString}},
+        {"ResetPassword",
+         [&] { system->ResetPassword("0101", "b"); },
+         {"UserID", "NewPassword"},
          {rtString, rtString}},
-        {"SelectOffice", [&] { system->SelectOffice("0302", "收费处", "300"); },
-         {"OfficeID", "OfficeName", "OfficeUse"}, {rtString, rtString, rtString}},
+        {"WriteLog",
+         [&] { system->WriteLog(1, 2, "t", "c"); },
+         {"AWorkerID", "AFlag", "ATitle", "AContent"},
+         {rtInteger, rtInteger, rtString, rtString}},
+        {"GetParam",
+         [&] { system->GetParam("P", 5); },
+         {"AParamName", "ADefaultValue"},
+         {rtString, rtVariant}},
+        {"WriteParam",
+         [&] { system->WriteParam("P", 5); },
+         {"AParamName", "AParamValue"},
+         {rtString, rtVariant}},
+        {"GetNextNumber",
+         [&] { system->GetNextNumber("N", "6", 1); },
+         {"NumberName", "NumberBits", "YMDFlag"},
+         {rtString, rtString, rtInteger}},
+        {"GetFieldMaxValue",
+         [&] { system->GetFieldMaxValue("T", "F"); },
+         {"ATableName", "AFieldName"},
+         {rtString, rtString}},
+        {"SelectOffice",
+         [&] { system->SelectOffice("0302", "收费处", "300"); },
+         {"OfficeID", "OfficeName", "OfficeUse"},
+         {rtString, rtString, rtString}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Method);
         c.Call();
-        ExpectOneRequest(QStringLiteral("OzyService_System"), QString::fromLatin1(c.Method), c.Names, c.Types);
+        ExpectOneRequest(QStringLiteral("OzyService_System"), QString::fromLatin1(c.Method), c.Names,
+                         c.Types);
     }
 
     const auto report = GetOzyService_Report(connection.get());
     server.Results.insert(QStringLiteral("PrintReport"), QByteArray("FRP\x01", 4));
-    EXPECT_EQ(report->PrintReport(QStringLiteral("drug_prices"), {QStringLiteral("Kind")}, {QStringLiteral("西药")}, 0),
+    EXPECT_EQ(report->PrintReport(QStringLiteral("drug_prices"), {QStringLiteral("Kind")},
+                                  {QStringLiteral("西药")}, 0),
               QByteArray("FRP\x01", 4));
     ExpectOneRequest(QStringLiteral("OzyService_Report"), QStringLiteral("PrintReport"),
-                     {"ReportName", "ParamNames", "ParamValues", "Flag"}, {rtString, rtArray, rtArray, rtInteger});
+                     {"ReportName", "ParamNames", "ParamValues", "Flag"},
+                     {rtString, rtArray, rtArray, rtInteger});
 }
 
 TEST_F(OzyProxies, ValuesGoOutAndResultsComeBack)
@@ -193,7 +229,8 @@ TEST_F(OzyProxies, ValuesGoOutAndResultsComeBack)
     EXPECT_TRUE(rtl::VarIsNull(system->GetFieldMaxValue(QStringLiteral("Dict_Empty"), QStringLiteral("ID"))));
 
     server.Results.insert(QStringLiteral("GetNextNumber"), QStringLiteral("20230207001"));
-    EXPECT_EQ(system->GetNextNumber(QStringLiteral("N"), QStringLiteral("3"), 1), QStringLiteral("20230207001"));
+    EXPECT_EQ(system->GetNextNumber(QStringLiteral("N"), QStringLiteral("3"), 1),
+              QStringLiteral("20230207001"));
     server.Results.insert(QStringLiteral("IsFieldValueExists"), true);
     EXPECT_TRUE(system->IsFieldValueExists(QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("V")));
     server.Results.insert(QStringLiteral("WriteLog"), 7);

@@ -32,9 +32,9 @@ public:
     TEchoProxy(TROMessage* m, TROTransportChannel* c) : TROProxy(QStringLiteral("EchoService"), m, c) {}
     QString Echo(const QString& AText) override
     {
-        return rtl::VarToStr(
-            Out(Call(QStringLiteral("Echo"), {In(QStringLiteral("AText"), rtString, AText)}), QStringLiteral("Result"))
-                .Value);
+        return rtl::VarToStr(Out(Call(QStringLiteral("Echo"), {In(QStringLiteral("AText"), rtString, AText)}),
+                                 QStringLiteral("Result"))
+                                 .Value);
     }
 };
 
@@ -91,7 +91,8 @@ TEST_F(ProxyRegistry, MakesTheRegisteredProxyPerIdentityOnTheServicesMessageAndC
     });
     RegisterProxyClass<IOther, TOtherProxy>(QStringLiteral("IOther"));
 
-    EXPECT_EQ(RegisteredProxyClasses().mid(RegisteredProxyClasses().size() - 2), (QList<QUuid>{IEcho::IID, IOther::IID}));
+    EXPECT_EQ(RegisteredProxyClasses().mid(RegisteredProxyClasses().size() - 2),
+              (QList<QUuid>{IEcho::IID, IOther::IID}));
     EXPECT_EQ(RegisteredInterfaceName(IEcho::IID), QStringLiteral("IEcho"));
 
     const std::shared_ptr<IEcho> echo = service.QueryInterface<IEcho>();
@@ -109,7 +110,8 @@ TEST_F(ProxyRegistry, MakesTheRegisteredProxyPerIdentityOnTheServicesMessageAndC
 TEST_F(ProxyRegistry, ARequestCarriesTheProxysServiceNameWhateverTheRemoteServiceHolds)
 {
     RegisterProxyClass<IEcho, TEchoProxy>(QStringLiteral("IEcho"));
-    for (const QString& held : {QStringLiteral("SomeOtherService"), QString(), QStringLiteral("EchoService")}) {
+    for (const QString& held :
+         {QStringLiteral("SomeOtherService"), QString(), QStringLiteral("EchoService")}) {
         service.ServiceName = held;
         EXPECT_EQ(service.QueryInterface<IEcho>()->Echo(QStringLiteral("a")), QStringLiteral("aa"));
         EXPECT_EQ(service.ServiceName, held) << "the remote service keeps its own name";
@@ -125,7 +127,8 @@ TEST_F(ProxyRegistry, RegisteringAnIdentityTwiceIsRefusedAndKeepsTheFirst)
         RegisterProxyClass<IEcho, TEchoProxy>(QStringLiteral("IEchoAgain"));
         FAIL() << "a second registration was accepted";
     } catch (const EROProxyRegistryError& e) {
-        EXPECT_TRUE(e.Message().contains(IEcho::IID.toString(QUuid::WithBraces))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(IEcho::IID.toString(QUuid::WithBraces)))
+            << e.Message().toStdString();
         EXPECT_TRUE(e.Message().contains(QStringLiteral("already registered"))) << e.Message().toStdString();
     }
     EXPECT_EQ(RegisteredInterfaceName(IEcho::IID), QStringLiteral("IEcho"));
@@ -139,7 +142,8 @@ TEST_F(ProxyRegistry, AnUnknownOrUnregisteredIdentityIsAClearError)
         service.QueryInterface(IOther::IID);
         FAIL() << "a proxy was made for an identity nobody registered";
     } catch (const EROInterfaceNotSupported& e) {
-        EXPECT_TRUE(e.Message().contains(IOther::IID.toString(QUuid::WithBraces))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(IOther::IID.toString(QUuid::WithBraces)))
+            << e.Message().toStdString();
     }
     RegisterProxyClass<IEcho, TEchoProxy>(QStringLiteral("IEcho"));
     EXPECT_TRUE(IsProxyClassRegistered(IEcho::IID));
