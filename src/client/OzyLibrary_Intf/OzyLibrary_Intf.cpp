@@ -2,6 +2,8 @@
 
 #include "framework/App_DAModel/ROConnection.h"
 
+#include <algorithm>
+
 using namespace remoting;
 
 namespace {

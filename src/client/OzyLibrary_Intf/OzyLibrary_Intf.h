@@ -27,6 +27,8 @@ public:
     static inline const QUuid IID{"{1FC9C29C-F27D-43EC-8457-A461CA435F00}"};
     virtual bool IsFieldValueExists(const QString& ATableName, const QString& AFieldName,
                                     const QString& AFieldValue) = 0;
+    // The interface names its third parameter "NewPassword"; TUser sends its own dynamic request
+    // with "NewPassord", the name the reference server reads, so no client feature calls this one.
     virtual bool ChangePassword(const QString& UserID, const QString& OldPassword,
                                 const QString& NewPassword) = 0;
     virtual bool ResetPassword(const QString& UserID, const QString& NewPassword) = 0;
