@@ -328,6 +328,61 @@ TEST_F(UserFixture, AReLoginLeavesThePendingCallsRequestAlone)
     EXPECT_EQ(server.ChangeRequest.size(), 4) << "the repeated call carried its parameters";
 }
 
+namespace {
+
+// A user that records the steps a subclass is given and calls the server from the re-login step.
+class StepRecordingUser : public TUser
+{
+    Q_OBJECT
+public:
+    using TUser::TUser;
+    QStringList Steps;
+    std::function<void()> DuringRelogin;
+
+    void AfterLogin(const rtl::TStrings& AReply) override
+    {
+        Steps << QStringLiteral("login ") + AReply.Values(QStringLiteral("UserName"));
+    }
+
+protected:
+    void AfterRelogin(const rtl::TStrings& AReply) override
+    {
+        Steps << QStringLiteral("relogin ") + AReply.Values(QStringLiteral("UserName"));
+        if (DuringRelogin)
+            DuringRelogin();
+    }
+};
+
+} // namespace
+
+TEST_F(UserFixture, AReLoginGivesSubclassesTheirStepBeforeTheCallIsRepeated)
+{
+    StepRecordingUser stepUser(connection.get());
+    server.LoginReply = QStringLiteral("OK\r\nUserID=a\r\nUserName=甲");
+    stepUser.DoLogin(QStringLiteral("a"), QStringLiteral("pw"));
+    EXPECT_EQ(stepUser.Steps, QStringList({"login 甲"})) << "a first login is no re-login";
+
+    int pingsDuringRelogin = -1;
+    stepUser.DuringRelogin = [&] {
+        // The new session is there already: a call made here goes through.
+        EXPECT_EQ(Ping(), QStringLiteral("pong"));
+        pingsDuringRelogin = server.Pings;
+    };
+    server.DropSessions();
+    server.LoginReply = QStringLiteral("OK\r\nUserID=a\r\nUserName=乙");
+    EXPECT_EQ(Ping(), QStringLiteral("pong"));
+    EXPECT_EQ(stepUser.Steps, QStringList({"login 甲", "relogin 乙"}));
+    EXPECT_EQ(pingsDuringRelogin, 1);
+    EXPECT_EQ(server.Pings, 2) << "the pending call ran after the step";
+    EXPECT_EQ(stepUser.Name(), QStringLiteral("甲"));
+
+    // A refused re-login gives no step.
+    server.DropSessions();
+    server.LoginReply = QStringLiteral("Msg=密码已修改");
+    EXPECT_THROW(Ping(), rtl::Exception);
+    EXPECT_EQ(stepUser.Steps.size(), 2);
+}
+
 TEST_F(UserFixture, ARefusedReLoginFailsTheCall)
 {
     user->DoLogin(QStringLiteral("a"), QStringLiteral("pw"));
@@ -446,3 +501,5 @@ TEST_F(UserFixture, ChoosesAndEditsTheServerThroughTheInstalledDialogs)
     EXPECT_EQ(connection->TargetUrl(), QStringLiteral("supertcp://127.0.0.1:9903/bin"));
     SetUserInteraction({});
 }
+
+#include "UserTest.moc"
