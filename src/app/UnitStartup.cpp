@@ -3,6 +3,7 @@
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
+#include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
 
 #include "framework/App_Class/views/ClassUnit.h"
 #include "framework/App_Common/AppCore.h"
@@ -42,8 +43,8 @@ const TUnitStartup kUnits[] = {
     {"App_Dev_Main", nullptr, nullptr},   // nothing to start
     {"App_DevOptions", nullptr, nullptr}, // nothing to start
     {"App_LoggerImpl", InitializeApp_LoggerImpl, FinalizeApp_LoggerImpl},
-    {"App_LoginForm", InitializeApp_LoginForm, FinalizeApp_LoginForm}, // numbered function 1
-    {"OzyLibrary_Intf", nullptr, nullptr},                             // not built yet: service proxies
+    {"App_LoginForm", InitializeApp_LoginForm, FinalizeApp_LoginForm},       // numbered function 1
+    {"OzyLibrary_Intf", InitializeOzyLibrary_Intf, FinalizeOzyLibrary_Intf}, // the twelve service proxies
     {"OzyClient_Classes", InitializeOzyClient_Classes, FinalizeOzyClient_Classes}, // connection, user
     // The unit's widget half: DevStatusBar and DevAlertWindow. After the core half, so that at the
     // end they go, as the application's components do, before the user and the connection.

@@ -108,8 +108,10 @@ bool TUser::InternalLogin(const QString& AUserID, const QString& APassword)
     const QString msg = lines.Values(QStringLiteral("Msg"));
     if (!msg.isEmpty())
         ShowReplyMessage(msg, relogin);
-    if (relogin)
+    if (relogin) {
+        AfterRelogin(lines);
         return true;
+    }
 
     SetName(lines.Values(QStringLiteral("UserName")));
     SetID(lines.Values(QStringLiteral("UserID")));
@@ -244,6 +246,8 @@ bool TUser::HaveAccess(const QString& AAccessID)
 }
 
 void TUser::AfterLogin(const rtl::TStrings&) {}
+
+void TUser::AfterRelogin(const rtl::TStrings&) {}
 
 bool TUser::ConfigServer()
 {

@@ -67,6 +67,9 @@ public:
 protected:
     // Sends the login and reads the reply; during a re-login nothing of the user changes.
     bool InternalLogin(const QString& AUserID, const QString& APassword);
+    // Called after a transparent re-login succeeded, with its reply lines, inside the call that
+    // needed it; empty here. What a new server session lacks of the user is sent again here.
+    virtual void AfterRelogin(const rtl::TStrings& AReply);
 
 private:
     void InstallLoginNeeded();

@@ -14,6 +14,40 @@ Reply TRORemoteService::Call(const QString& method, const ParamList& params)
     return Channel->Call(*Message, request);
 }
 
+std::shared_ptr<IROInterface> TRORemoteService::QueryInterface(const QUuid& AInterfaceID)
+{
+    if (!Message || !Channel)
+        throw EROException(QStringLiteral("The service %1 has no message or channel").arg(ServiceName));
+    return CreateProxy(AInterfaceID, Message, Channel);
+}
+
+TROProxy::TROProxy(const QString& AServiceName, TROMessage* AMessage, TROTransportChannel* AChannel)
+{
+    m_service.ServiceName = AServiceName;
+    m_service.Message = AMessage;
+    m_service.Channel = AChannel;
+}
+
+Param TROProxy::In(const QString& AName, TRODataType AType, const rtl::Variant& AValue,
+                   const QString& ATypeName)
+{
+    Param p;
+    p.Name = AName;
+    p.DataType = AType;
+    p.Flag = fIn;
+    p.Value = AValue;
+    p.TypeName = ATypeName;
+    return p;
+}
+
+const Param& TROProxy::Out(const Reply& AReply, const QString& AName)
+{
+    for (const Param& p : AReply.Params)
+        if (p.Name.compare(AName, Qt::CaseInsensitive) == 0)
+            return p;
+    throw EROProtocolError(QStringLiteral("The reply has no parameter \"%1\"").arg(AName));
+}
+
 Param& TRODynamicRequest::Add(const QString& name, TRODataType type, TRODLParamFlag flag,
                               const rtl::Variant& value, const QString& typeName)
 {
