@@ -4,6 +4,8 @@
 
 #include "platform/remoting/Codec.h"
 
+#include <algorithm>
+
 // The registry and the methods' registration; each method lives in a file of its own:
 // DataGetData.cpp, DataUpdate.cpp, DataCommands.cpp, DataSchemaMethods.cpp, with the rights
 // in DataRights.cpp and the value conversions in DataValues.cpp.
@@ -68,6 +70,14 @@ QStringList DataServices::ServiceNames() const
     for (const auto& s : m_services)
         out << s->Name;
     out.sort();
+    return out;
+}
+
+std::vector<std::shared_ptr<const ServiceDefinition>> DataServices::Definitions() const
+{
+    QReadLocker lock(&m_lock);
+    std::vector<std::shared_ptr<const ServiceDefinition>> out(m_services.cbegin(), m_services.cend());
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->Name < b->Name; });
     return out;
 }
 

@@ -96,6 +96,11 @@ public:
     void CheckRead(const QString& service, const QString& table, const CallerInfo& caller) const;
     void CheckExecute(const QString& service, const QString& command, const CallerInfo& caller) const;
     QStringList ServiceNames() const;
+    // Every service's definitions as served now (a snapshot; later AddService calls do not
+    // change it).
+    std::vector<std::shared_ptr<const ServiceDefinition>> Definitions() const;
+    // The database the services read and write, for methods of a service's own.
+    Database& GetDatabase() { return m_db; }
 
     // Registers the data-service methods of every service with the dispatcher.
     void RegisterMethods(remoting::Dispatcher& dispatcher);

@@ -8,14 +8,56 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <unordered_map>
 
 namespace ozyserver {
+
+namespace {
+
+// decode(text, 'hex') as PostgreSQL has it, so that bytes (a demo picture) can be written in
+// SQL both databases accept. Other formats, or text that is not hex, give NULL.
+void SqliteDecode(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* format = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    if (!format || qstricmp(format, "hex") != 0) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray hex(text, sqlite3_value_bytes(argv[0]));
+    static const QRegularExpression hexOnly(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+    if (!hexOnly.match(QLatin1String(hex)).hasMatch()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    sqlite3_result_blob(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+void AddSqliteFunctions(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (connection)
+        sqlite3_create_function(connection, "decode", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                SqliteDecode, nullptr, nullptr);
+}
+
+} // namespace
 
 // The connections one Database opened, on whichever threads; closed with it.
 struct DatabaseRegistry
@@ -123,6 +165,7 @@ QSqlDatabase Database::Connection()
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        AddSqliteFunctions(db);
     }
     return db;
 }

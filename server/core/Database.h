@@ -2,7 +2,8 @@
 // The server's database: one QtSql connection per thread that uses it (a QtSql
 // connection must stay on the thread that opened it), all made from the same settings.
 // Open() brings the schema up to date from the versioned SQL files built into the
-// library, each file in its own transaction.
+// library, each file in its own transaction. SQLite connections also know PostgreSQL's
+// decode(text, 'hex'), so that SQL files can write bytes in one form for both.
 
 #include "core/ServerSettings.h"
 

@@ -140,6 +140,10 @@ void OzyServer::CreateDemoData()
             {m_settings.DemoUser, QStringLiteral("系统管理员"), QStringLiteral("01"), true, 0},
             m_settings.DemoPassword);
         m_accounts->AddToWorkGroup(m_settings.DemoUser, QStringLiteral("01"));
+        // The demo rows' operators (written with an empty hash) log in with the demo password
+        // too: they take the demo user's hash, so no further hashing slows the start.
+        m_db->Exec(QStringLiteral("UPDATE Sys_Op SET PassHash = ? WHERE PassHash = ''"),
+                   {m_accounts->StoredHash(m_settings.DemoUser)});
     });
     qCInfo(lcServer) << "created the demo organisation and the user" << m_settings.DemoUser;
 }

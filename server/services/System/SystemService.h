@@ -1,6 +1,8 @@
 #pragma once
 // The system service (OzyService_System's own tables): scripts, the change log, the report
-// list. All of it is definitions and schema; it registers no C++.
+// list, the offices an operator may work in, the hospital's settings, sign pictures; the
+// methods GetFieldMaxValue and SelectOffice, the refusals of the methods no client uses
+// (services/System/SystemMethods.h) and the procedure "Pro_SYS_GetServerTime".
 
 #include "core/ServiceModule.h"
 
