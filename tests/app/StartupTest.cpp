@@ -67,7 +67,7 @@ protected:
         f.write(text);
     }
     // Runs the program to its end with one answer for the login form; gives its exit code.
-    int Run(const QByteArray& loginAnswer, QByteArray* errors = nullptr)
+    int Run(const QByteArray& loginAnswer, QByteArray* errors = nullptr, const QStringList& arguments = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -78,7 +78,7 @@ protected:
         QProcess ozy;
         ozy.setProcessEnvironment(env);
         ozy.setWorkingDirectory(QDir::rootPath()); // the program must not rely on the current folder
-        ozy.start(program, {});
+        ozy.start(program, arguments);
         EXPECT_TRUE(ozy.waitForStarted(60000));
         ozy.write(loginAnswer + "\n");
         ozy.closeWriteChannel();
@@ -190,4 +190,24 @@ TEST_F(ProgramStart, OperationsOpenedInTheMainWindowReportToTheStatusBarAndTheAl
     const QStringList lines = LogLines(LogFile());
     const QStringList reported = lines.filter(QStringLiteral(" 消息 1 已自动打开: 运行记录、风格设置"));
     EXPECT_EQ(reported.size(), 1) << lines.join('\n').toStdString();
+}
+
+TEST_F(ProgramStart, CommandLineArgumentsChangeNothing)
+{
+    WriteFile(program + ".config.ini", "[TargetList]\r\n测试=" + target.toUtf8() + "\r\n");
+    const QStringList arguments[] = {
+        {},
+        {"--target=supertcp://127.0.0.1:1/bin", "-u", "nobody"},
+        {"/TargetIndex=5", "cancel", "-x"},
+    };
+    for (const QStringList& args : arguments) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QFile::remove(LogFile());
+        WriteFile(program + ".ini", {});
+        QByteArray errors;
+        EXPECT_EQ(Run((DemoUser + "\t" + DemoPassword).toUtf8(), &errors, args), 0) << errors.constData();
+        EXPECT_EQ(LogTexts(),
+                  QStringList({"程序启动", LoginLine(), "正在加载脚本...", "准备退出...", "程序结束"}));
+        EXPECT_EQ(rtl::TIniFile(program + ".ini").ReadInteger("Application", "TargetIndex", -1), 0);
+    }
 }

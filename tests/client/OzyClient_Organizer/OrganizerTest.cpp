@@ -5,10 +5,22 @@
 #include "tests/framework/App_DAModel/FakeDataAdapter.h"
 #include "tests/support/TestSupport.h"
 
+#include "client/OzyClient_Base/OzyClient_Base.h"
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
+#include "client/OzyClient_Clinic/OzyClient_Clinic.h"
+#include "client/OzyClient_GYB/OzyClient_GYB.h"
+#include "client/OzyClient_HDC/OzyClient_HDC.h"
+#include "client/OzyClient_Hosp/OzyClient_Hosp.h"
+#include "client/OzyClient_Material/OzyClient_Material.h"
+#include "client/OzyClient_Medicine/OzyClient_Medicine.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
+#include "client/OzyClient_System/OzyClient_System.h"
+#include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
 
+#include "framework/App_Class/BusinessPrinters.h"
+#include "framework/App_Class/views/ClassUnit.h"
+#include "framework/App_Class/views/PrinterDialogs.h"
 #include "framework/App_Class/views/StandardDialogs.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/Logger.h"
@@ -18,12 +30,17 @@
 #include "framework/App_Common/views/ViewOperation.h"
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DAModel/DataService.h"
+#include "framework/App_DAView/views/CustomDataView.h"
+#include "framework/App_DAView/views/DictIMEDialog.h"
+#include "framework/App_DAView/views/DictManageView.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "framework/App_DevOptions/views/OptionSetForm.h"
 #include "framework/App_Dev_Toolbar/views/DevAlertWindow.h"
 #include "framework/App_Dev_Toolbar/views/DevStatusBar.h"
 #include "framework/App_LoginForm/views/LoginFormModule.h"
 #include "framework/App_PaxCompiler/PaxCompiler.h"
+#include "framework/App_Report/ReportComponent.h"
+#include "framework/App_Report/views/ReportModule.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ui/ModalSeam.h"
@@ -62,14 +79,22 @@ protected:
         m_core = std::make_unique<TAppCore>(m_exe);
         InitializeApp_DAModel();
         InitializeApp_DevExpress();
+        InitializeApp_Class();
+        InitializeApp_DAView();
         InitializeApp_LoginForm();
+        InitializeOzyLibrary_Intf();
         InitializeOzyClient_Classes();
         InitializeOzyClient_Classes_Views();
         // The services answer from memory: the tables of `schema` with `rows`.
-        OzyConnection->AdapterFactory = [this](TCustomDataService&) {
+        da::TDASchemaCommand timeCommand;
+        timeCommand.Name = QStringLiteral("Pro_SYS_GetServerTime");
+        schema.Commands.push_back(timeCommand);
+        OzyConnection->AdapterFactory = [this](TCustomDataService& service) {
             auto adapter = std::make_unique<fake::TFakeDataAdapter>();
             adapter->schema = schema;
             adapter->rows = rows;
+            adapter->answer = {{QStringLiteral("ServerTime"), serverTime}};
+            adapters[service.ServiceName()] = adapter.get();
             return adapter;
         };
         InitializeOzyClient_Organizer();
@@ -83,7 +108,11 @@ protected:
         FinalizeOzyClient_Organizer();
         FinalizeOzyClient_Classes_Views();
         FinalizeOzyClient_Classes();
+        FinalizeOzyLibrary_Intf();
+        FreeFastReport();
         FinalizeApp_LoginForm();
+        FinalizeApp_DAView();
+        FinalizeApp_Class();
         FinalizeApp_DevExpress();
         FinalizeApp_DAModel();
         m_core.reset();
@@ -94,8 +123,58 @@ protected:
     QString m_exe;
     std::unique_ptr<TAppCore> m_core;
     bool m_started = false;
+    // A login as the fake server answers it: the user's name, ID, office and access codes.
+    void LogIn(const QStringList& accessCodes = {})
+    {
+        OzyUser->SetName(QStringLiteral("张三"));
+        OzyUser->SetID(QStringLiteral("0101"));
+        OzyUser->SetOfficeName(QStringLiteral("门诊一"));
+        OzyUser->SetOfficeID(QStringLiteral("0301"));
+        OzyUser->SetOfficeUse(QStringLiteral("100"));
+        OzyUser->AccessCodes().SetStringList(accessCodes);
+        OzyUser->SetIsLogined(true);
+        OzyUser->LoginSubject()->Notify(OzyUser);
+    }
+    // "Sys_MyOffice" with the given "OfficeID/OfficeName/OfficeUse" rows.
+    void MyOffices(std::initializer_list<const char*> offices)
+    {
+        using da::TDADataType;
+        da::TDASchemaTable table =
+            fake::Table(QStringLiteral("Sys_MyOffice"),
+                        {fake::Field(QStringLiteral("OfficeID"), TDADataType::datString, 10, true),
+                         fake::Field(QStringLiteral("OfficeName"), TDADataType::datWideString, 40),
+                         fake::Field(QStringLiteral("OfficeUse"), TDADataType::datString, 10)});
+        da::TDASchemaParam opID;
+        opID.Name = QStringLiteral("OpID");
+        opID.DataType = TDADataType::datString;
+        table.Params.push_back(opID);
+        schema.Tables.push_back(table);
+        // No stored scripts, so that nothing but the office choice can go wrong.
+        std::vector<da::TDASchemaField> scriptFields;
+        for (const char* name : {"ScriptID", "Category", "Caption", "Access", "ImageName", "ShortKey",
+                                 "OrderNum", "CustomAttributes", "Script"})
+            scriptFields.push_back(fake::Field(QString::fromLatin1(name), TDADataType::datString, 100,
+                                               QByteArray(name) == "ScriptID"));
+        scriptFields.push_back(fake::Field(QStringLiteral("Flag"), TDADataType::datInteger));
+        scriptFields.push_back(fake::Field(QStringLiteral("Disabled"), TDADataType::datInteger));
+        schema.Tables.push_back(fake::Table(QStringLiteral("Sys_Script"), scriptFields));
+        auto& list = rows[QStringLiteral("Sys_MyOffice")];
+        for (const char* office : offices) {
+            const QStringList parts = QString::fromUtf8(office).split(QLatin1Char('/'));
+            list.push_back({parts.value(0), parts.value(1), parts.value(2)});
+        }
+    }
+    QString OfficeText() const
+    {
+        return OzyUser->OfficeID() + QLatin1Char('/') + OzyUser->OfficeName() + QLatin1Char('/') +
+               OzyUser->OfficeUse();
+    }
+    fake::TFakeDataAdapter* SysAdapter() { return adapters[QStringLiteral("OzyService_System")]; }
+
     da::TDASchema schema;
     std::map<QString, std::vector<QVector<rtl::Variant>>> rows;
+    std::map<QString, fake::TFakeDataAdapter*> adapters;
+    QDateTime serverTime{QDate(2026, 5, 6), QTime(7, 8, 9)};
 };
 
 } // namespace
@@ -199,16 +278,28 @@ TEST_F(OrganizerFixture, RegistersTheSystemOperations)
         const char* Image;
         const char* Order;
         QKeySequence Key;
+        const char* Access = "";
     };
     const Case cases[] = {
         {"sys_log", true, "系统", "运行记录", "log", "C10", QKeySequence(Qt::CTRL | Qt::Key_L)},
         {"sys_change_pwd", false, "系统", "修改密码", "key", "C30", {}},
+        {"sys_businessprinter", false, "系统", "选择打印机", "select", "C43", {}},
+        {"sys_dict", true, "系统", "字典维护", "dict", "C50", QKeySequence(Qt::CTRL | Qt::Key_B), "101030"},
+        {"sys_dict_py", false, "系统", "重设字典拼音码", "tools", "C51", {}, "101030"},
         {"view_prior", false, "视图", "上个视图", "view_prior", "F10", QKeySequence(Qt::CTRL | Qt::Key_Left)},
         {"view_next", false, "视图", "下个视图", "view_next", "F12", QKeySequence(Qt::CTRL | Qt::Key_Right)},
         {"view_close", false, "视图", "关闭视图", "view_close", "F13", QKeySequence(Qt::ALT | Qt::Key_Q)},
         {"sys_style", true, "视图", "风格设置", "tiles", "F20", {}},
         {"sys_soft_update", false, "帮助", "软件升级", "help", "z10", {}},
     };
+    // Registered in the table's order, before anything else.
+    QStringList registered;
+    for (int i = 0; i < AppCore->Operations()->Count() && registered.size() < 10; ++i)
+        registered << AppCore->Operations()->Items(i)->GUID();
+    QStringList expected;
+    for (const Case& c : cases)
+        expected << QString::fromUtf8(c.ID);
+    EXPECT_EQ(registered, expected);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ID);
         TBaseOperation* op = AppCore->Operations()->SearchOperation(QString::fromUtf8(c.ID));
@@ -221,8 +312,12 @@ TEST_F(OrganizerFixture, RegistersTheSystemOperations)
         EXPECT_EQ(op->Order(), QString::fromUtf8(c.Order));
         EXPECT_EQ(op->ShortKey(), c.Key);
         EXPECT_EQ(op->Flag(), iOperationFlag_NoTree);
-        EXPECT_TRUE(op->Access().isEmpty());
+        EXPECT_EQ(op->Access(), QString::fromUtf8(c.Access));
     }
+    auto* dict =
+        qobject_cast<TViewOperation*>(AppCore->Operations()->SearchOperation(QStringLiteral("sys_dict")));
+    ASSERT_NE(dict, nullptr);
+    EXPECT_EQ(dict->GetViewClass().MetaObject, &TDictManageView::staticMetaObject);
 }
 
 TEST_F(OrganizerFixture, ChangingThePasswordOpensThePasswordDialog)
@@ -395,4 +490,224 @@ TEST_F(OrganizerFixture, TheStatusBarShowsTheUserTheSoftwareAndTheLogAndAlertsSl
     EXPECT_EQ(DevAlertWindow->AlertWindowManager()->Windows()[0]->Text(), QStringLiteral("出库单已审核"));
     AppCore->SetState(asEnding);
     OzyUser->SetIsLogined(false); // nobody to log out at the server
+}
+
+TEST_F(OrganizerFixture, MakesTheEightDataServicesBeforeAnythingAsks)
+{
+    Start();
+    EXPECT_EQ(OzyConnection->DataServiceCount(), 8);
+    struct Case
+    {
+        TCustomDataService* Service;
+        const QMetaObject* Class;
+        const char* Name;
+    };
+    const Case cases[] = {
+        {OzySysService, &TOzySysService::staticMetaObject, "OzyService_System"},
+        {OzyClinService, &TOzyClinService::staticMetaObject, "OzyService_Clinic"},
+        {OzyHospService, &TOzyHospService::staticMetaObject, "OzyService_Hosp"},
+        {OzyMedService, &TOzyMedService::staticMetaObject, "OzyService_Medicine"},
+        {OzyBaseService, &TOzyBaseService::staticMetaObject, "OzyService_Base"},
+        {OzyMatService, &TOzyMatService::staticMetaObject, "OzyService_Medicine"},
+        {GYBService, &TGYBService::staticMetaObject, "OzyService_GYB"},
+        {HDCService, &THDCService::staticMetaObject, "OzyService_HDC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Class->className());
+        ASSERT_NE(c.Service, nullptr);
+        EXPECT_EQ(c.Service->metaObject(), c.Class);
+        EXPECT_EQ(c.Service->ServiceName(), QString::fromLatin1(c.Name));
+        EXPECT_EQ(c.Service->DAConnection(), OzyConnection);
+    }
+    // The pharmacy's object came first, so the name finds it; the materials one is second.
+    EXPECT_EQ(OzyConnection->GetDataService(QStringLiteral("OzyService_Medicine")), OzyMedService);
+    EXPECT_NE(static_cast<TCustomDataService*>(OzyMatService), OzyMedService);
+    EXPECT_EQ(OzyConnection->GetDataService(QStringLiteral("OzyService_System")), OzySysService);
+    EXPECT_EQ(OzyConnection->DataServiceCount(), 8) << "looking up made no new object";
+    // The system tables' registration ran: the parameter class is known by name.
+    EXPECT_NE(FindDataClass(QStringLiteral("TSysDataParam")), nullptr);
+
+    // The objects belong to the connection: when it goes, the globals are cleared.
+    Stop();
+    EXPECT_EQ(OzySysService, nullptr);
+    EXPECT_EQ(OzyMedService, nullptr);
+    EXPECT_EQ(OzyMatService, nullptr);
+    EXPECT_EQ(HDCService, nullptr);
+}
+
+TEST_F(OrganizerFixture, RegistersTheBusinessPrinterKindsInOrder)
+{
+    Start();
+    ASSERT_NE(BusinessPrinters, nullptr);
+    QStringList kinds;
+    for (int i = 0; i < BusinessPrinters->Printers().Count(); ++i)
+        kinds << BusinessPrinters->Printers().Names(i);
+    EXPECT_EQ(kinds, QStringList({"默认打印机", "挂号单", "发票", "住院预收", "住院发票", "瓶贴", "注射单",
+                                  "住院日清单"}));
+}
+
+TEST_F(OrganizerFixture, ThePrinterChoiceShowsTheBusinessPrinterDialogOverEveryKind)
+{
+    Start();
+    int combos = -1;
+    rtl::ModalSeam::Push([&combos](rtl::ModalRequest& request) -> rtl::ModalAnswer {
+        if (auto* dialog = qobject_cast<TBusinessPrinterDialog*>(request.window))
+            combos = int(dialog->ComboBoxes().size());
+        return {QDialog::Rejected, {}};
+    });
+    TBaseOperation* op = AppCore->Operations()->SearchOperation(QStringLiteral("sys_businessprinter"));
+    ASSERT_NE(op, nullptr);
+    EXPECT_FALSE(rtl::VarToBool(op->Execute(iOperationCommand_Default, {})));
+    EXPECT_EQ(combos, 8);
+    EXPECT_EQ(rtl::ModalSeam::History().size(), 1);
+}
+
+TEST_F(OrganizerFixture, ThePinyinResetAsksForTheLogicalNameAndResetsThatDictionary)
+{
+    Start();
+    TBaseOperation* op = AppCore->Operations()->SearchOperation(QStringLiteral("sys_dict_py"));
+    ASSERT_NE(op, nullptr);
+    // Cancelled: nothing is reset.
+    rtl::ModalSeam::Push([](rtl::ModalRequest& request) -> rtl::ModalAnswer {
+        EXPECT_EQ(request.caption, QStringLiteral("重设字典拼音码"));
+        EXPECT_EQ(request.text, QStringLiteral("字典名(数据逻辑名): "));
+        EXPECT_EQ(request.value, QString());
+        return {QDialog::Rejected, QStringLiteral("Dict_NotThere")};
+    });
+    EXPECT_NO_THROW(op->Execute(iOperationCommand_Default, {}));
+    // Confirmed: the entered name reaches ResetDictPinyin, which knows no such dictionary.
+    rtl::ModalSeam::Push([](rtl::ModalRequest&) -> rtl::ModalAnswer {
+        return {QDialog::Accepted, QStringLiteral("Dict_NotThere")};
+    });
+    try {
+        op->Execute(iOperationCommand_Default, {});
+        FAIL() << "an unregistered dictionary raises the container's error";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("没有找到公共数据:Dict_NotThere"));
+    }
+}
+
+TEST_F(OrganizerFixture, ALoginSetsThePreviewRightAndTheServerDate)
+{
+    struct Case
+    {
+        QStringList Codes;
+        bool AllowEdit;
+    };
+    const Case cases[] = {{{"101021"}, true}, {{"101030", "2020"}, false}, {{}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Codes.join(',').toStdString());
+        Start();
+        LogIn(c.Codes);
+        EXPECT_EQ(FastReport()->frxReport()->PreviewOptions().AllowEdit, c.AllowEdit);
+        EXPECT_EQ(OzyUser->ServerDate(), serverTime);
+        EXPECT_EQ(OzySysService->ServerTime(), serverTime);
+        EXPECT_EQ(SysAdapter()->lastCommand, QStringLiteral("Pro_SYS_GetServerTime"));
+        OzyUser->SetIsLogined(false);
+        Stop();
+    }
+}
+
+TEST_F(OrganizerFixture, AServerTimeThatFailsLeavesTheLoginsDate)
+{
+    schema.Commands.clear(); // the command is not in the schema: refused before sending
+    Start();
+    schema.Commands.clear();
+    const QDateTime loginDate(QDate(2026, 1, 2), QTime(3, 4, 5));
+    OzyUser->SetServerDate(loginDate);
+    EXPECT_ANY_THROW(LogIn());
+    EXPECT_EQ(OzyUser->ServerDate(), loginDate);
+    OzyUser->SetIsLogined(false);
+}
+
+TEST_F(OrganizerFixture, ChoosingTheOfficeAsksOnlyWhenThereIsMoreThanOne)
+{
+    struct Case
+    {
+        const char* What;
+        std::initializer_list<const char*> Offices;
+        int Dialogs;
+    };
+    const Case cases[] = {
+        {"no office row", {}, 0},
+        {"one office row", {"0302/门诊二/100"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        MyOffices(c.Offices);
+        Start();
+        LogIn();
+        const int logged = AppCore->Logger()->LogList().Count();
+        AppCore->SetState(asBeginning);
+        EXPECT_EQ(rtl::ModalSeam::History().size(), c.Dialogs);
+        EXPECT_EQ(OfficeText(), QStringLiteral("0301/门诊一/100")) << "the login's office stays";
+        const da::TDAParam* opID = SysAdapter()->lastParams.FindParam(QStringLiteral("OpID"));
+        ASSERT_NE(opID, nullptr);
+        EXPECT_EQ(opID->Value, QVariant(QStringLiteral("0101")));
+        EXPECT_EQ(AppCore->Logger()->LogList().Count(), logged) << "nothing went wrong";
+        AppCore->SetState(asEnding);
+        OzyUser->SetIsLogined(false);
+        Stop();
+        schema.Tables.clear();
+        rows.clear();
+        rtl::ModalSeam::ClearHistory();
+    }
+}
+
+TEST_F(OrganizerFixture, CancellingTheOfficeDialogKeepsTheLoginsOffice)
+{
+    MyOffices({"0301/门诊一/100", "0201/病区一/200"});
+    Start();
+    LogIn();
+    QString caption;
+    int rowsShown = -1;
+    rtl::ModalSeam::Push([&](rtl::ModalRequest& request) -> rtl::ModalAnswer {
+        caption = request.caption;
+        if (auto* dialog = qobject_cast<TDictIMEDialog*>(request.window))
+            rowsShown = dialog->DataView()->ViewData()->RecordCount();
+        return {QDialog::Rejected, {}};
+    });
+    auto* held = new TProcOperation(QStringLiteral("t_held"));
+    held->SetAccess(QStringLiteral("10"));
+    held->SetVisible(false);
+    OzyUser->AccessCodes().SetStringList({"10"});
+    AppCore->SetState(asBeginning);
+    EXPECT_EQ(rtl::ModalSeam::History().size(), 1);
+    EXPECT_EQ(rowsShown, 2);
+    EXPECT_EQ(OfficeText(), QStringLiteral("0301/门诊一/100"));
+    EXPECT_EQ(DevStatusBar->StatusBar()->Panels(ClientOrganizer->UserPanel())->Text(),
+              QStringLiteral("张三[0101] 门诊一[0301]"));
+    EXPECT_TRUE(held->Visible()) << "the rest of asBeginning ran";
+    AppCore->SetState(asEnding);
+    OzyUser->SetIsLogined(false);
+}
+
+TEST_F(OrganizerFixture, AnOfficeTheServerDoesNotTakeIsReportedAndTheLoginsOfficeStays)
+{
+    // The fake adapters answer the tables only: "SelectOffice" goes to a port where no server
+    // listens and fails.
+    Write(QStringLiteral(".config.ini"), "[TargetList]\r\n无=supertcp://127.0.0.1:1/bin\r\n");
+    MyOffices({"0301/门诊一/100", "0201/病区一/200"});
+    Start();
+    LogIn();
+    rtl::ModalSeam::Push([](rtl::ModalRequest& request) -> rtl::ModalAnswer {
+        auto* dialog = qobject_cast<TDictIMEDialog*>(request.window);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog)
+            dialog->DataView()->ViewData()->Locate(QStringLiteral("OfficeID"), QStringLiteral("0201"));
+        return {QDialog::Accepted, {}};
+    });
+    auto* held = new TProcOperation(QStringLiteral("t_held"));
+    held->SetAccess(QStringLiteral("10"));
+    held->SetVisible(false);
+    OzyUser->AccessCodes().SetStringList({"10"});
+    const int logged = AppCore->Logger()->LogList().Count();
+    EXPECT_NO_THROW(AppCore->SetState(asBeginning));
+    EXPECT_EQ(OfficeText(), QStringLiteral("0301/门诊一/100"));
+    EXPECT_EQ(DevStatusBar->StatusBar()->Panels(ClientOrganizer->UserPanel())->Text(),
+              QStringLiteral("张三[0101] 门诊一[0301]"));
+    EXPECT_GT(AppCore->Logger()->LogList().Count(), logged) << "the failure is reported";
+    EXPECT_TRUE(held->Visible()) << "the rest of asBeginning ran";
+    AppCore->SetState(asEnding);
+    OzyUser->SetIsLogined(false);
 }

@@ -107,7 +107,7 @@ TEST_F(Fixture, ActionsHaveTheirCaptionsImagesShortcutsTagsAndOrder)
     EXPECT_EQ(view->BeginDateItem()->Caption(), QStringLiteral("起始时间:"));
     EXPECT_EQ(view->EndDateItem()->Caption(), QStringLiteral("结束时间:"));
     EXPECT_EQ(view->BeginDateEdit()->Date(), QDate::currentDate());
-    EXPECT_EQ(view->GetPluginGroup(), view->ToolBarGroup());
+    EXPECT_EQ(view->GetPluginGroup(nullptr), view->ToolBarGroup());
     EXPECT_TRUE(view->PrintWithDialog());
     EXPECT_TRUE(view->Querying() && view->Exporting());
     EXPECT_FALSE(view->Editing() || view->Inserting() || view->Deleting() || view->Printing() ||

@@ -1,8 +1,20 @@
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
 
+#include "client/OzyClient_Base/OzyClient_Base.h"
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
+#include "client/OzyClient_Clinic/OzyClient_Clinic.h"
+#include "client/OzyClient_GYB/OzyClient_GYB.h"
+#include "client/OzyClient_HDC/OzyClient_HDC.h"
+#include "client/OzyClient_Hosp/OzyClient_Hosp.h"
+#include "client/OzyClient_Material/OzyClient_Material.h"
+#include "client/OzyClient_Medicine/OzyClient_Medicine.h"
+#include "client/OzyClient_System/OzyClient_System.h"
+#include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
 
+#include "framework/App_Class/BusinessPrinters.h"
+#include "framework/App_Class/views/PrinterDialogs.h"
+#include "framework/App_Class/views/StandardDialogs.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/FunctionContainer.h"
 #include "framework/App_Common/OperationConsts.h"
@@ -14,16 +26,22 @@
 #include "framework/App_DAModel/CustomData.h"
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DAModel/DataService.h"
+#include "framework/App_DAView/views/DictIMEDialog.h"
+#include "framework/App_DAView/views/DictManageView.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "framework/App_DevOptions/views/OptionSetForm.h"
 #include "framework/App_Dev_Toolbar/views/DevStatusBar.h"
 #include "framework/App_LoginForm/views/LoginForm.h"
 #include "framework/App_PaxCompiler/ScriptLoader.h"
+#include "framework/App_Report/ReportComponent.h"
+#include "framework/App_Report/views/ReportModule.h"
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 
 #include <QCoreApplication>
+
+#include <memory>
 
 TOzyClientOrganizer* ClientOrganizer = nullptr;
 
@@ -72,7 +90,24 @@ TProcOperation* ProcOperation(const QString& AID, TOperationProc AProc)
     return operation;
 }
 
+// A data-service object of class T on OzyConnection, appended even when the service name is
+// taken already.
+template <class T> T* DataServiceOf(const QString& AServiceName)
+{
+    return static_cast<T*>(
+        OzyConnection->RegisterDataService(AServiceName, TCustomDataService::ClassOf<T>()));
+}
+
 } // namespace
+
+const QStringList& OzyBusinessPrinterKinds()
+{
+    static const QStringList kinds = {QStringLiteral("挂号单"),    QStringLiteral("发票"),
+                                      QStringLiteral("住院预收"),  QStringLiteral("住院发票"),
+                                      QStringLiteral("瓶贴"),      QStringLiteral("注射单"),
+                                      QStringLiteral("住院日清单")};
+    return kinds;
+}
 
 // --- TOzyBaseOrganizer ---
 
@@ -98,8 +133,11 @@ void TOzyBaseOrganizer::CreateBase()
             return DataContainer ? DataContainer->GetSource(name) : nullptr;
         };
     }
-    // 3. Business-printer kinds ("挂号单", "发票", "住院预收", "住院发票", "瓶贴", "注射单",
-    //    "住院日清单"): registered here once the business printers exist.
+    // 3. The business-printer kinds this client prints to.
+    if (BusinessPrinters) {
+        for (const QString& kind : OzyBusinessPrinterKinds())
+            BusinessPrinters->RegisterBusinessPrinter(kind);
+    }
     // 4. The user panel, then the software panel (minimum width 0).
     if (DevStatusBar) {
         m_userPanel = DevStatusBar->AddPanel(0);
@@ -145,8 +183,9 @@ void TOzyBaseOrganizer::LoginChanged(QObject*)
 
 void TOzyBaseOrganizer::UserLoggedIn()
 {
-    // The report preview allows editing exactly for holders of "101021": set here once the
-    // report module offers that option.
+    // The report preview allows editing exactly for holders of "101021".
+    if (OzyUser)
+        FastReport()->frxReport()->PreviewOptions().AllowEdit = OzyUser->HaveAccess(QStringLiteral("101021"));
     UpdateStatusBar();
 }
 
@@ -164,9 +203,31 @@ void TOzyBaseOrganizer::InitOperations()
                                   }),
                     QStringLiteral("系统"), QStringLiteral("修改密码"), QStringLiteral("key"),
                     QStringLiteral("C30"));
-    // "sys_businessprinter" (选择打印机, C43): created here once the business printers exist.
-    // "sys_dict" (字典维护, C50, Ctrl+B, access "101030") and "sys_dict_py" (重设字典拼音码, C51,
-    // access "101030"): created here once the dictionary view and ResetDictPinyin exist.
+    SystemOperation(ProcOperation(QStringLiteral("sys_businessprinter"),
+                                  [](TProcOperation*, int, const rtl::VariantArray&) -> rtl::Variant {
+                                      std::unique_ptr<TBusinessPrinterDialog> dialog(
+                                          TBusinessPrinterDialog::Create(nullptr, BusinessPrinters));
+                                      return dialog->Execute();
+                                  }),
+                    QStringLiteral("系统"), QStringLiteral("选择打印机"), QStringLiteral("select"),
+                    QStringLiteral("C43"));
+    SystemOperation(new TViewOperation(QStringLiteral("sys_dict"), ViewClassOf<TDictManageView>()),
+                    QStringLiteral("系统"), QStringLiteral("字典维护"), QStringLiteral("dict"),
+                    QStringLiteral("C50"), QKeySequence(Qt::CTRL | Qt::Key_B))
+        ->SetAccess(QStringLiteral("101030"));
+    SystemOperation(ProcOperation(QStringLiteral("sys_dict_py"),
+                                  [](TProcOperation*, int, const rtl::VariantArray&) -> rtl::Variant {
+                                      QString name;
+                                      if (!DX_InputQuery(QStringLiteral("重设字典拼音码"),
+                                                         QStringLiteral("字典名(数据逻辑名): "), QString(),
+                                                         name))
+                                          return false;
+                                      ResetDictPinyin(name);
+                                      return true;
+                                  }),
+                    QStringLiteral("系统"), QStringLiteral("重设字典拼音码"), QStringLiteral("tools"),
+                    QStringLiteral("C51"))
+        ->SetAccess(QStringLiteral("101030"));
     const struct
     {
         const char* ID;
@@ -202,8 +263,38 @@ void TOzyBaseOrganizer::InitOperations()
 
 void TOzyBaseOrganizer::ChooseOffice()
 {
-    // The choice among several offices of the operator ("Sys_MyOffice", the dictionary dialog,
-    // "SelectOffice") comes with the system service; until then the login's office stays.
+    if (!OzyUser || !OzyConnection)
+        return;
+    // Whatever fails here is reported as the core reports any error; the login's office
+    // stays and the rest of asBeginning runs.
+    try {
+        auto offices = std::make_unique<TCustomData>(
+            nullptr, OzyConnection, QStringLiteral("OzyService_System"), QStringLiteral("Sys_MyOffice"));
+        offices->OpenByParam({QStringLiteral("OpID")}, {OzyUser->ID()});
+        if (offices->RecordCount() <= 1)
+            return;
+        TDictIMEDialog* dialog = DictIME();
+        if (!dialog || !dialog->StartIME(nullptr, offices.get(), QString(), QString(), {}, false))
+            return;
+        const QString officeID = offices->AsString(QStringLiteral("OfficeID"));
+        const QString officeName = offices->AsString(QStringLiteral("OfficeName"));
+        const QString officeUse = offices->AsString(QStringLiteral("OfficeUse"));
+        // The server must hold the office before the client shows it: a refusal leaves the
+        // user as the login made it.
+        SendOffice(officeID, officeName, officeUse);
+        OzyUser->SetOfficeID(officeID);
+        OzyUser->SetOfficeName(officeName);
+        OzyUser->SetOfficeUse(officeUse);
+    } catch (const std::exception& e) {
+        if (AppCore)
+            AppCore->HandleException(this, e);
+    }
+}
+
+void TOzyBaseOrganizer::SendOffice(const QString& AOfficeID, const QString& AOfficeName,
+                                   const QString& AOfficeUse)
+{
+    GetOzyService_System(OzyConnection)->SelectOffice(AOfficeID, AOfficeName, AOfficeUse);
 }
 
 void TOzyBaseOrganizer::UpdateStatusBar()
@@ -268,25 +359,46 @@ void TOzyClientOrganizer::AppStateChanged(QObject* Sender)
 void TOzyClientOrganizer::UserLoggedIn()
 {
     TOzyBaseOrganizer::UserLoggedIn();
-    // The server time (TOzySysService::GetServerTime) replaces the login's server date here
-    // once the system service object exists.
+    // A failure propagates; the server date then stays as the login reply gave it.
+    if (OzyUser && OzySysService)
+        OzyUser->SetServerDate(OzySysService->GetServerTime());
 }
 
 void TOzyClientOrganizer::InitDataServices()
 {
-    // The eight data-service objects (OzySysService, OzyClinService, OzyHospService,
-    // OzyMedService, OzyBaseService, OzyMatService, GYBService, HDCService) are registered on
-    // OzyConnection here, in that order, as their classes come.
+    // Pharmacy before materials: looking "OzyService_Medicine" up by name gives OzyMedService.
+    if (OzyConnection) {
+        OzySysService = DataServiceOf<TOzySysService>(QStringLiteral("OzyService_System"));
+        OzyClinService = DataServiceOf<TOzyClinService>(QStringLiteral("OzyService_Clinic"));
+        OzyHospService = DataServiceOf<TOzyHospService>(QStringLiteral("OzyService_Hosp"));
+        OzyMedService = DataServiceOf<TOzyMedService>(QStringLiteral("OzyService_Medicine"));
+        OzyBaseService = DataServiceOf<TOzyBaseService>(QStringLiteral("OzyService_Base"));
+        OzyMatService = DataServiceOf<TOzyMatService>(QStringLiteral("OzyService_Medicine"));
+        GYBService = DataServiceOf<TGYBService>(QStringLiteral("OzyService_GYB"));
+        HDCService = DataServiceOf<THDCService>(QStringLiteral("OzyService_HDC"));
+    }
     TOzyBaseOrganizer::InitDataServices();
-    // Then the modules' shared tables: base data, system, outpatient, inpatient, insurance,
+    // The modules' shared tables: base data, system, outpatient, inpatient, insurance,
     // settlement list.
+    RegisterBaseData(DataContainer);
+    RegisterSystemData(DataContainer);
+    RegisterClinicData(DataContainer);
+    RegisterHospData(DataContainer);
+    RegisterGYBData(DataContainer);
+    RegisterHDCData(DataContainer);
 }
 
 void TOzyClientOrganizer::InitOperations()
 {
     TOzyBaseOrganizer::InitOperations();
-    // Then the modules' operations: base data, system administration, outpatient, inpatient,
-    // pharmacy, materials, insurance, settlement list.
+    RegisterBaseOperations();
+    RegisterSystemOperations();
+    RegisterClinicOperations();
+    RegisterHospOperations();
+    RegisterMedicineOperations();
+    RegisterMaterialOperations();
+    RegisterGYBOperations();
+    RegisterHDCOperations();
 }
 
 void TOzyClientOrganizer::LoadScriptOperations()
@@ -305,8 +417,9 @@ void TOzyClientOrganizer::LoadScriptOperations()
 
 void TOzyClientOrganizer::LoadInOutOperations()
 {
-    // The pharmacy and materials in/out operations of the user's office: filled in by the
-    // stock modules.
+    // The pharmacy's and the materials store's in/out operations of the user's office.
+    LoadMedInOutOperations();
+    LoadMatInOutOperations();
 }
 
 void InitializeOzyClient_Organizer()

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -28,6 +29,9 @@ public:
     virtual void InitDataServices() {}
     virtual void InitOperations();
 
+    // "Sys_MyOffice" of the user; with more than one row the user picks one in the dictionary
+    // dialog, the server is told (SendOffice) and only then the user's office changes.
+    // Failures are reported through AppCore and leave the login's office.
     void ChooseOffice();
     void UpdateStatusBar();
     // "%s[%s] %s[%s]": user name, user ID, office name, office ID.
@@ -39,6 +43,8 @@ public:
     int SoftwarePanel() const { return m_softwarePanel; }
 
 protected:
+    // "SelectOffice" of "OzyService_System" on OzyConnection.
+    virtual void SendOffice(const QString& AOfficeID, const QString& AOfficeName, const QString& AOfficeUse);
     // The base constructor's work. C++ runs a base constructor before the derived one's
     // body, so each class calls this where the design puts "inherited Create".
     void CreateBase();
@@ -74,6 +80,9 @@ private:
 };
 
 extern TOzyClientOrganizer* ClientOrganizer;
+
+// The business-printer kinds the organizer registers, in order.
+const QStringList& OzyBusinessPrinterKinds();
 
 // The application ID and version this client announces.
 inline const QString OzyAppID = QStringLiteral("OZY");

@@ -53,7 +53,7 @@ public:
     bool CancelOnEsc() const { return m_cancelOnEsc; }
     void SetCancelOnEsc(bool AValue);
 
-    TdxLayoutGroup* GetPluginGroup() override { return m_bottomGroup; }
+    TdxLayoutGroup* GetPluginGroup(TBaseOperation*) override { return m_bottomGroup; }
 
     // The button handlers, as clicking the buttons runs them.
     void DialogOKClick();

@@ -163,7 +163,7 @@ void TBaseLayoutViewPluginManager::PluginOperation(TBaseOperation* AOperation)
     if (!AcceptOperation(AOperation))
         return;
     TBaseView* host = PluginContainer();
-    TdxLayoutGroup* group = host ? host->GetPluginGroup() : nullptr;
+    TdxLayoutGroup* group = host ? host->GetPluginGroup(AOperation) : nullptr;
     if (!group)
         group = m_pluginGroup;
     if (!group)

@@ -49,7 +49,7 @@ private:
     bool m_viewLayoutClientAligned = false;
 };
 
-// Places each accepted plug-in into the host's GetPluginGroup(), else PluginGroup(): a
+// Places each accepted plug-in into the host's GetPluginGroup(operation), else PluginGroup(): a
 // control plug-in (attribute "PluginControl") is asked for its control with
 // iOperationCommand_PluginControl and the host view's handle, and answers with the
 // control's handle; the control goes into a pop-up edit ("PluginPopup", default true) or

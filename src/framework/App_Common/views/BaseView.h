@@ -42,8 +42,9 @@ public:
     // Command iOperationCommand_Default asks the main view to show this view; others do nothing here.
     virtual rtl::Variant DoExecute(int CommandID, const rtl::VariantArray& Param = {});
     virtual int GetPluginFlag() { return 0; }
-    // The layout group that receives plug-in controls and buttons (layout views).
-    virtual TdxLayoutGroup* GetPluginGroup() { return nullptr; }
+    // The layout group that receives the controls and buttons of AOperation, the plug-in
+    // being placed (layout views); a view may place plug-ins by their attributes.
+    virtual TdxLayoutGroup* GetPluginGroup(TBaseOperation* AOperation) { return nullptr; }
     virtual QString GetImageName();
     virtual bool GetFreeOnClose() { return true; }
     virtual void DoViewShow() {}

@@ -163,7 +163,7 @@ public:
     // Runs the view modally through the modal seam; true when it closed with OK.
     bool ExecuteModal();
 
-    TdxLayoutGroup* GetPluginGroup() override { return m_toolBarGroup; }
+    TdxLayoutGroup* GetPluginGroup(TBaseOperation*) override { return m_toolBarGroup; }
 
     // Controls, layout and actions ----------------------------------------------------------
     TDataViewFilterEdit* FilterEdit() const { return m_filterEdit; }

@@ -73,7 +73,7 @@ TEST_F(DialogTest, FrameHasTheCaptionsButtonsAndGroupsInPlace)
     std::unique_ptr<TBaseDialog> dialog(CreateView<TBaseDialog>(nullptr));
     EXPECT_EQ(dialog->OKButton()->text(), QStringLiteral("确定(&Q)"));
     EXPECT_EQ(dialog->CancelButton()->text(), QStringLiteral("取消(&X)"));
-    EXPECT_EQ(dialog->GetPluginGroup(), dialog->BottomGroup());
+    EXPECT_EQ(dialog->GetPluginGroup(nullptr), dialog->BottomGroup());
     EXPECT_EQ(dialog->ButtonGroup()->Parent(), dialog->BottomGroup());
     EXPECT_EQ(dialog->ButtonGroup()->AlignHorz(), ahRight);
     EXPECT_EQ(dialog->OKItem()->Index(), 0);

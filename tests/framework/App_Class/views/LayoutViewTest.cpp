@@ -24,11 +24,23 @@ class HostLayoutView : public TBaseLayoutView
 public:
     using TBaseLayoutView::TBaseLayoutView;
     TdxLayoutGroup* toolRow = nullptr;
+    // A second row for plug-ins whose "PluginCategory" is "YB", as a view that places by
+    // the operation does.
+    TdxLayoutGroup* categoryRow = nullptr;
     bool answerGroup = true;
+    QList<TBaseOperation*> asked;
     QLineEdit* first = nullptr;
     QLineEdit* second = nullptr;
     int GetPluginFlag() override { return kPluginBit; }
-    TdxLayoutGroup* GetPluginGroup() override { return answerGroup ? toolRow : nullptr; }
+    TdxLayoutGroup* GetPluginGroup(TBaseOperation* AOperation) override
+    {
+        asked.append(AOperation);
+        if (!answerGroup)
+            return nullptr;
+        if (AOperation && AOperation->CustomAttributes().Values(QStringLiteral("PluginCategory")) == "YB")
+            return categoryRow;
+        return toolRow;
+    }
 
 protected:
     void BuildView() override
@@ -39,6 +51,8 @@ protected:
         ViewLayout()->CreateItem(second, QStringLiteral("乙"));
         toolRow = ViewLayout()->CreateGroup();
         toolRow->SetLayoutDirection(ldHorizontal);
+        categoryRow = ViewLayout()->CreateGroup();
+        categoryRow->SetLayoutDirection(ldHorizontal);
     }
 };
 
@@ -255,6 +269,35 @@ TEST_F(LayoutViewTest, AHostWithoutAGroupPlacesNothingButStillCollects)
     manager->SetPluginGroup(fallback->toolRow);
     manager->PluginOperation(control);
     EXPECT_EQ(fallback->toolRow->Count(), 1);
+}
+
+TEST_F(LayoutViewTest, TheHostIsAskedForTheGroupOfEachPluginItPlaces)
+{
+    struct Case
+    {
+        const char* what;
+        const char* attributes;
+        bool inCategoryRow;
+    };
+    const Case cases[] = {
+        {"no category", "", false},
+        {"insurance category", "PluginCategory=YB", true},
+        {"other category", "PluginCategory=HIS", false},
+        {"insurance control", "PluginControl=True,PluginPopup=False,PluginCategory=YB", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TProcOperation* op =
+            MakePlugin(QStringLiteral("g%1").arg(++n), QString::fromUtf8(c.attributes),
+                       [](TBaseView* host) { return rtl::ObjectHandles::ToVariant(new QLineEdit(host)); });
+        std::unique_ptr<HostLayoutView> view(CreateView<HostLayoutView>(nullptr));
+        view->SetOperation(new TProcOperation(QStringLiteral("ghost%1").arg(n), AppCore->Operations()));
+        EXPECT_EQ(view->asked, QList<TBaseOperation*>{op}) << "asked once, with the plug-in being placed";
+        EXPECT_EQ(view->categoryRow->Count(), c.inCategoryRow ? 1 : 0);
+        EXPECT_EQ(view->toolRow->Count(), c.inCategoryRow ? 0 : 1);
+        delete op;
+    }
 }
 
 #include "LayoutViewTest.moc"

@@ -1,0 +1,30 @@
+#pragma once
+// The data-service object of the materials module on "OzyService_Medicine" and the hooks through which the
+// organizer registers the module's shared tables and operations at start-up. The unit has no
+// start-up work of its own.
+// It is the second object on "OzyService_Medicine": looking that service up by name gives
+// the pharmacy's object, so the materials module always goes through OzyMatService.
+
+#include "framework/App_DAModel/DataService.h"
+
+class TDataContainer;
+
+class TOzyMatService : public TCustomDataService
+{
+    Q_OBJECT
+public:
+    TOzyMatService(const QString& AServiceName, TDataConnection* ADataConnection);
+    // Clears OzyMatService when it is this object.
+    ~TOzyMatService() override;
+};
+
+// Set by the organizer when it makes the module's data-service object; nullptr before that
+// and after the connection has freed its services.
+extern TOzyMatService* OzyMatService;
+
+// The module's operations in the application's operation registry.
+void RegisterMaterialOperations();
+
+// The materials store's in/out operations of the user's office; the organizer calls it once
+// at asBeginning, after the office choice and before the access step.
+void LoadMatInOutOperations();

@@ -1,0 +1,101 @@
+// The program's unit start-up in process: the documented order of the units, everything the
+// organizer registers existing before any login, and the shut-down clearing it in reverse.
+
+#include "tests/support/TestSupport.h"
+
+#include "app/UnitStartup.h"
+
+#include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Medicine/OzyClient_Medicine.h"
+#include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
+#include "client/OzyClient_System/OzyClient_System.h"
+
+#include "framework/App_Class/BusinessPrinters.h"
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_Common/Operations.h"
+#include "framework/App_DAModel/DataContainer.h"
+#include "framework/App_DAModel/DataService.h"
+#include "framework/App_DAView/views/DictIMEDialog.h"
+
+#include "platform/rtl/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QStringList UnitNames()
+{
+    QStringList names;
+    for (const TUnitStartup& unit : UnitStartupTable())
+        names << QString::fromLatin1(unit.Name);
+    return names;
+}
+
+} // namespace
+
+TEST(UnitStartup, UnitsStartInTheOrderEachReliesOn)
+{
+    // Each later unit relies on the objects of the earlier ones.
+    const QStringList order = {
+        "App_Common",          "App_DAModel",           "App_DevExpress",         "App_Class",
+        "App_BaseMain",        "App_LoginForm",         "OzyLibrary_Intf",        "OzyClient_Classes",
+        "IMPORT_App_Function", "OzyClient_Clinic",      "OzyClient_Hosp",         "OzyClient_GYB",
+        "OzyClient_Organizer", "OzyClient_Plugin_Drug", "OzyClient_Plugin_Voice", "WebSvr_Ozy"};
+    const QStringList names = UnitNames();
+    int previous = -1;
+    for (const QString& name : order) {
+        SCOPED_TRACE(name.toStdString());
+        const int at = int(names.indexOf(name));
+        ASSERT_GE(at, 0);
+        EXPECT_GT(at, previous);
+        previous = at;
+    }
+    // The units whose registrations the organizer calls have no start-up of their own.
+    for (const char* name : {"OzyClient_System", "OzyClient_Medicine", "OzyClient_Base", "OzyClient_Material",
+                             "OzyClient_HDC"}) {
+        EXPECT_FALSE(names.contains(QString::fromLatin1(name))) << name;
+    }
+}
+
+TEST(UnitStartup, EverythingIsRegisteredBeforeTheLoginAndTheEndUndoesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = testsupport::MakeAppTree(dir) + QStringLiteral("bin/ozy");
+    new TAppCore(exe); // the first unit keeps a core that exists and frees it at the end
+    InitializeUnits();
+
+    ASSERT_NE(OzyUser, nullptr);
+    EXPECT_FALSE(OzyUser->IsLogined());
+    ASSERT_NE(ClientOrganizer, nullptr);
+    EXPECT_EQ(ClientOrganizer->parent(), QCoreApplication::instance());
+    for (const char* id : {"sys_log", "sys_change_pwd", "sys_businessprinter", "sys_dict", "sys_dict_py",
+                           "view_prior", "view_next", "view_close", "sys_style", "sys_soft_update"}) {
+        EXPECT_NE(AppCore->Operations()->SearchOperation(QString::fromLatin1(id)), nullptr) << id;
+    }
+    EXPECT_EQ(OzyConnection->DataServiceCount(), 8);
+    EXPECT_NE(OzySysService, nullptr);
+    EXPECT_EQ(OzyConnection->GetDataService(QStringLiteral("OzyService_Medicine")), OzyMedService);
+    EXPECT_NE(FindDataClass(QStringLiteral("TSysDataParam")), nullptr);
+    ASSERT_NE(BusinessPrinters, nullptr);
+    EXPECT_EQ(BusinessPrinters->Printers().Count(), 8);
+    EXPECT_NE(DictIME(), nullptr);
+
+    FinalizeUnits();
+    EXPECT_EQ(ClientOrganizer, nullptr);
+    EXPECT_EQ(OzyUser, nullptr);
+    EXPECT_EQ(OzyConnection, nullptr);
+    EXPECT_EQ(OzySysService, nullptr) << "the connection freed its services";
+    EXPECT_EQ(DataContainer, nullptr);
+    EXPECT_EQ(BusinessPrinters, nullptr);
+    EXPECT_EQ(AppCore, nullptr);
+    // The organizer wrote the server choice while the core still existed.
+    EXPECT_EQ(rtl::TIniFile(exe + QStringLiteral(".ini"))
+                  .ReadInteger(QStringLiteral("Application"), QStringLiteral("TargetIndex"), -99),
+              -1)
+        << "no target list: the connection's index is -1";
+}
