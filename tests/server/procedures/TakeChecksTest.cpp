@@ -16,7 +16,7 @@ namespace {
 
 // Charge 1 and 2 are clinic charges of 30.10 (12.30 + 3 x 5.9333 rounded as stored), charge 3
 // a ward charge; the client sends only the insurance share, never a total.
-HarnessFixture Fixture()
+HarnessFixture ChargeFixture()
 {
     HarnessFixture f;
     f.Sql << QStringLiteral(
@@ -54,7 +54,7 @@ protected:
         ProcedureHarness::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        LoadFixture(Fixture());
+        LoadFixture(ChargeFixture());
         ozyserver::RegisterWriteProcedure(Services(), QStringLiteral("Pro_Test_Take"),
                                           [this](ozyserver::ProcedureCall& call) { Take(call); });
     }
