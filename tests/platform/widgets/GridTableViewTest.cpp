@@ -282,6 +282,45 @@ TEST_F(View, ColumnsHideMoveAndKeepTheirWidths)
     EXPECT_TRUE(header->isSectionHidden(2));
 }
 
+TEST_F(View, AColumnTakesItsPlaceFieldEditingAndSortFromItsView)
+{
+    TcxGridColumn* age = view->Columns(3);
+    EXPECT_EQ(age->GridView(), view.get());
+    for (int to : {4, 0, 2}) {
+        SCOPED_TRACE(to);
+        age->SetIndex(to);
+        EXPECT_EQ(age->Index(), to);
+        EXPECT_EQ(view->Columns(to), age);
+    }
+
+    struct TEditCase
+    {
+        bool viewEditing;
+        bool columnEditing;
+        bool canEdit;
+    };
+    for (const TEditCase& c :
+         {TEditCase{true, true, true}, TEditCase{false, true, false}, TEditCase{true, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "view " << c.viewEditing << ", column " << c.columnEditing);
+        view->OptionsData().Editing = c.viewEditing;
+        age->Options().Editing = c.columnEditing;
+        EXPECT_EQ(age->CanEdit(), c.canEdit);
+    }
+    age->Options().Editing = true;
+
+    age->SetFieldName(QStringLiteral("NoSuchField"));
+    EXPECT_EQ(age->ModelColumn(), -1);
+    EXPECT_FALSE(age->CanEdit());
+    age->SetFieldName(QStringLiteral("fee")); // the field is found ignoring case
+    EXPECT_EQ(age->ModelColumn(), 2);
+    EXPECT_TRUE(age->CanEdit());
+
+    age->SetSortOrder(soDescending);
+    EXPECT_EQ(Names(), (QStringList{"王五", "张三", "钱七", "李四", "赵六"}));
+    age->SetSortOrder(soNone);
+    EXPECT_EQ(Names(), (QStringList{"张三", "李四", "王五", "赵六", "钱七"}));
+}
+
 TEST_F(View, BestFitLooksAtTheGivenNumberOfRecords)
 {
     table.SetRecNo(3);
