@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace ozyserver {
 
 Q_LOGGING_CATEGORY(lcSystem, "ozy.server.system")
