@@ -567,18 +567,25 @@ TEST_F(OrganizerFixture, ThePinyinResetAsksForTheLogicalNameAndResetsThatDiction
     Start();
     TBaseOperation* op = AppCore->Operations()->SearchOperation(QStringLiteral("sys_dict_py"));
     ASSERT_NE(op, nullptr);
+    // The shared text dialog asks for the name; `entered` is typed and `result` answers.
+    auto answer = [](const QString& entered, int result) {
+        rtl::ModalSeam::Push([entered, result](rtl::ModalRequest& request) -> rtl::ModalAnswer {
+            auto* dialog = qobject_cast<TTextDialog*>(request.window);
+            EXPECT_NE(dialog, nullptr);
+            if (dialog) {
+                EXPECT_EQ(dialog->Caption(), QStringLiteral("重设字典拼音码"));
+                EXPECT_EQ(dialog->EditItem()->Caption(), QStringLiteral("字典名(数据逻辑名): "));
+                EXPECT_EQ(dialog->Text(), QString());
+                dialog->SetText(entered);
+            }
+            return {result, {}};
+        });
+    };
     // Cancelled: nothing is reset.
-    rtl::ModalSeam::Push([](rtl::ModalRequest& request) -> rtl::ModalAnswer {
-        EXPECT_EQ(request.caption, QStringLiteral("重设字典拼音码"));
-        EXPECT_EQ(request.text, QStringLiteral("字典名(数据逻辑名): "));
-        EXPECT_EQ(request.value, QString());
-        return {QDialog::Rejected, QStringLiteral("Dict_NotThere")};
-    });
+    answer(QStringLiteral("Dict_NotThere"), QDialog::Rejected);
     EXPECT_NO_THROW(op->Execute(iOperationCommand_Default, {}));
     // Confirmed: the entered name reaches ResetDictPinyin, which knows no such dictionary.
-    rtl::ModalSeam::Push([](rtl::ModalRequest&) -> rtl::ModalAnswer {
-        return {QDialog::Accepted, QStringLiteral("Dict_NotThere")};
-    });
+    answer(QStringLiteral("Dict_NotThere"), QDialog::Accepted);
     try {
         op->Execute(iOperationCommand_Default, {});
         FAIL() << "an unregistered dictionary raises the container's error";
@@ -641,10 +648,15 @@ TEST_F(OrganizerFixture, ChoosingTheOfficeAsksOnlyWhenThereIsMoreThanOne)
         AppCore->SetState(asBeginning);
         EXPECT_EQ(rtl::ModalSeam::History().size(), c.Dialogs);
         EXPECT_EQ(OfficeText(), QStringLiteral("0301/门诊一/100")) << "the login's office stays";
-        const da::TDAParam* opID = SysAdapter()->lastParams.FindParam(QStringLiteral("OpID"));
+        const da::TDAParam* opID =
+            SysAdapter()->paramsOf[QStringLiteral("Sys_MyOffice")].FindParam(QStringLiteral("OpID"));
         ASSERT_NE(opID, nullptr);
         EXPECT_EQ(opID->Value, QVariant(QStringLiteral("0101")));
-        EXPECT_EQ(AppCore->Logger()->LogList().Count(), logged) << "nothing went wrong";
+        // Only the script loader's notice was logged: nothing went wrong.
+        for (int i = logged; i < AppCore->Logger()->LogList().Count(); ++i) {
+            EXPECT_TRUE(AppCore->Logger()->LogList().Strings(i).contains(QStringLiteral("正在加载脚本")))
+                << AppCore->Logger()->LogList().Strings(i).toStdString();
+        }
         AppCore->SetState(asEnding);
         OzyUser->SetIsLogined(false);
         Stop();

@@ -43,6 +43,7 @@ public:
     int schemaCalls = 0, fillSchemaCalls = 0, fillCalls = 0, applyCalls = 0, commandCalls = 0;
     TDAWhereClause lastWhere;
     TDAParams lastParams;
+    std::map<QString, TDAParams> paramsOf; // the last fetch's parameters per logical name
     int lastMaxRecords = -2;
     QString lastCommand;
     TDADataParameterArray lastInputs;
@@ -77,6 +78,7 @@ public:
         ++fillCalls;
         lastWhere = table.Where();
         lastParams = table.Params();
+        paramsOf[table.LogicalName()] = table.Params();
         lastMaxRecords = table.MaxRecords();
         const TDASchemaTable* t = schema.FindTable(table.LogicalName());
         QStringList names;
