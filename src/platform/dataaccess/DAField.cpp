@@ -15,8 +15,7 @@ namespace da {
 TDAField::TDAField(TDADataTable* table, const QString& name, TDADataType type, int size, TFieldKind kind)
     : m_table(table), m_name(name), m_type(type), m_size(size), m_kind(kind)
 {
-    if (type == TDADataType::datCurrency || type == TDADataType::datDecimal || IsIntegerType(type) ||
-        type == TDADataType::datFloat || type == TDADataType::datSingleFloat)
+    if (IsNumericType(type))
         m_alignment = TAlignment::taRightJustify;
 }
 

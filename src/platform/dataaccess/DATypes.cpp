@@ -95,6 +95,12 @@ bool IsIntegerType(TDADataType t)
     }
 }
 
+bool IsNumericType(TDADataType t)
+{
+    return IsIntegerType(t) || t == TDADataType::datFloat || t == TDADataType::datSingleFloat ||
+           t == TDADataType::datCurrency || t == TDADataType::datDecimal;
+}
+
 bool IsAutoIncType(TDADataType t)
 {
     return t == TDADataType::datAutoInc || t == TDADataType::datLargeAutoInc;

@@ -47,6 +47,7 @@ bool DataTypeFromName(const QString& name, TDADataType& out);
 bool IsTextType(TDADataType t);    // string, wide string, fixed char, memo, wide memo, GUID
 bool IsStringType(TDADataType t);  // string and wide string
 bool IsIntegerType(TDADataType t); // every integer kind, auto-increments included
+bool IsNumericType(TDADataType t); // integers, floats, currency and decimal
 bool IsAutoIncType(TDADataType t);
 
 enum class TDatasetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter };

@@ -41,27 +41,8 @@ grid::TSummaryKind SummaryKind(const da::TDAAttributes& attributes, const QStrin
 
 bool IsNumberLike(da::TDADataType type)
 {
-    switch (type) {
-    case da::TDADataType::datInteger:
-    case da::TDADataType::datSmallInt:
-    case da::TDADataType::datShortInt:
-    case da::TDADataType::datByte:
-    case da::TDADataType::datWord:
-    case da::TDADataType::datCardinal:
-    case da::TDADataType::datLargeInt:
-    case da::TDADataType::datLargeUInt:
-    case da::TDADataType::datAutoInc:
-    case da::TDADataType::datLargeAutoInc:
-    case da::TDADataType::datBoolean:
-    case da::TDADataType::datFloat:
-    case da::TDADataType::datSingleFloat:
-    case da::TDADataType::datCurrency:
-    case da::TDADataType::datDecimal:
-    case da::TDADataType::datDateTime:
-        return true;
-    default:
-        return false;
-    }
+    return da::IsNumericType(type) || type == da::TDADataType::datBoolean ||
+           type == da::TDADataType::datDateTime;
 }
 
 } // namespace

@@ -139,24 +139,5 @@ bool ShowsWholeValues(const TcxCustomEditProperties* properties, const da::TDAFi
     }
     if (!field)
         return false;
-    switch (field->DataType()) {
-    case da::TDADataType::datInteger:
-    case da::TDADataType::datSmallInt:
-    case da::TDADataType::datShortInt:
-    case da::TDADataType::datByte:
-    case da::TDADataType::datWord:
-    case da::TDADataType::datCardinal:
-    case da::TDADataType::datLargeInt:
-    case da::TDADataType::datLargeUInt:
-    case da::TDADataType::datAutoInc:
-    case da::TDADataType::datLargeAutoInc:
-    case da::TDADataType::datFloat:
-    case da::TDADataType::datSingleFloat:
-    case da::TDADataType::datCurrency:
-    case da::TDADataType::datDecimal:
-    case da::TDADataType::datDateTime:
-        return true;
-    default:
-        return false;
-    }
+    return da::IsNumericType(field->DataType()) || field->DataType() == da::TDADataType::datDateTime;
 }
