@@ -2,6 +2,7 @@
 // SQLite and PostgreSQL: keys reserved by GetFieldMaxValue, the office of a session, pinyin
 // codes written to the server, and ResetDictPinyin over the demo dictionary.
 
+#include "tests/client/support/HospitalGlobals.h"
 #include "tests/server/support/ClientLogin.h"
 #include "tests/server/support/ServerFixture.h"
 
@@ -23,7 +24,7 @@ namespace {
 const QString System = QStringLiteral("OzyService_System");
 const QString Usage = QStringLiteral("Demo_Usage");
 
-class HospitalEndToEnd : public ServerFixture
+class HospitalEndToEnd : public ServerFixture, protected HospitalGlobals
 {
 protected:
     void SetUp() override
@@ -31,22 +32,11 @@ protected:
         ServerFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        InitializeOzyLibrary_Intf();
-        m_savedUser = OzyUser;
-        m_savedContainer = DataContainer;
-        m_container = std::make_unique<TDataContainer>();
-        DataContainer = m_container.get();
+        InstallGlobals();
     }
     void TearDown() override
     {
-        if (m_container) {
-            DataContainer = m_savedContainer;
-            m_container.reset();
-            OzyUser = m_savedUser;
-            user.reset();
-            connection.reset();
-            FinalizeOzyLibrary_Intf();
-        }
+        RestoreGlobals();
         ServerFixture::TearDown();
     }
 
@@ -58,8 +48,7 @@ protected:
         connection->SetLoginServiceName(QStringLiteral("OzyService_Login"));
         connection->SetSystemServiceName(System);
         connection->ConnectLocalServer(&m_server->LocalServer());
-        user = std::make_unique<TOzyUser>(connection.get());
-        OzyUser = user.get();
+        MakeUser();
         ASSERT_TRUE(user->DoLogin(AOpID, APassword));
     }
 
@@ -80,14 +69,6 @@ protected:
                         {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
         return rows;
     }
-
-    std::unique_ptr<TDataConnection> connection;
-    std::unique_ptr<TOzyUser> user;
-    std::unique_ptr<TDataContainer> m_container;
-
-private:
-    TOzyUser* m_savedUser = nullptr;
-    TDataContainer* m_savedContainer = nullptr;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // server's GetFieldMaxValue, and ResetDictPinyin over a registered dictionary.
 
 #include "tests/client/OzyLibrary_Intf/FakeOzyServer.h"
+#include "tests/client/support/HospitalGlobals.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 
@@ -21,33 +22,20 @@ namespace {
 const QString kLogicalName = QStringLiteral("Dict_Test");
 const QString kDictAttributes = QStringLiteral("ChineseField=Name;ChineseField2=Name2;KeyFieldNames=ID");
 
-class OzyDataTest : public ::testing::Test
+class OzyDataTest : public ::testing::Test, protected testsupport::HospitalGlobals
 {
 protected:
     void SetUp() override
     {
-        InitializeOzyLibrary_Intf();
+        InstallGlobals();
         connection = std::make_unique<TDataConnection>(nullptr, QString());
         connection->SetLoginServiceName(QStringLiteral("OzyService_Login"));
         connection->ConnectLocalServer(&server.local);
         connection->Login(QStringLiteral("UserID=0101\r\nPassword=1"));
-        m_savedUser = OzyUser;
-        user = std::make_unique<TOzyUser>(connection.get());
-        OzyUser = user.get();
-        m_savedContainer = DataContainer;
-        m_container = std::make_unique<TDataContainer>();
-        DataContainer = m_container.get();
+        MakeUser();
         server.ClearRequests();
     }
-    void TearDown() override
-    {
-        DataContainer = m_savedContainer;
-        m_container.reset();
-        OzyUser = m_savedUser;
-        user.reset();
-        connection.reset();
-        FinalizeOzyLibrary_Intf();
-    }
+    void TearDown() override { RestoreGlobals(); }
 
     // A local dictionary with the pinyin attributes and an integer key "ID".
     static void DefineDict(TCustomData& AData, const QString& AAttributes = kDictAttributes,
@@ -81,13 +69,6 @@ protected:
     }
 
     FakeOzyServer server;
-    std::unique_ptr<TDataConnection> connection;
-    std::unique_ptr<TOzyUser> user;
-    std::unique_ptr<TDataContainer> m_container;
-
-private:
-    TOzyUser* m_savedUser = nullptr;
-    TDataContainer* m_savedContainer = nullptr;
 };
 
 } // namespace

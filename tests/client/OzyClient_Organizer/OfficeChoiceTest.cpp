@@ -4,6 +4,7 @@
 // cancelled choice sends nothing, and an office the server refuses leaves the login's office
 // while the rest of asBeginning runs.
 
+#include "tests/client/support/OrganizerUnits.h"
 #include "tests/server/support/ClientLogin.h"
 #include "tests/server/support/ServerFixture.h"
 #include "tests/support/TestSupport.h"
@@ -65,16 +66,8 @@ protected:
         rtl::ModalSeam::ClearHistory();
         m_exe = MakeAppTree(m_app) + QStringLiteral("bin/ozy");
         m_core = std::make_unique<TAppCore>(m_exe);
-        InitializeApp_DAModel();
-        InitializeApp_DevExpress();
-        InitializeApp_Class();
-        InitializeApp_DAView();
-        InitializeApp_LoginForm();
-        InitializeOzyLibrary_Intf();
-        InitializeOzyClient_Classes();
-        InitializeOzyClient_Classes_Views();
-        OzyConnection->ConnectLocalServer(&m_server->LocalServer());
-        InitializeOzyClient_Organizer();
+        testsupport::StartUnitsUpToOrganizer(
+            [this] { OzyConnection->ConnectLocalServer(&m_server->LocalServer()); });
         m_started = true;
     }
     void TearDown() override
@@ -82,16 +75,7 @@ protected:
         if (m_started) {
             if (AppCore->State() == asBeginning)
                 AppCore->SetState(asEnding);
-            FinalizeOzyClient_Organizer();
-            FinalizeOzyClient_Classes_Views();
-            FinalizeOzyClient_Classes();
-            FinalizeOzyLibrary_Intf();
-            FreeFastReport();
-            FinalizeApp_LoginForm();
-            FinalizeApp_DAView();
-            FinalizeApp_Class();
-            FinalizeApp_DevExpress();
-            FinalizeApp_DAModel();
+            testsupport::StopUnitsUpToOrganizer();
             m_core.reset();
         }
         ServerFixture::TearDown();

@@ -2,6 +2,7 @@
 // targets read at start and written at the end, the system operations, the data-source lookup,
 // the status panels and the access step at asBeginning.
 
+#include "tests/client/support/OrganizerUnits.h"
 #include "tests/framework/App_DAModel/FakeDataAdapter.h"
 #include "tests/support/TestSupport.h"
 
@@ -77,27 +78,20 @@ protected:
     void Start()
     {
         m_core = std::make_unique<TAppCore>(m_exe);
-        InitializeApp_DAModel();
-        InitializeApp_DevExpress();
-        InitializeApp_Class();
-        InitializeApp_DAView();
-        InitializeApp_LoginForm();
-        InitializeOzyLibrary_Intf();
-        InitializeOzyClient_Classes();
-        InitializeOzyClient_Classes_Views();
-        // The services answer from memory: the tables of `schema` with `rows`.
-        da::TDASchemaCommand timeCommand;
-        timeCommand.Name = QStringLiteral("Pro_SYS_GetServerTime");
-        schema.Commands.push_back(timeCommand);
-        OzyConnection->AdapterFactory = [this](TCustomDataService& service) {
-            auto adapter = std::make_unique<fake::TFakeDataAdapter>();
-            adapter->schema = schema;
-            adapter->rows = rows;
-            adapter->answer = {{QStringLiteral("ServerTime"), serverTime}};
-            adapters[service.ServiceName()] = adapter.get();
-            return adapter;
-        };
-        InitializeOzyClient_Organizer();
+        testsupport::StartUnitsUpToOrganizer([this] {
+            // The services answer from memory: the tables of `schema` with `rows`.
+            da::TDASchemaCommand timeCommand;
+            timeCommand.Name = QStringLiteral("Pro_SYS_GetServerTime");
+            schema.Commands.push_back(timeCommand);
+            OzyConnection->AdapterFactory = [this](TCustomDataService& service) {
+                auto adapter = std::make_unique<fake::TFakeDataAdapter>();
+                adapter->schema = schema;
+                adapter->rows = rows;
+                adapter->answer = {{QStringLiteral("ServerTime"), serverTime}};
+                adapters[service.ServiceName()] = adapter.get();
+                return adapter;
+            };
+        });
         m_started = true;
     }
     void Stop()
@@ -105,16 +99,7 @@ protected:
         if (!m_started)
             return;
         m_started = false;
-        FinalizeOzyClient_Organizer();
-        FinalizeOzyClient_Classes_Views();
-        FinalizeOzyClient_Classes();
-        FinalizeOzyLibrary_Intf();
-        FreeFastReport();
-        FinalizeApp_LoginForm();
-        FinalizeApp_DAView();
-        FinalizeApp_Class();
-        FinalizeApp_DevExpress();
-        FinalizeApp_DAModel();
+        testsupport::StopUnitsUpToOrganizer();
         m_core.reset();
     }
     QString Ini() const { return m_exe + QStringLiteral(".ini"); }
