@@ -1,5 +1,6 @@
 // "Misc_PrintParam" of the system service as harness cases: everybody reads it, only holders
-// of the report settings' code (101030) write it, its key is report and parameter.
+// of the report settings' code (101030) write it, its key is report and parameter; and the
+// demo order slip's start date, a month before the day of the first print.
 
 #include "tests/server/support/ProcedureHarness.h"
 
@@ -63,11 +64,13 @@ TEST_P(PrintParamTableTest, EverybodyReadsOnlyTheReportSettingsCodeWrites)
                     {"slip|Since||Properties=DateEdit|Date"}),
     });
     HarnessCase read;
-    read.Name = "a nurse reads them";
+    read.Name = "a nurse reads the demo slip's row";
     read.Caller = nurse;
     read.Action = HarnessAction::Read;
     read.Target = QStringLiteral("Misc_PrintParam");
-    read.ReadRows = QStringList{"slip|Since||Properties=DateEdit|Date|"};
+    read.ReadRows =
+        QStringList{"order_slip|BeginDate||Properties=DateEdit|IncMonth(Date, -1)|近期医嘱起始日期",
+                    "slip|Since||Properties=DateEdit|Date|"};
     RunCase(read);
 }
 
