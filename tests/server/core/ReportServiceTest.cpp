@@ -221,6 +221,29 @@ TEST_P(ReportServiceTest, TheOrderSlipShowsOneOrderAndThePatientsOrdersSinceTheS
     }
 }
 
+TEST_P(ReportServiceTest, ANameSentTwiceKeepsItsFirstValue)
+{
+    // The same name in other case is the same parameter: the clause and the title agree.
+    const Printed p = Print(
+        QStringLiteral("drug_prices"),
+        {QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("category"),
+         QStringLiteral("Name")},
+        {QStringLiteral("中成药"), QStringLiteral("%颗粒"), QStringLiteral("西药"), QStringLiteral("%")});
+    ASSERT_TRUE(p.Error.isEmpty()) << p.Error.toStdString();
+    const QStringList texts = AllTexts(p.Report);
+    EXPECT_TRUE(texts.contains(QStringLiteral("类别：中成药　名称：%颗粒")))
+        << texts.join(u'|').toStdString();
+    QSqlQuery q =
+        m_server->GetDatabase().Exec(QStringLiteral("SELECT COUNT(*) FROM Dict_Drug WHERE DrugName LIKE "
+                                                    "'%颗粒' AND Category = '中成药' AND Disabled = 0"));
+    ASSERT_TRUE(q.next());
+    ASSERT_GT(q.value(0).toInt(), 0);
+    const QString count = QStringLiteral("合计 %1 种，").arg(q.value(0).toInt());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+        return t.startsWith(count);
+    })) << count.toStdString();
+}
+
 TEST_P(ReportServiceTest, BadRequestsGetClearErrors)
 {
     struct Case
