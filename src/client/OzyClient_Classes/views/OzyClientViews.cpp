@@ -11,7 +11,11 @@
 TDevStatusBar* DevStatusBar = nullptr;
 TDevAlertWindow* DevAlertWindow = nullptr;
 
+namespace {
+
 using TPrintProcFunction = void (*)(TCustomData*, bool);
+
+} // namespace
 
 void InitializeOzyClient_Classes_Views()
 {
