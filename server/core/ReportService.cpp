@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -106,9 +107,17 @@ QByteArray ReportService::PrintReport(const QString& reportName, const QStringLi
     const QString file = TemplateFile(reportName);
     QElapsedTimer timer;
     timer.start();
+    // A name sent twice keeps its first value, for the data sets' clauses and the variables
+    // alike (names compare without case, as the template's references do).
     report::TReportParams params;
-    for (int i = 0; i < paramNames.size(); ++i)
-        params.push_back({paramNames[i].trimmed(), paramValues[i]});
+    QSet<QString> seen;
+    for (int i = 0; i < paramNames.size(); ++i) {
+        const QString name = paramNames[i].trimmed();
+        if (!seen.contains(name.toLower())) {
+            seen.insert(name.toLower());
+            params.push_back({name, paramValues[i]});
+        }
+    }
     try {
         const report::TReportTemplate t = report::LoadTemplate(file);
         // The declared data sets, masters first (the template reader keeps that order).

@@ -198,7 +198,8 @@ void InitializeOzyClient_Classes()
 {
     // 1. Numbered functions 0x101 and 0x102 (InputClinicNo): registered here once the
     //    outpatient-number dialog exists.
-    // 2. CustomDataPrintProc := PrintCustomData: set here once server-rendered printing exists.
+    // 2. CustomDataPrintProc := PrintCustomData: set by the widget half (views/OzyClientViews.h),
+    //    where the data views' print hook lives.
     // 3. DevStatusBar, then DevAlertWindow (owner: the application object): made by the
     //    widget half of this unit (views/OzyClientViews.h), which starts right after this one.
 

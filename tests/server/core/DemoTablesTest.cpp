@@ -118,7 +118,7 @@ TEST_P(DemoTablesTest, OrdersFallIntoEveryColourBand)
     auto orders = Open(QStringLiteral("Demo_Order"));
     const TDAAttributes& a = orders->CustomAttributes();
     EXPECT_EQ(a.Values(QStringLiteral("MultiSelectField")), QStringLiteral("SelectFlag"));
-    EXPECT_EQ(a.Values(QStringLiteral("ReporterNames")), QStringLiteral("drug_prices"));
+    EXPECT_EQ(a.Values(QStringLiteral("ReporterNames")), QStringLiteral("order_slip;drug_prices"));
     const QStringList nodes = a.Values(QStringLiteral("ColorNodes")).split(QLatin1Char(';'));
     ASSERT_EQ(nodes.size(), a.Values(QStringLiteral("ColorArray")).split(QLatin1Char(';')).size());
     int below = 0, middle = 0, above = 0;

@@ -48,9 +48,10 @@ protected:
             return;
         const QString folder = m_dir.filePath(QStringLiteral("report"));
         ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(
-            QFile::copy(SourceDir() + QStringLiteral("/server/services/Demo/templates/drug_prices.fr3"),
-                        folder + QStringLiteral("/drug_prices.fr3")));
+        for (const char* name : {"drug_prices.fr3", "order_slip.fr3"})
+            ASSERT_TRUE(QFile::copy(SourceDir() + QStringLiteral("/server/services/Demo/templates/") +
+                                        QLatin1String(name),
+                                    folder + QLatin1Char('/') + QLatin1String(name)));
         // A template outside the folder, and a link inside it that points there.
         const QString secret = m_dir.filePath(QStringLiteral("secret.fr3"));
         QFile f(secret);
@@ -171,6 +172,76 @@ TEST_P(ReportServiceTest, ParametersAreBoundValuesAndDefaultsFillTheRest)
         return t.startsWith(count);
     })) << count.toStdString();
     EXPECT_GT(p.Report.PageCount(), 10);
+}
+
+TEST_P(ReportServiceTest, TheOrderSlipShowsOneOrderAndThePatientsOrdersSinceTheStartDate)
+{
+    // Order 3 is 周杰's; the demo gives him orders 1, 2, 3, 7 and 15 on 2026-12-07, 05, 04, 08
+    // and 06.
+    struct Case
+    {
+        const char* BeginDate;
+        QStringList Recent; // the order times listed under the order, in order number
+    };
+    const Case cases[] = {
+        {"2026-12-06", {"2026-12-07 12:14:00", "2026-12-08 11:19:00", "2026-12-06 12:52:00"}},
+        {"2026-12-08 11:19:00", {"2026-12-08 11:19:00"}},
+        {"2027-01-01", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.BeginDate);
+        const Printed p =
+            Print(QStringLiteral("order_slip"),
+                  {QStringLiteral("OrderID"), QStringLiteral("UserID"), QStringLiteral("UserName"),
+                   QStringLiteral("OfficeName"), QStringLiteral("BeginDate")},
+                  {QStringLiteral("3"), QStringLiteral("0101"), QStringLiteral("张三"),
+                   QStringLiteral("挂号室"), QString::fromLatin1(c.BeginDate)});
+        ASSERT_TRUE(p.Error.isEmpty()) << p.Error.toStdString();
+        ASSERT_EQ(p.Report.PageCount(), 1);
+        EXPECT_EQ(p.Report.Name, QStringLiteral("order_slip"));
+        const QStringList texts = AllTexts(p.Report);
+        const QStringList pieces{QStringLiteral("医嘱单"),
+                                 QStringLiteral("医嘱号：3"),
+                                 QStringLiteral("周杰"),
+                                 QStringLiteral("外科门诊"),
+                                 QStringLiteral("心电图"),
+                                 QStringLiteral("60.00"),
+                                 QStringLiteral("2026-12-04 08:26:00"),
+                                 QStringLiteral("金额（大写）：") + rtl::RMB(rtl::Currency(60)),
+                                 QStringLiteral("该病人自 %1 起的医嘱").arg(QLatin1String(c.BeginDate)),
+                                 QStringLiteral("打印人：张三　科室：挂号室")};
+        for (const QString& piece : pieces)
+            EXPECT_TRUE(texts.contains(piece))
+                << piece.toStdString() << " in " << texts.join(u'|').toStdString();
+        QStringList recent;
+        for (const QString& t : texts)
+            if (t.startsWith(QStringLiteral("2026-12-")) && t != QStringLiteral("2026-12-04 08:26:00"))
+                recent << t;
+        EXPECT_EQ(recent, c.Recent);
+    }
+}
+
+TEST_P(ReportServiceTest, ANameSentTwiceKeepsItsFirstValue)
+{
+    // The same name in other case is the same parameter: the clause and the title agree.
+    const Printed p = Print(
+        QStringLiteral("drug_prices"),
+        {QStringLiteral("Category"), QStringLiteral("Name"), QStringLiteral("category"),
+         QStringLiteral("Name")},
+        {QStringLiteral("中成药"), QStringLiteral("%颗粒"), QStringLiteral("西药"), QStringLiteral("%")});
+    ASSERT_TRUE(p.Error.isEmpty()) << p.Error.toStdString();
+    const QStringList texts = AllTexts(p.Report);
+    EXPECT_TRUE(texts.contains(QStringLiteral("类别：中成药　名称：%颗粒")))
+        << texts.join(u'|').toStdString();
+    QSqlQuery q =
+        m_server->GetDatabase().Exec(QStringLiteral("SELECT COUNT(*) FROM Dict_Drug WHERE DrugName LIKE "
+                                                    "'%颗粒' AND Category = '中成药' AND Disabled = 0"));
+    ASSERT_TRUE(q.next());
+    ASSERT_GT(q.value(0).toInt(), 0);
+    const QString count = QStringLiteral("合计 %1 种，").arg(q.value(0).toInt());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+        return t.startsWith(count);
+    })) << count.toStdString();
 }
 
 TEST_P(ReportServiceTest, BadRequestsGetClearErrors)

@@ -109,3 +109,37 @@ end;
 begin
 end.', 0, '2025-12-01 09:00:00', 'info', 4096, 'S40', 'PluginControl=True
 PluginPopup=False');
+
+-- Demo script operation: the orders in a table view with multi-select; its print button prints
+-- the selected orders through the report dialog (order slip or drug price list).
+INSERT INTO Sys_Script (ScriptID, ScriptName, Category, Content, Disabled, ModifyTime, ImageName, OrderNum) VALUES
+  ('DEMO_ORDER', '脚本医嘱列表', '演示', 'var
+  OrderData: TCustomData;
+
+function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;
+var
+  View: TTableGridDataView;
+begin
+  if OrderData = nil then
+  begin
+    OrderData := TCustomData.Create(nil, DataConnection, ''OzyService_System'', ''Demo_Order'');
+    OrderData.Open;
+  end
+  else
+    OrderData.Refresh;
+  View := TTableGridDataView.Create(nil);
+  View.Operation := MyOperation;
+  View.ViewData := OrderData;
+  View.EnableMultiSelect;
+  AppCore.MainView.ShowView(View);
+  Result := OrderData.RecordCount;
+end;
+
+procedure DoClear;
+begin
+  OrderData.Free;
+  OrderData := nil;
+end;
+
+begin
+end.', 0, '2025-12-01 09:00:00', 'print', 'S35');

@@ -1,5 +1,8 @@
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
 
+#include "client/OzyClient_Classes/views/ServerReportPrint.h"
+
+#include "framework/App_DAView/views/CustomDataView.h"
 #include "framework/App_Dev_Toolbar/views/DevAlertWindow.h"
 #include "framework/App_Dev_Toolbar/views/DevStatusBar.h"
 
@@ -8,8 +11,16 @@
 TDevStatusBar* DevStatusBar = nullptr;
 TDevAlertWindow* DevAlertWindow = nullptr;
 
+namespace {
+
+using TPrintProcFunction = void (*)(TCustomData*, bool);
+
+} // namespace
+
 void InitializeOzyClient_Classes_Views()
 {
+    // Step 2 of the unit's start-up: the data views print through the server's templates.
+    CustomDataPrintProc = PrintCustomData;
     // Owned by the application object, as its components are; freed at shut-down below, before
     // the connection and the user go.
     DevStatusBar = new TDevStatusBar(QCoreApplication::instance());
@@ -18,6 +29,9 @@ void InitializeOzyClient_Classes_Views()
 
 void FinalizeOzyClient_Classes_Views()
 {
+    // A handler a script installed meanwhile stays the script's to remove.
+    if (const auto* proc = CustomDataPrintProc.target<TPrintProcFunction>(); proc && *proc == PrintCustomData)
+        CustomDataPrintProc = nullptr;
     delete DevAlertWindow;
     DevAlertWindow = nullptr;
     delete DevStatusBar;

@@ -1,6 +1,7 @@
 #pragma once
 // The widget half of the client's foundation: the status bar at the bottom of the main window
-// and the alerts that slide in, both owned by the application object and fed by the log.
+// and the alerts that slide in, both owned by the application object and fed by the log, and
+// the data views' print handler (ServerReportPrint.h).
 
 class TDevStatusBar;
 class TDevAlertWindow;
@@ -8,7 +9,8 @@ class TDevAlertWindow;
 extern TDevStatusBar* DevStatusBar;
 extern TDevAlertWindow* DevAlertWindow;
 
-// Unit start-up and shut-down of the widget half: makes DevStatusBar, then DevAlertWindow;
-// frees them in reverse.
+// Unit start-up and shut-down of the widget half: installs PrintCustomData as
+// CustomDataPrintProc, makes DevStatusBar, then DevAlertWindow; frees them in reverse and
+// removes the handler when it is still this unit's.
 void InitializeOzyClient_Classes_Views();
 void FinalizeOzyClient_Classes_Views();

@@ -3,6 +3,7 @@
 #include "client/OzyClient_Base/OzyClient_Base.h"
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
+#include "client/OzyClient_Classes/views/ServerReportPrint.h"
 #include "client/OzyClient_Clinic/OzyClient_Clinic.h"
 #include "client/OzyClient_GYB/OzyClient_GYB.h"
 #include "client/OzyClient_HDC/OzyClient_HDC.h"
@@ -17,6 +18,7 @@
 #include "framework/App_Class/views/StandardDialogs.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/FunctionContainer.h"
+#include "framework/App_Common/Logger.h"
 #include "framework/App_Common/OperationConsts.h"
 #include "framework/App_Common/Operations.h"
 #include "framework/App_Common/ProcOperation.h"
@@ -36,6 +38,8 @@
 #include "framework/App_Report/ReportComponent.h"
 #include "framework/App_Report/views/ReportModule.h"
 
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 
@@ -187,6 +191,61 @@ void TOzyBaseOrganizer::UserLoggedIn()
     if (OzyUser)
         FastReport()->frxReport()->PreviewOptions().AllowEdit = OzyUser->HaveAccess(QStringLiteral("101021"));
     UpdateStatusBar();
+}
+
+TCustomData* TOzyBaseOrganizer::PrintParams()
+{
+    if (m_printParams)
+        return m_printParams;
+    auto* data = new TCustomData(this, OzyConnection, QStringLiteral("OzyService_System"),
+                                 QStringLiteral("Misc_PrintParam"));
+    try {
+        // What the user types before printing stays on this workstation.
+        data->SetLogChanges(false);
+        data->Open();
+        EvaluatePrintParamDefaults(data);
+    } catch (...) {
+        // Made again on the next print, so a server that was away does not leave it empty.
+        delete data;
+        throw;
+    }
+    m_printParams = data;
+    return data;
+}
+
+void TOzyBaseOrganizer::EvaluatePrintParamDefaults(TCustomData* AData)
+{
+    da::TDADataTable* table = AData->Table();
+    da::TDAField* valueField = table->FieldByName(QStringLiteral("ParamValue"));
+    table->DisableControls();
+    try {
+        for (table->First(); !table->Eof(); table->Next()) {
+            const QString expression = AData->AsString(QStringLiteral("DefaultValue"));
+            if (expression.trimmed().isEmpty())
+                continue;
+            try {
+                const QString value = rtl::VarToStr(FastReport()->EvaluateExpression(expression));
+                table->Edit();
+                valueField->SetAsString(value);
+                table->Post();
+            } catch (const std::exception& e) {
+                // The stored value stays; the other rows still get theirs.
+                if (table->State() != da::TDatasetState::dsBrowse)
+                    table->Cancel();
+                if (AppCore)
+                    AppCore->Logger()->Write(QStringLiteral("报表 %1 的打印参数 %2 的默认值 %3 无法计算: %4")
+                                                 .arg(AData->AsString(QStringLiteral("ReportName")),
+                                                      AData->AsString(QStringLiteral("ParamName")),
+                                                      expression, rtl::ExceptionMessage(e)),
+                                             mtError, 1);
+            }
+        }
+        table->First();
+    } catch (...) {
+        table->EnableControls();
+        throw;
+    }
+    table->EnableControls();
 }
 
 void TOzyBaseOrganizer::InitOperations()
@@ -426,10 +485,13 @@ void InitializeOzyClient_Organizer()
 {
     // Owned by the application object, as its components are; freed at shut-down below.
     ClientOrganizer = new TOzyClientOrganizer(QCoreApplication::instance());
+    SetPrintParamsSource(
+        []() -> TCustomData* { return ClientOrganizer ? ClientOrganizer->PrintParams() : nullptr; });
 }
 
 void FinalizeOzyClient_Organizer()
 {
+    SetPrintParamsSource({});
     delete ClientOrganizer;
     ClientOrganizer = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "framework/App_Common/Subject.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,13 @@ public:
     // "软件ID:%s 版本号:%s": AppCore's ID and version.
     static QString SoftwarePanelText();
 
+    // The print parameters ("Misc_PrintParam" of OzyService_System), made and opened on the first
+    // call, owned by the organizer, with change logging off: values typed before a print stay on
+    // this workstation. Each non-empty "DefaultValue" is evaluated once into "ParamValue"; one that
+    // fails keeps the stored value and logs an error (code 1) naming report and parameter. A
+    // failed open raises and leaves nothing made.
+    TCustomData* PrintParams();
+
     int UserPanel() const { return m_userPanel; }
     int SoftwarePanel() const { return m_softwarePanel; }
 
@@ -50,10 +58,13 @@ protected:
     void CreateBase();
 
 private:
+    void EvaluatePrintParamDefaults(TCustomData* AData);
+
     TObserver m_stateObserver;
     TObserver m_loginObserver;
     int m_userPanel = -1;
     int m_softwarePanel = -1;
+    QPointer<TCustomData> m_printParams;
 };
 
 class TOzyClientOrganizer : public TOzyBaseOrganizer
