@@ -1,5 +1,8 @@
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
 
+#include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Classes/views/RecipeGroupWrapper.h"
+
 #include "framework/App_Dev_Toolbar/views/DevAlertWindow.h"
 #include "framework/App_Dev_Toolbar/views/DevStatusBar.h"
 
@@ -14,6 +17,15 @@ void InitializeOzyClient_Classes_Views()
     // the connection and the user go.
     DevStatusBar = new TDevStatusBar(QCoreApplication::instance());
     DevAlertWindow = new TDevAlertWindow(QCoreApplication::instance());
+
+    // Step 6 of the foundation: the edit wrappers, with no owner; the core half frees them
+    // after the user and the connection.
+    RecipeGroupWrapper = new TRecipeGroupWrapper(nullptr);
+    RecipeGroupWrapper->setObjectName(QStringLiteral("RecipeGroup"));
+    AddOzyClientWrapperFree([] {
+        delete RecipeGroupWrapper;
+        RecipeGroupWrapper = nullptr;
+    });
 }
 
 void FinalizeOzyClient_Classes_Views()

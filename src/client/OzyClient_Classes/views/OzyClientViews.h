@@ -8,7 +8,8 @@ class TDevAlertWindow;
 extern TDevStatusBar* DevStatusBar;
 extern TDevAlertWindow* DevAlertWindow;
 
-// Unit start-up and shut-down of the widget half: makes DevStatusBar, then DevAlertWindow;
-// frees them in reverse.
+// Unit start-up and shut-down of the widget half: makes DevStatusBar, then DevAlertWindow,
+// then the edit wrappers (RecipeGroupWrapper); frees the first two in reverse, and leaves the
+// wrappers to the core half's shut-down (AddOzyClientWrapperFree).
 void InitializeOzyClient_Classes_Views();
 void FinalizeOzyClient_Classes_Views();
