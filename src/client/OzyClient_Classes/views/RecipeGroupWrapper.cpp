@@ -324,6 +324,8 @@ void TRecipeGroupWrapInfo::Assign(int AGroup)
 
 TRecipeGroupWrapInfo* TRecipeGroupWrapper::WrapView(TTableGridDataView* AView)
 {
+    if (!AView)
+        return nullptr;
     auto* info = static_cast<TRecipeGroupWrapInfo*>(Wrap(AView));
     info->Wrap();
     return info;

@@ -108,7 +108,8 @@ class TRecipeGroupWrapper : public TControlWrapper
 public:
     using TControlWrapper::TControlWrapper;
 
-    // Wraps AView (an earlier wrap of it is undone first); the wrap info after its Wrap ran.
+    // Wraps AView (an earlier wrap of it is undone first); the wrap info after its Wrap ran,
+    // nullptr for no view.
     TRecipeGroupWrapInfo* WrapView(TTableGridDataView* AView);
 
 protected:

@@ -381,6 +381,8 @@ TEST_F(RecipeGroupFixture, WrappingAgainLeavesOneSetAndAFreedViewDropsItsWrap)
     Wrap();
     m_view.reset();
     EXPECT_EQ(m_wrapper.WrapCount(), 0);
+    EXPECT_EQ(m_wrapper.WrapView(nullptr), nullptr);
+    EXPECT_EQ(m_wrapper.WrapCount(), 0);
 }
 
 // ---- the painter
