@@ -9,9 +9,19 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <vector>
 
 TDataConnection* OzyConnection = nullptr;
 TOzyUser* OzyUser = nullptr;
+
+namespace {
+std::vector<std::function<void()>> g_wrapperFrees;
+} // namespace
+
+void AddOzyClientWrapperFree(std::function<void()> AFree)
+{
+    g_wrapperFrees.push_back(std::move(AFree));
+}
 
 // ---- TOzyUser
 
@@ -215,8 +225,8 @@ void InitializeOzyClient_Classes()
     // 5. The user on that connection.
     OzyUser = new TOzyUser(OzyConnection);
 
-    // 6. SerialIDWrapper ("SerialID") and RecipeGroupWrapper ("RecipeGroup"): created here
-    //    once the two edit wrappers exist.
+    // 6. SerialIDWrapper ("SerialID") and RecipeGroupWrapper ("RecipeGroup"): made by the
+    //    widget half (views/OzyClientViews.h), which hands over their frees.
 }
 
 void FinalizeOzyClient_Classes()
@@ -234,5 +244,9 @@ void FinalizeOzyClient_Classes()
         DataConnection = nullptr;
     delete OzyConnection;
     OzyConnection = nullptr;
-    // The edit wrappers go here once they exist.
+    // The edit wrappers go last.
+    std::vector<std::function<void()>> frees;
+    frees.swap(g_wrapperFrees);
+    for (const std::function<void()>& free : frees)
+        free();
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TDataConnection;
 
 // The logged-in hospital user: adds the office's use code and the prescription-signing flag of
@@ -78,3 +80,8 @@ constexpr int OzyExitLogoutTimeoutMs = 2000;
 // Unit start-up and shut-down of OzyClient_Classes.
 void InitializeOzyClient_Classes();
 void FinalizeOzyClient_Classes();
+
+// The edit wrappers of start-up step 6 are widgets, made by the unit's widget half; it hands
+// over here how to free each, and this unit's shut-down runs them after OzyUser and
+// OzyConnection are gone, in the order handed over, once.
+void AddOzyClientWrapperFree(std::function<void()> AFree);

@@ -134,6 +134,11 @@ public:
     // Sorting: ascending by the ";"-separated fields; equal keys keep their order.
     QString IndexFieldNames() const { return m_indexFieldNames; }
     void SetIndexFieldNames(const QString& names);
+    // Automatic sorting (on by default): a posted or merged record moves to its place in the
+    // sort order. Off, changed records stay where they are until it is switched on again,
+    // which sorts the records at once (posting a pending edit first).
+    bool AutoSort() const { return m_autoSort; }
+    void SetAutoSort(bool on);
     // Local filter: the expression and/or OnFilterRecord, applied while Filtered.
     QString Filter() const { return m_filterText; }
     void SetFilter(const QString& text);
@@ -303,6 +308,7 @@ private:
     bool m_missedEvents = false;
     std::vector<TDADataLink*> m_links;
     QString m_indexFieldNames;
+    bool m_autoSort = true;
     std::vector<int> m_sortFields;
     QString m_filterText;
     bool m_filtered = false;

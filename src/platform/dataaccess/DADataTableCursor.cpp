@@ -304,6 +304,17 @@ void TDADataTable::SetIndexFieldNames(const QString& names)
     ResetView(true);
 }
 
+void TDADataTable::SetAutoSort(bool on)
+{
+    if (on == m_autoSort)
+        return;
+    m_autoSort = on;
+    if (on && Active() && !m_sortFields.empty()) {
+        CheckBrowseMode();
+        ResetView(true);
+    }
+}
+
 void TDADataTable::SetFilter(const QString& text)
 {
     if (Active() && m_filtered) {

@@ -275,7 +275,7 @@ void TDADataTable::Post()
     const int pos = m_cur;
     const bool accepted = Accepts(row);
     bool inPlace = accepted;
-    if (accepted && !m_sortFields.empty()) {
+    if (accepted && !m_sortFields.empty() && m_autoSort) {
         const int last = int(m_view.size()) - 1;
         inPlace = (pos == 0 || CompareRows(m_view[std::size_t(pos - 1)], row) < 0) &&
                   (pos == last || CompareRows(row, m_view[std::size_t(pos + 1)]) < 0);
@@ -507,7 +507,7 @@ void TDADataTable::MergeValues(const TBookmark& record, const QStringList& field
     WriteBack(row, edited, false);
     FreeRow(edited);
     ++m_version;
-    if (sortTouched) {
+    if (sortTouched && m_autoSort) {
         ResetView(true);
     } else {
         const int pos = FindInView(row);

@@ -33,6 +33,37 @@ TEST(TableSort, SortIsStableAndKeptWhenRecordsArePosted)
     EXPECT_THROW(t->SetIndexFieldNames(QStringLiteral("Nope")), rtl::EDatabaseError);
 }
 
+TEST(TableSort, AutoSortOffKeepsChangedRecordsInPlaceUntilSwitchedOn)
+{
+    auto t = MakeTable();
+    AddRow(*t, 1, QStringLiteral("B"), QString());
+    AddRow(*t, 2, QStringLiteral("A"), QString());
+    AddRow(*t, 3, QStringLiteral("C"), QString());
+    t->SetIndexFieldNames(QStringLiteral("Name"));
+    ASSERT_EQ(Ids(*t), (std::vector<int>{2, 1, 3}));
+    EXPECT_TRUE(t->AutoSort());
+
+    t->SetAutoSort(false);
+    EXPECT_EQ(Ids(*t), (std::vector<int>{2, 1, 3})) << "switching off moves nothing";
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 2));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("D"));
+    t->Post();
+    EXPECT_EQ(Ids(*t), (std::vector<int>{2, 1, 3})) << "a posted key stays where it was";
+    EXPECT_EQ(t->RecNo(), 1);
+    t->MergeValues(t->ViewBookmark(1), {QStringLiteral("Name")}, {QStringLiteral("E")});
+    EXPECT_EQ(Ids(*t), (std::vector<int>{2, 1, 3})) << "a merged key stays too";
+
+    t->SetAutoSort(true);
+    EXPECT_EQ(Ids(*t), (std::vector<int>{3, 2, 1})) << "sorted again at once";
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ID"))->AsInteger(), 2) << "the cursor stays on its record";
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 3));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Z"));
+    t->Post();
+    EXPECT_EQ(Ids(*t), (std::vector<int>{2, 1, 3})) << "posts sort again";
+}
+
 TEST(TableSort, TextOrderAroundTheFourCharacterPrefix)
 {
     // Texts that tie or differ right at and after the fourth character, Null and empty, and

@@ -66,7 +66,7 @@ TEST_P(DemoTablesTest, EachViewKindHasATableWithItsAttributes)
     const Case cases[] = {
         {"Dict_Dept", "dvTree", 10}, {"Stat_DailyCharge", "dvChart", 100}, {"Stat_DrugSales", "dvPivot", 200},
         {"Demo_Fee", "dvBand", 10},  {"Demo_Patient", "dvCard", 5},        {"Demo_Order", "", 10},
-        {"Misc_Report", "", 1},      {"Misc_ReportParam", "", 2},
+        {"Misc_Report", "", 1},      {"Misc_ReportParam", "", 2},          {"Demo_RecipeLine", "", 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -134,6 +134,35 @@ TEST_P(DemoTablesTest, OrdersFallIntoEveryColourBand)
     auto params = Open(QStringLiteral("Misc_ReportParam"));
     EXPECT_EQ(Column(*params, QStringLiteral("ParamName")), QStringList({"Category", "Name"}));
     EXPECT_EQ(Column(*params, QStringLiteral("ReportName")), QStringList({"drug_prices", "drug_prices"}));
+}
+
+TEST_P(DemoTablesTest, RecipeLinesHoldEveryKindOfGroupNumber)
+{
+    auto lines = Open(QStringLiteral("Demo_RecipeLine"));
+    EXPECT_EQ(lines->FieldByName(QStringLiteral("GroupNum"))->DataType(), TDADataType::datInteger);
+    int grouped = 0, singles = 0, takenOut = 0, never = 0;
+    int expectedPosition = 0;
+    for (const QString& text : Column(*lines, QStringLiteral("GroupNum"))) {
+        const int value = text.toInt();
+        if (value == 990000) {
+            ++takenOut;
+        } else if (value == 0) {
+            ++never;
+        } else {
+            // A group's lines follow each other with positions 1..size.
+            const int group = value / 10000, size = value / 100 % 100, position = value % 100;
+            EXPECT_GE(group, 1);
+            EXPECT_LE(group, 98);
+            EXPECT_EQ(position, expectedPosition + 1) << value;
+            expectedPosition = position == size ? 0 : position;
+            (size == 1 ? singles : grouped)++;
+        }
+    }
+    EXPECT_EQ(expectedPosition, 0) << "every group is complete";
+    EXPECT_GE(grouped, 3);
+    EXPECT_GE(singles, 1);
+    EXPECT_GE(takenOut, 1);
+    EXPECT_GE(never, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DemoTablesTest,

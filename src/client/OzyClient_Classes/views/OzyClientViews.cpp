@@ -1,5 +1,7 @@
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
 
+#include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Classes/views/RecipeGroupWrapper.h"
 #include "client/OzyClient_Classes/views/ServerReportPrint.h"
 
 #include "framework/App_DAView/views/CustomDataView.h"
@@ -25,6 +27,15 @@ void InitializeOzyClient_Classes_Views()
     // the connection and the user go.
     DevStatusBar = new TDevStatusBar(QCoreApplication::instance());
     DevAlertWindow = new TDevAlertWindow(QCoreApplication::instance());
+
+    // Step 6 of the foundation: the edit wrappers, with no owner; the core half frees them
+    // after the user and the connection.
+    RecipeGroupWrapper = new TRecipeGroupWrapper(nullptr);
+    RecipeGroupWrapper->setObjectName(QStringLiteral("RecipeGroup"));
+    AddOzyClientWrapperFree([] {
+        delete RecipeGroupWrapper;
+        RecipeGroupWrapper = nullptr;
+    });
 }
 
 void FinalizeOzyClient_Classes_Views()

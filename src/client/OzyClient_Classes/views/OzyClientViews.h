@@ -10,7 +10,8 @@ extern TDevStatusBar* DevStatusBar;
 extern TDevAlertWindow* DevAlertWindow;
 
 // Unit start-up and shut-down of the widget half: installs PrintCustomData as
-// CustomDataPrintProc, makes DevStatusBar, then DevAlertWindow; frees them in reverse and
-// removes the handler when it is still this unit's.
+// CustomDataPrintProc, makes DevStatusBar, then DevAlertWindow, then the edit wrappers
+// (RecipeGroupWrapper); frees the first two in reverse, removes the handler when it is still this
+// unit's, and leaves the wrappers to the core half's shut-down (AddOzyClientWrapperFree).
 void InitializeOzyClient_Classes_Views();
 void FinalizeOzyClient_Classes_Views();

@@ -239,15 +239,21 @@ void TCustomGridDataView::RestoreColumnWidths(rtl::TIniFile* AIniFile, int AMaxW
     view->EndUpdate();
 }
 
+void TCustomGridDataView::DetachGridPopupMenu()
+{
+    m_gridPopupMenuAttached = false;
+    if (TcxGridPopupMenu* menu = GridPopupMenu())
+        menu->Detach();
+}
+
 void TCustomGridDataView::ApplyGridAttributes()
 {
     TCustomData* data = ViewData();
     if (!data)
         return;
-    m_gridPopupMenuAttached = AttributeBool(data, QStringLiteral("ShowGridPopupMenu"), true);
-    if (!m_gridPopupMenuAttached)
-        if (TcxGridPopupMenu* menu = GridPopupMenu())
-            menu->Detach();
+    m_gridPopupMenuAttached = true;
+    if (!AttributeBool(data, QStringLiteral("ShowGridPopupMenu"), true))
+        DetachGridPopupMenu();
     m_gridEditing = AttributeBool(data, QStringLiteral("OptionsData.Editing"), false);
     if (!m_useFormForEditing && AttributePresent(data, QStringLiteral("UseFormForEditing")))
         m_useFormForEditing = AttributeBool(data, QStringLiteral("UseFormForEditing"), false);

@@ -55,6 +55,9 @@ public:
     QMenu* GridViewPopupMenu() const { return m_gridViewPopupMenu; }
     // Whether the grid's menus answer right clicks ("ShowGridPopupMenu").
     bool GridPopupMenuAttached() const { return m_gridPopupMenuAttached; }
+    // Takes the grid's menus (header, group rows) off the grid, as "ShowGridPopupMenu" false
+    // does; binding a data applies that attribute again.
+    void DetachGridPopupMenu();
     TAction* FormViewAction() const { return m_formViewAction; }
 
     TFormDataViewClass FormViewClass() const { return m_formViewClass; }
