@@ -288,23 +288,31 @@ function(ozy_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# ozy_fuzz(<name> SOURCES ... DEPS ... CORPUS <dirs or files>...)
+# ozy_fuzz(<name> SOURCES ... DEPS ... [INSTRUMENT <files>... FROM <libraries>...] CORPUS <dirs or files>...)
 # The sources define LLVMFuzzerTestOneInput. Every build makes <name>_replay, which feeds
 # each file of the corpus to it once (a CTest entry); with OZY_BUILD_FUZZ and clang it
-# also makes the libFuzzer binary <name>.
+# also makes the libFuzzer binary <name>. INSTRUMENT lists library sources that the fuzzer
+# compiles into itself so that its coverage instrumentation reaches them; the replay needs no
+# instrumentation and links the FROM libraries instead of compiling those sources again.
 function(ozy_fuzz name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;CORPUS" ${ARGN})
-  add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/support/replay_main.cpp)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;INSTRUMENT;FROM;CORPUS" ${ARGN})
+  if(A_INSTRUMENT AND NOT A_FROM)
+    message(FATAL_ERROR "ozy_fuzz(${name}): INSTRUMENT needs the libraries they come FROM")
+  endif()
+  add_executable(${name}_replay ${A_SOURCES})
   target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name}_replay PRIVATE ${A_DEPS})
+  target_link_libraries(${name}_replay PRIVATE fuzz_replay_main ${A_FROM} ${A_DEPS})
   ozy_warnings(${name}_replay)
+  if(OZY_UNITY_BUILD)
+    ozy_automoc_if_needed(${name}_replay)
+  endif()
   if(OZY_BUILD_TESTS)
     add_test(NAME ${name}_replay COMMAND ${name}_replay ${A_CORPUS})
     set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   if(OZY_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    add_executable(${name} ${A_SOURCES})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    add_executable(${name} ${A_SOURCES} ${A_INSTRUMENT})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
