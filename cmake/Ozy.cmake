@@ -78,6 +78,28 @@ function(ozy_unity target)
     endif()
   endforeach()
   ozy_automoc_if_needed(${target})
+  ozy_unity_mocs(${target})
+endfunction()
+
+# Compiles a unity target's moc output inside its last batch instead of in a translation unit
+# of its own: mocs_compilation.cpp includes every moc file of the target, and compiled alone it
+# parses again the headers that the batches have just parsed. AUTOMOC still writes the file;
+# the target no longer compiles it but includes it from a source of its own.
+function(ozy_unity_mocs target)
+  get_target_property(_automoc ${target} AUTOMOC)
+  if(NOT _automoc)
+    return()
+  endif()
+  get_target_property(_bin ${target} BINARY_DIR)
+  get_target_property(_autogen ${target} AUTOGEN_BUILD_DIR)
+  if(NOT _autogen)
+    set(_autogen ${_bin}/${target}_autogen)
+  endif()
+  set(_mocs ${_autogen}/mocs_compilation.cpp)
+  set_source_files_properties(${_mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  set(_includer ${_bin}/${target}_unity_mocs.cpp)
+  file(CONFIGURE OUTPUT ${_includer} CONTENT "#include \"${_mocs}\"\n")
+  target_sources(${target} PRIVATE ${_includer})
 endfunction()
 
 # Turns AUTOMOC off for a target none of whose sources, nor the headers next to its .cpp
