@@ -341,13 +341,15 @@ function(ozy_fuzz name)
   endif()
 endfunction()
 
-# Adds every leaf folder below <dir> that has a CMakeLists.txt.
+# Adds every folder below the current one that has a CMakeLists.txt, except support folders
+# (and their subfolders), which their users add themselves.
 function(ozy_add_leaf_subdirectories)
   file(GLOB_RECURSE _lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   list(SORT _lists)
   foreach(_l ${_lists})
     get_filename_component(_d ${_l} DIRECTORY)
-    if(NOT _d MATCHES "/support$")
+    file(RELATIVE_PATH _rel ${CMAKE_CURRENT_SOURCE_DIR} ${_d})
+    if(NOT _rel MATCHES "(^|/)support(/|$)")
       add_subdirectory(${_d})
     endif()
   endforeach()
