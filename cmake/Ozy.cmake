@@ -56,6 +56,7 @@ set(OZY_NO_UNITY_SOURCES
     tests/platform/report/GroupTotalsTest.cpp # Wrap
     tests/platform/widgets/TreeListTest.cpp # fName (CardViewTest.cpp)
     tests/server/core/DataServiceTest.cpp # System, kDefinitions
+    tests/framework/App_DAView/GridDataViewServerTest.cpp # System (DataViewServerTest.cpp)
     bench/grid/TreeBench.cpp # Big
 )
 
