@@ -56,6 +56,7 @@ set(OZY_NO_UNITY_SOURCES
     tests/platform/report/GroupTotalsTest.cpp # Wrap
     tests/platform/widgets/TreeListTest.cpp # fName (CardViewTest.cpp)
     tests/server/core/DataServiceTest.cpp # System, kDefinitions
+    tests/framework/App_DAView/GridDataViewServerTest.cpp # System (DataViewServerTest.cpp)
     bench/grid/TreeBench.cpp # Big
 )
 
@@ -78,6 +79,28 @@ function(ozy_unity target)
     endif()
   endforeach()
   ozy_automoc_if_needed(${target})
+  ozy_unity_mocs(${target})
+endfunction()
+
+# Compiles a unity target's moc output inside its last batch instead of in a translation unit
+# of its own: mocs_compilation.cpp includes every moc file of the target, and compiled alone it
+# parses again the headers that the batches have just parsed. AUTOMOC still writes the file;
+# the target no longer compiles it but includes it from a source of its own.
+function(ozy_unity_mocs target)
+  get_target_property(_automoc ${target} AUTOMOC)
+  if(NOT _automoc)
+    return()
+  endif()
+  get_target_property(_bin ${target} BINARY_DIR)
+  get_target_property(_autogen ${target} AUTOGEN_BUILD_DIR)
+  if(NOT _autogen)
+    set(_autogen ${_bin}/${target}_autogen)
+  endif()
+  set(_mocs ${_autogen}/mocs_compilation.cpp)
+  set_source_files_properties(${_mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  set(_includer ${_bin}/${target}_unity_mocs.cpp)
+  file(CONFIGURE OUTPUT ${_includer} CONTENT "#include \"${_mocs}\"\n")
+  target_sources(${target} PRIVATE ${_includer})
 endfunction()
 
 # Turns AUTOMOC off for a target none of whose sources, nor the headers next to its .cpp
@@ -246,29 +269,83 @@ function(ozy_program name)
   ozy_unity(${name})
 endfunction()
 
-# ozy_test(<name> [SOURCES ...] DEPS ... [GUI]) — one executable, one CTest entry.
-# GUI tests get a QApplication (offscreen); the others a QCoreApplication.
+# ozy_test(<name> [SOURCES ...] DEPS ... [GUI] [TIMEOUT <seconds>] [PROGRAM <program> | OWN_PROGRAM])
+# One CTest entry <name>. GUI tests get a QApplication (offscreen); the others a QCoreApplication.
+# With PROGRAM the sources join the merged test program <program> (made by the first ozy_test
+# naming it; GUI must agree), and the entry runs only the tests defined in these sources, still
+# in a process of its own: a folder's tests then cost one set of unity batches, one moc step and
+# one link instead of one each per entry. <name> is then a target that builds the program.
+# A folder that sets OZY_TEST_PROGRAM merges all its tests so: those without GUI into
+# ${OZY_TEST_PROGRAM}, those with GUI into ${OZY_TEST_PROGRAM}_gui. OWN_PROGRAM (or a folder
+# without OZY_TEST_PROGRAM) gives the entry an executable <name> of its own, for a test that
+# needs its process to itself (a replaced operator new, a process-wide table it fills).
 function(ozy_test name)
-  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "GUI;OWN_PROGRAM" "TIMEOUT;PROGRAM" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_PROGRAM AND NOT A_OWN_PROGRAM AND OZY_TEST_PROGRAM)
+    set(A_PROGRAM ${OZY_TEST_PROGRAM})
+    if(A_GUI)
+      string(APPEND A_PROGRAM _gui)
+    endif()
+  endif()
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
-  add_executable(${name} ${A_SOURCES})
   if(A_GUI)
-    target_link_libraries(${name} PRIVATE ozy_test_main_gui ${A_DEPS})
+    set(_main ozy_test_main_gui)
   else()
-    target_link_libraries(${name} PRIVATE ozy_test_main_core ${A_DEPS})
+    set(_main ozy_test_main_core)
   endif()
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  ozy_warnings(${name})
-  ozy_pch(${name})
-  ozy_unity(${name})
+  if(A_PROGRAM)
+    set(_exe ${A_PROGRAM})
+    if(NOT TARGET ${_exe})
+      add_executable(${_exe})
+      target_link_libraries(${_exe} PRIVATE ${_main})
+      target_include_directories(${_exe} PRIVATE ${PROJECT_SOURCE_DIR})
+      set_target_properties(${_exe} PROPERTIES OZY_TEST_MAIN ${_main})
+      ozy_warnings(${_exe})
+      # The precompiled header's kind and the unity batches need every source and library.
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL ozy_finish_test_program [[${_exe}]])")
+    else()
+      get_target_property(_was ${_exe} OZY_TEST_MAIN)
+      if(NOT _was STREQUAL _main)
+        message(FATAL_ERROR "ozy_test(${name}): ${_exe} holds tests with and without GUI")
+      endif()
+    endif()
+    get_target_property(_have ${_exe} SOURCES)
+    set(_rels "")
+    foreach(_s ${A_SOURCES})
+      get_filename_component(_abs ${_s} ABSOLUTE)
+      if(NOT _abs IN_LIST _have)
+        target_sources(${_exe} PRIVATE ${_abs})
+      endif()
+      file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+      list(APPEND _rels ${_rel})
+    endforeach()
+    target_link_libraries(${_exe} PRIVATE ${A_DEPS})
+    add_custom_target(${name})
+    add_dependencies(${name} ${_exe})
+    list(JOIN _rels "," _list)
+    set(_command ${_exe} --ozy_sources=${_list})
+  else()
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${_main} ${A_DEPS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    ozy_warnings(${name})
+    ozy_pch(${name})
+    ozy_unity(${name})
+    set(_command ${name})
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${_command})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;OZY_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+function(ozy_finish_test_program exe)
+  ozy_pch(${exe})
+  ozy_unity(${exe})
 endfunction()
 
 function(ozy_add_subdirectories_if dir)
@@ -288,36 +365,46 @@ function(ozy_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# ozy_fuzz(<name> SOURCES ... DEPS ... CORPUS <dirs or files>...)
+# ozy_fuzz(<name> SOURCES ... DEPS ... [INSTRUMENT <files>... FROM <libraries>...] CORPUS <dirs or files>...)
 # The sources define LLVMFuzzerTestOneInput. Every build makes <name>_replay, which feeds
 # each file of the corpus to it once (a CTest entry); with OZY_BUILD_FUZZ and clang it
-# also makes the libFuzzer binary <name>.
+# also makes the libFuzzer binary <name>. INSTRUMENT lists library sources that the fuzzer
+# compiles into itself so that its coverage instrumentation reaches them; the replay needs no
+# instrumentation and links the FROM libraries instead of compiling those sources again.
 function(ozy_fuzz name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;CORPUS" ${ARGN})
-  add_executable(${name}_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/support/replay_main.cpp)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;INSTRUMENT;FROM;CORPUS" ${ARGN})
+  if(A_INSTRUMENT AND NOT A_FROM)
+    message(FATAL_ERROR "ozy_fuzz(${name}): INSTRUMENT needs the libraries they come FROM")
+  endif()
+  add_executable(${name}_replay ${A_SOURCES})
   target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name}_replay PRIVATE ${A_DEPS})
+  target_link_libraries(${name}_replay PRIVATE fuzz_replay_main ${A_FROM} ${A_DEPS})
   ozy_warnings(${name}_replay)
+  if(OZY_UNITY_BUILD)
+    ozy_automoc_if_needed(${name}_replay)
+  endif()
   if(OZY_BUILD_TESTS)
     add_test(NAME ${name}_replay COMMAND ${name}_replay ${A_CORPUS})
     set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   if(OZY_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    add_executable(${name} ${A_SOURCES})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    add_executable(${name} ${A_SOURCES} ${A_INSTRUMENT})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   endif()
 endfunction()
 
-# Adds every leaf folder below <dir> that has a CMakeLists.txt.
+# Adds every folder below the current one that has a CMakeLists.txt, except support folders
+# (and their subfolders), which their users add themselves.
 function(ozy_add_leaf_subdirectories)
   file(GLOB_RECURSE _lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   list(SORT _lists)
   foreach(_l ${_lists})
     get_filename_component(_d ${_l} DIRECTORY)
-    if(NOT _d MATCHES "/support$")
+    file(RELATIVE_PATH _rel ${CMAKE_CURRENT_SOURCE_DIR} ${_d})
+    if(NOT _rel MATCHES "(^|/)support(/|$)")
       add_subdirectory(${_d})
     endif()
   endforeach()

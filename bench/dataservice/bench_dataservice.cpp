@@ -4,6 +4,7 @@
 // 3 out) beside a login round trip; 20 clients posting 500 single-row changes each at once, on
 // SQLite and on PostgreSQL (a throwaway cluster on loopback, when PostgreSQL is installed).
 // Run with --benchmark_counters_tabular=true.
+#include "bench/support/ServerBench.h"
 #include "core/DataQuery.h"
 #include "core/OzyServer.h"
 #include "platform/dataaccess/DADataTable.h"
@@ -35,17 +36,6 @@ constexpr int kRows = 100000;
 const QString kService = QStringLiteral("OzyService_System");
 const QString kUser = QStringLiteral("admin");
 const QString kPassword = QStringLiteral("bench-Pass-1");
-
-// The bench measures the data path, not password hashing.
-class PlainHasher : public ozyserver::PasswordHasher
-{
-public:
-    QString Hash(const QString& password) override { return QStringLiteral("plain$") + password; }
-    bool Verify(const QString& stored, const QString& password) override
-    {
-        return stored == QStringLiteral("plain$") + password;
-    }
-};
 
 struct Column
 {
@@ -99,7 +89,7 @@ struct Bench
         s.DemoPassword = kPassword;
         s.Port = 0;
         s.ServerName = QStringLiteral("bench");
-        server = std::make_unique<ozyserver::OzyServer>(s, std::make_shared<PlainHasher>());
+        server = std::make_unique<ozyserver::OzyServer>(s, std::make_shared<benchsupport::PlainHasher>());
         server->Open();
         Fill();
         server->Listen();
@@ -190,7 +180,7 @@ struct PgBench
             s.DemoPassword = kPassword;
             s.Port = 0;
             s.ServerName = QStringLiteral("bench-pg");
-            server = std::make_unique<ozyserver::OzyServer>(s, std::make_shared<PlainHasher>());
+            server = std::make_unique<ozyserver::OzyServer>(s, std::make_shared<benchsupport::PlainHasher>());
             server->Open();
             CreatePostTable(server->GetDatabase());
             ozyserver::DataDefinitions definitions = ozyserver::DataDefinitions::BuiltIn();

@@ -9,6 +9,7 @@
 //   --shared   two server processes on a throwaway PostgreSQL cluster with the shared session
 //              store, the workstations spread over both (default: one server on SQLite)
 
+#include "bench/support/ServerBench.h"
 #include "tests/server/support/PgCluster.h"
 
 #include "core/LoginServices.h"
@@ -32,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+using benchsupport::IntArg;
 using namespace remoting;
 using Clock = std::chrono::steady_clock;
 
@@ -101,12 +103,6 @@ double Percentile(std::vector<double>& v, int p)
         return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, v.size() * size_t(p) / 100)];
-}
-
-int IntArg(const QStringList& args, const QString& name, int fallback)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // SQLite and on a throwaway PostgreSQL cluster. Prints numbers per second for each database.
 // Options: --clients N (20)  --numbers N (500 per client)  --sqlite-only
 
+#include "bench/support/ServerBench.h"
 #include "tests/server/support/PgCluster.h"
 
 #include "core/DataQuery.h"
@@ -25,61 +26,11 @@
 #include <thread>
 #include <vector>
 
+using namespace benchsupport;
 using namespace remoting;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Logins are not what is measured.
-class PlainHasher : public ozyserver::PasswordHasher
-{
-public:
-    QString Hash(const QString& password) override { return QStringLiteral("plain$") + password; }
-    bool Verify(const QString& stored, const QString& password) override
-    {
-        return stored == QStringLiteral("plain$") + password;
-    }
-};
-
-int IntArg(const QStringList& args, const QString& name, int fallback)
-{
-    const int at = int(args.indexOf(name));
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
-struct Desk
-{
-    explicit Desk(TROLocalServer* server) : channel(server), adapter(&service)
-    {
-        service.ServiceName = QStringLiteral("OzyService_System");
-        service.Message = &message;
-        service.Channel = &channel;
-    }
-    TROLocalChannel channel;
-    TROBinMessage message;
-    TRORemoteService service;
-    da::TDARemoteDataAdapter adapter;
-};
-
-bool Login(Desk& desk, const QString& user)
-{
-    Request r;
-    r.Library = QStringLiteral("OzyLibrary");
-    r.Service = QStringLiteral("OzyService_Login");
-    r.Method = QStringLiteral("Login");
-    r.Params = {Param{QStringLiteral("LoginText"),
-                      rtString,
-                      fIn,
-                      QStringLiteral("UserID=%1\r\nPassword=pw\r\nAppID=OZY\r\nAppVer=2023.02.07\r\nResVer=1")
-                          .arg(user),
-                      {}},
-                Param{QStringLiteral("Result"), rtString, fResult, QString(), {}}};
-    const Reply reply = desk.channel.Call(desk.message, r);
-    for (const Param& p : reply.Params)
-        if (p.Flag == fResult)
-            return p.Value.toString().split(QStringLiteral("\r\n")).contains(QStringLiteral("OK"));
-    return false;
-}
 
 // Numbers per second, or a negative value when a number was lost or doubled.
 double Run(const ozyserver::ServerSettings& settings, int clients, int numbers)
@@ -107,7 +58,7 @@ double Run(const ozyserver::ServerSettings& settings, int clients, int numbers)
         const QString user = QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0'));
         server.GetAccounts().AddOperator({user, user, QStringLiteral("01"), false, 0}, QStringLiteral("pw"));
         desks.push_back(std::make_unique<Desk>(&server.LocalServer()));
-        if (!Login(*desks.back(), user))
+        if (!Login(*desks.back(), user, QStringLiteral("pw")))
             return -1;
     }
     std::atomic<bool> go{false};

@@ -9,6 +9,8 @@
 // CPU time.
 // Run with --benchmark_counters_tabular=true.
 
+#include "bench/support/ServerBench.h"
+
 #include "core/DataQuery.h"
 #include "core/DataService_p.h"
 #include "core/OzyServer.h"
@@ -33,17 +35,6 @@ const QString kService = QStringLiteral("OzyService_System");
 const QString kTable = QStringLiteral("Bench_Rights");
 const QString kCommand = QStringLiteral("Pro_Demo_Calc");
 
-// The bench measures the data path, not password hashing.
-class PlainHasher : public ozyserver::PasswordHasher
-{
-public:
-    QString Hash(const QString& password) override { return QStringLiteral("plain$") + password; }
-    bool Verify(const QString& stored, const QString& password) override
-    {
-        return stored == QStringLiteral("plain$") + password;
-    }
-};
-
 struct Server
 {
     QTemporaryDir dir;
@@ -58,7 +49,7 @@ struct Server
         s.DemoUser = QStringLiteral("admin");
         s.DemoPassword = QStringLiteral("bench-Pass-1");
         s.ServerName = QStringLiteral("bench");
-        server = std::make_unique<ozyserver::OzyServer>(s, std::make_shared<PlainHasher>());
+        server = std::make_unique<ozyserver::OzyServer>(s, std::make_shared<benchsupport::PlainHasher>());
         server->Open();
         auto& db = server->GetDatabase();
         db.Exec(QStringLiteral("CREATE TABLE Bench_Rights (ID INTEGER NOT NULL PRIMARY KEY, Name TEXT, "

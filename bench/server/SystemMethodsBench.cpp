@@ -7,6 +7,7 @@
 // Options: --calls N (2000 single-desk calls)  --clients N (20)  --keys N (500 per desk)
 //          --sqlite-only
 
+#include "bench/support/ServerBench.h"
 #include "tests/server/support/PgCluster.h"
 
 #include "core/OzyServer.h"
@@ -31,62 +32,13 @@
 #include <thread>
 #include <vector>
 
+using namespace benchsupport;
 using namespace remoting;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Logins are not what is measured.
-class PlainHasher : public ozyserver::PasswordHasher
-{
-public:
-    QString Hash(const QString& password) override { return QStringLiteral("plain$") + password; }
-    bool Verify(const QString& stored, const QString& password) override
-    {
-        return stored == QStringLiteral("plain$") + password;
-    }
-};
-
 const QString Password = QStringLiteral("bench-Pass-1");
-
-int IntArg(const QStringList& args, const QString& name, int fallback)
-{
-    const int at = int(args.indexOf(name));
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
-struct Desk
-{
-    explicit Desk(TROLocalServer* server) : channel(server)
-    {
-        service.ServiceName = QStringLiteral("OzyService_System");
-        service.Message = &message;
-        service.Channel = &channel;
-    }
-    TROLocalChannel channel;
-    TROBinMessage message;
-    TRORemoteService service;
-};
-
-bool Login(Desk& desk, const QString& user)
-{
-    Request r;
-    r.Library = QStringLiteral("OzyLibrary");
-    r.Service = QStringLiteral("OzyService_Login");
-    r.Method = QStringLiteral("Login");
-    r.Params = {Param{QStringLiteral("LoginText"),
-                      rtString,
-                      fIn,
-                      QStringLiteral("UserID=%1\r\nPassword=%2\r\nAppID=OZY\r\nAppVer=2023.02.07\r\nResVer=1")
-                          .arg(user, Password),
-                      {}},
-                Param{QStringLiteral("Result"), rtString, fResult, QString(), {}}};
-    const Reply reply = desk.channel.Call(desk.message, r);
-    for (const Param& p : reply.Params)
-        if (p.Flag == fResult)
-            return p.Value.toString().split(QStringLiteral("\r\n")).contains(QStringLiteral("OK"));
-    return false;
-}
 
 // The key before the reserved one (0 for a Null answer).
 qint64 FieldMaxValue(Desk& desk, const QString& table, const QString& field)
@@ -153,7 +105,7 @@ void Run(const char* label, ozyserver::ServerSettings settings, int calls, int c
 
     // One desk: the two-office doctor of the demo hospital.
     Desk doctor(&server.LocalServer());
-    if (!Login(doctor, QStringLiteral("mz01"))) {
+    if (!Login(doctor, QStringLiteral("mz01"), Password)) {
         std::printf("%s FAILED: the demo doctor could not log in\n", label);
         return;
     }
@@ -181,7 +133,7 @@ void Run(const char* label, ozyserver::ServerSettings settings, int calls, int c
         const QString user = QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0'));
         server.GetAccounts().AddOperator({user, user, QStringLiteral("01"), false, 0}, Password);
         desks.push_back(std::make_unique<Desk>(&server.LocalServer()));
-        if (!Login(*desks.back(), user)) {
+        if (!Login(*desks.back(), user, Password)) {
             std::printf("%s FAILED: desk %s could not log in\n", label, qPrintable(user));
             return;
         }
