@@ -211,9 +211,11 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
                 cols << Ident(f->UpdateColumn);
             for (const auto* k : keys) {
                 const int i = delta.IndexOfField(k->Schema.Name);
+                const rtl::Variant* set = ruleValue(*k); // a key the rule gave (a new number)
                 const rtl::Variant v =
-                    k == generated ? result.Values.constLast()
-                                   : ToType(change.NewValues.value(i), k->Schema.DataType, k->Schema.Name);
+                    set              ? valueFor(*k, *set)
+                    : k == generated ? result.Values.constLast()
+                                     : ToType(change.NewValues.value(i), k->Schema.DataType, k->Schema.Name);
                 parts << keyColumn(*k) + QStringLiteral(" = ?");
                 keyValues << ToSql(v, k->Schema.DataType);
             }

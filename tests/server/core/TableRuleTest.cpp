@@ -36,7 +36,7 @@ table Test_Bill
   update = Test_Bill
   rule   = TestBillRule
   changelog = Sys_ChangeLog
-  field BillID  type=datString size=10 key required
+  field BillID  type=datString size=10 key
   field State   type=datInteger
   field OwnerID type=datString size=20
   field Amount  type=datCurrency
@@ -60,6 +60,9 @@ table Test_Line
 void BillRule(TableRuleChange& c)
 {
     if (c.IsInsert()) {
+        // A bill sent without a number gets the server's.
+        if (c.Value(QStringLiteral("BillID")).toString().isEmpty())
+            c.Set(QStringLiteral("BillID"), QStringLiteral("R1"));
         c.Set(QStringLiteral("State"), 0);
         c.Set(QStringLiteral("OwnerID"), c.Caller().OpID);
         return;
@@ -156,7 +159,7 @@ protected:
         auto& db = m_server->GetDatabase();
         db.Exec(
             QStringLiteral("CREATE TABLE Test_Bill (BillID VARCHAR(10) NOT NULL PRIMARY KEY, State INTEGER, "
-                           "OwnerID VARCHAR(20), Amount NUMERIC(14, 4), Note VARCHAR(40))"));
+                           "OwnerID VARCHAR(20), Amount NUMERIC(14, 4), Note VARCHAR(40) DEFAULT '无')"));
         db.Exec(QStringLiteral(
             "CREATE TABLE Test_Line (LineID INTEGER NOT NULL PRIMARY KEY, BillID VARCHAR(10), "
             "ItemID INTEGER, Quan NUMERIC(14, 4), Price NUMERIC(14, 4), SumPrice NUMERIC(14, 4))"));
@@ -353,6 +356,20 @@ TEST_P(TableRuleTest, SetColumnsComeBackAsRefreshedValues)
     ASSERT_FALSE(results[0].Failed) << results[0].Message.toStdString();
     EXPECT_EQ(ResultValue(results[0], QStringLiteral("State")), QVariant(QStringLiteral("0")));
     EXPECT_EQ(ResultValue(results[0], QStringLiteral("OwnerID")), QVariant(QStringLiteral("A")));
+
+    // A key the rule gives is the row's: the database's defaults are read back by it.
+    TDADelta numbered = BillDelta();
+    numbered.Changes.push_back({TDAChangeType::ctInsert,
+                                TBookmark{2},
+                                {},
+                                {Variant(), Variant(), Variant(), Variant(3.0), Variant()},
+                                {}});
+    results = Apply(numbered, Op(QStringLiteral("A")));
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_FALSE(results[0].Failed) << results[0].Message.toStdString();
+    EXPECT_EQ(ResultValue(results[0], QStringLiteral("BillID")), QVariant(QStringLiteral("R1")));
+    EXPECT_EQ(ResultValue(results[0], QStringLiteral("Note")), QVariant(QStringLiteral("无")));
+    EXPECT_EQ(BillRow(QStringLiteral("R1")), QStringLiteral("0|A|3|无"));
 
     TDADelta lines = LineDelta();
     lines.Changes.push_back(
