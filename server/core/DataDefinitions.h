@@ -18,6 +18,8 @@
 //     update = Sys_Script                the base table changes go to, optional
 //     changelog = Sys_ChangeLog          a log table (Sys_ChangeLog's columns) getting one row
 //                                        per accepted change, optional; needs "update"
+//     rule   = ScriptRule                a C++ table rule a service registers (core/TableRules.h),
+//                                        run per change inside UpdateData; optional; needs "update"
 //     attr Access = Admin                ordered table attributes
 //     param Category type=datString size=20 default=""
 //     field ScriptID type=datString size=40 label=脚本编号 key required
@@ -41,7 +43,8 @@
 // column never written), hidden, default (value text of TDAField::FromText), align=left|
 // right|center, precision, scale, expr (the SQL expression in the select; default: the
 // first alias of "from", a dot and the field name, NULL for a nolog field), column (the update table's
-// column; default: the field name; none for read-only and nolog fields), attr.<Name>=<Value> in order,
+// column; default: the field name; none for nolog fields, nor for read-only ones unless named: a
+// read-only field with a column is written by the table's rule only), attr.<Name>=<Value> in order,
 // session=operator|office|time (a stamped column: on insert and update the server writes the session's
 // operator or office or its own clock, whatever the client sent, and refuses a client's change of it). Param
 // options: type, size, default, and for commands in|out|inout|result and session=operator|office|time (the
@@ -98,6 +101,8 @@ struct TableDefinition
     QString UpdateTable; // empty: the table takes no changes
     QString ChangeLog;   // a table getting one row per accepted change; empty: none
     int ChangeLogLine = 0;
+    QString Rule; // a registered table rule run per change; empty: none
+    int RuleLine = 0;
     QString Handler; // handler tables: the registered handler's name
     std::vector<FieldDefinition> Fields;
     std::vector<da::TDASchemaParam> Params;

@@ -1,5 +1,6 @@
 #include "services/Services.h"
 
+#include "services/Base/BaseService.h"
 #include "services/Demo/DemoService.h"
 #include "services/Report/ReportService.h"
 #include "services/System/SystemService.h"
@@ -9,7 +10,7 @@ namespace ozyserver {
 const std::vector<ServiceModule>& BuiltInServices()
 {
     static const std::vector<ServiceModule> services = {SystemServiceModule(), ReportServiceModule(),
-                                                        DemoServiceModule()};
+                                                        DemoServiceModule(), BaseServiceModule()};
     return services;
 }
 
