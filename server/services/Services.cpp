@@ -1,6 +1,7 @@
 #include "services/Services.h"
 
 #include "services/Demo/DemoService.h"
+#include "services/Medicine/MedicineService.h"
 #include "services/Report/ReportService.h"
 #include "services/System/SystemService.h"
 
@@ -9,7 +10,7 @@ namespace ozyserver {
 const std::vector<ServiceModule>& BuiltInServices()
 {
     static const std::vector<ServiceModule> services = {SystemServiceModule(), ReportServiceModule(),
-                                                        DemoServiceModule()};
+                                                        DemoServiceModule(), MedicineServiceModule()};
     return services;
 }
 
