@@ -1,5 +1,6 @@
 #include "services/Services.h"
 
+#include "services/Base/BaseService.h"
 #include "services/Demo/DemoService.h"
 #include "services/Medicine/MedicineService.h"
 #include "services/Report/ReportService.h"
@@ -10,7 +11,8 @@ namespace ozyserver {
 const std::vector<ServiceModule>& BuiltInServices()
 {
     static const std::vector<ServiceModule> services = {SystemServiceModule(), ReportServiceModule(),
-                                                        DemoServiceModule(), MedicineServiceModule()};
+                                                        DemoServiceModule(), BaseServiceModule(),
+                                                        MedicineServiceModule()};
     return services;
 }
 
