@@ -165,13 +165,27 @@ void PutLocked(QSqlDatabase& db, const StockModule& m, const QString& officeID, 
 
 const StockModule& StockModule::Medicine()
 {
-    static const StockModule m{QStringLiteral("Med"), QStringLiteral("FeeID"), {}, {}, {}, {}, {}, {}};
+    static const StockModule m{QStringLiteral("Med"),
+                               QStringLiteral("FeeID"),
+                               QStringLiteral("Base_ItemInfo"),
+                               QStringLiteral("FeeID"),
+                               QStringLiteral("FeeName"),
+                               QStringLiteral("Price"),
+                               QStringLiteral("StopSign = '7'"),
+                               QStringLiteral(" AND FeeSign = 1")};
     return m;
 }
 
 const StockModule& StockModule::Material()
 {
-    static const StockModule m{QStringLiteral("Mat"), QStringLiteral("MatID"), {}, {}, {}, {}, {}, {}};
+    static const StockModule m{QStringLiteral("Mat"),
+                               QStringLiteral("MatID"),
+                               QStringLiteral("Base_MaterialInfo"),
+                               QStringLiteral("MatID"),
+                               QStringLiteral("MatName"),
+                               QStringLiteral("Price"),
+                               QStringLiteral("StopSign = '7'"),
+                               {}};
     return m;
 }
 

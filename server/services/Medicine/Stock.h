@@ -32,13 +32,14 @@ struct StockModule
 {
     QString Prefix;     // "Med" or "Mat": <Prefix>_Stock, <Prefix>_StockLot, <Prefix>_StockJournal
     QString ItemColumn; // "FeeID" or "MatID"
-    // The item dictionary: table, key, name, sale price, last purchase price and the stop sign.
+    // The item dictionary: table, key, name and sale price; a condition true for a stopped
+    // item, and one (" AND ...", may be empty) keeping the items that are stocked goods.
     QString ItemTable;
     QString ItemKey;
     QString ItemName;
     QString ItemPrice;
-    QString ItemStop;
-    QString ItemIsGoods; // " AND ..." keeping the items that are stocked goods; may be empty
+    QString ItemStopped;
+    QString ItemIsGoods;
 
     QString Table(const QString& suffix) const { return Prefix + QLatin1Char('_') + suffix; }
 

@@ -285,11 +285,12 @@ void InOutDetailHint(ProcedureCall& call, const ModuleTables& m)
                            .arg(label, stock::QuantityText(held), stock::QuantityText(quan));
             }
         }
-        if (text.isEmpty() && !s.ItemTable.isEmpty() && !s.ItemStop.isEmpty()) {
-            QSqlQuery stop = RunSql(
-                db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(s.ItemStop, s.ItemTable, s.ItemKey),
-                {item}, QStringLiteral("读取项目失败"));
-            if (stop.next() && stop.value(0).toString().trimmed() == QLatin1String("1"))
+        if (text.isEmpty() && !s.ItemTable.isEmpty()) {
+            QSqlQuery stop = RunSql(db,
+                                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3")
+                                        .arg(s.ItemTable, s.ItemKey, s.ItemStopped),
+                                    {item}, QStringLiteral("读取项目失败"));
+            if (stop.next() && stop.value(0).toInt() > 0)
                 text = QStringLiteral("%1 已停用").arg(label);
         }
     }

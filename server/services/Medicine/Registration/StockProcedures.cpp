@@ -248,13 +248,14 @@ void StockAssignItem(ProcedureCall& call, const ModuleTables& m)
             QStringLiteral("%1 不是药房，不能分配药品").arg(stock::OfficeLabel(db, officeID)));
     const stock::StockModule& s = *m.Stock;
     if (!s.ItemTable.isEmpty()) {
-        QSqlQuery found = RunSql(db,
-                                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
-                                     .arg(s.ItemStop, s.ItemTable, s.ItemKey, s.ItemIsGoods),
-                                 {item}, QStringLiteral("读取项目失败"));
+        QSqlQuery found =
+            RunSql(db,
+                   QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM %2 WHERE %3 = ?%4")
+                       .arg(s.ItemStopped, s.ItemTable, s.ItemKey, s.ItemIsGoods),
+                   {item}, QStringLiteral("读取项目失败"));
         if (!found.next())
             throw EDataServiceError(QStringLiteral("项目 %1 不是药品").arg(item));
-        if (found.value(0).toString().trimmed() == QLatin1String("1"))
+        if (found.value(0).toInt() == 1)
             throw EDataServiceError(QStringLiteral("%1 已停用").arg(stock::ItemLabel(db, s, item)));
     }
     // A second assignment finds the row there and leaves it as it is.

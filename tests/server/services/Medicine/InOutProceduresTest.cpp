@@ -87,6 +87,10 @@ TEST_P(InOutProceduresTest, BillsGoThroughTheirStepsOnce)
     const QString accept = QStringLiteral("Pro_Med_InOut_Accept");
     const QString receive = QStringLiteral("Pro_Med_InOut_Receive");
     const QString hint = QStringLiteral("Pro_Med_InOutDetail_Hint");
+    // The demo dictionary's drugs 1 and 2.
+    const QString drug1 = Rows(QStringLiteral("SELECT FeeName FROM Base_ItemInfo WHERE FeeID = 1")).value(0);
+    const QString drug2 = Rows(QStringLiteral("SELECT FeeName FROM Base_ItemInfo WHERE FeeID = 2")).value(0);
+    ASSERT_FALSE(drug1.isEmpty());
     const QStringList untouched{QStringLiteral("L1|0"), QStringLiteral("P1|0"), QStringLiteral("R1|0"),
                                 QStringLiteral("R2|0")};
     RunCases({
@@ -130,7 +134,8 @@ TEST_P(InOutProceduresTest, BillsGoThroughTheirStepsOnce)
          .Target = hint,
          .Inputs = {{QStringLiteral("DetailID"), 5}},
          .Outputs = {{QStringLiteral("HintFlag"), 1},
-                     {QStringLiteral("HintText"), QStringLiteral("库存不足：#1 库存 100，本单 500")}}},
+                     {QStringLiteral("HintText"),
+                      QStringLiteral("库存不足：%1 库存 100，本单 500").arg(drug1)}}},
         {.Name = "a purchase line gives no hint",
          .Caller = Keeper,
          .Target = hint,
@@ -140,7 +145,7 @@ TEST_P(InOutProceduresTest, BillsGoThroughTheirStepsOnce)
          .Caller = Keeper,
          .Target = submit,
          .Inputs = in(QStringLiteral("L1")),
-         .Refusal = QStringLiteral("库存不足：#1 在 药库 库存 100，需要 500"),
+         .Refusal = QStringLiteral("库存不足：%1 在 药库 库存 100，需要 500").arg(drug1),
          .After = {{StockOf, {QStringLiteral("4101|1|100|200"), QStringLiteral("4101|2|50|275")}},
                    {QStringLiteral("SELECT InOutState FROM Med_InOutMaster WHERE InOutID = 'L1'"),
                     {QStringLiteral("0")}}}},
@@ -149,7 +154,8 @@ TEST_P(InOutProceduresTest, BillsGoThroughTheirStepsOnce)
          .Target = hint,
          .Inputs = {{QStringLiteral("DetailID"), 4}},
          .Outputs = {{QStringLiteral("HintFlag"), 1},
-                     {QStringLiteral("HintText"), QStringLiteral("库存不足：#2 库存 50，本单 60")}}},
+                     {QStringLiteral("HintText"),
+                      QStringLiteral("库存不足：%1 库存 50，本单 60").arg(drug2)}}},
         {.Name = "accept before submit",
          .Caller = Keeper,
          .Target = accept,
@@ -175,7 +181,7 @@ TEST_P(InOutProceduresTest, BillsGoThroughTheirStepsOnce)
          .Caller = Keeper,
          .Target = accept,
          .Inputs = in(QStringLiteral("R1")),
-         .Refusal = QStringLiteral("库存不足：#2 在 药库 库存 50，需要 60"),
+         .Refusal = QStringLiteral("库存不足：%1 在 药库 库存 50，需要 60").arg(drug2),
          .After = {{StockOf, {QStringLiteral("4101|1|100|200"), QStringLiteral("4101|2|50|275")}},
                    {QStringLiteral("SELECT InOutState FROM Med_InOutMaster WHERE InOutID = 'R1'"),
                     {QStringLiteral("1")}}}},
@@ -233,6 +239,49 @@ TEST_P(InOutProceduresTest, BillsGoThroughTheirStepsOnce)
          .After = {{QStringLiteral("SELECT OfficeID, LotNo, Quan FROM Med_StockLot WHERE FeeID = 1 "
                                    "ORDER BY OfficeID"),
                     {QStringLiteral("4001|P1-1|20"), QStringLiteral("4101|P1-1|80")}}}},
+    });
+    // Sale prices are the dictionary's, whatever the line held; amounts at two decimals.
+    const QStringList lines = Rows(QStringLiteral(
+        "SELECT d.DetailID, i.Price, d.Price, d.Quan, d.SumPrice FROM Med_InOutDetail d JOIN Base_ItemInfo i "
+        "ON i.FeeID = d.FeeID WHERE d.InOutID IN ('P1', 'R1') ORDER BY d.DetailID"));
+    ASSERT_EQ(lines.size(), 4);
+    for (const QString& line : lines) {
+        const QStringList v = line.split(QLatin1Char('|'));
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(v[2], v[1]);
+        EXPECT_EQ(rtl::Currency::Parse(v[4]),
+                  (rtl::Currency::Parse(v[1]) * rtl::Currency::Parse(v[3])).RoundTo(2));
+        EXPECT_GT(rtl::Currency::Parse(v[4]), rtl::Currency());
+    }
+}
+
+// A stopped drug's line is hinted at, without a flag; a drug in stock is not.
+TEST_P(InOutProceduresTest, StoppedDrugsAreHinted)
+{
+    const QString stopped =
+        Rows(QStringLiteral("SELECT MIN(FeeID) FROM Base_ItemInfo WHERE FeeSign = 1 AND StopSign = '7'"))
+            .value(0);
+    ASSERT_FALSE(stopped.isEmpty());
+    const QString name =
+        Rows(QStringLiteral("SELECT FeeName FROM Base_ItemInfo WHERE FeeID = ?"), {stopped}).value(0);
+    LoadFixture({{Master(QStringLiteral("P9"), QStringLiteral("Bill"), 1, QStringLiteral("yk01"),
+                         QStringLiteral("4101"), {}),
+                  Detail(90, QStringLiteral("P9"), stopped.toInt(), QStringLiteral("5"), QStringLiteral("1")),
+                  Detail(91, QStringLiteral("P9"), 3, QStringLiteral("5"), QStringLiteral("1"))},
+                 {}});
+    const QString hint = QStringLiteral("Pro_Med_InOutDetail_Hint");
+    RunCases({
+        {.Name = "stopped",
+         .Caller = Keeper,
+         .Target = hint,
+         .Inputs = {{QStringLiteral("DetailID"), 90}},
+         .Outputs = {{QStringLiteral("HintFlag"), 0},
+                     {QStringLiteral("HintText"), QStringLiteral("%1 已停用").arg(name)}}},
+        {.Name = "active",
+         .Caller = Keeper,
+         .Target = hint,
+         .Inputs = {{QStringLiteral("DetailID"), 91}},
+         .Outputs = {{QStringLiteral("HintFlag"), 0}, {QStringLiteral("HintText"), QString()}}},
     });
 }
 
