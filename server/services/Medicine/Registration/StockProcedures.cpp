@@ -5,6 +5,7 @@
 #include "core/procedures/StateTransition.h"
 #include "core/procedures/WriteProcedure.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <map>
@@ -12,6 +13,12 @@
 namespace ozyserver::medicine {
 
 namespace {
+
+// An empty text as a bound value: QtSql binds a null QString as NULL.
+QString NotNull(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 struct Movement
 {
@@ -28,13 +35,15 @@ void StockSnap(ProcedureCall& call, const ModuleTables& m)
     const QString opID = call.Input(QStringLiteral("OpID")).toString();
     // Every stock change waits while the carry-over counts, so that the journal it marks and the
     // totals it reads are one moment's (SQLite's write lock does the same there).
-    if (!IsSqlite(db))
-        RunSql(
-            db,
-            QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m.Table(QStringLiteral("Stock"))),
-            {}, QStringLiteral("锁定库存失败"));
+    if (!IsSqlite(db)) {
+        // Not a statement PostgreSQL prepares: run as it is.
+        QSqlQuery lock(db);
+        if (!lock.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
+                           .arg(m.Table(QStringLiteral("Stock")))))
+            throw EDataServiceError(QStringLiteral("锁定库存失败: %1").arg(lock.lastError().text()));
+    }
     const QDateTime now = stock::StockNow();
-    const int checkID = int(TakeCount(db, m.Prefix + QStringLiteral("Check")));
+    const int checkID = int(TakeCount(db, m.Prefix + QStringLiteral("Check"), QStringLiteral("")));
     const QString item = m.Item();
 
     std::map<qint64, Movement> rows;
@@ -77,7 +86,7 @@ void StockSnap(ProcedureCall& call, const ModuleTables& m)
     RunSql(db,
            QStringLiteral("INSERT INTO %1 (CheckID, OfficeID, CheckTime, OpID, Param) VALUES (?, ?, ?, ?, ?)")
                .arg(m.Table(QStringLiteral("CheckMaster"))),
-           {checkID, officeID, now, opID, call.Input(QStringLiteral("Param")).toString()},
+           {checkID, officeID, now, opID, NotNull(call.Input(QStringLiteral("Param")).toString())},
            QStringLiteral("保存结转失败"));
     for (const auto& [id, r] : rows) {
         if (r.Begin == stock::Quantity() && r.In == stock::Quantity() && r.Out == stock::Quantity() &&
@@ -167,8 +176,8 @@ void InventoryInsertAll(ProcedureCall& call, const ModuleTables& m)
             QStringLiteral("INSERT INTO %1 (DetailID, InventoryID, %2, %3, StockQuan, CheckQuan, DiffQuan) "
                            "VALUES (?, ?, ?, ?, ?, ?, 0)")
                 .arg(m.Table(QStringLiteral("InvenDetail")), item, m.ItemNameField),
-            {TakeCount(db, m.Prefix + QStringLiteral("InvenDetail")), inventoryID, id, ItemNameOf(db, m, id),
-             CurrencyToSql(quan), CurrencyToSql(quan)},
+            {TakeCount(db, m.Prefix + QStringLiteral("InvenDetail"), QStringLiteral("")), inventoryID, id,
+             NotNull(ItemNameOf(db, m, id)), CurrencyToSql(quan), CurrencyToSql(quan)},
             QStringLiteral("保存盘点明细失败"));
     call.RowsAffected = int(lines.size());
 }
