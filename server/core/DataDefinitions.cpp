@@ -295,15 +295,20 @@ private:
             target = &t.Handler;
         else if (key == u"changelog")
             target = &t.ChangeLog;
+        else if (key == u"rule")
+            target = &t.Rule;
         else
             Error(QStringLiteral("无法识别: %1").arg(line));
         if (!target->isEmpty())
             Error(QStringLiteral("%1 重复").arg(key));
-        if ((key == u"update" || key == u"handler" || key == u"changelog") && !IsName(value))
+        if ((key == u"update" || key == u"handler" || key == u"changelog" || key == u"rule") &&
+            !IsName(value))
             Error(QStringLiteral("%1 应为名称: %2").arg(key, value));
         *target = value;
         if (key == u"changelog")
             t.ChangeLogLine = m_line;
+        if (key == u"rule")
+            t.RuleLine = m_line;
     }
 
     // "Admin", "" or letters and digits; anything else is a start-up error.
@@ -579,6 +584,9 @@ private:
             if (!t.ChangeLog.isEmpty() && (t.UpdateTable.isEmpty() || t.Kind == TableKind::Handler))
                 Fail(m_file, t.ChangeLogLine,
                      QStringLiteral("逻辑表 %1 不接受修改 (没有 update)，不能有 changelog").arg(t.Name));
+            if (!t.Rule.isEmpty() && (t.UpdateTable.isEmpty() || t.Kind == TableKind::Handler))
+                Fail(m_file, t.RuleLine,
+                     QStringLiteral("逻辑表 %1 不接受修改 (没有 update)，不能有 rule").arg(t.Name));
             if (t.UpdateTable.isEmpty())
                 for (auto& f : t.Fields)
                     f.UpdateColumn.clear();

@@ -18,6 +18,8 @@
 //     update = Sys_Script                the base table changes go to, optional
 //     changelog = Sys_ChangeLog          a log table (Sys_ChangeLog's columns) getting one row
 //                                        per accepted change, optional; needs "update"
+//     rule   = ScriptRule                a C++ table rule a service registers (core/TableRules.h),
+//                                        run per change inside UpdateData; optional; needs "update"
 //     attr Access = Admin                ordered table attributes
 //     param Category type=datString size=20 default=""
 //     field ScriptID type=datString size=40 label=脚本编号 key required
@@ -98,6 +100,8 @@ struct TableDefinition
     QString UpdateTable; // empty: the table takes no changes
     QString ChangeLog;   // a table getting one row per accepted change; empty: none
     int ChangeLogLine = 0;
+    QString Rule; // a registered table rule run per change; empty: none
+    int RuleLine = 0;
     QString Handler; // handler tables: the registered handler's name
     std::vector<FieldDefinition> Fields;
     std::vector<da::TDASchemaParam> Params;

@@ -54,6 +54,24 @@ void DataServices::RegisterProcedure(const QString& commandName, ProcedureHandle
     m_procedures.insert(commandName.toLower(), std::move(handler));
 }
 
+void DataServices::RegisterTableRule(const QString& name, TableRule rule)
+{
+    QWriteLocker lock(&m_lock);
+    m_tableRules.insert(name.toLower(), std::move(rule));
+}
+
+void DataServices::CheckTableRules() const
+{
+    QReadLocker lock(&m_lock);
+    for (const auto& s : m_services)
+        for (const auto& t : s->Tables)
+            if (!t.Rule.isEmpty() && !m_tableRules.contains(t.Rule.toLower()))
+                throw EDataDefinitionError(QStringLiteral("%1 第 %2 行: 逻辑表 %3 的规则 %4 没有注册")
+                                               .arg(t.File)
+                                               .arg(t.RuleLine)
+                                               .arg(t.Name, t.Rule));
+}
+
 DataServices::ServicePtr DataServices::Find(const QString& service) const
 {
     QReadLocker lock(&m_lock);

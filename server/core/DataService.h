@@ -76,6 +76,10 @@ struct ProcedureCall
 // Raises with the message the client shows (an EDataServiceError or any rtl::Exception).
 using ProcedureHandler = std::function<void(ProcedureCall&)>;
 
+// A table rule (core/TableRules.h): run per change of a table naming it.
+class TableRuleChange;
+using TableRule = std::function<void(TableRuleChange&)>;
+
 class DataServices
 {
 public:
@@ -88,6 +92,11 @@ public:
     // (by command name, any service). A command with no procedure is refused when run.
     void RegisterTableHandler(const QString& name, TableHandler handler);
     void RegisterProcedure(const QString& commandName, ProcedureHandler handler);
+    // The C++ behind a table's `rule =` (core/TableRules.h), by the rule's name.
+    void RegisterTableRule(const QString& name, TableRule rule);
+    // Raises EDataDefinitionError "<file> 第 N 行: ..." for a table whose rule no service
+    // registered; the server calls it once every service has registered its C++.
+    void CheckTableRules() const;
 
     da::TDASchema Schema(const QString& service) const;
     // What the caller may see: the tables it may read and the commands it may run.
@@ -123,17 +132,18 @@ private:
     void LogChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
                    const da::TDADeltaChange& change, const CallerInfo& caller,
                    const da::TDAChangeResult& applied);
-    // Applies one change; `written` tells whether a row was written (an update that changes
-    // no writable column writes none).
+    // Applies one change after the table's rule, when it has one; `written` tells whether a
+    // row was written (an update that changes no writable column writes none).
     da::TDAChangeResult ApplyChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
                                     const da::TDADeltaChange& change, const CallerInfo& caller,
-                                    bool& written);
+                                    const TableRule* rule, bool& written);
 
     Database& m_db;
     mutable QReadWriteLock m_lock;
     QHash<QString, ServicePtr> m_services; // by lower-case name
     QHash<QString, TableHandler> m_tableHandlers;
     QHash<QString, ProcedureHandler> m_procedures;
+    QHash<QString, TableRule> m_tableRules; // by lower-case name
 };
 
 } // namespace ozyserver

@@ -1,9 +1,13 @@
 #include "core/DataService_p.h"
 
 #include "core/ChangeLog.h"
+#include "core/TableRules.h"
+#include "core/WriteLock.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace ozyserver {
 
@@ -18,7 +22,7 @@ struct WriteFailure
 
 da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefinition& table,
                                               const da::TDADelta& delta, const da::TDADeltaChange& change,
-                                              const CallerInfo& caller, bool& written)
+                                              const CallerInfo& caller, const TableRule* rule, bool& written)
 {
     written = false;
     const QString& name = table.Name;
@@ -84,6 +88,67 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
         return v;
     };
 
+    // The table's rule decides on the stored row (locked until the commit) and the new values
+    // before anything is written; what it sets overrides the client.
+    std::optional<TableRuleChange> ruled;
+    if (rule) {
+        QHash<QString, rtl::Variant> stored, sent;
+        if (change.ChangeType != da::TDAChangeType::ctInsert) {
+            if (keys.empty())
+                Refuse(QStringLiteral("表 %1 没有主键，不能修改").arg(name));
+            std::vector<const FieldDefinition*> columns;
+            QStringList cols;
+            for (const auto& f : table.Fields)
+                if (!f.UpdateColumn.isEmpty() || f.Schema.InPrimaryKey) {
+                    columns.push_back(&f);
+                    cols << (f.UpdateColumn.isEmpty() ? keyColumn(f) : Ident(f.UpdateColumn));
+                }
+            QVariantList values;
+            const QString where = whereKey(values);
+            QSqlQuery q = run(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                                  .arg(cols.join(QStringLiteral(", ")), target, where,
+                                       IsSqlite(db) ? QString() : QStringLiteral(" FOR UPDATE")),
+                              values);
+            if (!q.next())
+                fail(QStringLiteral("表 %1 的记录已被删除或改动，未能修改").arg(name));
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                stored.insert(columns[c]->Schema.Name.toLower(),
+                              FromSql(q.value(int(c)), columns[c]->Schema.DataType));
+        }
+        if (change.ChangeType == da::TDAChangeType::ctInsert) {
+            for (int i = 0; i < delta.FieldNames.size(); ++i) {
+                const FieldDefinition* f = table.FindField(delta.FieldNames[i]);
+                sent.insert(f->Schema.Name.toLower(),
+                            ToType(change.NewValues.value(i), f->Schema.DataType, f->Schema.Name));
+            }
+        } else if (change.ChangeType == da::TDAChangeType::ctUpdate) {
+            for (const QString& changed : change.ChangedFields) {
+                const FieldDefinition* f = table.FindField(changed);
+                const int i = delta.IndexOfField(changed);
+                sent.insert(f->Schema.Name.toLower(),
+                            ToType(change.NewValues.value(i), f->Schema.DataType, f->Schema.Name));
+            }
+        }
+        ruled.emplace(change.ChangeType, table, caller, db, std::move(stored), std::move(sent));
+        (*rule)(*ruled);
+        ruled->CheckLimits();
+    }
+    auto ruleValue = [&](const FieldDefinition& f) -> const rtl::Variant* {
+        return ruled ? ruled->SetValue(f.Schema.Name) : nullptr;
+    };
+    // What the rule set goes into the write and back to the client.
+    auto addRuleValues = [&](QStringList& cols, QVariantList& values, const QString& suffix) {
+        if (!ruled)
+            return;
+        for (const auto& [f, v] : ruled->SetValues()) {
+            const rtl::Variant typed = valueFor(*f, v);
+            cols << Ident(f->UpdateColumn) + suffix;
+            values << ToSql(typed, f->Schema.DataType);
+            result.FieldNames << f->Schema.Name;
+            result.Values << typed;
+        }
+    };
+
     switch (change.ChangeType) {
     case da::TDAChangeType::ctInsert: {
         QStringList cols;
@@ -103,8 +168,8 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
                 generated = f;
                 continue; // the database makes it
             }
-            if (f->Session != SessionValue::None)
-                continue; // stamped above
+            if (f->Session != SessionValue::None || ruleValue(*f))
+                continue; // stamped above, or the rule's value below
             const rtl::Variant v = valueFor(*f, change.NewValues.value(i));
             if (rtl::VarIsNull(v)) {
                 // Left to the database, whose default the reply then carries back.
@@ -117,6 +182,7 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
             cols << Ident(f->UpdateColumn);
             values << ToSql(v, f->Schema.DataType);
         }
+        addRuleValues(cols, values, QString());
         QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(target, cols.join(QStringLiteral(", ")),
                                QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
@@ -181,12 +247,15 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
                         QStringLiteral("表 %1 的字段 %2 由服务器填写，不能修改").arg(name, f->Schema.Name));
                 continue;
             }
+            if (ruleValue(*f))
+                continue; // the rule's value below
             if (!writable(*f))
                 continue;
             const int i = delta.IndexOfField(changed);
             sets << Ident(f->UpdateColumn) + QStringLiteral(" = ?");
             values << ToSql(valueFor(*f, change.NewValues.value(i)), f->Schema.DataType);
         }
+        addRuleValues(sets, values, QStringLiteral(" = ?"));
         if (sets.isEmpty())
             break;
         for (const auto& [f, v] : stamps) {
@@ -255,12 +324,24 @@ QByteArray DataServices::UpdateData(const QString& service, const QByteArray& de
         }
     }
 
+    TableRule rule;
+    if (!table->Rule.isEmpty()) {
+        QReadLocker lock(&m_lock);
+        rule = m_tableRules.value(table->Rule.toLower());
+        if (!rule)
+            Refuse(QStringLiteral("表 %1 的规则 %2 没有注册").arg(table->Name, table->Rule));
+    }
+
     std::vector<da::TDAChangeResult> results;
     try {
         m_db.InTransaction([&](QSqlDatabase& db) {
+            // A rule reads before the write: on SQLite the lock comes first (core/WriteLock.h).
+            if (rule)
+                HoldWriteLock(db);
             for (const auto& change : delta.Changes) {
                 bool written = false;
-                results.push_back(ApplyChange(db, *table, delta, change, caller, written));
+                results.push_back(
+                    ApplyChange(db, *table, delta, change, caller, rule ? &rule : nullptr, written));
                 if (written && !table->ChangeLog.isEmpty())
                     LogChange(db, *table, delta, change, caller, results.back());
             }

@@ -102,6 +102,7 @@ void OzyServer::Open()
     ServiceContext context{*m_data, m_dispatcher, m_settings, m_serviceObjects};
     for (const ServiceModule& service : BuiltInServices())
         service.Register(context);
+    m_data->CheckTableRules();
     RegisterDataMethods();
 }
 
