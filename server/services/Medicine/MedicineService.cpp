@@ -1,5 +1,6 @@
 #include "services/Medicine/MedicineService.h"
 
+#include "services/Medicine/Registration/BillRules.h"
 #include "services/Medicine/Registration/InOutProcedures.h"
 #include "services/Medicine/Registration/StockProcedures.h"
 
@@ -14,6 +15,7 @@ using medicine::ModuleTables;
 void RegisterModule(DataServices& services, const ModuleTables& m)
 {
     const QString p = QStringLiteral("Pro_") + m.Prefix;
+    medicine::RegisterBillRules(services, m);
     RegisterWriteProcedure(services, p + QStringLiteral("_InOut_Submit"),
                            [&m](ProcedureCall& call) { medicine::InOutSubmit(call, m); });
     RegisterWriteProcedure(services, p + QStringLiteral("_InOut_Accept"),
