@@ -4,6 +4,7 @@
 #include "core/procedures/WriteProcedure.h"
 
 #include <QMutex>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace {
 
 QMutex g_clockMutex;
 std::function<QDateTime()> g_clock;
+thread_local StatementCache* g_cache = nullptr;
 
 struct Lot
 {
@@ -34,26 +36,25 @@ QString ForUpdate(const QSqlDatabase& db)
 Quantity LockTotal(QSqlDatabase& db, const StockModule& m, const QString& officeID, qint64 item, bool create)
 {
     if (create)
-        RunSql(db,
-               QStringLiteral("INSERT INTO %1 (OfficeID, %2, Quan, StockMoney) VALUES (?, ?, 0, 0) "
-                              "ON CONFLICT (OfficeID, %2) DO NOTHING")
-                   .arg(m.Table(QStringLiteral("Stock")), m.ItemColumn),
-               {officeID, item}, QStringLiteral("建立库存失败"));
-    QSqlQuery q = RunSql(db,
-                         QStringLiteral("SELECT Quan FROM %1 WHERE OfficeID = ? AND %2 = ?%3")
-                             .arg(m.Table(QStringLiteral("Stock")), m.ItemColumn, ForUpdate(db)),
-                         {officeID, item}, QStringLiteral("读取库存失败"));
+        Exec(db,
+             QStringLiteral("INSERT INTO %1 (OfficeID, %2, Quan, StockMoney) VALUES (?, ?, 0, 0) "
+                            "ON CONFLICT (OfficeID, %2) DO NOTHING")
+                 .arg(m.Table(QStringLiteral("Stock")), m.ItemColumn),
+             {officeID, item}, QStringLiteral("建立库存失败"));
+    auto q = Exec(db,
+                  QStringLiteral("SELECT Quan FROM %1 WHERE OfficeID = ? AND %2 = ?%3")
+                      .arg(m.Table(QStringLiteral("Stock")), m.ItemColumn, ForUpdate(db)),
+                  {officeID, item}, QStringLiteral("读取库存失败"));
     return q.next() ? CurrencyFromSql(q.value(0)) : Quantity();
 }
 
 std::vector<Lot> LockLots(QSqlDatabase& db, const StockModule& m, const QString& officeID, qint64 item)
 {
-    QSqlQuery q =
-        RunSql(db,
-               QStringLiteral("SELECT LotNo, Quan, InPrice, InTime FROM %1 WHERE OfficeID = ? AND %2 = ? "
-                              "ORDER BY InTime, LotNo%3")
-                   .arg(m.Table(QStringLiteral("StockLot")), m.ItemColumn, ForUpdate(db)),
-               {officeID, item}, QStringLiteral("读取库存批次失败"));
+    auto q = Exec(db,
+                  QStringLiteral("SELECT LotNo, Quan, InPrice, InTime FROM %1 WHERE OfficeID = ? AND %2 = ? "
+                                 "ORDER BY InTime, LotNo%3")
+                      .arg(m.Table(QStringLiteral("StockLot")), m.ItemColumn, ForUpdate(db)),
+                  {officeID, item}, QStringLiteral("读取库存批次失败"));
     std::vector<Lot> lots;
     while (q.next())
         lots.push_back({q.value(0).toString(), CurrencyFromSql(q.value(1)), CurrencyFromSql(q.value(2)),
@@ -64,30 +65,30 @@ std::vector<Lot> LockLots(QSqlDatabase& db, const StockModule& m, const QString&
 void WriteLot(QSqlDatabase& db, const StockModule& m, const QString& officeID, qint64 item, const Lot& lot)
 {
     if (lot.Exists)
-        RunSql(db,
-               QStringLiteral("UPDATE %1 SET Quan = ? WHERE OfficeID = ? AND %2 = ? AND LotNo = ?")
-                   .arg(m.Table(QStringLiteral("StockLot")), m.ItemColumn),
-               {CurrencyToSql(lot.Quan), officeID, item, lot.LotNo}, QStringLiteral("修改库存批次失败"));
+        Exec(db,
+             QStringLiteral("UPDATE %1 SET Quan = ? WHERE OfficeID = ? AND %2 = ? AND LotNo = ?")
+                 .arg(m.Table(QStringLiteral("StockLot")), m.ItemColumn),
+             {CurrencyToSql(lot.Quan), officeID, item, lot.LotNo}, QStringLiteral("修改库存批次失败"));
     else
-        RunSql(db,
-               QStringLiteral(
-                   "INSERT INTO %1 (OfficeID, %2, LotNo, Quan, InPrice, InTime) VALUES (?, ?, ?, ?, ?, ?)")
-                   .arg(m.Table(QStringLiteral("StockLot")), m.ItemColumn),
-               {officeID, item, lot.LotNo, CurrencyToSql(lot.Quan), CurrencyToSql(lot.InPrice), lot.InTime},
-               QStringLiteral("建立库存批次失败"));
+        Exec(db,
+             QStringLiteral(
+                 "INSERT INTO %1 (OfficeID, %2, LotNo, Quan, InPrice, InTime) VALUES (?, ?, ?, ?, ?, ?)")
+                 .arg(m.Table(QStringLiteral("StockLot")), m.ItemColumn),
+             {officeID, item, lot.LotNo, CurrencyToSql(lot.Quan), CurrencyToSql(lot.InPrice), lot.InTime},
+             QStringLiteral("建立库存批次失败"));
 }
 
 void WriteJournal(QSqlDatabase& db, const StockModule& m, const QString& officeID, qint64 item,
                   const LotQuantity& change, const StockSource& source, const QDateTime& now)
 {
-    RunSql(db,
-           QStringLiteral(
-               "INSERT INTO %1 (OfficeID, %2, LotNo, Quan, InPrice, SourceKind, SourceID, SourceLine, "
-               "OpID, ChangeTime, CheckID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)")
-               .arg(m.Table(QStringLiteral("StockJournal")), m.ItemColumn),
-           {officeID, item, change.LotNo, CurrencyToSql(change.Quan), CurrencyToSql(change.InPrice),
-            source.Kind, source.ID, source.Line, source.OpID, now},
-           QStringLiteral("记录库存流水失败"));
+    Exec(db,
+         QStringLiteral(
+             "INSERT INTO %1 (OfficeID, %2, LotNo, Quan, InPrice, SourceKind, SourceID, SourceLine, "
+             "OpID, ChangeTime, CheckID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)")
+             .arg(m.Table(QStringLiteral("StockJournal")), m.ItemColumn),
+         {officeID, item, change.LotNo, CurrencyToSql(change.Quan), CurrencyToSql(change.InPrice),
+          source.Kind, source.ID, source.Line, source.OpID, now},
+         QStringLiteral("记录库存流水失败"));
 }
 
 // The total row follows its lots: quantity and money at the lots' prices.
@@ -100,10 +101,10 @@ void WriteTotal(QSqlDatabase& db, const StockModule& m, const QString& officeID,
         quan += lot.Quan;
         money += (lot.Quan * lot.InPrice).RoundTo(2);
     }
-    RunSql(db,
-           QStringLiteral("UPDATE %1 SET Quan = ?, StockMoney = ? WHERE OfficeID = ? AND %2 = ?")
-               .arg(m.Table(QStringLiteral("Stock")), m.ItemColumn),
-           {CurrencyToSql(quan), CurrencyToSql(money), officeID, item}, QStringLiteral("修改库存失败"));
+    Exec(db,
+         QStringLiteral("UPDATE %1 SET Quan = ?, StockMoney = ? WHERE OfficeID = ? AND %2 = ?")
+             .arg(m.Table(QStringLiteral("Stock")), m.ItemColumn),
+         {CurrencyToSql(quan), CurrencyToSql(money), officeID, item}, QStringLiteral("修改库存失败"));
 }
 
 std::vector<LotQuantity> TakeLocked(QSqlDatabase& db, const StockModule& m, const QString& officeID,
@@ -162,6 +163,44 @@ void PutLocked(QSqlDatabase& db, const StockModule& m, const QString& officeID, 
 }
 
 } // namespace
+
+StatementCache::StatementCache(QSqlDatabase& db)
+    : m_connection(db.connectionName()), m_db(db), m_outer(g_cache)
+{
+    g_cache = this;
+}
+
+StatementCache::~StatementCache()
+{
+    g_cache = m_outer;
+}
+
+QSqlQuery* StatementCache::Find(const QSqlDatabase& db, const QString& sql)
+{
+    if (db.connectionName() != m_connection)
+        return nullptr;
+    for (auto& [text, query] : m_queries)
+        if (text == sql)
+            return query.get();
+    auto query = std::make_unique<QSqlQuery>(m_db);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        return nullptr; // Exec prepares it again and reports the error
+    m_queries.emplace_back(sql, std::move(query));
+    return m_queries.back().second.get();
+}
+
+StockRows Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& what)
+{
+    QSqlQuery* cached = g_cache ? g_cache->Find(db, sql) : nullptr;
+    if (!cached)
+        return StockRows(RunSql(db, sql, values, what));
+    for (int i = 0; i < values.size(); ++i)
+        cached->bindValue(i, values.at(i));
+    if (!cached->exec())
+        throw EDataServiceError(QStringLiteral("%1: %2").arg(what, cached->lastError().text()));
+    return StockRows(cached);
+}
 
 const StockModule& StockModule::Medicine()
 {
@@ -242,30 +281,30 @@ std::vector<LotQuantity> Move(QSqlDatabase& db, const StockModule& module, const
 
 Quantity OnHand(QSqlDatabase& db, const StockModule& module, const QString& officeID, qint64 item)
 {
-    QSqlQuery q = RunSql(db,
-                         QStringLiteral("SELECT Quan FROM %1 WHERE OfficeID = ? AND %2 = ?")
-                             .arg(module.Table(QStringLiteral("Stock")), module.ItemColumn),
-                         {officeID, item}, QStringLiteral("读取库存失败"));
+    auto q = Exec(db,
+                  QStringLiteral("SELECT Quan FROM %1 WHERE OfficeID = ? AND %2 = ?")
+                      .arg(module.Table(QStringLiteral("Stock")), module.ItemColumn),
+                  {officeID, item}, QStringLiteral("读取库存失败"));
     return q.next() ? CurrencyFromSql(q.value(0)) : Quantity();
 }
 
 rtl::Currency LastInPrice(QSqlDatabase& db, const StockModule& module, qint64 item)
 {
-    QSqlQuery q = RunSql(db,
-                         QStringLiteral("SELECT InPrice FROM %1 WHERE %2 = ? AND Quan > 0 "
-                                        "ORDER BY ChangeTime DESC, LotNo DESC")
-                             .arg(module.Table(QStringLiteral("StockJournal")), module.ItemColumn),
-                         {item}, QStringLiteral("读取进价失败"));
+    auto q = Exec(db,
+                  QStringLiteral("SELECT InPrice FROM %1 WHERE %2 = ? AND Quan > 0 "
+                                 "ORDER BY ChangeTime DESC, LotNo DESC")
+                      .arg(module.Table(QStringLiteral("StockJournal")), module.ItemColumn),
+                  {item}, QStringLiteral("读取进价失败"));
     return q.next() ? CurrencyFromSql(q.value(0)) : rtl::Currency();
 }
 
 QString ItemLabel(QSqlDatabase& db, const StockModule& module, qint64 item)
 {
     if (!module.ItemTable.isEmpty()) {
-        QSqlQuery q = RunSql(db,
-                             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                 .arg(module.ItemName, module.ItemTable, module.ItemKey),
-                             {item}, QStringLiteral("读取项目失败"));
+        auto q = Exec(db,
+                      QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                          .arg(module.ItemName, module.ItemTable, module.ItemKey),
+                      {item}, QStringLiteral("读取项目失败"));
         if (q.next())
             return q.value(0).toString();
     }
@@ -274,8 +313,8 @@ QString ItemLabel(QSqlDatabase& db, const StockModule& module, qint64 item)
 
 QString OfficeLabel(QSqlDatabase& db, const QString& officeID)
 {
-    QSqlQuery q = RunSql(db, QStringLiteral("SELECT OfficeName FROM Sys_Office WHERE OfficeID = ?"),
-                         {officeID}, QStringLiteral("读取科室失败"));
+    auto q = Exec(db, QStringLiteral("SELECT OfficeName FROM Sys_Office WHERE OfficeID = ?"), {officeID},
+                  QStringLiteral("读取科室失败"));
     return q.next() ? q.value(0).toString() : officeID;
 }
 

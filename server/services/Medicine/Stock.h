@@ -18,9 +18,11 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ozyserver::stock {
@@ -64,6 +66,50 @@ struct LotQuantity
     rtl::Currency InPrice;
     QDateTime InTime; // when the lot first came into the hospital; oldest go out first
 };
+
+// Prepared statements kept for one procedure call: a bill's lines run the same few statements
+// hundreds of times, and preparing each anew costs PostgreSQL round trips. Make one on the
+// stack around the work; Exec (and every stock function) uses it while it lives, on its thread
+// and connection.
+class StatementCache
+{
+public:
+    explicit StatementCache(QSqlDatabase& db);
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // The statement prepared once; nullptr for another connection.
+    QSqlQuery* Find(const QSqlDatabase& db, const QString& sql);
+
+private:
+    QString m_connection;
+    QSqlDatabase m_db;
+    std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> m_queries;
+    StatementCache* m_outer = nullptr;
+};
+
+// A statement's rows: the cached statement's, or its own when no cache lives.
+class StockRows
+{
+public:
+    explicit StockRows(QSqlQuery* cached) : m_query(cached) {}
+    explicit StockRows(QSqlQuery&& own)
+        : m_own(std::make_unique<QSqlQuery>(std::move(own))), m_query(m_own.get())
+    {
+    }
+    bool next() { return m_query->next(); }
+    QVariant value(int i) const { return m_query->value(i); }
+
+private:
+    std::unique_ptr<QSqlQuery> m_own;
+    QSqlQuery* m_query;
+};
+
+// Runs one statement in the caller's transaction, through the live cache when there is one;
+// raises EDataServiceError with `what` and the database's message on failure. Read the rows
+// before the same statement runs again.
+StockRows Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& what);
 
 // The server's clock for stock times and daily numbers; tests may set another one (an empty
 // function gives the system clock back).

@@ -35,6 +35,7 @@ struct Line
     qint64 Item = 0;
     stock::Quantity Quan;
     rtl::Currency InPrice;
+    rtl::Currency Price; // the dictionary's sale price
 };
 
 std::optional<Header> ReadHeader(QSqlDatabase& db, const ModuleTables& m, const QString& id)
@@ -58,15 +59,17 @@ std::optional<Header> ReadHeader(QSqlDatabase& db, const ModuleTables& m, const 
 // The lines in item order, the order every stock change locks in.
 std::vector<Line> ReadLines(QSqlDatabase& db, const ModuleTables& m, const QString& id)
 {
-    QSqlQuery q = RunSql(db,
-                         QStringLiteral("SELECT DetailID, %1, Quan, InPrice FROM %2 WHERE InOutID = ? "
-                                        "ORDER BY %1, DetailID")
-                             .arg(m.Item(), m.Table(QStringLiteral("InOutDetail"))),
-                         {id}, QStringLiteral("读取单据明细失败"));
+    const stock::StockModule& s = *m.Stock;
+    auto q = stock::Exec(
+        db,
+        QStringLiteral("SELECT d.DetailID, d.%1, d.Quan, d.InPrice, i.%2 FROM %3 d LEFT JOIN %4 i "
+                       "ON i.%5 = d.%1 WHERE d.InOutID = ? ORDER BY d.%1, d.DetailID")
+            .arg(m.Item(), s.ItemPrice, m.Table(QStringLiteral("InOutDetail")), s.ItemTable, s.ItemKey),
+        {id}, QStringLiteral("读取单据明细失败"));
     std::vector<Line> lines;
     while (q.next())
         lines.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), CurrencyFromSql(q.value(2)),
-                         CurrencyFromSql(q.value(3))});
+                         CurrencyFromSql(q.value(3)), CurrencyFromSql(q.value(4))});
     return lines;
 }
 
@@ -100,21 +103,12 @@ void Transition(QSqlDatabase& db, const ModuleTables& m, const QString& id, QStr
 void WriteLineMoney(QSqlDatabase& db, const ModuleTables& m, const Line& line, rtl::Currency inPrice,
                     rtl::Currency inMoney)
 {
-    const stock::StockModule& s = *m.Stock;
-    rtl::Currency price;
-    if (!s.ItemTable.isEmpty()) {
-        QSqlQuery q = RunSql(
-            db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(s.ItemPrice, s.ItemTable, s.ItemKey),
-            {line.Item}, QStringLiteral("读取项目价格失败"));
-        if (q.next())
-            price = CurrencyFromSql(q.value(0));
-    }
-    RunSql(
+    stock::Exec(
         db,
         QStringLiteral("UPDATE %1 SET Price = ?, SumPrice = ?, InPrice = ?, InMoney = ? WHERE DetailID = ?")
             .arg(m.Table(QStringLiteral("InOutDetail"))),
-        {CurrencyToSql(price), CurrencyToSql((price * line.Quan).RoundTo(2)), CurrencyToSql(inPrice),
-         CurrencyToSql(inMoney), line.DetailID},
+        {CurrencyToSql(line.Price), CurrencyToSql((line.Price * line.Quan).RoundTo(2)),
+         CurrencyToSql(inPrice), CurrencyToSql(inMoney), line.DetailID},
         QStringLiteral("修改单据明细金额失败"));
 }
 
@@ -191,6 +185,7 @@ QString NotApplicant(const Header& h, const QString& opID, const QString& office
 void InOutSubmit(ProcedureCall& call, const ModuleTables& m)
 {
     QSqlDatabase& db = call.Connection;
+    const stock::StatementCache statements(db);
     const QString id = call.Input(QStringLiteral("InOutID")).toString();
     const QString opID = call.Input(QStringLiteral("OpID")).toString();
     const QString officeID = call.Input(QStringLiteral("OfficeID")).toString();
@@ -219,6 +214,7 @@ void InOutSubmit(ProcedureCall& call, const ModuleTables& m)
 void InOutAccept(ProcedureCall& call, const ModuleTables& m)
 {
     QSqlDatabase& db = call.Connection;
+    const stock::StatementCache statements(db);
     const QString id = call.Input(QStringLiteral("InOutID")).toString();
     const QString opID = call.Input(QStringLiteral("OpID")).toString();
     const QString officeID = call.Input(QStringLiteral("OfficeID")).toString();

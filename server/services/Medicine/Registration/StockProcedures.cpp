@@ -188,6 +188,7 @@ void InventoryUpdateStock(ProcedureCall& call, const ModuleTables& m)
     const int inventoryID = call.Input(QStringLiteral("InventoryID")).toInt();
     const QString officeID = call.Input(QStringLiteral("OfficeID")).toString();
     const QString opID = call.Input(QStringLiteral("OpID")).toString();
+    const stock::StatementCache statements(db);
     try {
         ChangeState(db, {m.Table(QStringLiteral("InvenMaster")),
                          QStringLiteral("InventoryState"),
