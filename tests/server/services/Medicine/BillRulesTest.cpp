@@ -2,6 +2,7 @@
 // delete bills, lines, stock rows and stocktaking bills in which state, and which values the
 // server writes whatever a (modified) client sent.
 
+#include "tests/server/services/Medicine/MedicineFixture.h"
 #include "tests/server/support/ProcedureHarness.h"
 
 #include "services/Medicine/Stock.h"
@@ -30,6 +31,7 @@ protected:
         ProcedureHarness::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        ClearDemoStock(m_server->GetDatabase());
         Service = QStringLiteral("OzyService_Medicine");
         stock::SetStockClock([] { return Now; });
     }

@@ -3,6 +3,7 @@
 // accept of each bill goes through, nothing is lost or doubled, the stock adds up to a
 // hand-computed table and equals its journal. Bill numbers stay unique across midnight.
 
+#include "tests/server/services/Medicine/MedicineFixture.h"
 #include "tests/server/support/ConcurrentClients.h"
 #include "tests/server/support/ProcedureHarness.h"
 #include "tests/server/support/TestHashers.h"
@@ -104,6 +105,7 @@ protected:
         ProcedureHarness::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        ClearDemoStock(m_server->GetDatabase());
         Service = QStringLiteral("OzyService_Medicine");
         LoadFixture(Bills());
     }

@@ -2,6 +2,7 @@
 // a requisition submitted, refused while short, accepted once and received by the applying
 // office; every refusal leaves state and stock as they were.
 
+#include "tests/server/services/Medicine/MedicineFixture.h"
 #include "tests/server/support/ProcedureHarness.h"
 
 #include "services/Medicine/Stock.h"
@@ -73,6 +74,7 @@ protected:
         ProcedureHarness::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        ClearDemoStock(m_server->GetDatabase());
         Service = QStringLiteral("OzyService_Medicine");
         LoadFixture(Bills());
     }

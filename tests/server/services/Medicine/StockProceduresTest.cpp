@@ -3,6 +3,7 @@
 // books count minus noted book quantity once, also after a movement between counting and
 // confirming; assignment is checked, needs its right and gives one row however often it runs.
 
+#include "tests/server/services/Medicine/MedicineFixture.h"
 #include "tests/server/support/ProcedureHarness.h"
 
 #include "services/Medicine/Stock.h"
@@ -29,6 +30,7 @@ protected:
         ProcedureHarness::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        ClearDemoStock(m_server->GetDatabase());
         Service = QStringLiteral("OzyService_Medicine");
         // The store holds item 1 in lots A (50 at 2) and B (30 at 3), item 2 in lot C (20 at 5).
         stock::SetStockClock([] { return QDateTime(QDate(2026, 11, 1), QTime(8, 0)); });

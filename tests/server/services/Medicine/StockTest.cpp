@@ -2,6 +2,7 @@
 // hand-computed table of lots per office and item; every total equals its lots and its
 // journal, no lot goes negative, and a refused take changes nothing of its transaction.
 
+#include "tests/server/services/Medicine/MedicineFixture.h"
 #include "tests/server/support/ProcedureHarness.h"
 
 #include "services/Medicine/Stock.h"
@@ -43,6 +44,13 @@ QDateTime Day(int day)
 class StockTest : public ProcedureHarness
 {
 protected:
+    void SetUp() override
+    {
+        ProcedureHarness::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ClearDemoStock(m_server->GetDatabase());
+    }
     void TearDown() override
     {
         stock::SetStockClock({});
