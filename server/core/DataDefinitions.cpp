@@ -545,7 +545,9 @@ private:
         } else {
             if (!hasColumn && !s.ReadOnly && s.LogChanges)
                 f.UpdateColumn = s.Name;
-            if (s.ReadOnly || !s.LogChanges)
+            // A read-only field keeps a column only when it names one: the client never writes
+            // it, a table rule may (core/TableRules.h).
+            if ((s.ReadOnly && !hasColumn) || !s.LogChanges)
                 f.UpdateColumn.clear();
         }
         m_table->Fields.push_back(f);

@@ -43,7 +43,8 @@
 // column never written), hidden, default (value text of TDAField::FromText), align=left|
 // right|center, precision, scale, expr (the SQL expression in the select; default: the
 // first alias of "from", a dot and the field name, NULL for a nolog field), column (the update table's
-// column; default: the field name; none for read-only and nolog fields), attr.<Name>=<Value> in order,
+// column; default: the field name; none for nolog fields, nor for read-only ones unless named: a
+// read-only field with a column is written by the table's rule only), attr.<Name>=<Value> in order,
 // session=operator|office|time (a stamped column: on insert and update the server writes the session's
 // operator or office or its own clock, whatever the client sent, and refuses a client's change of it). Param
 // options: type, size, default, and for commands in|out|inout|result and session=operator|office|time (the

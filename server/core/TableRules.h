@@ -54,8 +54,9 @@ public:
     // update a value other than the stored one.
     bool Changes(const QString& field) const;
 
-    // The server writes this value into the field (read-only fields included; the field needs
-    // an update column; insert and update only), whatever the client sent.
+    // The server writes this value into the field, whatever the client sent (insert and update
+    // only). The field needs an update column: a read-only one names it (`readonly column=X`);
+    // stamped and generated fields are the engine's.
     void Set(const QString& field, const rtl::Variant& value);
     // Every field the client changes must be one of these (fields the rule Set, stamped
     // fields and an insert's keys excepted); checked when the rule returns. `message` is the

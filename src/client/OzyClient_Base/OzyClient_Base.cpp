@@ -1,5 +1,8 @@
 #include "client/OzyClient_Base/OzyClient_Base.h"
 
+#include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "framework/App_DAModel/DataContainer.h"
+
 TOzyBaseService* OzyBaseService = nullptr;
 
 TOzyBaseService::TOzyBaseService(const QString& AServiceName, TDataConnection* ADataConnection)
@@ -13,9 +16,16 @@ TOzyBaseService::~TOzyBaseService()
         OzyBaseService = nullptr;
 }
 
-void RegisterBaseData(TDataContainer*)
+void RegisterBaseData(TDataContainer* AContainer)
 {
-    // The module's tables are registered here as the module comes.
+    // The stock bills' item look-ups, at their places among the module's definitions; the
+    // others come with the administration views. The materials look-up keeps its create
+    // parameter for its data object; it is never sent to the server.
+    const QString base = QStringLiteral("OzyService_Base");
+    const TCustomDataClass plain = TCustomData::ClassOf<TCustomData>();
+    AContainer->RegisterData(OzyConnection, base, QStringLiteral("Base_MatStockInOutItem"), plain, 0,
+                             QStringLiteral("bmi.MaterialID = 1"));
+    AContainer->RegisterData(OzyConnection, base, QStringLiteral("Base_StockInOutItem"), plain, 0, QString());
 }
 
 void RegisterBaseOperations()
