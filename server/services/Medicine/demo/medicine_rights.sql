@@ -2,12 +2,10 @@
 -- pharmacists book and requisition drugs (2020), the materials keeper materials (2220), ward
 -- nurses requisition both; the drug store keeper assigns drugs to pharmacies (102010).
 -- A code another module's demo may have added already is not added twice.
-INSERT INTO Sys_Power (PowerID, PowerName, ParentID)
-SELECT '20', '药品管理', '' WHERE NOT EXISTS (SELECT 1 FROM Sys_Power WHERE PowerID = '20');
-INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('2020', '药品出入库', '20');
-INSERT INTO Sys_Power (PowerID, PowerName, ParentID)
-SELECT '22', '物资管理', '' WHERE NOT EXISTS (SELECT 1 FROM Sys_Power WHERE PowerID = '22');
-INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('2220', '物资出入库', '22');
+-- The two-character levels "20" and "22" are left to their modules (a holder of "20" would hold
+-- every 20xx code): the in/out codes stand at the top of the tree.
+INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('2020', '药品出入库', '');
+INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('2220', '物资出入库', '');
 INSERT INTO Sys_Power (PowerID, PowerName, ParentID)
 SELECT '1020', '基础数据', '10' WHERE NOT EXISTS (SELECT 1 FROM Sys_Power WHERE PowerID = '1020');
 INSERT INTO Sys_Power (PowerID, PowerName, ParentID)
