@@ -2,6 +2,7 @@
 
 #include "services/Base/BaseService.h"
 #include "services/Demo/DemoService.h"
+#include "services/Medicine/MedicineService.h"
 #include "services/Report/ReportService.h"
 #include "services/System/SystemService.h"
 
@@ -10,7 +11,8 @@ namespace ozyserver {
 const std::vector<ServiceModule>& BuiltInServices()
 {
     static const std::vector<ServiceModule> services = {SystemServiceModule(), ReportServiceModule(),
-                                                        DemoServiceModule(), BaseServiceModule()};
+                                                        DemoServiceModule(), BaseServiceModule(),
+                                                        MedicineServiceModule()};
     return services;
 }
 
