@@ -76,7 +76,7 @@ TEST(ScriptNamespaces, TheDemoScriptsCompile)
     reg.AddRoutine(QStringLiteral("procedure Println(Text: Variant);"),
                    [](pascal::HostCall&) { return pascal::Value(); });
     ASSERT_TRUE(reg.Resolve());
-    for (const char* id : {"DEMO_HELLO", "DEMO_CALC", "DEMO_VIEW", "DEMO_PLUGIN_BUTTON"}) {
+    for (const char* id : {"DEMO_HELLO", "DEMO_CALC", "DEMO_VIEW", "DEMO_PLUGIN_BUTTON", "DEMO_CLINIC_NO"}) {
         SCOPED_TRACE(id);
         const QString script = DemoScript(QString::fromLatin1(id));
         ASSERT_FALSE(script.isEmpty());

@@ -12,6 +12,7 @@
 
 TDataConnection* OzyConnection = nullptr;
 TOzyUser* OzyUser = nullptr;
+void (*FreeOzyEditWrappers)() = nullptr;
 
 // ---- TOzyUser
 
@@ -196,8 +197,8 @@ void ResetDictPinyin(const QString& ALogicalName)
 
 void InitializeOzyClient_Classes()
 {
-    // 1. Numbered functions 0x101 and 0x102 (InputClinicNo): registered here once the
-    //    outpatient-number dialog exists.
+    // 1. Numbered functions 0x101 and 0x102 (InputClinicNo): registered by the widget half
+    //    (views/ClinicNoInput.h), since the number dialog is a widget.
     // 2. CustomDataPrintProc := PrintCustomData: set here once server-rendered printing exists.
     // 3. DevStatusBar, then DevAlertWindow (owner: the application object): made by the
     //    widget half of this unit (views/OzyClientViews.h), which starts right after this one.
@@ -214,8 +215,8 @@ void InitializeOzyClient_Classes()
     // 5. The user on that connection.
     OzyUser = new TOzyUser(OzyConnection);
 
-    // 6. SerialIDWrapper ("SerialID") and RecipeGroupWrapper ("RecipeGroup"): created here
-    //    once the two edit wrappers exist.
+    // 6. SerialIDWrapper ("SerialID"): made by the widget half, which starts right after this
+    //    one. RecipeGroupWrapper ("RecipeGroup"): made there once it exists.
 }
 
 void FinalizeOzyClient_Classes()
@@ -233,5 +234,9 @@ void FinalizeOzyClient_Classes()
         DataConnection = nullptr;
     delete OzyConnection;
     OzyConnection = nullptr;
-    // The edit wrappers go here once they exist.
+    // Last, the edit wrappers.
+    if (FreeOzyEditWrappers) {
+        FreeOzyEditWrappers();
+        FreeOzyEditWrappers = nullptr;
+    }
 }

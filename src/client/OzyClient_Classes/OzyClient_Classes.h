@@ -72,6 +72,10 @@ extern TDataConnection* OzyConnection;
 // The logged-in user, bound to OzyConnection.
 extern TOzyUser* OzyUser;
 
+// The last step of the unit's shut-down, after OzyUser and OzyConnection are freed. The widget
+// half shuts down before this half, so it leaves the freeing of the edit wrappers here.
+extern void (*FreeOzyEditWrappers)();
+
 // How long the logout at exit waits for a server that may be gone.
 constexpr int OzyExitLogoutTimeoutMs = 2000;
 

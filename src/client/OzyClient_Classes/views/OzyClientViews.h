@@ -1,6 +1,7 @@
 #pragma once
 // The widget half of the client's foundation: the status bar at the bottom of the main window
-// and the alerts that slide in, both owned by the application object and fed by the log.
+// and the alerts that slide in, both owned by the application object and fed by the log; the
+// serial-number edit wrapper (SerialIDWrapper.h) and the number dialog (ClinicNoInput.h).
 
 class TDevStatusBar;
 class TDevAlertWindow;
@@ -8,7 +9,9 @@ class TDevAlertWindow;
 extern TDevStatusBar* DevStatusBar;
 extern TDevAlertWindow* DevAlertWindow;
 
-// Unit start-up and shut-down of the widget half: makes DevStatusBar, then DevAlertWindow;
-// frees them in reverse.
+// Unit start-up and shut-down of the widget half: registers the number dialog's functions
+// 0x101 and 0x102, makes DevStatusBar, then DevAlertWindow, then SerialIDWrapper; frees the
+// number dialog and the two bars in reverse, and leaves SerialIDWrapper to the core half's
+// shut-down (FreeOzyEditWrappers), which runs after this one.
 void InitializeOzyClient_Classes_Views();
 void FinalizeOzyClient_Classes_Views();
