@@ -10,10 +10,9 @@
 #include "framework/ScriptBindings/App_Function/IMPORT_App_Function.h"
 #include "platform/pascal/Program.h"
 #include "platform/pascal/Registry.h"
+#include "tests/support/DemoScripts.h"
 #include "tests/support/ScriptDeclarations.h"
 #include "tests/support/TestSupport.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -33,33 +32,7 @@ void RegisterAll(pascal::Registry& reg)
 // The text of a Sys_Script row of the demo data, quotes unescaped.
 QString DemoScript(const QString& scriptID)
 {
-    QFile f(testsupport::SourceDir() + QStringLiteral("/server/services/System/demo/scripts.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString sql = QString::fromUtf8(f.readAll());
-    const int row = sql.indexOf(QStringLiteral("('") + scriptID + QStringLiteral("'"));
-    if (row < 0)
-        return {};
-    // ('ID', 'Name', 'Category', 'Content', ...: the fourth quoted value.
-    int pos = row + 1;
-    QString value;
-    for (int field = 0; field < 4; ++field) {
-        pos = sql.indexOf(QLatin1Char('\''), pos);
-        value.clear();
-        for (++pos; pos < sql.size(); ++pos) {
-            if (sql[pos] == QLatin1Char('\'')) {
-                if (pos + 1 < sql.size() && sql[pos + 1] == QLatin1Char('\'')) {
-                    value += QLatin1Char('\'');
-                    ++pos;
-                    continue;
-                }
-                ++pos;
-                break;
-            }
-            value += sql[pos];
-        }
-    }
-    return value;
+    return testsupport::DemoScriptRow(scriptID).value(QStringLiteral("Content"));
 }
 
 // The demo's data-view script compiles against this namespace and the members of the other
@@ -103,7 +76,8 @@ TEST(ScriptNamespaces, TheDemoScriptsCompile)
     reg.AddRoutine(QStringLiteral("procedure Println(Text: Variant);"),
                    [](pascal::HostCall&) { return pascal::Value(); });
     ASSERT_TRUE(reg.Resolve());
-    for (const char* id : {"DEMO_HELLO", "DEMO_CALC", "DEMO_VIEW", "DEMO_PLUGIN_BUTTON"}) {
+    for (const char* id :
+         {"DEMO_HELLO", "DEMO_CALC", "DEMO_VIEW", "DEMO_PLUGIN_BUTTON", "DEMO_ORDER", "DEMO_CLINIC_NO"}) {
         SCOPED_TRACE(id);
         const QString script = DemoScript(QString::fromLatin1(id));
         ASSERT_FALSE(script.isEmpty());

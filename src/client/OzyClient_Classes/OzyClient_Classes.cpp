@@ -206,8 +206,8 @@ void ResetDictPinyin(const QString& ALogicalName)
 
 void InitializeOzyClient_Classes()
 {
-    // 1. Numbered functions 0x101 and 0x102 (InputClinicNo): registered here once the
-    //    outpatient-number dialog exists.
+    // 1. Numbered functions 0x101 and 0x102 (InputClinicNo): registered by the widget half
+    //    (views/ClinicNoInput.h), since the number dialog is a widget.
     // 2. CustomDataPrintProc := PrintCustomData: set by the widget half (views/OzyClientViews.h),
     //    where the data views' print hook lives.
     // 3. DevStatusBar, then DevAlertWindow (owner: the application object): made by the

@@ -385,7 +385,7 @@ TEST_P(DataQueryTest, ParametersLimitsAndStructuredNull)
     EXPECT_EQ(Rows("Sys_Script", {}, -1, outpatient),
               QStringList({QStringLiteral("CLN_OLD"), QStringLiteral("CLN_REGISTER")}));
     // three rows of the schema files and the five demo script operations
-    EXPECT_EQ(Rows("Sys_Script", {}).size(), 8);
+    EXPECT_EQ(Rows("Sys_Script", {}).size(), 9);
 
     EXPECT_EQ(Rows("Dict_Drug", "", 0).size(), 0);
     EXPECT_EQ(Rows("Dict_Drug", "", 7).size(), 7);

@@ -143,3 +143,21 @@ end;
 
 begin
 end.', 0, '2025-12-01 09:00:00', 'print', 'S35');
+
+-- Demo number input: the outpatient-number dialog through numbered function 0x101; "12",
+-- Enter, Enter logs today's number; a cancel logs that nothing was entered.
+INSERT INTO Sys_Script (ScriptID, ScriptName, Category, Content, Disabled, ModifyTime, ImageName, OrderNum) VALUES
+  ('DEMO_CLINIC_NO', '脚本输入门诊号', '演示', 'function DoExecute(CommandID: Integer; const Param: array of Variant): Variant;
+var
+  ClinicNo: string;
+begin
+  ClinicNo := VarToStr(AppCore.Functions.Execute($101, [''输入门诊号'']));
+  if ClinicNo <> '''' then
+    Println(''门诊号: '' + ClinicNo)
+  else
+    Println(''没有输入门诊号'');
+  Result := ClinicNo;
+end;
+
+begin
+end.', 0, '2025-12-01 09:00:00', 'card', 'S60');

@@ -105,8 +105,13 @@ void TControlWrapper::Unwrap(const QObject* ATarget)
 
 void TControlWrapper::TargetFreed(const QObject* ATarget)
 {
-    if (!m_destroying)
-        Unwrap(ATarget);
+    if (m_destroying)
+        return;
+    // A widget tells of its end from its own destructor, while pointers to it still hold it:
+    // the wrap info must see a target that is gone, not a half-destroyed one.
+    if (TWrapInfo* info = FindWrapInfo(ATarget))
+        info->m_target.clear();
+    Unwrap(ATarget);
 }
 
 void TControlWrapper::Release(std::unique_ptr<TWrapInfo> AWrapInfo)

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QToolButton>
 
@@ -11,47 +10,36 @@ TDataViewFilterEdit::TDataViewFilterEdit(QWidget* parent) : QWidget(parent)
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    m_line = new QLineEdit(this);
-    m_button = new QToolButton(this);
-    m_button->setText(QStringLiteral("×"));
-    m_button->setFocusPolicy(Qt::NoFocus);
-    m_button->setAutoRaise(true);
+    m_line = new TcxMaskEdit(this);
+    m_line->SetClearKey(QKeySequence(Qt::Key_Delete));
+    m_button = m_line->AddClearButton();
     box->addWidget(m_line, 1);
-    box->addWidget(m_button);
     setFocusProxy(m_line);
     m_line->installEventFilter(this);
-    connect(m_line, &QLineEdit::textChanged, this, [this](const QString& text) {
+    m_line->OnChange.Add([this](QObject*) {
         if (OnChange)
-            OnChange(text);
+            OnChange(m_line->text());
     });
-    connect(m_button, &QToolButton::clicked, this, [this] { ClickButton(); });
+    m_line->OnKeyDown.Add([this](QObject*, int& key, Qt::KeyboardModifiers shift) {
+        if (OnKeyDown && OnKeyDown(key, shift))
+            key = 0;
+    });
 }
 
 void TDataViewFilterEdit::ClickButton()
 {
-    m_line->clear();
+    m_button->click();
 }
 
 bool TDataViewFilterEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_line) {
-        if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-            if (OnKeyDown && OnKeyDown(key->key(), mods))
-                return true;
-            if (!m_clearKey.isEmpty() && QKeySequence(key->keyCombination()) == m_clearKey) {
-                m_line->clear();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusIn && !m_autoSelect) {
-            // A line edit selects its text when tabbed into; this edit keeps the caret instead.
-            QPointer<QLineEdit> line(m_line);
-            QTimer::singleShot(0, m_line, [line] {
-                if (line && line->hasSelectedText())
-                    line->deselect();
-            });
-        }
+    if (watched == m_line && event->type() == QEvent::FocusIn && !m_autoSelect) {
+        // A line edit selects its text when tabbed into; this edit keeps the caret instead.
+        QPointer<QLineEdit> line(m_line);
+        QTimer::singleShot(0, m_line, [line] {
+            if (line && line->hasSelectedText())
+                line->deselect();
+        });
     }
     return QWidget::eventFilter(watched, event);
 }

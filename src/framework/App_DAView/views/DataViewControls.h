@@ -1,11 +1,10 @@
 #pragma once
-// The two small editors of a data view's tool-bar row: the filter edit (a text box with a
+// The two small editors of a data view's tool-bar row: the filter edit (a mask edit with the
 // "×" text button that empties it, a clear key and a hook for navigation keys) and the
 // period date edits (a display format while not focused, an edit format while focused).
 
 #include "platform/widgets/controls/Editors.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,13 +24,13 @@ public:
     int MaxLength() const { return m_line->maxLength(); }
     void SetMaxLength(int AValue) { m_line->setMaxLength(AValue); }
     // The key that empties the edit (Del by default); an empty sequence switches it off.
-    QKeySequence ClearKey() const { return m_clearKey; }
-    void SetClearKey(const QKeySequence& AKey) { m_clearKey = AKey; }
+    QKeySequence ClearKey() const { return m_line->ClearKey(); }
+    void SetClearKey(const QKeySequence& AKey) { m_line->SetClearKey(AKey); }
     // Whether the text is selected when the edit takes the focus (off by default).
     bool AutoSelect() const { return m_autoSelect; }
     void SetAutoSelect(bool AValue) { m_autoSelect = AValue; }
 
-    QLineEdit* LineEdit() const { return m_line; }
+    TcxMaskEdit* LineEdit() const { return m_line; }
     QToolButton* ClearButton() const { return m_button; }
     // What the "×" button does (empties the text).
     void ClickButton();
@@ -45,9 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* m_line;
+    TcxMaskEdit* m_line;
     QToolButton* m_button;
-    QKeySequence m_clearKey{Qt::Key_Delete};
     bool m_autoSelect = false;
 };
 

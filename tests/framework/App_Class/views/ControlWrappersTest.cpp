@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTableView>
+#include <QWidget>
 
 #include <memory>
 
@@ -92,6 +93,18 @@ TEST(ControlWrapperTest, FreeingATargetOrUnwrappingRemovesOnlyItsWrapInfo)
     EXPECT_EQ(wrapper.WrapCount(), 1);
     EXPECT_NE(wrapper.FindWrapInfo(&kept), nullptr);
     EXPECT_EQ(wrapper.log, QStringList({"wrap1", "wrap2", "wrap3", "unwrap1:gone", "unwrap2:live"}));
+}
+
+// A widget announces its end from its own destructor, while guarded pointers still hold it:
+// the wrap info must not take it for a living one.
+TEST(ControlWrapperTest, AFreedWidgetIsGoneForItsWrapInfo)
+{
+    TProbeWrapper wrapper;
+    auto* freed = new QWidget;
+    wrapper.Wrap(freed)->Wrap();
+    delete freed;
+    EXPECT_EQ(wrapper.WrapCount(), 0);
+    EXPECT_EQ(wrapper.log, QStringList({"wrap1", "unwrap1:gone"}));
 }
 
 TEST(ControlWrapperTest, WrapperEndUnwrapsLivingTargetsNewestFirst)
