@@ -6,9 +6,12 @@
 //
 //   recipe_group_demo [select]
 //
+// An outpatient-number edit in the header row shows the serial-number wrapper: "12", Enter
+// prints today's number.
 // "select" selects the last three lines, so a screenshot can show them before a key.
 
 #include "client/OzyClient_Classes/views/RecipeGroupWrapper.h"
+#include "client/OzyClient_Classes/views/SerialIDWrapper.h"
 #include "core/OzyServer.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_DAModel/CustomData.h"
@@ -17,6 +20,7 @@
 #include "framework/App_DAView/views/GridDataViews.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "platform/dataaccess/DADataTable.h"
+#include "platform/widgets/controls/Editors.h"
 #include "platform/widgets/layout/LayoutControl.h"
 #include "platform/widgets/tableview/GridDataController.h"
 #include "tests/server/support/ServerClient.h"
@@ -73,9 +77,16 @@ int main(int argc, char** argv)
     wrapper.setObjectName(QStringLiteral("RecipeGroup"));
     wrapper.WrapView(view.get());
 
-    // SERIAL-NUMBER EDIT: the outpatient-number edit goes here, once the serial-number wrapper
-    // is merged: a TcxMaskEdit in its own item of the header row (view->ToolBarGroup(), caption
-    // "门诊号:"), wrapped by that wrapper with date kind 3 and sequence length 4.
+    // The outpatient-number edit in the header row: a few digits and Enter complete today's
+    // number (date kind 3, sequence of 4), which the demo prints.
+    TSerialIDWrapper serialWrapper(nullptr);
+    serialWrapper.setObjectName(QStringLiteral("SerialID"));
+    auto* clinicNo = new TcxMaskEdit(view.get());
+    serialWrapper.WrapEdit(clinicNo, 3, 4)->OnEntered = [clinicNo](QObject*) {
+        std::printf("门诊号 %s\n", qPrintable(clinicNo->Text()));
+        std::fflush(stdout);
+    };
+    view->ToolBarGroup()->CreateItem(clinicNo, QStringLiteral("门诊号:"));
 
     if (args.contains(QStringLiteral("select"))) {
         TcxGridDBDataController* controller = view->DataController();

@@ -384,7 +384,7 @@ TEST_P(DataQueryTest, ParametersLimitsAndStructuredNull)
     outpatient.Add(QStringLiteral("Category"), TDADataType::datString, QStringLiteral("门诊"));
     EXPECT_EQ(Rows("Sys_Script", {}, -1, outpatient),
               QStringList({QStringLiteral("CLN_OLD"), QStringLiteral("CLN_REGISTER")}));
-    // three rows of the schema files and the five demo script operations
+    // three rows of the schema files and the six demo script operations
     EXPECT_EQ(Rows("Sys_Script", {}).size(), 9);
 
     EXPECT_EQ(Rows("Dict_Drug", "", 0).size(), 0);
