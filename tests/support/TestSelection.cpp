@@ -56,11 +56,11 @@ bool EndsWithSource(const std::string& file, const std::string& source)
 bool FilterMatches(const std::string& fullName, const std::string& filter)
 {
     const std::size_t dash = filter.find('-');
-    std::string positive = filter.substr(0, dash);
+    const std::string positive = filter.substr(0, dash);
     const std::string negative = dash == std::string::npos ? std::string() : filter.substr(dash + 1);
-    if (positive.empty())
-        positive = "*";
-    return AnyMatches(positive, fullName) && (negative.empty() || !AnyMatches(negative, fullName));
+    // No positive part selects everything (GCC 12 at -O2 warns falsely on assigning "*" here).
+    const bool selected = positive.empty() || AnyMatches(positive, fullName);
+    return selected && (negative.empty() || !AnyMatches(negative, fullName));
 }
 
 std::vector<std::string> SplitSources(const std::string& list)
