@@ -29,7 +29,7 @@
 
 namespace {
 
-const QDate kToday(2026, 3, 5);
+const QDate kDialogDay(2026, 3, 5);
 
 class ClinicNoFixture : public DialogFixture
 {
@@ -38,7 +38,7 @@ protected:
     {
         DialogFixture::SetUp();
         SerialIDWrapper = new TSerialIDWrapper;
-        SerialIDWrapper->Today = [] { return kToday; };
+        SerialIDWrapper->Today = [] { return kDialogDay; };
         RegisterClinicNoFunctions();
     }
     void TearDown() override
