@@ -43,8 +43,8 @@ FrameCheck CheckFrameHeader(const char* data, qint64 available, qint64 maxPayloa
 
 int Deadline::RemainingMs() const
 {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now());
+    // Rounded up: a wait made of several slices, each taking what is left, never ends early.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now());
     return left.count() <= 0 ? 0 : int(std::min<qint64>(left.count(), 1 << 30));
 }
 
