@@ -13,6 +13,7 @@
 #include "client/OzyClient_Classes/views/ServerReportPrint.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
 #include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
+#include "tests/client/support/OrganizerUnits.h"
 
 #include "core/OzyServer.h"
 
@@ -152,16 +153,9 @@ int main(int argc, char** argv)
         config.write("[Report]\r\nPdfPrinterFolder=pdf\r\n");
     }
     auto core = std::make_unique<TAppCore>(root + QStringLiteral("bin/ozy"));
-    InitializeApp_DAModel();
-    InitializeApp_DevExpress();
-    InitializeApp_Class();
-    InitializeApp_DAView();
-    InitializeApp_LoginForm();
-    InitializeOzyLibrary_Intf();
-    InitializeOzyClient_Classes();
-    InitializeOzyClient_Classes_Views();
-    OzyConnection->SetTargetUrl(QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port()));
-    InitializeOzyClient_Organizer();
+    testsupport::StartUnitsUpToOrganizer([&server] {
+        OzyConnection->SetTargetUrl(QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port()));
+    });
     int rc = 0;
     try {
         if (!OzyUser->DoLogin(kUser, kPassword))
@@ -266,17 +260,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_printing: %s\n", qPrintable(rtl::ExceptionMessage(e)));
         rc = 1;
     }
-    FinalizeOzyClient_Organizer();
-    FinalizeOzyClient_Classes_Views();
-    FinalizeOzyClient_Classes();
-    FinalizeOzyLibrary_Intf();
-    FreeFastReport();
-    FreeReporterDialog();
-    FinalizeApp_LoginForm();
-    FinalizeApp_DAView();
-    FinalizeApp_Class();
-    FinalizeApp_DevExpress();
-    FinalizeApp_DAModel();
+    testsupport::StopUnitsUpToOrganizer();
     core.reset();
     qInstallMessageHandler(g_previousHandler);
     return rc;

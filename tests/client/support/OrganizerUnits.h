@@ -9,6 +9,7 @@
 #include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
 
 #include "framework/App_Class/views/ClassUnit.h"
+#include "framework/App_Class/views/PrinterDialogs.h"
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DAView/views/DictIMEDialog.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
@@ -44,6 +45,7 @@ inline void StopUnitsUpToOrganizer()
     FinalizeOzyClient_Classes();
     FinalizeOzyLibrary_Intf();
     FreeFastReport();
+    FreeReporterDialog();
     FinalizeApp_LoginForm();
     FinalizeApp_DAView();
     FinalizeApp_Class();

@@ -2,6 +2,7 @@
 // templates, the client's units up to the organizer, the demo order list printing two selected
 // orders through the report dialog onto the PDF output printer; pdftotext reads the slips back.
 
+#include "tests/client/support/OrganizerUnits.h"
 #include "tests/server/support/ServerFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,16 +66,8 @@ protected:
         config.close();
         m_pdfFolder = m_app.path() + QStringLiteral("/pdf");
         m_core = std::make_unique<TAppCore>(exe);
-        InitializeApp_DAModel();
-        InitializeApp_DevExpress();
-        InitializeApp_Class();
-        InitializeApp_DAView();
-        InitializeApp_LoginForm();
-        InitializeOzyLibrary_Intf();
-        InitializeOzyClient_Classes();
-        InitializeOzyClient_Classes_Views();
-        OzyConnection->ConnectLocalServer(&m_server->LocalServer());
-        InitializeOzyClient_Organizer();
+        testsupport::StartUnitsUpToOrganizer(
+            [this] { OzyConnection->ConnectLocalServer(&m_server->LocalServer()); });
         m_started = true;
         rtl::ModalSeam::ClearPending();
         rtl::ModalSeam::ClearHistory();
@@ -87,17 +80,7 @@ protected:
         m_view.reset();
         m_orders.reset();
         if (m_started) {
-            FinalizeOzyClient_Organizer();
-            FinalizeOzyClient_Classes_Views();
-            FinalizeOzyClient_Classes();
-            FinalizeOzyLibrary_Intf();
-            FreeFastReport();
-            FreeReporterDialog();
-            FinalizeApp_LoginForm();
-            FinalizeApp_DAView();
-            FinalizeApp_Class();
-            FinalizeApp_DevExpress();
-            FinalizeApp_DAModel();
+            testsupport::StopUnitsUpToOrganizer();
             m_core.reset();
         }
         report::SetPdfOutputFolder({});
