@@ -23,16 +23,13 @@ const HarnessCaller Nurse{QStringLiteral("hs01"), QStringLiteral("2001"), {QStri
 
 const QDateTime Now(QDate(2026, 11, 20), QTime(10, 30));
 
-class BillRulesTest : public ProcedureHarness
+class BillRulesTest : public MedicineHarness
 {
 protected:
     void SetUp() override
     {
-        ProcedureHarness::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (!StartWithoutStock())
             return;
-        ClearDemoStock(m_server->GetDatabase());
-        Service = QStringLiteral("OzyService_Medicine");
         stock::SetStockClock([] { return Now; });
     }
     void TearDown() override

@@ -96,17 +96,14 @@ HarnessFixture Bills()
     return f;
 }
 
-class InOutConcurrencyTest : public ProcedureHarness
+class InOutConcurrencyTest : public MedicineHarness
 {
 protected:
     void SetUp() override
     {
         m_hasher = std::make_shared<CountingHasher>();
-        ProcedureHarness::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (!StartWithoutStock())
             return;
-        ClearDemoStock(m_server->GetDatabase());
-        Service = QStringLiteral("OzyService_Medicine");
         LoadFixture(Bills());
     }
     void TearDown() override

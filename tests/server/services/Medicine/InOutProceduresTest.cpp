@@ -66,16 +66,13 @@ const QString StateOf = QStringLiteral("SELECT InOutID, InOutState FROM Med_InOu
 const QString StockOf =
     QStringLiteral("SELECT OfficeID, FeeID, Quan, StockMoney FROM Med_Stock ORDER BY OfficeID, FeeID");
 
-class InOutProceduresTest : public ProcedureHarness
+class InOutProceduresTest : public MedicineHarness
 {
 protected:
     void SetUp() override
     {
-        ProcedureHarness::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (!StartWithoutStock())
             return;
-        ClearDemoStock(m_server->GetDatabase());
-        Service = QStringLiteral("OzyService_Medicine");
         LoadFixture(Bills());
     }
 };

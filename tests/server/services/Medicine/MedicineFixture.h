@@ -18,4 +18,21 @@ inline void ClearDemoStock(ozyserver::Database& db)
     db.Exec(QStringLiteral("DELETE FROM Med_CheckBatch"));
 }
 
+// The harness on OzyService_Medicine, over the demo hospital without its stock.
+class MedicineHarness : public ProcedureHarness
+{
+protected:
+    // Starts the harness and clears the demo stock; false when the harness skipped or failed,
+    // and the test's own set-up then does nothing either.
+    bool StartWithoutStock()
+    {
+        ProcedureHarness::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return false;
+        ClearDemoStock(m_server->GetDatabase());
+        Service = QStringLiteral("OzyService_Medicine");
+        return true;
+    }
+};
+
 } // namespace testsupport

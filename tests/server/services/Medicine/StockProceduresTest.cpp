@@ -22,16 +22,13 @@ const HarnessCaller Pharmacist{QStringLiteral("yf01"), Pharmacy, {QStringLiteral
 const HarnessCaller Nurse{QStringLiteral("hs01"), QStringLiteral("2001"), {QStringLiteral("2220")}};
 const HarnessCaller ItemKeeper{QStringLiteral("wj01"), QStringLiteral("0702"), {QStringLiteral("102010")}};
 
-class StockProceduresTest : public ProcedureHarness
+class StockProceduresTest : public MedicineHarness
 {
 protected:
     void SetUp() override
     {
-        ProcedureHarness::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (!StartWithoutStock())
             return;
-        ClearDemoStock(m_server->GetDatabase());
-        Service = QStringLiteral("OzyService_Medicine");
         // The store holds item 1 in lots A (50 at 2) and B (30 at 3), item 2 in lot C (20 at 5).
         stock::SetStockClock([] { return QDateTime(QDate(2026, 11, 1), QTime(8, 0)); });
         Put(1, QStringLiteral("A"), 50, 2);

@@ -41,16 +41,10 @@ QDateTime Day(int day)
     return QDateTime(QDate(2026, 11, day), QTime(9, 0));
 }
 
-class StockTest : public ProcedureHarness
+class StockTest : public MedicineHarness
 {
 protected:
-    void SetUp() override
-    {
-        ProcedureHarness::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ClearDemoStock(m_server->GetDatabase());
-    }
+    void SetUp() override { StartWithoutStock(); }
     void TearDown() override
     {
         stock::SetStockClock({});
