@@ -33,6 +33,7 @@ option(OZY_UNITY_BUILD "Compile each target's sources in batches" OFF)
 set(OZY_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 set(OZY_NO_UNITY
     bench_widgets # every benchmark file has its own kRows
+    server_medicine_service_test # each suite names its own operators (Pharmacist, Nurse, Store)
 )
 # Single files that stay out of their target's batches, each for a file-local helper or
 # constant whose name another file of the same target also defines for itself.
@@ -56,6 +57,7 @@ set(OZY_NO_UNITY_SOURCES
     tests/platform/report/GroupTotalsTest.cpp # Wrap
     tests/platform/widgets/TreeListTest.cpp # fName (CardViewTest.cpp)
     tests/server/core/DataServiceTest.cpp # System, kDefinitions
+    tests/server/core/TableRuleTest.cpp # Service, kDefinitions (StampedColumnTest.cpp)
     tests/framework/App_DAView/GridDataViewServerTest.cpp # System (DataViewServerTest.cpp)
     bench/grid/TreeBench.cpp # Big
 )
