@@ -5,7 +5,6 @@
 // Options: --lines N (500)  --desks N (20)  --bills N (50 per desk)  --sqlite-only
 
 #include "bench/support/ServerBench.h"
-#include "tests/server/support/PgCluster.h"
 
 #include "services/Medicine/Stock.h"
 
@@ -18,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -215,22 +213,8 @@ int main(int argc, char** argv)
     const int bills = IntArg(args, QStringLiteral("--bills"), 50);
     std::printf("pharmacy accept over loopback TCP, %d cores\n", QThread::idealThreadCount());
 
-    QTemporaryDir dir;
-    ozyserver::ServerSettings sqlite;
-    sqlite.Database.File = dir.filePath(QStringLiteral("bench.db"));
-    Run("SQLite:    ", sqlite, lines, desks, bills);
-
-    if (args.contains(QStringLiteral("--sqlite-only")) || testsupport::PgCluster::FindBinaries().isEmpty())
-        return 0;
-    testsupport::PgCluster pg;
-    pg.Start();
-    ozyserver::ServerSettings postgres;
-    postgres.Database.Kind = ozyserver::DatabaseKind::PostgreSQL;
-    postgres.Database.Host = QStringLiteral("127.0.0.1");
-    postgres.Database.Port = pg.Port();
-    postgres.Database.User = pg.User();
-    postgres.Database.Name = pg.CreateDatabase();
-    Run("PostgreSQL:", postgres, lines, desks, bills);
-    pg.Stop();
+    benchsupport::ForEachDatabase(args, [&](const char* label, const ozyserver::ServerSettings& settings) {
+        Run(label, settings, lines, desks, bills);
+    });
     return 0;
 }

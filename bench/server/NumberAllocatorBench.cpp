@@ -4,7 +4,6 @@
 // Options: --clients N (20)  --numbers N (500 per client)  --sqlite-only
 
 #include "bench/support/ServerBench.h"
-#include "tests/server/support/PgCluster.h"
 
 #include "core/DataQuery.h"
 #include "core/OzyServer.h"
@@ -18,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -112,24 +110,8 @@ int main(int argc, char** argv)
     std::printf("number allocator: %d clients x %d numbers, %u cores\n", clients, numbers,
                 std::thread::hardware_concurrency());
 
-    QTemporaryDir dir;
-    ozyserver::ServerSettings sqlite;
-    sqlite.Port = 0;
-    sqlite.Database.File = dir.filePath(QStringLiteral("bench.db"));
-    Print("SQLite:    ", Run(sqlite, clients, numbers));
-
-    if (args.contains(QStringLiteral("--sqlite-only")) || testsupport::PgCluster::FindBinaries().isEmpty())
-        return 0;
-    testsupport::PgCluster pg;
-    pg.Start();
-    ozyserver::ServerSettings postgres;
-    postgres.Port = 0;
-    postgres.Database.Kind = ozyserver::DatabaseKind::PostgreSQL;
-    postgres.Database.Host = QStringLiteral("127.0.0.1");
-    postgres.Database.Port = pg.Port();
-    postgres.Database.User = pg.User();
-    postgres.Database.Name = pg.CreateDatabase();
-    Print("PostgreSQL:", Run(postgres, clients, numbers));
-    pg.Stop();
+    benchsupport::ForEachDatabase(args, [&](const char* label, const ozyserver::ServerSettings& settings) {
+        Print(label, Run(settings, clients, numbers));
+    });
     return 0;
 }

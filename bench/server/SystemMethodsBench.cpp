@@ -8,7 +8,6 @@
 //          --sqlite-only
 
 #include "bench/support/ServerBench.h"
-#include "tests/server/support/PgCluster.h"
 
 #include "core/OzyServer.h"
 #include "core/PasswordHash.h"
@@ -22,7 +21,6 @@
 #include <QCoreApplication>
 #include <QSet>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -194,22 +192,8 @@ int main(int argc, char** argv)
     const int keys = IntArg(args, QStringLiteral("--keys"), 500);
     std::printf("system service round trips, %u cores\n", std::thread::hardware_concurrency());
 
-    QTemporaryDir dir;
-    ozyserver::ServerSettings sqlite;
-    sqlite.Database.File = dir.filePath(QStringLiteral("bench.db"));
-    Run("SQLite:    ", sqlite, calls, clients, keys);
-
-    if (args.contains(QStringLiteral("--sqlite-only")) || testsupport::PgCluster::FindBinaries().isEmpty())
-        return 0;
-    testsupport::PgCluster pg;
-    pg.Start();
-    ozyserver::ServerSettings postgres;
-    postgres.Database.Kind = ozyserver::DatabaseKind::PostgreSQL;
-    postgres.Database.Host = QStringLiteral("127.0.0.1");
-    postgres.Database.Port = pg.Port();
-    postgres.Database.User = pg.User();
-    postgres.Database.Name = pg.CreateDatabase();
-    Run("PostgreSQL:", postgres, calls, clients, keys);
-    pg.Stop();
+    benchsupport::ForEachDatabase(args, [&](const char* label, const ozyserver::ServerSettings& settings) {
+        Run(label, settings, calls, clients, keys);
+    });
     return 0;
 }

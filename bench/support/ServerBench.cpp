@@ -1,4 +1,7 @@
 #include "bench/support/ServerBench.h"
+#include "tests/server/support/PgCluster.h"
+
+#include <QTemporaryDir>
 
 namespace benchsupport {
 
@@ -45,6 +48,30 @@ bool Login(Desk& desk, const QString& user, const QString& password)
         if (p.Flag == fResult)
             return p.Value.toString().split(QStringLiteral("\r\n")).contains(QStringLiteral("OK"));
     return false;
+}
+
+void ForEachDatabase(const QStringList& args,
+                     const std::function<void(const char* label, const ozyserver::ServerSettings&)>& run)
+{
+    QTemporaryDir dir;
+    ozyserver::ServerSettings sqlite;
+    sqlite.Port = 0;
+    sqlite.Database.File = dir.filePath(QStringLiteral("bench.db"));
+    run("SQLite:    ", sqlite);
+
+    if (args.contains(QStringLiteral("--sqlite-only")) || testsupport::PgCluster::FindBinaries().isEmpty())
+        return;
+    testsupport::PgCluster pg;
+    pg.Start();
+    ozyserver::ServerSettings postgres;
+    postgres.Port = 0;
+    postgres.Database.Kind = ozyserver::DatabaseKind::PostgreSQL;
+    postgres.Database.Host = QStringLiteral("127.0.0.1");
+    postgres.Database.Port = pg.Port();
+    postgres.Database.User = pg.User();
+    postgres.Database.Name = pg.CreateDatabase();
+    run("PostgreSQL:", postgres);
+    pg.Stop();
 }
 
 } // namespace benchsupport

@@ -4,6 +4,7 @@
 // data adapter over the in-process server) that logs in as an operator.
 
 #include "core/PasswordHash.h"
+#include "core/ServerSettings.h"
 
 #include "platform/dataaccess/remote/DARemoteDataAdapter.h"
 #include "platform/remoting/Channel.h"
@@ -12,6 +13,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace benchsupport {
 
@@ -39,6 +42,12 @@ struct Desk
     remoting::TRORemoteService service;
     da::TDARemoteDataAdapter adapter;
 };
+
+// Runs `run` on a fresh SQLite database, then on a throwaway PostgreSQL cluster unless args hold
+// "--sqlite-only" or PostgreSQL is not installed. The label is padded to one width; the settings
+// take a free port.
+void ForEachDatabase(const QStringList& args,
+                     const std::function<void(const char* label, const ozyserver::ServerSettings&)>& run);
 
 // Logs the desk in as user with password; true when the server answered OK.
 bool Login(Desk& desk, const QString& user, const QString& password);
