@@ -32,19 +32,21 @@ QString ForUpdate(const QSqlDatabase& db)
     return IsSqlite(db) ? QString() : QStringLiteral(" FOR UPDATE");
 }
 
-// Makes the office's total row for the item when missing and locks it.
+// Makes the office's total row for the item when missing and locks it. Creating and locking is
+// one statement: the upsert locks the row it finds as FOR UPDATE would.
 Quantity LockTotal(QSqlDatabase& db, const StockModule& m, const QString& officeID, qint64 item, bool create)
 {
-    if (create)
-        Exec(db,
-             QStringLiteral("INSERT INTO %1 (OfficeID, %2, Quan, StockMoney) VALUES (?, ?, 0, 0) "
-                            "ON CONFLICT (OfficeID, %2) DO NOTHING")
-                 .arg(m.Table(QStringLiteral("Stock")), m.ItemColumn),
-             {officeID, item}, QStringLiteral("建立库存失败"));
-    auto q = Exec(db,
-                  QStringLiteral("SELECT Quan FROM %1 WHERE OfficeID = ? AND %2 = ?%3")
-                      .arg(m.Table(QStringLiteral("Stock")), m.ItemColumn, ForUpdate(db)),
-                  {officeID, item}, QStringLiteral("读取库存失败"));
+    const QString table = m.Table(QStringLiteral("Stock"));
+    auto q =
+        create ? Exec(db,
+                      QStringLiteral("INSERT INTO %1 (OfficeID, %2, Quan, StockMoney) VALUES (?, ?, 0, 0) "
+                                     "ON CONFLICT (OfficeID, %2) DO UPDATE SET Quan = %1.Quan RETURNING Quan")
+                          .arg(table, m.ItemColumn),
+                      {officeID, item}, QStringLiteral("建立库存失败"))
+               : Exec(db,
+                      QStringLiteral("SELECT Quan FROM %1 WHERE OfficeID = ? AND %2 = ?%3")
+                          .arg(table, m.ItemColumn, ForUpdate(db)),
+                      {officeID, item}, QStringLiteral("读取库存失败"));
     return q.next() ? CurrencyFromSql(q.value(0)) : Quantity();
 }
 
@@ -78,17 +80,27 @@ void WriteLot(QSqlDatabase& db, const StockModule& m, const QString& officeID, q
              QStringLiteral("建立库存批次失败"));
 }
 
+// One statement for all journal rows of one item's change: a bill of many lines would otherwise
+// pay a round trip per lot on a networked database.
 void WriteJournal(QSqlDatabase& db, const StockModule& m, const QString& officeID, qint64 item,
-                  const LotQuantity& change, const StockSource& source, const QDateTime& now)
+                  const std::vector<LotQuantity>& changes, const StockSource& source, const QDateTime& now)
 {
-    Exec(db,
-         QStringLiteral(
-             "INSERT INTO %1 (OfficeID, %2, LotNo, Quan, InPrice, SourceKind, SourceID, SourceLine, "
-             "OpID, ChangeTime, CheckID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)")
-             .arg(m.Table(QStringLiteral("StockJournal")), m.ItemColumn),
-         {officeID, item, change.LotNo, CurrencyToSql(change.Quan), CurrencyToSql(change.InPrice),
-          source.Kind, source.ID, source.Line, source.OpID, now},
-         QStringLiteral("记录库存流水失败"));
+    if (changes.empty())
+        return;
+    QString sql = QStringLiteral("INSERT INTO %1 (OfficeID, %2, LotNo, Quan, InPrice, SourceKind, SourceID, "
+                                 "SourceLine, OpID, ChangeTime, CheckID) VALUES ")
+                      .arg(m.Table(QStringLiteral("StockJournal")), m.ItemColumn);
+    QVariantList values;
+    values.reserve(qsizetype(changes.size()) * 10);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const LotQuantity& change = changes[i];
+        sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)")
+                      : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+        values << officeID << item << change.LotNo << CurrencyToSql(change.Quan)
+               << CurrencyToSql(change.InPrice) << source.Kind << source.ID << source.Line << source.OpID
+               << now;
+    }
+    Exec(db, sql, values, QStringLiteral("记录库存流水失败"));
 }
 
 // The total row follows its lots: quantity and money at the lots' prices.
@@ -117,6 +129,7 @@ std::vector<LotQuantity> TakeLocked(QSqlDatabase& db, const StockModule& m, cons
     std::vector<Lot> lots = LockLots(db, m, officeID, item);
     const QDateTime now = StockNow();
     std::vector<LotQuantity> taken;
+    std::vector<LotQuantity> journal;
     Quantity left = quan;
     for (Lot& lot : lots) {
         if (left == Quantity())
@@ -128,12 +141,13 @@ std::vector<LotQuantity> TakeLocked(QSqlDatabase& db, const StockModule& m, cons
         left -= part;
         WriteLot(db, m, officeID, item, lot);
         taken.push_back({lot.LotNo, part, lot.InPrice, lot.InTime});
-        WriteJournal(db, m, officeID, item, {lot.LotNo, -part, lot.InPrice, lot.InTime}, source, now);
+        journal.push_back({lot.LotNo, -part, lot.InPrice, lot.InTime});
     }
     // The total said enough, the lots did not: the tables disagree, and nothing may be taken.
     if (left > Quantity())
         throw EDataServiceError(QStringLiteral("库存批次与库存合计不符：%1 在 %2")
                                     .arg(ItemLabel(db, m, item), OfficeLabel(db, officeID)));
+    WriteJournal(db, m, officeID, item, journal, source, now);
     WriteTotal(db, m, officeID, item, lots);
     return taken;
 }
@@ -143,6 +157,7 @@ void PutLocked(QSqlDatabase& db, const StockModule& m, const QString& officeID, 
 {
     std::vector<Lot> lots = LockLots(db, m, officeID, item);
     const QDateTime now = StockNow();
+    std::vector<LotQuantity> journal;
     for (const LotQuantity& add : in) {
         if (add.Quan <= Quantity())
             throw EDataServiceError(QStringLiteral("入库数量必须大于 0：%1").arg(ItemLabel(db, m, item)));
@@ -152,13 +167,14 @@ void PutLocked(QSqlDatabase& db, const StockModule& m, const QString& officeID, 
                 {add.LotNo, add.Quan, add.InPrice, add.InTime.isValid() ? add.InTime : now, false});
             WriteLot(db, m, officeID, item, lots.back());
             lots.back().Exists = true;
-            WriteJournal(db, m, officeID, item, {add.LotNo, add.Quan, add.InPrice, {}}, source, now);
+            journal.push_back({add.LotNo, add.Quan, add.InPrice, {}});
         } else {
             it->Quan += add.Quan;
             WriteLot(db, m, officeID, item, *it);
-            WriteJournal(db, m, officeID, item, {add.LotNo, add.Quan, it->InPrice, {}}, source, now);
+            journal.push_back({add.LotNo, add.Quan, it->InPrice, {}});
         }
     }
+    WriteJournal(db, m, officeID, item, journal, source, now);
     WriteTotal(db, m, officeID, item, lots);
 }
 
