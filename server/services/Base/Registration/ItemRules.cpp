@@ -21,17 +21,28 @@ rtl::Currency Amount(const rtl::Variant& v)
     return rtl::VarIsNull(v) ? rtl::Currency() : CurrencyFromSql(QVariant(rtl::VarToStr(v)));
 }
 
+bool HasChildren(TableRuleChange& c, const QString& id)
+{
+    QSqlQuery q = RunSql(c.Connection(),
+                         QStringLiteral("SELECT COUNT(*) FROM Base_StatType WHERE StatTypeID <> ? AND "
+                                        "substr(StatTypeID, 1, ?) = ?"),
+                         {id, int(id.size()), id}, QStringLiteral("读取统计科目失败"));
+    return q.next() && q.value(0).toInt() > 0;
+}
+
 void StatTypeRule(TableRuleChange& c)
 {
+    // A parent keeps its ID while it has children: they would be left without one.
     if (c.IsDelete()) {
         const QString id = Text(c.Stored(QStringLiteral("StatTypeID")));
-        QSqlQuery q = RunSql(c.Connection(),
-                             QStringLiteral("SELECT COUNT(*) FROM Base_StatType WHERE StatTypeID <> ? AND "
-                                            "substr(StatTypeID, 1, ?) = ?"),
-                             {id, int(id.size()), id}, QStringLiteral("读取统计科目失败"));
-        if (q.next() && q.value(0).toInt() > 0)
+        if (HasChildren(c, id))
             c.Refuse(QStringLiteral("科目 %1 下还有下级科目，不能删除").arg(id));
         return;
+    }
+    if (c.IsUpdate() && c.Changes(QStringLiteral("StatTypeID"))) {
+        const QString old = Text(c.Stored(QStringLiteral("StatTypeID")));
+        if (HasChildren(c, old))
+            c.Refuse(QStringLiteral("科目 %1 下还有下级科目，不能修改科目ID").arg(old));
     }
     const QString id = Text(c.Value(QStringLiteral("StatTypeID")));
     if (id.isEmpty() || id.size() % 2 != 0 || id.size() > 6)
