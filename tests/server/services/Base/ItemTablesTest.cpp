@@ -87,13 +87,18 @@ TEST_P(ItemTablesTest, StatisticTypesTwoCharactersALevel)
         add("grandparent missing", "0801", "上级科目 08 不存在", {"09", "0901", "090101", "0902"}),
         Edit("renamed to an odd ID", pricing, HarnessAction::Update, table, {{"StatTypeID", "090"}},
              {{"StatTypeID", "0902"}}, coding, {{types, {"09", "0901", "090101", "0902"}}}),
+        Edit("a parent with children keeps its ID", pricing, HarnessAction::Update, table,
+             {{"StatTypeID", "07"}}, {{"StatTypeID", "09"}}, "下级科目",
+             {{types, {"09", "0901", "090101", "0902"}}}),
+        Edit("a leaf is renamed", pricing, HarnessAction::Update, table, {{"StatTypeID", "0903"}},
+             {{"StatTypeID", "0902"}}, "", {{types, {"09", "0901", "090101", "0903"}}}),
         Edit("a parent with children stays", pricing, HarnessAction::Delete, table, {},
-             {{"StatTypeID", "09"}}, "下级科目", {{types, {"09", "0901", "090101", "0902"}}}),
+             {{"StatTypeID", "09"}}, "下级科目", {{types, {"09", "0901", "090101", "0903"}}}),
         Edit("a leaf goes", pricing, HarnessAction::Delete, table, {}, {{"StatTypeID", "090101"}}, "",
-             {{types, {"09", "0901", "0902"}}}),
+             {{types, {"09", "0901", "0903"}}}),
         Edit("the drug keeper cannot", Caller({QStringLiteral("102010")}), HarnessAction::Insert, table,
-             {{"StatTypeID", "0903"}, {"StatTypeName", "测试"}}, {}, table,
-             {{types, {"09", "0901", "0902"}}}),
+             {{"StatTypeID", "0904"}, {"StatTypeName", "测试"}}, {}, table,
+             {{types, {"09", "0901", "0903"}}}),
     });
 }
 
@@ -181,6 +186,29 @@ TEST_P(ItemTablesTest, ChargeableItemsMatchTheTextAsText)
                {h1, QStringLiteral("90002|1|测试'引号%_药|T9B|||0101|10|1|10"), h4, h6}),
         Lookup("wards: text bound too", hosp, text("x' OR 1=1 --"), {}),
     });
+}
+
+TEST_P(ItemTablesTest, DrugLookUpShowsTheNewestMappingInForce)
+{
+    LoadFixture(
+        {{QStringLiteral("DELETE FROM GYB_Base_FeeMapping"),
+          QStringLiteral("INSERT INTO GYB_Base_FeeMapping (MapID, FeeID, YBFeeID, MapSign, StopSign) VALUES "
+                         "(201, 1, 'X000001', 1, 0), (202, 2, 'X000002', 0, 1), (203, 3, 'X000003', 0, 0), "
+                         "(204, 3, 'X000004', 1, 0), (205, 97, 'X000005', 0, 0)")},
+         {}});
+    // The active drugs: the demo's 400 but the stopped 97, 194, 291 and 388.
+    QStringList rows =
+        Rows(QStringLiteral("SELECT FeeID, FeeName, PyCode, Spec, Unit, Price FROM Base_ItemInfo "
+                            "WHERE FeeSign = 1 AND FeeID NOT IN (97, 194, 291, 388) ORDER BY FeeID"));
+    ASSERT_EQ(rows.size(), 396);
+    for (QString& row : rows) {
+        const int feeID = row.section(u'|', 0, 0).toInt();
+        row += feeID == 1   ? QStringLiteral("|X000001|阿莫西林片|甲|1")
+               : feeID == 3 ? QStringLiteral("|X000004|阿莫西林注射液|甲|1")
+                            : QStringLiteral("|<null>|<null>|<null>|<null>");
+    }
+    RunCase(Lookup("a stopped mapping is not shown, the newer of two is",
+                   QStringLiteral("Base_FeeMedicineYB"), {}, rows));
 }
 
 TEST_P(ItemTablesTest, AnEmptyTextGivesTheFirstTwoHundred)
