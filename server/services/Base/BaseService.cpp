@@ -1,11 +1,19 @@
 #include "services/Base/BaseService.h"
 
+#include "services/Base/Registration/ChangePrice.h"
+#include "services/Base/Registration/ItemRules.h"
+
+#include "core/procedures/WriteProcedure.h"
+
 namespace ozyserver {
 
 ServiceModule BaseServiceModule()
 {
-    // Tables and look-ups only: everything is in data/Base.def.
-    return {QStringLiteral("Base"), [](ServiceContext&) {}};
+    return {QStringLiteral("Base"), [](ServiceContext& c) {
+                base::RegisterItemRules(c.Data);
+                RegisterWriteProcedure(c.Data, QStringLiteral("Pro_Base_Med_ChangePrice"),
+                                       base::ChangePrices);
+            }};
 }
 
 } // namespace ozyserver
