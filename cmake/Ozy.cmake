@@ -56,8 +56,6 @@ set(OZY_NO_UNITY_SOURCES
     tests/platform/rtl/DisplayFormatTest.cpp # Cur, Dec
     tests/platform/report/GroupTotalsTest.cpp # Wrap
     tests/platform/widgets/TreeListTest.cpp # fName (CardViewTest.cpp)
-    tests/server/core/DataServiceTest.cpp # System, kDefinitions
-    tests/server/core/TableRuleTest.cpp # Service, kDefinitions (StampedColumnTest.cpp)
     tests/framework/App_DAView/GridDataViewServerTest.cpp # System (DataViewServerTest.cpp)
     bench/grid/TreeBench.cpp # Big
 )

@@ -4,6 +4,7 @@
 // filter and refresh calls the views make.
 
 #include "tests/framework/App_Common/CoreFixture.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/widgets/WidgetTestSupport.h"
 
 #include "framework/App_Class/views/BaseDialog.h"
@@ -26,11 +27,6 @@
 #include <QTimer>
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // A key pressed and released at the widget.
 using testsupport::PressKey;

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace changelogtest {
+
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 
@@ -437,3 +439,5 @@ TEST_P(DeltaChangeLogTest, LogRowsShareTheDeltasTransaction)
 
 INSTANTIATE_TEST_SUITE_P(Db, DeltaChangeLogTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+
+} // namespace changelogtest

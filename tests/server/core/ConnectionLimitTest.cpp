@@ -21,6 +21,8 @@
 
 #include <vector>
 
+namespace connectionlimittest {
+
 using namespace testsupport;
 
 namespace {
@@ -195,3 +197,5 @@ TEST(TransportSettings, ReadFromTheirOwnSectionWithSafeDefaults)
     EXPECT_LT(shipped.MaxDecodedKiBWithoutSession, shipped.MaxDecodedMiB * 1024);
     EXPECT_LT(shipped.LoginIdleSeconds, shipped.IdleMinutes * 60);
 }
+
+} // namespace connectionlimittest

@@ -7,6 +7,8 @@
 
 #include <QSqlRecord>
 
+namespace datadefinitiontest {
+
 using namespace testsupport;
 using namespace ozyserver;
 using da::TDADataType;
@@ -461,3 +463,5 @@ TEST_P(DataQueryTest, CheckNamesTableAndField)
 
 INSTANTIATE_TEST_SUITE_P(Db, DataQueryTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
                          BackendName);
+
+} // namespace datadefinitiontest

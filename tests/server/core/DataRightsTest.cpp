@@ -15,6 +15,8 @@
 
 #include <QSqlQuery>
 
+namespace datarightstest {
+
 using namespace testsupport;
 using namespace da;
 using ozyserver::CallerInfo;
@@ -319,3 +321,5 @@ TEST(CallerAccessTest, LargeRightSetsAnswerAsTheRule)
     EXPECT_TRUE(again.HaveAccess(QStringLiteral("3010")));
     EXPECT_FALSE(again.HaveAccess(QStringLiteral("7010")));
 }
+
+} // namespace datarightstest

@@ -13,6 +13,8 @@
 
 #include <QSqlQuery>
 
+namespace dataservicetest {
+
 using namespace testsupport;
 using namespace da;
 using ozyserver::DatabaseKind;
@@ -620,3 +622,5 @@ TEST_P(DataServiceTest, HandlerTableTakesItsParameters)
 
 INSTANTIATE_TEST_SUITE_P(Db, DataServiceTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+
+} // namespace dataservicetest

@@ -16,6 +16,8 @@
 
 #include <thread>
 
+namespace databasetest {
+
 namespace {
 
 // Open file handles of this process on files in folder.
@@ -103,3 +105,5 @@ TEST(Database, ServingManyClientsKeepsHandlesBounded)
     // One connection per pool thread at most, whichever threads served the clients.
     EXPECT_LE(HandlesIn(dir.path()), base + 3 * s.Transport.Workers) << "at first " << base;
 }
+
+} // namespace databasetest

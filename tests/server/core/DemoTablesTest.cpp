@@ -13,6 +13,8 @@
 
 #include <QSet>
 
+namespace demotablestest {
+
 using namespace testsupport;
 using namespace da;
 using ozyserver::DatabaseKind;
@@ -167,3 +169,5 @@ TEST_P(DemoTablesTest, RecipeLinesHoldEveryKindOfGroupNumber)
 
 INSTANTIATE_TEST_SUITE_P(Db, DemoTablesTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+
+} // namespace demotablestest

@@ -10,6 +10,8 @@
 #include <future>
 #include <thread>
 
+namespace loginlimitstest {
+
 using namespace testsupport;
 using namespace std::chrono_literals;
 using ozyserver::DatabaseKind;
@@ -166,3 +168,5 @@ TEST(BoundedHasher, QueueThatWouldOutlastTheDeadlineIsRefusedAtOnce)
     EXPECT_EQ(hasher.Running(), 0);
     EXPECT_EQ(hasher.Estimate(), 1s);
 }
+
+} // namespace loginlimitstest

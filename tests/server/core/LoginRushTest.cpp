@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+namespace loginrushtest {
+
 using namespace testsupport;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(LoginRush, LoginsBeyondTheLoginThreadsAreAnsweredBusyAndOtherCallsAreServed
         EXPECT_EQ(f.get(), QStringLiteral("OK"));
     server.Stop();
 }
+
+} // namespace loginrushtest

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QSqlQuery>
 
+namespace logintest {
+
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 
@@ -169,3 +171,5 @@ TEST_P(LoginTest, LongUserIdIsLoggedCutOnOneLine)
 
 INSTANTIATE_TEST_SUITE_P(Db, LoginTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
                          BackendName);
+
+} // namespace logintest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace logintexttest {
+
 using ozyserver::ParseLoginText;
 
 TEST(LoginText, ReadsEveryLineAndKeepsEqualsSignsInValues)
@@ -38,3 +40,5 @@ TEST(LoginText, ReplyValuesCannotAddLines)
     EXPECT_EQ(lines.size(), 16);
     EXPECT_TRUE(lines.contains(QStringLiteral("ServerDate=2024-01-02")));
 }
+
+} // namespace logintexttest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace loginthrottletest {
+
 using ozyserver::LoginThrottle;
 using namespace std::chrono_literals;
 
@@ -119,3 +121,5 @@ TEST(LoginThrottledMessage, SaysHowLongInSecondsThenMinutes)
     EXPECT_EQ(ozyserver::LoginThrottledMessage(900), QStringLiteral("登录失败次数过多，请在 15 分钟后重试"));
     EXPECT_EQ(ozyserver::LoginThrottledMessage(121), QStringLiteral("登录失败次数过多，请在 3 分钟后重试"));
 }
+
+} // namespace loginthrottletest

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSqlQuery>
 
+namespace passwordtest {
+
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 using ozyserver::HashParameters;
@@ -234,3 +236,5 @@ TEST(PasswordHash, VerifiesOnlyTheRightPasswordAndRejectsMalformedHashes)
     EXPECT_FALSE(ozyserver::VerifyPassword(QStringLiteral("密码"), QStringLiteral("密码")));
     EXPECT_FALSE(ozyserver::VerifyPassword(hash.left(hash.size() - 4), QStringLiteral("密码")));
 }
+
+} // namespace passwordtest

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QSqlQuery>
 
+namespace reportservicetest {
+
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 
@@ -303,3 +305,5 @@ TEST_P(ReportServiceTest, ABrokenTemplateNamesItsPlace)
 
 INSTANTIATE_TEST_SUITE_P(Db, ReportServiceTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+
+} // namespace reportservicetest

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+namespace schematest {
+
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 
@@ -119,3 +121,5 @@ TEST(SchemaFilesTest, OrdersByVersionAndRefusesTwoFilesOfOneVersion)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("0002_tables.sql")));
     }
 }
+
+} // namespace schematest

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace serverlogtest {
+
 using ozyserver::LogField;
 using ozyserver::ServerLog;
 
@@ -50,3 +52,5 @@ TEST(ServerLog, TurnsOverEveryDayAndPastTheSize)
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_TRUE(first.readAll().contains("\tInfo\tfirst"));
 }
+
+} // namespace serverlogtest

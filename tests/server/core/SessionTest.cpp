@@ -4,6 +4,8 @@
 
 #include "platform/remoting/Errors.h"
 
+namespace sessiontest {
+
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 
@@ -70,3 +72,5 @@ TEST_P(SessionTest, LogoutWithoutSessionIsHarmless)
 
 INSTANTIATE_TEST_SUITE_P(Db, SessionTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
                          BackendName);
+
+} // namespace sessiontest

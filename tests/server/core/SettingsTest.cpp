@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace settingstest {
+
 using ozyserver::DatabaseKind;
 using ozyserver::ServerSettings;
 
@@ -76,3 +78,5 @@ TEST(ServerSettings, ShippedDemoFileListensOnLoopback)
     EXPECT_FALSE(s.DemoUser.isEmpty());
     EXPECT_FALSE(s.DemoPassword.isEmpty());
 }
+
+} // namespace settingstest

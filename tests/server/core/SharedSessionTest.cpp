@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace sharedsessiontest {
+
 using namespace testsupport;
 using namespace std::chrono_literals;
 using remoting::Param;
@@ -246,3 +248,5 @@ TEST(SessionValues, RoundTripThroughTheirStoredText)
     EXPECT_EQ(ozyserver::DecodeSessionValues(ozyserver::EncodeSessionValues(values)), values);
     EXPECT_TRUE(ozyserver::DecodeSessionValues(QStringLiteral("not base64 of a map")).isEmpty());
 }
+
+} // namespace sharedsessiontest

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+namespace stampedcolumntest {
+
 using namespace testsupport;
 using namespace da;
 using ozyserver::CallerInfo;
@@ -233,3 +235,5 @@ TEST_P(StampedColumnTest, ValueLongerThanItsFieldIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Db, StampedColumnTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+
+} // namespace stampedcolumntest

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <thread>
 
+namespace tableruletest {
+
 using namespace testsupport;
 using namespace da;
 using ozyserver::CallerInfo;
@@ -524,3 +526,5 @@ TEST_P(TableRuleTest, UnregisteredRuleIsReported)
 
 INSTANTIATE_TEST_SUITE_P(Db, TableRuleTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
                          BackendName);
+
+} // namespace tableruletest

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <thread>
 
+namespace transporttest {
+
 using namespace testsupport;
 
 namespace {
@@ -212,3 +214,5 @@ TEST_F(TransportTest, TlsFromTheSettings)
     ServerClient client(*untrusted);
     EXPECT_THROW(client.Login(User, Password), remoting::EROCommunicationError);
 }
+
+} // namespace transporttest

@@ -1,7 +1,7 @@
 #include "platform/widgets/tableview/BandedTableSite.h"
 
-#include "platform/widgets/tableview/BandedTableView.h"
 #include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridRowMap.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -18,21 +18,22 @@
 
 // ---- TcxGridBandedSite ------------------------------------------------------------------
 
-TcxGridBandedSite::TcxGridBandedSite(TcxGridDBTableView* view) : TcxGridSite(view)
+TcxGridBandedSite::TcxGridBandedSite(TcxGridTableHost* view) : TcxGridSite(view)
 {
     setHorizontalScrollMode(ScrollPerPixel);
 }
 
-void TcxGridBandedSite::SetBandedView(TcxGridDBBandedTableView* view)
+void TcxGridBandedSite::SetBandedView(TcxGridBandedHost* view)
 {
-    m_banded = view;
+    m_banded = view ? TcxHostPointer<TcxGridBandedHost>(view, view->TableHost()->GridView())
+                    : TcxHostPointer<TcxGridBandedHost>();
     doItemsLayout();
 }
 
 bool TcxGridBandedSite::IsGroupRow(int row) const
 {
-    return m_banded && m_banded->RowMap() && model() &&
-           m_banded->RowMap()->IsGroupRow(model()->index(row, 0));
+    return m_banded && m_banded->TableHost()->RowMap() && model() &&
+           m_banded->TableHost()->RowMap()->IsGroupRow(model()->index(row, 0));
 }
 
 QRect TcxGridBandedSite::GroupCellRect(int row, int logical) const
@@ -52,7 +53,7 @@ QRect TcxGridBandedSite::visualRect(const QModelIndex& index) const
     if (IsGroupRow(index.row()))
         return GroupCellRect(index.row(), index.column());
     const TcxGridColumnPlace* place =
-        m_banded->Layout().PlaceOf(m_banded->ColumnOfModelColumn(index.column()));
+        m_banded->Layout().PlaceOf(m_banded->TableHost()->ColumnOfModelColumn(index.column()));
     if (!place)
         return {};
     return m_banded->CellRect(*place, rowViewportPosition(index.row()), rowHeight(index.row()))
@@ -92,7 +93,8 @@ void TcxGridBandedSite::scrollTo(const QModelIndex& index, ScrollHint hint)
     if (!m_banded || !index.isValid() || IsGroupRow(index.row()))
         return;
     const TcxGridBandLayout& layout = m_banded->Layout();
-    const TcxGridColumnPlace* place = layout.PlaceOf(m_banded->ColumnOfModelColumn(index.column()));
+    const TcxGridColumnPlace* place =
+        layout.PlaceOf(m_banded->TableHost()->ColumnOfModelColumn(index.column()));
     if (!place || place->Fixed)
         return;
     const QRect cell = visualRect(index);
@@ -223,8 +225,8 @@ void TcxGridBandedSite::paintEvent(QPaintEvent* event)
 
 // ---- TcxGridBandHeader ------------------------------------------------------------------
 
-TcxGridBandHeader::TcxGridBandHeader(TcxGridDBBandedTableView* view, QWidget* parent)
-    : QWidget(parent), m_view(view)
+TcxGridBandHeader::TcxGridBandHeader(TcxGridBandedHost* view, QWidget* parent)
+    : QWidget(parent), m_view(view, view->TableHost()->GridView())
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
@@ -252,8 +254,8 @@ int TcxGridBandHeader::DataLeft() const
 {
     if (!m_view)
         return 0;
-    const QWidget* viewport = m_view->Site()->viewport();
-    return viewport->mapTo(m_view, QPoint(0, 0)).x() - mapTo(m_view, QPoint(0, 0)).x();
+    const QWidget* viewport = m_view->TableHost()->Site()->viewport();
+    return viewport->mapTo(m_view.Widget(), QPoint(0, 0)).x() - mapTo(m_view.Widget(), QPoint(0, 0)).x();
 }
 
 QRect TcxGridBandHeader::Placed(int left, int width, bool fixed, int top, int height) const
@@ -346,7 +348,7 @@ void TcxGridBandHeader::paintEvent(QPaintEvent*)
             opt.state |= QStyle::State_Raised;
             opt.rect = rect;
             opt.position = QStyleOptionHeader::Middle;
-            opt.text = m_view->Bands(band.BandIndex)->Caption();
+            opt.text = m_view->BandCaption(band.BandIndex);
             opt.textAlignment = Qt::AlignCenter;
             style()->drawControl(QStyle::CE_Header, &opt, &painter, this);
         }
@@ -383,11 +385,13 @@ void TcxGridBandHeader::mousePressEvent(QMouseEvent* event)
             return;
         }
         const TcxGridColumnPlace* place = ColumnAt(pos);
-        if (place && m_view->OptionsCustomize().ColumnSorting && place->Column->Options().Sorting)
-            m_view->SortByColumn(place->Column, event->modifiers().testFlag(Qt::ShiftModifier));
-    } else if (event->button() == Qt::RightButton && m_view->OnHeaderContextMenu) {
+        if (place && m_view->TableHost()->OptionsCustomize().ColumnSorting &&
+            place->Column->Options().Sorting)
+            m_view->TableHost()->SortByColumn(place->Column, event->modifiers().testFlag(Qt::ShiftModifier));
+    } else if (event->button() == Qt::RightButton && m_view->TableHost()->OnHeaderContextMenu) {
         const TcxGridColumnPlace* place = ColumnAt(pos);
-        if (place && m_view->OnHeaderContextMenu(place->Column, event->globalPosition().toPoint())) {
+        if (place &&
+            m_view->TableHost()->OnHeaderContextMenu(place->Column, event->globalPosition().toPoint())) {
             event->accept();
             return;
         }
@@ -400,10 +404,11 @@ void TcxGridBandHeader::mouseMoveEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     if (m_resizing && m_view) {
         // Find the column again: a width change lays the columns out anew.
-        for (int i = 0; i < m_view->ColumnCount(); ++i)
-            if (m_view->Columns(i) == m_resizing) {
-                m_view->Columns(i)->SetUserSized(true);
-                m_view->Columns(i)->SetWidth(std::max(m_resizeStartWidth + pos.x() - m_resizeStartX, 8));
+        for (int i = 0; i < m_view->TableHost()->ColumnCount(); ++i)
+            if (m_view->TableHost()->Columns(i) == m_resizing) {
+                m_view->TableHost()->Columns(i)->SetUserSized(true);
+                m_view->TableHost()->Columns(i)->SetWidth(
+                    std::max(m_resizeStartWidth + pos.x() - m_resizeStartX, 8));
             }
         return;
     }

@@ -1,16 +1,14 @@
 #pragma once
 // The inner parts of a banded view: the site that paints each record's cells at their band
 // places (one delegate; no widget per cell) and maps points and indexes both ways, and the
-// header with the band captions over the column headers. Only the banded view makes them.
+// header with the band captions over the column headers. Only the banded view makes them;
+// they see it through TcxGridBandedHost.
 
+#include "platform/widgets/tableview/BandedTableHost.h"
 #include "platform/widgets/tableview/GridTableSite.h"
 
 #include <QPointer>
 #include <QWidget>
-
-class TcxGridDBBandedTableView;
-class TcxGridColumn;
-struct TcxGridColumnPlace;
 
 class TcxGridBandedSite : public TcxGridSite
 {
@@ -18,8 +16,8 @@ class TcxGridBandedSite : public TcxGridSite
 public:
     // Made while the table view part of the banded view is built: the banded view attaches
     // itself once it is whole, and detaches when it goes.
-    explicit TcxGridBandedSite(TcxGridDBTableView* view);
-    void SetBandedView(TcxGridDBBandedTableView* view);
+    explicit TcxGridBandedSite(TcxGridTableHost* view);
+    void SetBandedView(TcxGridBandedHost* view);
 
     QRect visualRect(const QModelIndex& index) const override;
     QModelIndex indexAt(const QPoint& pos) const override;
@@ -34,14 +32,14 @@ protected:
 private:
     bool IsGroupRow(int row) const;
     QRect GroupCellRect(int row, int logical) const;
-    QPointer<TcxGridDBBandedTableView> m_banded;
+    TcxHostPointer<TcxGridBandedHost> m_banded;
 };
 
 class TcxGridBandHeader : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TcxGridBandHeader(TcxGridDBBandedTableView* view, QWidget* parent);
+    explicit TcxGridBandHeader(TcxGridBandedHost* view, QWidget* parent);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -66,7 +64,7 @@ private:
     QRect Placed(int left, int width, bool fixed, int top, int height) const;
     const TcxGridColumnPlace* ResizeEdgeAt(const QPoint& pos) const;
 
-    QPointer<TcxGridDBBandedTableView> m_view;
+    TcxHostPointer<TcxGridBandedHost> m_view;
     const TcxGridColumn* m_resizing = nullptr;
     int m_resizeStartX = 0;
     int m_resizeStartWidth = 0;

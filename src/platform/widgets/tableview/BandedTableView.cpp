@@ -46,24 +46,6 @@ void TcxGridBand::SetFixedKind(TcxGridBandFixedKind kind)
     m_view->LayoutChanged();
 }
 
-// ---- TcxGridBandLayout ------------------------------------------------------------------
-
-const TcxGridColumnPlace* TcxGridBandLayout::PlaceOf(const TcxGridColumn* column) const
-{
-    for (const TcxGridColumnPlace& place : Columns)
-        if (place.Column == column)
-            return &place;
-    return nullptr;
-}
-
-const TcxGridBandPlace* TcxGridBandLayout::BandPlaceOf(int bandIndex) const
-{
-    for (const TcxGridBandPlace& place : Bands)
-        if (place.BandIndex == bandIndex)
-            return &place;
-    return nullptr;
-}
-
 TcxGridBandLayout
 TcxGridDBBandedTableView::ComputeLayout(const std::vector<const TcxGridBand*>& bands,
                                         const std::vector<TcxGridColumn*>& columns,
@@ -188,6 +170,12 @@ TcxGridDBBandedTableView::~TcxGridDBBandedTableView()
 TcxGridBand* TcxGridDBBandedTableView::Bands(int index) const
 {
     return index >= 0 && index < BandCount() ? m_bands[std::size_t(index)].get() : nullptr;
+}
+
+QString TcxGridDBBandedTableView::BandCaption(int bandIndex) const
+{
+    const TcxGridBand* band = Bands(bandIndex);
+    return band ? band->Caption() : QString();
 }
 
 TcxGridBand* TcxGridDBBandedTableView::AddBand()

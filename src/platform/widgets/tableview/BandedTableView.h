@@ -11,6 +11,7 @@
 // kept hidden as the store of column order and widths, and the columns follow the band
 // order (band, row, column index) so that keys, export and the footer go the same way.
 
+#include "platform/widgets/tableview/BandedTableHost.h"
 #include "platform/widgets/tableview/GridTableView.h"
 
 #include <QPalette>
@@ -24,9 +25,6 @@ class TcxGridBandHeader;
 class TcxGridDBBandedTableView;
 
 enum TcxGridBandFixedKind { fkNone, fkLeft };
-
-// Hit code of a band caption (the table view's codes go up to 107).
-constexpr int htBandHeader = 108;
 
 class TcxGridBand
 {
@@ -63,51 +61,7 @@ struct TcxGridBandedColumnPosition
     int LineCount = 1;
 };
 
-// The computed places, in line units down and pixels across (band x from the left edge of
-// the data area, fixed bands first).
-struct TcxGridBandPlace
-{
-    int BandIndex = -1;
-    int Left = 0;
-    int Width = 0;
-    int LineCount = 0; // lines its rows of columns take
-    bool Fixed = false;
-};
-
-struct TcxGridColumnPlace
-{
-    TcxGridColumn* Column = nullptr;
-    int BandIndex = -1;
-    int Left = 0; // from the left edge of the data area
-    int Width = 0;
-    int Line = 0;
-    int LineCount = 1;
-    bool Fixed = false;
-};
-
-struct TcxGridBandLayout
-{
-    std::vector<TcxGridBandPlace> Bands;     // shown bands, left to right
-    std::vector<TcxGridColumnPlace> Columns; // placed columns, band by band, row by row
-    int LineCount = 1;                       // lines of one record (at least 1)
-    int FixedWidth = 0;                      // width of the bands fixed at the left
-    int TotalWidth = 0;
-
-    const TcxGridColumnPlace* PlaceOf(const TcxGridColumn* column) const;
-    const TcxGridBandPlace* BandPlaceOf(int bandIndex) const;
-};
-
-struct TcxGridBandedOptionsView
-{
-    bool BandHeaders = true;
-};
-
-struct TcxGridBandedOptionsCustomize
-{
-    bool BandsQuickCustomization = false;
-};
-
-class TcxGridDBBandedTableView : public TcxGridDBTableView
+class TcxGridDBBandedTableView : public TcxGridDBTableView, public TcxGridBandedHost
 {
     Q_OBJECT
 public:
@@ -125,21 +79,21 @@ public:
     TcxGridBandedColumnPosition Position(const TcxGridColumn* column) const;
     void SetPosition(TcxGridColumn* column, const TcxGridBandedColumnPosition& position);
 
-    TcxGridBandedOptionsView& BandedOptionsView() { return m_bandedOptionsView; }
+    TcxGridBandedOptionsView& BandedOptionsView() override { return m_bandedOptionsView; }
     TcxGridBandedOptionsCustomize& BandedOptionsCustomize() { return m_bandedOptionsCustomize; }
 
     // The places as they are now (recomputed after any band, place or width change).
-    const TcxGridBandLayout& Layout() const;
+    const TcxGridBandLayout& Layout() const override;
     // Lays bands and columns out; columns hidden or in no (visible) band are left out.
     static TcxGridBandLayout ComputeLayout(const std::vector<const TcxGridBand*>& bands,
                                            const std::vector<TcxGridColumn*>& columns,
                                            const std::vector<TcxGridBandedColumnPosition>& positions);
 
-    TcxGridBandHeader* BandHeader() const { return m_bandHeader; }
+    TcxGridBandHeader* BandHeader() const override { return m_bandHeader; }
     // The cell of a placed column in a record whose top and height are given, in the site
     // viewport's coordinates (with the horizontal scroll applied to bands that are not fixed).
-    QRect CellRect(const TcxGridColumnPlace& place, int recordTop, int recordHeight) const;
-    int HorizontalOffset() const;
+    QRect CellRect(const TcxGridColumnPlace& place, int recordTop, int recordHeight) const override;
+    int HorizontalOffset() const override;
 
     // Called when bands or places change.
     void LayoutChanged();
@@ -156,6 +110,9 @@ protected:
 
 private:
     friend class TcxGridBand;
+    // TcxGridBandedHost
+    TcxGridTableHost* TableHost() override { return this; }
+    QString BandCaption(int bandIndex) const override;
     void ColumnsChanged();
     void ApplyRecordHeight();
 

@@ -1,14 +1,15 @@
 #include "platform/widgets/tableview/GridCellPainter.h"
 
 #include "platform/gui/Styles.h"
-#include "platform/widgets/tableview/GridTableView.h"
+#include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridRowMap.h"
 
 #include <QPainter>
 #include <QTableView>
 
 TcxGridCellPainter::TcxGridCellPainter(da::TDADataSource* source, da::TDATableModel* model,
-                                       TcxGridDBTableView* view)
-    : TcxEditDelegate(source, model, view), m_view(view), m_tableModel(model)
+                                       TcxGridTableHost* view)
+    : TcxEditDelegate(source, model, view->GridView()), m_view(view, view->GridView()), m_tableModel(model)
 {
 }
 
@@ -61,14 +62,14 @@ void TcxGridCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& op
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    if (m_view && m_view->CellDecorations().HasPainter(source.column())) {
+    if (m_view && m_view->GridView()->CellDecorations().HasPainter(source.column())) {
         TcxCellContext cell;
         cell.Index = source;
         cell.Row = source.row();
         cell.Column = source.column();
         cell.Selected = option.state.testFlag(QStyle::State_Selected);
         cell.Focused = option.state.testFlag(QStyle::State_HasFocus);
-        if (m_view->CellDecorations().Paint(painter, option, cell))
+        if (m_view->GridView()->CellDecorations().Paint(painter, option, cell))
             return;
     }
     TcxEditDelegate::paint(painter, option, source);
@@ -113,14 +114,14 @@ void TcxGridCellPainter::initStyleOption(QStyleOptionViewItem* option, const QMo
                 style.Font = content->Font;
         }
     }
-    if (!m_view->CellDecorations().IsEmpty()) {
+    if (!m_view->GridView()->CellDecorations().IsEmpty()) {
         TcxCellContext cell;
         cell.Index = index;
         cell.Row = index.row();
         cell.Column = index.column();
         cell.Selected = option->state.testFlag(QStyle::State_Selected);
         cell.Focused = option->state.testFlag(QStyle::State_HasFocus);
-        m_view->CellDecorations().Decorate(cell, style);
+        m_view->GridView()->CellDecorations().Decorate(cell, style);
     }
     if (style.Background.isValid())
         option->backgroundBrush = style.Background;

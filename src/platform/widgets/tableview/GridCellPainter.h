@@ -5,16 +5,15 @@
 // decorators) before the cell is drawn.
 
 #include "platform/widgets/dbeditors/EditDelegate.h"
+#include "platform/widgets/tableview/GridTableHost.h"
 
 #include <QPointer>
-
-class TcxGridDBTableView;
 
 class TcxGridCellPainter : public TcxEditDelegate
 {
     Q_OBJECT
 public:
-    TcxGridCellPainter(da::TDADataSource* source, da::TDATableModel* model, TcxGridDBTableView* view);
+    TcxGridCellPainter(da::TDADataSource* source, da::TDATableModel* model, TcxGridTableHost* view);
 
     // The table model's index of a displayed cell (invalid for group rows).
     QModelIndex SourceIndex(const QModelIndex& displayIndex) const;
@@ -36,6 +35,6 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    QPointer<TcxGridDBTableView> m_view;
+    TcxHostPointer<TcxGridTableHost> m_view;
     QPointer<da::TDATableModel> m_tableModel;
 };

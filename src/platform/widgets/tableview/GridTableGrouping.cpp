@@ -10,7 +10,8 @@
 #include "platform/widgets/gridparts/GridGroupExport.h"
 #include "platform/widgets/gridparts/GridGroupRows.h"
 #include "platform/widgets/gridparts/GridPopupMenu.h"
-#include "platform/widgets/tableview/GridTableView.h"
+#include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridDataController.h"
 
 #include <QCursor>
 #include <QHeaderView>
@@ -21,8 +22,8 @@
 
 #include <algorithm>
 
-TcxGridTableGrouping::TcxGridTableGrouping(TcxGridDBTableView* view)
-    : QObject(view), m_view(view), m_menu(new TcxGridPopupMenu(this))
+TcxGridTableGrouping::TcxGridTableGrouping(TcxGridTableHost* view)
+    : QObject(view->GridView()), m_view(view, view->GridView()), m_menu(new TcxGridPopupMenu(this))
 {
     HookView();
 }
@@ -46,7 +47,7 @@ TcxColumnChooser* TcxGridTableGrouping::ColumnChooser() const
 
 void TcxGridTableGrouping::HookView()
 {
-    TcxGridDBTableView* view = m_view;
+    TcxGridTableHost* view = m_view.get();
     view->OnPaintGroupRow = [this](QPainter* painter, const QRect& rowRect, const QModelIndex& index) {
         if (!m_rows || !m_view || index.model() != m_rows.get())
             return false;
@@ -76,7 +77,7 @@ void TcxGridTableGrouping::HookView()
     view->OnHeaderContextMenu = [this](TcxGridColumn* column, const QPoint& globalPos) {
         if (!column || column->ModelColumn() < 0 || !m_groups)
             return false;
-        QMenu* menu = m_menu->BuildHeaderMenu(column->ModelColumn(), m_view);
+        QMenu* menu = m_menu->BuildHeaderMenu(column->ModelColumn(), m_view.Widget());
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(globalPos);
         return true;
@@ -84,7 +85,7 @@ void TcxGridTableGrouping::HookView()
     view->OnFilterButtonClick = [this](TcxGridColumn* column, const QRect& buttonRect) {
         if (!column || column->ModelColumn() < 0 || !m_groups)
             return;
-        auto* popup = new TcxColumnFilterPopup(m_groups.get(), column->ModelColumn(), m_view);
+        auto* popup = new TcxColumnFilterPopup(m_groups.get(), column->ModelColumn(), m_view.Widget());
         popup->PopupBelow(
             QRect(m_view->Header()->viewport()->mapToGlobal(buttonRect.topLeft()), buttonRect.size()));
     };
@@ -125,7 +126,7 @@ void TcxGridTableGrouping::SiteClicked(const QModelIndex& index)
 {
     if (!m_view || !m_rows || index.model() != m_rows.get() || !m_rows->IsGroupRow(index))
         return;
-    const TcxGridHitTest hit = m_view->GetHitTest(m_view->mapFromGlobal(QCursor::pos()));
+    const TcxGridHitTest hit = m_view->GetHitTest(m_view.Widget()->mapFromGlobal(QCursor::pos()));
     if (hit.HitTestCode == htExpandButton)
         m_rows->ToggleExpanded(index.row());
 }
@@ -143,8 +144,8 @@ void TcxGridTableGrouping::Bind(da::TDATableModel* tableModel)
     }
     m_groups = std::make_unique<grid::TGridGroupModel>(tableModel);
     m_rows = std::make_unique<grid::TGridFlatGroupModel>(m_groups.get());
-    QObject::connect(m_groups.get(), &grid::TGridGroupModel::footerChanged, m_view.data(),
-                     &TcxGridDBTableView::RefreshFooter);
+    QObject::connect(m_groups.get(), &grid::TGridGroupModel::footerChanged, m_view.Widget(),
+                     [view = m_view.get()] { view->RefreshFooter(); });
     TcxGridDataSummary& summary = m_view->DataController()->Summary();
     summary.FooterText = [this](int column) { return m_groups ? m_groups->FooterText(column) : QString(); };
     summary.FooterValue = [this](int column) {
@@ -161,7 +162,7 @@ void TcxGridTableGrouping::Bind(da::TDATableModel* tableModel)
             c->SetVisible(true);
     };
     if (!m_chooser)
-        m_chooser = new TcxColumnChooser(m_view->Header(), m_view);
+        m_chooser = new TcxColumnChooser(m_view->Header(), m_view.Widget());
     m_menu->AttachView(m_view->Site(), m_view->Header(), m_groups.get(), m_box, m_chooser);
     m_view->SetRowMap(this);
     ApplyColumns();

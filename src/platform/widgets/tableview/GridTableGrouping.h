@@ -1,13 +1,13 @@
 #pragma once
-// Grouping, summaries and menus of a TcxGridDBTableView: the view's rows become the grid
-// core's group model shown as flat rows (group rows open and close in place), the group-by
-// box goes into the view's box area, the footer and group summaries come from the columns'
-// Summary settings, the columns' GroupIndex groups the view when it is built, and the header
-// menu, the filter drop-downs and the column chooser are the grid's standard ones. The view
-// makes one and binds it each time its models are rebuilt.
+// Grouping, summaries and menus of a table view (seen through TcxGridTableHost): the view's rows become the
+// grid core's group model shown as flat rows (group rows open and close in place), the group-by box goes into
+// the view's box area, the footer and group summaries come from the columns' Summary settings, the columns'
+// GroupIndex groups the view when it is built, and the header menu, the filter drop-downs and the column
+// chooser are the grid's standard ones. The view makes one and binds it each time its models are rebuilt.
 
 #include "platform/gui/GridExport.h"
 #include "platform/widgets/tableview/GridRowMap.h"
+#include "platform/widgets/tableview/GridTableHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +16,6 @@
 
 class QMenu;
 class TcxColumnChooser;
-class TcxGridDBTableView;
 class TcxGridPopupMenu;
 class TcxGroupByBox;
 
@@ -31,7 +30,7 @@ class TcxGridTableGrouping : public QObject, public IcxGridRowMap
 {
     Q_OBJECT
 public:
-    explicit TcxGridTableGrouping(TcxGridDBTableView* view);
+    explicit TcxGridTableGrouping(TcxGridTableHost* view);
     ~TcxGridTableGrouping() override;
 
     // New table model: the rows are grouped over it and installed as the view's rows.
@@ -69,7 +68,7 @@ private:
     void HookView();
     void SiteClicked(const QModelIndex& index);
 
-    QPointer<TcxGridDBTableView> m_view;
+    TcxHostPointer<TcxGridTableHost> m_view;
     std::unique_ptr<grid::TGridGroupModel> m_groups;
     std::unique_ptr<grid::TGridFlatGroupModel> m_rows;
     QPointer<TcxGroupByBox> m_box;

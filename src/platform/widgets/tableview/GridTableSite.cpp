@@ -1,9 +1,9 @@
 #include "platform/widgets/tableview/GridTableSite.h"
 
 #include "platform/gui/Styles.h"
-#include "platform/widgets/tableview/GridCellPainter.h"
+#include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridDataController.h"
 #include "platform/widgets/tableview/GridRowMap.h"
-#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -16,7 +16,10 @@
 
 // ---- TcxGridSite ------------------------------------------------------------------------
 
-TcxGridSite::TcxGridSite(TcxGridDBTableView* view) : QTableView(view), m_view(view) {}
+TcxGridSite::TcxGridSite(TcxGridTableHost* view)
+    : QTableView(view->GridView()), m_view(view, view->GridView())
+{
+}
 
 TcxGridColumn* TcxGridSite::ColumnAt(int logicalSection) const
 {
@@ -41,10 +44,10 @@ void TcxGridSite::keyPressEvent(QKeyEvent* event)
     if (printable && current.isValid()) {
         // The key chain first: a handler may take the key (a dictionary that opens on it).
         TcxEditKeyContext key;
-        key.Index = m_view->m_painter->SourceIndex(current);
+        key.Index = m_view->SourceIndexOf(current);
         key.Event = event;
-        key.View = m_view;
-        if (key.Index.isValid() && m_view->EditKeyHandlers().Dispatch(key)) {
+        key.View = m_view->GridView();
+        if (key.Index.isValid() && m_view->GridView()->EditKeyHandlers().Dispatch(key)) {
             event->accept();
             return;
         }
@@ -97,7 +100,7 @@ QModelIndex TcxGridSite::moveCursor(CursorAction cursorAction, Qt::KeyboardModif
 void TcxGridSite::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (!m_view || m_view->m_syncingSelection)
+    if (!m_view || m_view->SyncingSelection())
         return;
     if (current.row() != previous.row()) {
         const int record = m_view->RowMap() ? m_view->RowMap()->SourceRowOf(current) : -1;
@@ -119,7 +122,7 @@ void TcxGridSite::mouseReleaseEvent(QMouseEvent* event)
 {
     QTableView::mouseReleaseEvent(event);
     if (m_view && m_view->OnMouseUp)
-        m_view->OnMouseUp(event->button(), viewport()->mapTo(m_view, event->position().toPoint()));
+        m_view->OnMouseUp(event->button(), viewport()->mapTo(m_view.Widget(), event->position().toPoint()));
 }
 
 void TcxGridSite::scrollContentsBy(int dx, int dy)
@@ -161,8 +164,8 @@ void TcxGridSite::paintEvent(QPaintEvent* event)
 
 // ---- TcxGridHeaderView ------------------------------------------------------------------
 
-TcxGridHeaderView::TcxGridHeaderView(TcxGridDBTableView* view, QWidget* parent)
-    : QHeaderView(Qt::Horizontal, parent), m_view(view)
+TcxGridHeaderView::TcxGridHeaderView(TcxGridTableHost* view, QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent), m_view(view, view->GridView())
 {
     setSectionsClickable(true);
     setHighlightSections(false);
@@ -232,7 +235,7 @@ void TcxGridHeaderView::mousePressEvent(QMouseEvent* event)
         const QRect button = FilterButtonRect(logical);
         if (!button.isEmpty() && button.contains(pos)) {
             m_view->OnFilterButtonClick(m_view->ColumnOfModelColumn(logical),
-                                        QRect(mapTo(m_view, button.topLeft()), button.size()));
+                                        QRect(mapTo(m_view.Widget(), button.topLeft()), button.size()));
             event->accept();
             return;
         }
@@ -253,7 +256,8 @@ void TcxGridHeaderView::contextMenuEvent(QContextMenuEvent* event)
 
 // ---- TcxGridFooterArea ------------------------------------------------------------------
 
-TcxGridFooterArea::TcxGridFooterArea(TcxGridDBTableView* view) : QWidget(view), m_view(view)
+TcxGridFooterArea::TcxGridFooterArea(TcxGridTableHost* view)
+    : QWidget(view->GridView()), m_view(view, view->GridView())
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
@@ -273,7 +277,7 @@ QRect TcxGridFooterArea::CellRect(const TcxGridColumn* column) const
     const int logical = column->ModelColumn();
     if (header->isSectionHidden(logical))
         return {};
-    const int x0 = site->mapTo(m_view, site->viewport()->geometry().topLeft()).x() - x();
+    const int x0 = site->mapTo(m_view.Widget(), site->viewport()->geometry().topLeft()).x() - x();
     return QRect(x0 + header->sectionViewportPosition(logical), 1, header->sectionSize(logical),
                  height() - 2);
 }
@@ -285,7 +289,7 @@ void TcxGridFooterArea::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const TcxGridDataSummary& summary = m_view->DataController()->Summary();
     const QTableView* site = m_view->Site();
-    const int left = site->mapTo(m_view, site->viewport()->geometry().topLeft()).x() - x();
+    const int left = site->mapTo(m_view.Widget(), site->viewport()->geometry().topLeft()).x() - x();
     painter.setClipRect(QRect(left, 0, site->viewport()->width(), height()));
     for (const TcxGridColumn* column : m_view->VisibleColumns()) {
         const QRect cell = CellRect(column);

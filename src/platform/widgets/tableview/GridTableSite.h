@@ -1,22 +1,27 @@
 #pragma once
 // The inner parts of a table view: the site (the scrolling rows with the column header and
-// the indicator), the column header and the footer. Only the view makes them.
+// the indicator), the column header and the footer. Only the view makes them; they see it
+// through TcxGridTableHost.
+
+#include "platform/widgets/tableview/GridTableHost.h"
 
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
 
-class TcxGridDBTableView;
 class TcxGridColumn;
 
 class TcxGridSite : public QTableView
 {
     Q_OBJECT
 public:
-    explicit TcxGridSite(TcxGridDBTableView* view);
+    explicit TcxGridSite(TcxGridTableHost* view);
 
     TcxGridColumn* ColumnAt(int logicalSection) const;
     using QTableView::edit;
+    // For the view: whether an editor is open, and closing it with no move to another cell.
+    bool IsEditing() const { return state() == EditingState; }
+    void CloseEditor(QWidget* editor) { closeEditor(editor, QAbstractItemDelegate::NoHint); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -30,8 +35,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    friend class TcxGridDBTableView;
-    QPointer<TcxGridDBTableView> m_view;
+    TcxHostPointer<TcxGridTableHost> m_view;
     bool m_enterPending = false;
 };
 
@@ -39,7 +43,7 @@ class TcxGridHeaderView : public QHeaderView
 {
     Q_OBJECT
 public:
-    explicit TcxGridHeaderView(TcxGridDBTableView* view, QWidget* parent);
+    explicit TcxGridHeaderView(TcxGridTableHost* view, QWidget* parent);
 
     // The filter button of a section, in header coordinates; empty when it shows none.
     QRect FilterButtonRect(int logicalIndex) const;
@@ -51,14 +55,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    QPointer<TcxGridDBTableView> m_view;
+    TcxHostPointer<TcxGridTableHost> m_view;
 };
 
 class TcxGridFooterArea : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TcxGridFooterArea(TcxGridDBTableView* view);
+    explicit TcxGridFooterArea(TcxGridTableHost* view);
     QSize sizeHint() const override;
     // The footer cell of a visible column, in footer coordinates.
     QRect CellRect(const TcxGridColumn* column) const;
@@ -71,5 +75,5 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QPointer<TcxGridDBTableView> m_view;
+    TcxHostPointer<TcxGridTableHost> m_view;
 };

@@ -157,6 +157,11 @@ TcxEditDelegate* TcxGridDBTableView::CellPainter() const
     return m_painter;
 }
 
+QModelIndex TcxGridDBTableView::SourceIndexOf(const QModelIndex& displayIndex) const
+{
+    return m_painter ? m_painter->SourceIndex(displayIndex) : QModelIndex();
+}
+
 void TcxGridDBTableView::RefreshFooter()
 {
     m_footer->update();
@@ -190,7 +195,7 @@ TcxGridDBColumn* TcxGridDBTableView::CreateColumn()
 
 void TcxGridDBTableView::ClearItems()
 {
-    if (m_site->state() == QAbstractItemView::EditingState)
+    if (m_site->IsEditing())
         HideEditor();
     std::vector<TcxGridColumn*> columns;
     columns.swap(m_columns);
@@ -313,7 +318,7 @@ void TcxGridDBTableView::DataSourceChanged()
 
 void TcxGridDBTableView::BindModels()
 {
-    if (m_site->state() == QAbstractItemView::EditingState)
+    if (m_site->IsEditing())
         HideEditor();
     m_site->setModel(nullptr);
     ApplyRowHeader(); // while the site holds no rows
@@ -627,7 +632,7 @@ void TcxGridDBTableView::SetFocusedColumn(TcxGridColumn* column)
 
 bool TcxGridDBTableView::IsEditing() const
 {
-    return m_site->state() == QAbstractItemView::EditingState;
+    return m_site->IsEditing();
 }
 
 bool TcxGridDBTableView::ShowEditor()
@@ -642,7 +647,7 @@ bool TcxGridDBTableView::ShowEditor()
 void TcxGridDBTableView::HideEditor()
 {
     if (QWidget* editor = m_site->indexWidget(m_site->currentIndex()))
-        m_site->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        m_site->CloseEditor(editor);
     else if (IsEditing())
         m_site->setFocus();
 }

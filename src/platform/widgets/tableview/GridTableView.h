@@ -36,6 +36,8 @@
 #include "platform/widgets/tableview/GridColumn.h"
 #include "platform/widgets/tableview/GridColumnOwner.h"
 #include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableHost.h"
+#include "platform/widgets/tableview/GridTableOptions.h"
 
 #include <QItemSelection>
 #include <QPixmap>
@@ -59,78 +61,6 @@ namespace da {
 class TDATableModel;
 }
 
-enum TcxGridGroupSummaryLayout { gslStandard, gslAlignWithColumns, gslAlignWithColumnsAndDistribute };
-// Group footers (a row of group summaries under each group's rows): none, under open groups
-// only, or under every group, open or not. They show only when a column has a group summary.
-enum TcxGridGroupFootersMode { gfInvisible, gfVisibleWhenExpanded, gfAlwaysVisible };
-
-struct TcxGridOptionsData
-{
-    bool Editing = true;
-    bool Deleting = true;
-    bool Inserting = true;
-};
-
-struct TcxGridOptionsView
-{
-    bool GroupByBox = true;
-    bool Indicator = false;
-    int IndicatorWidth = 12;
-    int DataRowHeight = 0; // 0: from the font
-    bool CellAutoHeight = false;
-    bool Footer = false;
-    TcxGridGroupSummaryLayout GroupSummaryLayout = gslStandard;
-    TcxGridGroupFootersMode GroupFooters = gfInvisible;
-    TcxGridShowEditButtons ShowEditButtons = gsebNever;
-    bool ColumnAutoWidth = false;
-    bool NavigatorHints = false;
-};
-
-struct TcxGridOptionsSelection
-{
-    bool MultiSelect = false;
-};
-
-struct TcxGridOptionsCustomize
-{
-    bool ColumnSorting = true;
-    bool ColumnFiltering = true;
-    bool ColumnHiding = false;
-    bool ColumnHidingOnGrouping = true;
-    bool ColumnMoving = true;
-    bool ColumnsQuickCustomization = false;
-    bool DataRowSizing = false;
-};
-
-struct TcxGridOptionsBehavior
-{
-    bool GoToNextCellOnEnter = false;
-    bool FocusCellOnCycle = false;
-    bool FocusFirstCellOnNewRecord = false;
-    int BestFitMaxRecordCount = 0; // 0: every record
-    bool ImmediateEditor = true;
-};
-
-enum TcxGridHitTestCode {
-    htNone = 0,
-    htGroupByBox = 100,
-    htColumnHeader = 101,
-    htColumnHeaderFilterButton = 102,
-    htFooter = 103,
-    htGroupRow = 104,
-    htExpandButton = 105,
-    htIndicator = 106,
-    htCell = 107,
-};
-
-struct TcxGridHitTest
-{
-    int HitTestCode = htNone;
-    TcxGridColumn* Column = nullptr; // header, filter button, footer and cell hits
-    int RowIndex = -1;               // display row of cell, indicator, group row and expand hits
-    int RecordIndex = -1;            // table-model row of a cell or indicator hit
-};
-
 class TcxGridDBTableView;
 
 // The view as an export source: visible columns in their order, rows as shown (group rows
@@ -153,7 +83,10 @@ private:
     mutable bool m_collected = false;
 };
 
-class TcxGridDBTableView : public TcxCustomGridView, public gui::IcxStyleListener, private IcxGridColumnOwner
+class TcxGridDBTableView : public TcxCustomGridView,
+                           public TcxGridTableHost,
+                           public gui::IcxStyleListener,
+                           private IcxGridColumnOwner
 {
     Q_OBJECT
 public:
@@ -161,55 +94,55 @@ public:
     ~TcxGridDBTableView() override;
 
     // ---- Columns ----
-    int ColumnCount() const { return int(m_columns.size()); }
-    TcxGridColumn* Columns(int index) const { return m_columns.at(std::size_t(index)); }
+    int ColumnCount() const override { return int(m_columns.size()); }
+    TcxGridColumn* Columns(int index) const override { return m_columns.at(std::size_t(index)); }
     TcxGridDBColumn* CreateColumn();
     // Removes and frees every column.
     void ClearItems();
     TcxGridColumn* GetColumnByFieldName(const QString& fieldName) const;
     // Visible columns in the order they show.
-    std::vector<TcxGridColumn*> VisibleColumns() const;
-    TcxGridColumn* ColumnOfModelColumn(int modelColumn) const;
+    std::vector<TcxGridColumn*> VisibleColumns() const override;
+    TcxGridColumn* ColumnOfModelColumn(int modelColumn) const override;
 
     // ---- Options ----
     TcxGridOptionsData& OptionsData() { return m_optionsData; }
-    TcxGridOptionsView& OptionsView() { return m_optionsView; }
+    TcxGridOptionsView& OptionsView() override { return m_optionsView; }
     TcxGridOptionsSelection& OptionsSelection() { return m_optionsSelection; }
     TcxGridOptionsCustomize& OptionsCustomize() { return m_optionsCustomize; }
     TcxGridOptionsBehavior& OptionsBehavior() { return m_optionsBehavior; }
     const TcxGridOptionsData& OptionsData() const { return m_optionsData; }
-    const TcxGridOptionsView& OptionsView() const { return m_optionsView; }
+    const TcxGridOptionsView& OptionsView() const override { return m_optionsView; }
     const TcxGridOptionsSelection& OptionsSelection() const { return m_optionsSelection; }
-    const TcxGridOptionsCustomize& OptionsCustomize() const { return m_optionsCustomize; }
-    const TcxGridOptionsBehavior& OptionsBehavior() const { return m_optionsBehavior; }
-    void ApplyOptions();
+    const TcxGridOptionsCustomize& OptionsCustomize() const override { return m_optionsCustomize; }
+    const TcxGridOptionsBehavior& OptionsBehavior() const override { return m_optionsBehavior; }
+    void ApplyOptions() override;
 
     // ---- Data ----
-    TcxGridDBDataController* DataController() const { return m_dataController; }
+    TcxGridDBDataController* DataController() const override { return m_dataController; }
     da::TDATableModel* TableModel() const { return m_tableModel; }
-    IcxGridRowMap* RowMap() const { return m_rowMap; }
+    IcxGridRowMap* RowMap() const override { return m_rowMap; }
     // Replaces the rows (nullptr: the flat rows model again). The map must outlive its use.
-    void SetRowMap(IcxGridRowMap* map);
+    void SetRowMap(IcxGridRowMap* map) override;
     TcxGridRowsModel* FlatRows() const { return m_flatRows; }
     // Grouping, summaries, the header menu, filter drop-downs and column chooser.
     TcxGridTableGrouping* Grouping() const { return m_grouping; }
 
     // ---- Parts ----
-    QTableView* Site() const;
-    QHeaderView* Header() const;
+    QTableView* Site() const override;
+    QHeaderView* Header() const override;
     TcxIndicatorHeader* Indicator() const { return m_indicator; }
     QWidget* GroupByBoxArea() const { return m_groupByBoxArea; }
-    void SetGroupByBoxWidget(QWidget* widget);
+    void SetGroupByBoxWidget(QWidget* widget) override;
     QWidget* BandArea() const { return m_bandArea; }
-    QWidget* FooterArea() const;
-    void RefreshFooter();
+    QWidget* FooterArea() const override;
+    void RefreshFooter() override;
     TcxEditDelegate* CellPainter() const;
 
     // ---- Sorting (on the loaded rows; the table is not asked again) ----
     // A header click: this column alone, or added to the sort columns with `add` (Shift).
     // A column sorted already turns its direction.
-    void SortByColumn(TcxGridColumn* column, bool add);
-    void ClearSorting();
+    void SortByColumn(TcxGridColumn* column, bool add) override;
+    void ClearSorting() override;
 
     // ---- Focus and editing ----
     TcxGridColumn* FocusedColumn() const;
@@ -220,12 +153,12 @@ public:
     void HideEditor();
     // Enter and Tab movement: the next focusable cell, cycling to the next row when
     // FocusCellOnCycle allows it. False at the end.
-    bool FocusNextCell(bool forward = true);
+    bool FocusNextCell(bool forward = true) override;
 
     // ---- Look ----
     // Sizes the column (nullptr: every visible column) to its caption and the texts of at
     // most BestFitMaxRecordCount records from the first shown row.
-    void ApplyBestFit(TcxGridColumn* column = nullptr);
+    void ApplyBestFit(TcxGridColumn* column = nullptr) override;
     // Widens the visible columns that show numbers, amounts or dates, also as text (allColumns: every
     // visible column) to their widest cell text over all records and to their footer text,
     // measured with the view's fonts through the cells' own display texts. It never narrows
@@ -241,23 +174,14 @@ public:
     const gui::TcxStyleSheet* StyleSheet() const { return m_sheet; }
 
     // ---- Hit testing (pos in the view's coordinates) ----
-    TcxGridHitTest GetHitTest(const QPoint& pos) const;
+    TcxGridHitTest GetHitTest(const QPoint& pos) const override;
 
-    // ---- Seams for the header menu, filter buttons and group rows ----
-    std::function<bool(TcxGridColumn* column, const QPoint& globalPos)> OnHeaderContextMenu;
-    std::function<void(TcxGridColumn* column, const QRect& buttonRect)> OnFilterButtonClick;
-    // Paints a row that is no record (a group row, a group footer) across the view and returns
-    // true; false paints it as a plain row. rowRect is the row across the site's viewport; the
-    // site calls it after the cells and grid lines, so nothing crosses such a row.
-    std::function<bool(QPainter* painter, const QRect& rowRect, const QModelIndex& index)> OnPaintGroupRow;
-    // Clicks and mouse releases on the site (data views hook their menus and actions here).
-    std::function<void(TcxGridColumn* column, int recordIndex)> OnCellClick;
-    std::function<void(TcxGridColumn* column, int recordIndex)> OnCellDblClick;
-    std::function<void(Qt::MouseButton button, const QPoint& pos)> OnMouseUp;
+    // The seams (OnHeaderContextMenu, OnFilterButtonClick, OnPaintGroupRow, OnCellClick,
+    // OnCellDblClick, OnMouseUp) are the host's: see GridTableHost.h.
 
     // ---- Export ----
     // The caption files and sheets are named after (the level's caption).
-    QString Caption() const { return m_caption; }
+    QString Caption() const override { return m_caption; }
     void SetCaption(const QString& caption) { m_caption = caption; }
     // A fresh source each time: it reads the rows as they are when it is made.
     std::unique_ptr<gui::IExportSource> ExportSource() const;
@@ -288,11 +212,6 @@ protected:
     virtual void HitTestBandArea(const QPoint& /*pos*/, TcxGridHitTest& /*hit*/) const {}
 
 private:
-    friend class TcxGridSite;
-    friend class TcxGridHeaderView;
-    friend class TcxGridCellPainter;
-    friend class TcxGridFooterArea;
-
     // IcxGridColumnOwner: what the columns ask of their view.
     TcxGridDBTableView* ColumnView() override { return this; }
     QObject* ColumnParent() override { return this; }
@@ -303,15 +222,20 @@ private:
     void ColumnSortChanged(TcxGridColumn* column) override;
     bool ColumnsEditable() const override { return m_optionsData.Editing; }
 
+    // TcxGridTableHost: what the site alone asks.
+    TcxCustomGridView* GridView() override { return this; }
+    QModelIndex SourceIndexOf(const QModelIndex& displayIndex) const override;
+    QModelIndex NextCellIndex(const QModelIndex& from, bool forward, bool cycle) const override;
+    bool SyncingSelection() const override { return m_syncingSelection; }
+    void SiteSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void SyncRowHeights() override;
+
     void ApplySort();
     void BindModels();
     void ConnectDisplayModel();
-    void SyncRowHeights();
     // The indicator and the rows' height and sizing.
     void ApplyRowHeader();
     void SyncSelectionFromController();
-    void SiteSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
-    QModelIndex NextCellIndex(const QModelIndex& from, bool forward, bool cycle) const;
     void NewRecordStarted();
     // A value-column fit once the events in hand are done (several loads cost one fit).
     void ScheduleValueFit();

@@ -8,6 +8,7 @@
 #include "tests/client/OzyLibrary_Intf/FakeOzyServer.h"
 #include "tests/framework/App_DAModel/FakeDataAdapter.h"
 #include "tests/framework/App_Report/views/ModuleFixture.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestSupport.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
@@ -35,19 +36,6 @@
 #include <map>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& lines, std::ostream* os)
-{
-    *os << '{';
-    for (const QString& line : lines)
-        *os << " \"" << line.toStdString() << '"';
-    *os << " }";
-}
 
 namespace printfix {
 
