@@ -1,5 +1,7 @@
 #include "client/OzyClient_Material/OzyClient_Material.h"
 
+#include "client/OzyClient_Material/StockData.h"
+
 TOzyMatService* OzyMatService = nullptr;
 
 TOzyMatService::TOzyMatService(const QString& AServiceName, TDataConnection* ADataConnection)
@@ -13,12 +15,17 @@ TOzyMatService::~TOzyMatService()
         OzyMatService = nullptr;
 }
 
-void RegisterMaterialOperations()
+int TOzyMatService::StockSnap(const QString& Param)
+{
+    return RunStockSnap(this, MatStockModule(), Param);
+}
+
+void LoadMatInOutOperations()
 {
     // The module's operations are made here as the module comes.
 }
 
-void LoadMatInOutOperations()
+void RegisterMaterialOperations()
 {
     // The module's operations are made here as the module comes.
 }

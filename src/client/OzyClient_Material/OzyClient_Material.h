@@ -16,6 +16,9 @@ public:
     TOzyMatService(const QString& AServiceName, TDataConnection* ADataConnection);
     // Clears OzyMatService when it is this object.
     ~TOzyMatService() override;
+
+    // Stock: the carry-over of the user's office (the new CheckID).
+    int StockSnap(const QString& Param);
 };
 
 // Set by the organizer when it makes the module's data-service object; nullptr before that

@@ -14,6 +14,11 @@ public:
     TOzyMedService(const QString& AServiceName, TDataConnection* ADataConnection);
     // Clears OzyMedService when it is this object.
     ~TOzyMedService() override;
+
+    // Stock: the carry-over of the user's office (the new CheckID), and one item put on the
+    // stock list of an office (the caller's target; the server checks it is a pharmacy).
+    int StockSnap(const QString& Param);
+    void StockAssignItem(int FeeID, const QString& OfficeID);
 };
 
 // Set by the organizer when it makes the module's data-service object; nullptr before that
