@@ -24,8 +24,3 @@ void LoadMatInOutOperations()
 {
     // The module's operations are made here as the module comes.
 }
-
-void RegisterMaterialOperations()
-{
-    // The module's operations are made here as the module comes.
-}

@@ -25,7 +25,7 @@ public:
 // and after the connection has freed its services.
 extern TOzyMatService* OzyMatService;
 
-// The module's operations in the application's operation registry.
+// The module's operations in the application's operation registry (defined with the views).
 void RegisterMaterialOperations();
 
 // The materials store's in/out operations of the user's office; the organizer calls it once

@@ -34,8 +34,3 @@ void LoadMedInOutOperations()
 {
     // The module's operations are made here as the module comes.
 }
-
-void RegisterMedicineOperations()
-{
-    // The module's operations are made here as the module comes.
-}
