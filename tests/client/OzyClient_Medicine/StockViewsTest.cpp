@@ -177,6 +177,23 @@ TEST_P(MedStockViews, TheCarryOversLinesAndBatchesOpenByCommandThree)
         qobject_cast<TcvCheckDetail*>(Operation(QStringLiteral("med_check_batch"), kMed)->ExistingView());
     EXPECT_TRUE(lineView->Editing());
     EXPECT_FALSE(batchView->Editing());
+    // The edit the lines view keeps is refused by the server: a carry-over stays as taken.
+    const QString stored = Text(QStringLiteral("SELECT SUM(EndQuan) FROM Med_CheckDetail WHERE CheckID = 1"));
+    TCustomData* lineData = lineView->ViewData();
+    lineData->First();
+    lineData->Edit();
+    lineData->SetAsFloat(QStringLiteral("EndQuan"), lineData->AsFloat(QStringLiteral("EndQuan")) + 5);
+    try {
+        lineData->Save();
+        lineData->ApplyUpdates();
+        ADD_FAILURE() << "a carry-over line was changed";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(rtl::ExceptionMessage(e).contains(QStringLiteral("只读")))
+            << rtl::ExceptionMessage(e).toStdString();
+    }
+    lineData->Cancel();
+    lineData->Refresh();
+    EXPECT_EQ(Text(QStringLiteral("SELECT SUM(EndQuan) FROM Med_CheckDetail WHERE CheckID = 1")), stored);
 
     // Another key reloads the same view.
     Exec(QStringLiteral("INSERT INTO Med_CheckMaster (CheckID, OfficeID, CheckTime, OpID, Param) "
