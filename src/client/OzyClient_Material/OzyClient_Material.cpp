@@ -1,5 +1,7 @@
 #include "client/OzyClient_Material/OzyClient_Material.h"
 
+#include "client/OzyClient_Material/StockData.h"
+
 TOzyMatService* OzyMatService = nullptr;
 
 TOzyMatService::TOzyMatService(const QString& AServiceName, TDataConnection* ADataConnection)
@@ -13,9 +15,9 @@ TOzyMatService::~TOzyMatService()
         OzyMatService = nullptr;
 }
 
-void RegisterMaterialOperations()
+int TOzyMatService::StockSnap(const QString& Param)
 {
-    // The module's operations are made here as the module comes.
+    return RunStockSnap(this, MatStockModule(), Param);
 }
 
 void LoadMatInOutOperations()

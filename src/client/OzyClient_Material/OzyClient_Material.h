@@ -16,13 +16,16 @@ public:
     TOzyMatService(const QString& AServiceName, TDataConnection* ADataConnection);
     // Clears OzyMatService when it is this object.
     ~TOzyMatService() override;
+
+    // Stock: the carry-over of the user's office (the new CheckID).
+    int StockSnap(const QString& Param);
 };
 
 // Set by the organizer when it makes the module's data-service object; nullptr before that
 // and after the connection has freed its services.
 extern TOzyMatService* OzyMatService;
 
-// The module's operations in the application's operation registry.
+// The module's operations in the application's operation registry (defined with the views).
 void RegisterMaterialOperations();
 
 // The materials store's in/out operations of the user's office; the organizer calls it once

@@ -1,5 +1,8 @@
 #include "client/OzyClient_Medicine/OzyClient_Medicine.h"
 
+#include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Medicine/StockData.h"
+
 TOzyMedService* OzyMedService = nullptr;
 
 TOzyMedService::TOzyMedService(const QString& AServiceName, TDataConnection* ADataConnection)
@@ -13,9 +16,18 @@ TOzyMedService::~TOzyMedService()
         OzyMedService = nullptr;
 }
 
-void RegisterMedicineOperations()
+int TOzyMedService::StockSnap(const QString& Param)
 {
-    // The module's operations are made here as the module comes.
+    return RunStockSnap(this, MedStockModule(), Param);
+}
+
+void TOzyMedService::StockAssignItem(int FeeID, const QString& OfficeID)
+{
+    BeginCommand(QStringLiteral("Pro_Med_Stock_AssignItem"));
+    SetCommandParam(QStringLiteral("FeeID"), FeeID);
+    SetCommandParam(QStringLiteral("OfficeID"), OfficeID);
+    SetCommandParam(QStringLiteral("OpID"), OzyUser ? OzyUser->ID() : QString());
+    EndCommand();
 }
 
 void LoadMedInOutOperations()

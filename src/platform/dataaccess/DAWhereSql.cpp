@@ -184,11 +184,14 @@ private:
         return TDADataType::datUnknown;
     }
 
-    QString Bind(const QVariant& v)
+    QString Bind(const QVariant& v, TDADataType type = TDADataType::datUnknown)
     {
         m_values.append(v);
         if (m_dialect != TDASqlDialect::sdPostgreSQL)
             return QStringLiteral("?");
+        // Dates are bound as text, which PostgreSQL does not compare with a timestamp column.
+        if (type == TDADataType::datDateTime)
+            return QStringLiteral("CAST(? AS TIMESTAMP)");
         // PostgreSQL cannot always infer a parameter's type (? + ?, ? = ?): every one is typed.
         switch (v.typeId()) {
         case QMetaType::LongLong:
@@ -209,7 +212,7 @@ private:
             return QStringLiteral("NULL");
         if (hint == TDADataType::datUnknown || hint == TDADataType::datBlob)
             return Bind(Plain(value));
-        return Bind(Coerced(value, hint));
+        return Bind(Coerced(value, hint), hint);
     }
 
     QString Item(const TDAWhereExpressionPtr& e, std::size_t i, TDADataType hint)
