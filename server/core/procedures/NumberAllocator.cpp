@@ -28,7 +28,9 @@ qint64 TakeCount(QSqlDatabase& db, const QString& counter, const QString& period
                QStringLiteral("INSERT INTO Sys_Counter (CounterName, Period, LastValue) VALUES (?, ?, 1) "
                               "ON CONFLICT (CounterName, Period) "
                               "DO UPDATE SET LastValue = Sys_Counter.LastValue + 1 RETURNING LastValue"),
-               {counter, period}, QStringLiteral("未能取得编号 %1").arg(counter));
+               // A default (null) period binds as NULL, which the key column refuses.
+               {counter, period.isNull() ? QStringLiteral("") : period},
+               QStringLiteral("未能取得编号 %1").arg(counter));
     if (!q.next())
         throw EDataServiceError(QStringLiteral("未能取得编号 %1").arg(counter));
     return q.value(0).toLongLong();

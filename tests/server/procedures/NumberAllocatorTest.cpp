@@ -117,6 +117,18 @@ TEST_P(NumberAllocatorTest, EachCounterAndDateCountsOnItsOwnAndARollbackGivesThe
     EXPECT_EQ(Take(QStringLiteral("Lab"), daily, monday), QStringLiteral("MZ202603090001"));
 }
 
+TEST_P(NumberAllocatorTest, ACounterWithoutPeriodCountsOnFromOne)
+{
+    // A plain running number (no date in it) is the counter's default period.
+    qint64 first = 0, second = 0;
+    m_server->GetDatabase().InTransaction([&](QSqlDatabase& c) {
+        first = ozyserver::TakeCount(c, QStringLiteral("Plain"));
+        second = ozyserver::TakeCount(c, QStringLiteral("Plain"));
+    });
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+}
+
 TEST_P(NumberAllocatorTest, TwentyClientsTakeTenThousandNumbersWithoutDuplicateOrGap)
 {
     constexpr int clients = 20;

@@ -300,12 +300,15 @@ void InvenDetailRule(TableRuleChange& c, const ModuleTables& m)
         if (label.startsWith(QLatin1Char('#')))
             c.Refuse(QStringLiteral("项目 %1 不存在").arg(item));
         c.Set(m.ItemNameField, label);
-        c.Set(QStringLiteral("DiffQuan"), 0.0);
     } else if (c.Changes(QStringLiteral("StockQuan"))) {
         c.Refuse(QStringLiteral("账面数量由服务器填写，不能修改"));
     }
-    if (Amount(c.Value(QStringLiteral("CheckQuan"))) < stock::Quantity())
+    const stock::Quantity counted = Amount(c.Value(QStringLiteral("CheckQuan")));
+    if (counted < stock::Quantity())
         c.Refuse(QStringLiteral("实盘数量不能为负数"));
+    // The difference follows the count as it is typed, so the bill shows gains and losses before
+    // its confirmation books them.
+    c.Set(QStringLiteral("DiffQuan"), (counted - Amount(c.Value(QStringLiteral("StockQuan")))).ToDouble());
 }
 
 } // namespace
