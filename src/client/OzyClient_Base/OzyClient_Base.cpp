@@ -109,8 +109,3 @@ void RegisterBaseData(TDataContainer* AContainer)
                                  QString::fromLatin1(d.LogicalName), d.DataClass ? d.DataClass : business, 0,
                                  QString::fromLatin1(d.CreateParam));
 }
-
-void RegisterBaseOperations()
-{
-    // The module's operations are made here as the module comes.
-}

@@ -1,7 +1,8 @@
 #pragma once
 // The data-service object of the base-data module on "OzyService_Base", with its plug-in slot for
 // the drug catalogue's notices, and the hook through which the organizer registers the module's
-// shared tables and operations at start-up. The unit has no start-up work of its own.
+// shared tables at start-up. The operations are registered by the widget half
+// (views/BaseOperations.h). The unit has no start-up work of its own.
 
 #include "framework/App_DAModel/DataService.h"
 
@@ -37,6 +38,3 @@ extern TOzyBaseService* OzyBaseService;
 // The module's 62 shared table definitions in AContainer, in their fixed order, all with flag 0
 // on OzyConnection. A name registered already raises the container's duplicate error.
 void RegisterBaseData(TDataContainer* AContainer);
-
-// The module's operations in the application's operation registry.
-void RegisterBaseOperations();
