@@ -2,6 +2,7 @@
 
 #include "services/Base/BaseService.h"
 #include "services/Demo/DemoService.h"
+#include "services/Dict/DictService.h"
 #include "services/GYB/GYBService.h"
 #include "services/Medicine/MedicineService.h"
 #include "services/Report/ReportService.h"
@@ -11,9 +12,9 @@ namespace ozyserver {
 
 const std::vector<ServiceModule>& BuiltInServices()
 {
-    static const std::vector<ServiceModule> services = {SystemServiceModule(),   ReportServiceModule(),
-                                                        DemoServiceModule(),     BaseServiceModule(),
-                                                        MedicineServiceModule(), GYBServiceModule()};
+    static const std::vector<ServiceModule> services = {
+        SystemServiceModule(),   ReportServiceModule(), DemoServiceModule(), BaseServiceModule(),
+        MedicineServiceModule(), DictServiceModule(),   GYBServiceModule()};
     return services;
 }
 
