@@ -1,5 +1,6 @@
 #include "client/OzyClient_Base/OzyClient_Base.h"
 
+#include "client/OzyClient_Base/core/BaseICD.h"
 #include "client/OzyClient_Base/core/BaseItems.h"
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "framework/App_DAModel/DataContainer.h"
@@ -32,9 +33,8 @@ struct TBaseDefinition
 void RegisterBaseData(TDataContainer* AContainer)
 {
     const TCustomDataClass plain = TCustomData::ClassOf<TCustomData>();
-    // The diagnosis and operation catalogues are searched on the server as one types.
-    const TCustomDataClass icd10 = plain;
-    const TCustomDataClass icd9 = plain;
+    const TCustomDataClass icd10 = TCustomData::ClassOf<TcdBaseICD10>();
+    const TCustomDataClass icd9 = TCustomData::ClassOf<TcdBaseICD9>();
     static const char* const dict = "OzyService_Dict";
     static const char* const base = "OzyService_Base";
     const TBaseDefinition definitions[] = {

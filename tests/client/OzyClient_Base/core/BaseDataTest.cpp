@@ -142,8 +142,8 @@ TEST_F(BaseData, RegistrationHoldsTheSixtyTwoDefinitionsInOrder)
                               "Base_StockInOutItem", "Base_RecipeGroupMaster", "Base_RecipeGroupDetail",
                               "Base_FeeGroupMaster", "Base_FeeGroupDetail"};
     // The definitions whose class is not the business base class, and the one create parameter.
-    const QMap<QString, QString> classes = {{"D_ICD10", "TCustomData"},
-                                            {"D_Operation", "TCustomData"},
+    const QMap<QString, QString> classes = {{"D_ICD10", "TcdBaseICD10"},
+                                            {"D_Operation", "TcdBaseICD9"},
                                             {"D_AgreementDiscount", "TCustomData"},
                                             {"D_HospPrepayType", "TCustomData"},
                                             {"D_HospFeeType", "TCustomData"},
