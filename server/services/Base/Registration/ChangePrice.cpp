@@ -1,5 +1,7 @@
 #include "services/Base/Registration/ChangePrice.h"
 
+#include "services/Base/Registration/ItemRules.h"
+
 #include "core/procedures/Money.h"
 #include "core/procedures/StateTransition.h"
 #include "core/procedures/WriteProcedure.h"
@@ -88,6 +90,7 @@ void ChangePrices(ProcedureCall& call)
             bool inRange = true;
             try {
                 rtl::UpdateItemPrices(p);
+                inRange = PricesFitColumns(p);
             } catch (const rtl::Exception&) {
                 inRange = false; // the change fails alone; the others still go through
             }

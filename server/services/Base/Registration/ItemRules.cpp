@@ -5,8 +5,6 @@
 #include "core/procedures/NumberAllocator.h"
 #include "core/procedures/WriteProcedure.h"
 
-#include "platform/rtl/ItemPrices.h"
-
 #include <QSqlQuery>
 
 namespace ozyserver::base {
@@ -23,17 +21,28 @@ rtl::Currency Amount(const rtl::Variant& v)
     return rtl::VarIsNull(v) ? rtl::Currency() : CurrencyFromSql(QVariant(rtl::VarToStr(v)));
 }
 
+bool HasChildren(TableRuleChange& c, const QString& id)
+{
+    QSqlQuery q = RunSql(c.Connection(),
+                         QStringLiteral("SELECT COUNT(*) FROM Base_StatType WHERE StatTypeID <> ? AND "
+                                        "substr(StatTypeID, 1, ?) = ?"),
+                         {id, int(id.size()), id}, QStringLiteral("读取统计科目失败"));
+    return q.next() && q.value(0).toInt() > 0;
+}
+
 void StatTypeRule(TableRuleChange& c)
 {
+    // A parent keeps its ID while it has children: they would be left without one.
     if (c.IsDelete()) {
         const QString id = Text(c.Stored(QStringLiteral("StatTypeID")));
-        QSqlQuery q = RunSql(c.Connection(),
-                             QStringLiteral("SELECT COUNT(*) FROM Base_StatType WHERE StatTypeID <> ? AND "
-                                            "substr(StatTypeID, 1, ?) = ?"),
-                             {id, int(id.size()), id}, QStringLiteral("读取统计科目失败"));
-        if (q.next() && q.value(0).toInt() > 0)
+        if (HasChildren(c, id))
             c.Refuse(QStringLiteral("科目 %1 下还有下级科目，不能删除").arg(id));
         return;
+    }
+    if (c.IsUpdate() && c.Changes(QStringLiteral("StatTypeID"))) {
+        const QString old = Text(c.Stored(QStringLiteral("StatTypeID")));
+        if (HasChildren(c, old))
+            c.Refuse(QStringLiteral("科目 %1 下还有下级科目，不能修改科目ID").arg(old));
     }
     const QString id = Text(c.Value(QStringLiteral("StatTypeID")));
     if (id.isEmpty() || id.size() % 2 != 0 || id.size() > 6)
@@ -77,11 +86,14 @@ void ItemPriceRule(TableRuleChange& c)
     p.AddRatio = Amount(c.Value(QStringLiteral("AddRatio")));
     p.CRatio = Amount(c.Value(QStringLiteral("CRatio")));
     p.HRatio = Amount(c.Value(QStringLiteral("HRatio")));
+    bool inRange = true;
     try {
         rtl::UpdateItemPrices(p);
     } catch (const rtl::Exception&) {
-        c.Refuse(QStringLiteral("价格超出范围"));
+        inRange = false; // refused below, with the same message as a price too large to store
     }
+    if (!inRange || !PricesFitColumns(p))
+        c.Refuse(QStringLiteral("价格超出范围"));
     c.Set(QStringLiteral("Price"), rtl::VarFromCurrency(p.Price));
     c.Set(QStringLiteral("CRatio"), rtl::VarFromCurrency(p.CRatio));
     c.Set(QStringLiteral("CPrice"), rtl::VarFromCurrency(p.CPrice));
@@ -97,7 +109,8 @@ void ChangePriceRule(TableRuleChange& c)
     if (c.IsDelete())
         return;
     if (c.IsInsert()) {
-        c.Set(QStringLiteral("ChangeID"), TakeCount(c.Connection(), QStringLiteral("Base_Med_ChangePrice")));
+        c.Set(QStringLiteral("ChangeID"),
+              TakeCount(c.Connection(), QStringLiteral("Base_Med_ChangePrice"), QStringLiteral("")));
         c.Set(QStringLiteral("ChangeResult"), QStringLiteral("0"));
     }
     c.Set(QStringLiteral("OpID"), c.Caller().OpID);
@@ -114,6 +127,16 @@ void ChangePriceRule(TableRuleChange& c)
 }
 
 } // namespace
+
+bool PricesFitColumns(const rtl::ItemPrices& prices)
+{
+    const rtl::Currency limit = rtl::Currency::FromRaw(std::int64_t(10000000000) * rtl::Currency::Scale - 1);
+    for (const rtl::Currency v : {prices.InPrice, prices.AddRatio, prices.Price, prices.CRatio, prices.CPrice,
+                                  prices.HRatio, prices.HPrice})
+        if (v > limit || v < -limit)
+            return false;
+    return true;
+}
 
 void RegisterItemRules(DataServices& services)
 {

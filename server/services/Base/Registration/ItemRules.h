@@ -4,9 +4,15 @@
 
 #include "core/DataService.h"
 
+#include "platform/rtl/ItemPrices.h"
+
 namespace ozyserver::base {
 
 // "StatTypeRule", "ItemPriceRule", "ChangePriceRule".
 void RegisterItemRules(DataServices& services);
+
+// Whether every price fits the item table's NUMERIC(14, 4) columns (below 10^10 in size),
+// which PostgreSQL enforces and SQLite does not.
+bool PricesFitColumns(const rtl::ItemPrices& prices);
 
 } // namespace ozyserver::base

@@ -18,8 +18,9 @@ int Sign(const rtl::Variant& v)
 void FeeMappingRule(TableRuleChange& c)
 {
     if (c.IsInsert()) {
-        // MapSign is read-only: a client's value is refused before the rule; a new mapping is local.
-        c.Set(QStringLiteral("MapID"), TakeCount(c.Connection(), QStringLiteral("GYB_Base_FeeMapping")));
+        // A new mapping is local whatever MapSign the client sent; the counter has one period.
+        c.Set(QStringLiteral("MapID"),
+              TakeCount(c.Connection(), QStringLiteral("GYB_Base_FeeMapping"), QStringLiteral("")));
         c.Set(QStringLiteral("MapSign"), 0);
     }
     if (!c.IsInsert() && Sign(c.Stored(QStringLiteral("MapSign"))) != 0) {
