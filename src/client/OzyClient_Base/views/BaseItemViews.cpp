@@ -9,6 +9,7 @@
 #include "framework/App_DAView/views/DictIMEDialog.h"
 #include "framework/App_Function/views/FunctionDialogs.h"
 #include "platform/dataaccess/DADataTable.h"
+#include "platform/widgets/gridbase/Grid.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
 #include <QCheckBox>
@@ -81,6 +82,9 @@ void TBaseItemInfoView::ShowMapping()
 {
     if (!m_gybView) {
         TdxLayoutGroup* content = ContentGroup();
+        // The grid keeps the upper part at a height the splitter changes; the panel takes the rest.
+        GridLayoutItem()->SetAlignVert(avTop);
+        Grid()->setFixedHeight(qMax(200, ContentGroup()->Widget()->height() * 3 / 5));
         content->CreateSplitter();
         TdxLayoutGroup* group = content->CreateGroup();
         group->SetShowBorder(false);
