@@ -1,5 +1,9 @@
 #include "client/OzyClient_GYB/OzyClient_GYB.h"
 
+#include "client/OzyClient_Base/core/BaseGYB.h"
+#include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "framework/App_DAModel/DataContainer.h"
+
 TGYBService* GYBService = nullptr;
 
 TGYBService::TGYBService(const QString& AServiceName, TDataConnection* ADataConnection)
@@ -13,9 +17,12 @@ TGYBService::~TGYBService()
         GYBService = nullptr;
 }
 
-void RegisterGYBData(TDataContainer*)
+void RegisterGYBData(TDataContainer* AContainer)
 {
-    // The module's tables are registered here as the module comes.
+    // The insurance catalogue first; the platform's code dictionaries follow it as the module comes.
+    AContainer->RegisterData(OzyConnection, QStringLiteral("OzyService_GYB"),
+                             QStringLiteral("Pro_Base_FeeGYB"), TCustomData::ClassOf<TcdBaseFeeGYB>(), 0,
+                             QString());
 }
 
 void RegisterGYBOperations()

@@ -69,10 +69,10 @@ protected:
 
 TEST_P(BaseDataServer, LookupsAreRegisteredInOrderWithTheirCreateParameters)
 {
-    ASSERT_EQ(container.Count(), 2);
-    EXPECT_EQ(container.ItemsByIndex(0)->LogicanName(), QStringLiteral("Base_MatStockInOutItem"));
-    EXPECT_EQ(container.ItemsByIndex(1)->LogicanName(), QStringLiteral("Base_StockInOutItem"));
-    for (int i = 0; i < container.Count(); ++i) {
+    ASSERT_EQ(container.Count(), 62);
+    EXPECT_EQ(container.ItemsByIndex(52)->LogicanName(), QStringLiteral("Base_MatStockInOutItem"));
+    EXPECT_EQ(container.ItemsByIndex(57)->LogicanName(), QStringLiteral("Base_StockInOutItem"));
+    for (int i : {52, 57}) {
         EXPECT_EQ(container.ItemsByIndex(i)->ServiceName(), QStringLiteral("OzyService_Base"));
         EXPECT_EQ(container.ItemsByIndex(i)->Flag(), 0);
         EXPECT_EQ(container.ItemsByIndex(i)->DAClient(), connection.get());

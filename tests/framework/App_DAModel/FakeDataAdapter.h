@@ -134,6 +134,8 @@ private:
         switch (op) {
         case TDABinaryOperator::dboEqual:
             return c == QPartialOrdering::Equivalent;
+        case TDABinaryOperator::dboNotEqual:
+            return c != QPartialOrdering::Equivalent;
         case TDABinaryOperator::dboGreaterOrEqual:
             return c == QPartialOrdering::Greater || c == QPartialOrdering::Equivalent;
         case TDABinaryOperator::dboLessOrEqual:

@@ -1,6 +1,7 @@
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
 
 #include "client/OzyClient_Base/OzyClient_Base.h"
+#include "client/OzyClient_Base/views/BaseOperations.h"
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
 #include "client/OzyClient_Classes/views/ServerReportPrint.h"
