@@ -1,5 +1,7 @@
 #include "client/OzyClient_Medicine/OzyClient_Medicine.h"
 
+#include "client/OzyClient_Medicine/InOutData.h"
+
 TOzyMedService* OzyMedService = nullptr;
 
 TOzyMedService::TOzyMedService(const QString& AServiceName, TDataConnection* ADataConnection)
@@ -13,12 +15,22 @@ TOzyMedService::~TOzyMedService()
         OzyMedService = nullptr;
 }
 
-void RegisterMedicineOperations()
+int TOzyMedService::InOutSubmit(const QString& AInOutID)
 {
-    // The module's operations are made here as the module comes.
+    return InOutSubmitOn(this, MedInOutModule(), AInOutID);
 }
 
-void LoadMedInOutOperations()
+void TOzyMedService::InOutAccept(const QString& AInOutID)
+{
+    InOutAcceptOn(this, MedInOutModule(), AInOutID);
+}
+
+int TOzyMedService::InOutReceive(const QString& AInOutID)
+{
+    return InOutReceiveOn(this, MedInOutModule(), AInOutID);
+}
+
+void RegisterMedicineOperations()
 {
     // The module's operations are made here as the module comes.
 }
