@@ -1,5 +1,7 @@
 #include "client/OzyClient_Material/OzyClient_Material.h"
 
+#include "client/OzyClient_Material/InOutMatData.h"
+
 TOzyMatService* OzyMatService = nullptr;
 
 TOzyMatService::TOzyMatService(const QString& AServiceName, TDataConnection* ADataConnection)
@@ -13,12 +15,22 @@ TOzyMatService::~TOzyMatService()
         OzyMatService = nullptr;
 }
 
-void RegisterMaterialOperations()
+int TOzyMatService::InOutSubmit(const QString& AInOutID)
 {
-    // The module's operations are made here as the module comes.
+    return InOutSubmitOn(this, MatInOutModule(), AInOutID);
 }
 
-void LoadMatInOutOperations()
+void TOzyMatService::InOutAccept(const QString& AInOutID)
+{
+    InOutAcceptOn(this, MatInOutModule(), AInOutID);
+}
+
+int TOzyMatService::InOutReceive(const QString& AInOutID)
+{
+    return InOutReceiveOn(this, MatInOutModule(), AInOutID);
+}
+
+void RegisterMaterialOperations()
 {
     // The module's operations are made here as the module comes.
 }
