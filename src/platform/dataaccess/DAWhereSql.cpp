@@ -209,6 +209,11 @@ private:
             return QStringLiteral("NULL");
         if (hint == TDADataType::datUnknown || hint == TDADataType::datBlob)
             return Bind(Plain(value));
+        // A date goes as text; typed as text PostgreSQL finds no operator against a timestamp.
+        if (hint == TDADataType::datDateTime && m_dialect == TDASqlDialect::sdPostgreSQL) {
+            m_values.append(Coerced(value, hint));
+            return QStringLiteral("CAST(? AS TIMESTAMP)");
+        }
         return Bind(Coerced(value, hint));
     }
 
