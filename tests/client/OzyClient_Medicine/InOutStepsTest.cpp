@@ -69,6 +69,13 @@ TEST_P(InOutSteps, TheApplicantSubmitsARequisition)
     EXPECT_EQ(list->SubmitAction()->text(), QStringLiteral("提交申请"));
     EXPECT_TRUE(list->AcceptAction()->isVisible());
     EXPECT_TRUE(list->ReceiveAction()->isVisible());
+    // Ctrl+Del and F2 are the lines'; new lines come with F9.
+    EXPECT_TRUE(list->DeleteAction()->shortcut().isEmpty());
+    EXPECT_TRUE(list->EditAction()->shortcut().isEmpty());
+    EXPECT_EQ(view->DetailView()->InsertAction()->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(view->DetailView()->ViewGroup()->Caption(), QStringLiteral("明细信息"));
+    EXPECT_TRUE(view->MasterView()->IsEmbedded());
+    EXPECT_TRUE(view->DetailView()->IsEmbedded());
     const QString question = QStringLiteral("确定提交") + id +
                              QStringLiteral("申请单吗？\r\n\r\n提交后将不能修改数据，请仔细核对.");
     int from = LogCount();
