@@ -1,5 +1,6 @@
 #include "client/OzyClient_Material/OzyClient_Material.h"
 
+#include "client/OzyClient_Material/InOutMatData.h"
 #include "client/OzyClient_Material/StockData.h"
 
 TOzyMatService* OzyMatService = nullptr;
@@ -20,7 +21,17 @@ int TOzyMatService::StockSnap(const QString& Param)
     return RunStockSnap(this, MatStockModule(), Param);
 }
 
-void LoadMatInOutOperations()
+int TOzyMatService::InOutSubmit(const QString& AInOutID)
 {
-    // The module's operations are made here as the module comes.
+    return InOutSubmitOn(this, MatInOutModule(), AInOutID);
+}
+
+void TOzyMatService::InOutAccept(const QString& AInOutID)
+{
+    InOutAcceptOn(this, MatInOutModule(), AInOutID);
+}
+
+int TOzyMatService::InOutReceive(const QString& AInOutID)
+{
+    return InOutReceiveOn(this, MatInOutModule(), AInOutID);
 }

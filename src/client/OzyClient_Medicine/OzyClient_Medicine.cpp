@@ -1,6 +1,7 @@
 #include "client/OzyClient_Medicine/OzyClient_Medicine.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Medicine/InOutData.h"
 #include "client/OzyClient_Medicine/StockData.h"
 
 TOzyMedService* OzyMedService = nullptr;
@@ -30,7 +31,17 @@ void TOzyMedService::StockAssignItem(int FeeID, const QString& OfficeID)
     EndCommand();
 }
 
-void LoadMedInOutOperations()
+int TOzyMedService::InOutSubmit(const QString& AInOutID)
 {
-    // The module's operations are made here as the module comes.
+    return InOutSubmitOn(this, MedInOutModule(), AInOutID);
+}
+
+void TOzyMedService::InOutAccept(const QString& AInOutID)
+{
+    InOutAcceptOn(this, MedInOutModule(), AInOutID);
+}
+
+int TOzyMedService::InOutReceive(const QString& AInOutID)
+{
+    return InOutReceiveOn(this, MedInOutModule(), AInOutID);
 }

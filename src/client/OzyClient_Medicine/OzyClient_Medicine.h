@@ -19,6 +19,12 @@ public:
     // stock list of an office (the caller's target; the server checks it is a pharmacy).
     int StockSnap(const QString& Param);
     void StockAssignItem(int FeeID, const QString& OfficeID);
+
+    // In/out bills: "Pro_Med_InOut_Submit", "_Accept", "_Receive" with the user's ID and
+    // office; submit and receive give the bill's new state. A failing procedure raises.
+    int InOutSubmit(const QString& AInOutID);
+    void InOutAccept(const QString& AInOutID);
+    int InOutReceive(const QString& AInOutID);
 };
 
 // Set by the organizer when it makes the module's data-service object; nullptr before that
@@ -28,6 +34,4 @@ extern TOzyMedService* OzyMedService;
 // The module's operations in the application's operation registry (defined with the views).
 void RegisterMedicineOperations();
 
-// The pharmacy's in/out operations of the user's office; the organizer calls it once at
-// asBeginning, after the office choice and before the access step.
-void LoadMedInOutOperations();
+// LoadMedInOutOperations, which makes view operations, is in views/InOutViews.h.

@@ -81,6 +81,21 @@ protected:
             da::TDASchemaCommand timeCommand;
             timeCommand.Name = QStringLiteral("Pro_SYS_GetServerTime");
             schema.Commands.push_back(timeCommand);
+            // The office has no stock in/out types: no bill operations load.
+            for (const char* name : {"Base_StockInOutOffice", "Base_MatStockInOutOffice"}) {
+                std::vector<da::TDASchemaField> fields;
+                for (const char* field : {"InOutTypeID", "InOutName", "AcceptOfficeID", "AcceptOfficeName",
+                                          "SchemaTable", "Access", "OrderNum", "ImageName"})
+                    fields.push_back(fake::Field(QString::fromLatin1(field), da::TDADataType::datString, 40,
+                                                 QByteArray(field) == "InOutTypeID"));
+                fields.push_back(fake::Field(QStringLiteral("InOutSign"), da::TDADataType::datInteger));
+                da::TDASchemaTable types = fake::Table(QString::fromLatin1(name), fields);
+                da::TDASchemaParam office;
+                office.Name = QStringLiteral("OfficeID");
+                office.DataType = da::TDADataType::datString;
+                types.Params.push_back(office);
+                schema.Tables.push_back(types);
+            }
             OzyConnection->AdapterFactory = [this](TCustomDataService& service) {
                 auto adapter = std::make_unique<fake::TFakeDataAdapter>();
                 adapter->schema = schema;

@@ -253,7 +253,8 @@ TEST_F(OrganizerFixture, AScriptTableThatCannotBeReadLeavesTheClientRunning)
     other->SetAccess(QStringLiteral("99"));
     EXPECT_NO_THROW(AppCore->SetState(asBeginning));
     EXPECT_FALSE(other->Visible()); // the access step still ran
-    EXPECT_TRUE(AppCore->Logger()->Text().contains(QStringLiteral("Sys_Script")));
+    // Reported, though not the last entry: the in/out operations load after the scripts.
+    EXPECT_TRUE(AppCore->Logger()->LogList().Text().contains(QStringLiteral("Sys_Script")));
 }
 
 TEST_F(OrganizerFixture, StatusTextsNameTheUserAndTheSoftware)

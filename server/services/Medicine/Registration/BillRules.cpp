@@ -125,6 +125,10 @@ void InOutMasterRule(TableRuleChange& c, const ModuleTables& m)
                {id}, QStringLiteral("删除单据明细失败"));
         return;
     }
+    // The materials client stamps both dates on every post of a header: the stored ones stay.
+    for (const QString& time : {QStringLiteral("AcceptTime"), QStringLiteral("ApplyTime")})
+        if (c.Table().FindField(time) && c.Changes(time))
+            c.Set(time, c.Stored(time));
     c.LimitTo({QStringLiteral("Memo")});
 }
 

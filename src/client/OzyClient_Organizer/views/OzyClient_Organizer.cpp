@@ -10,7 +10,9 @@
 #include "client/OzyClient_HDC/OzyClient_HDC.h"
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
 #include "client/OzyClient_Material/OzyClient_Material.h"
+#include "client/OzyClient_Material/views/InOutMatViews.h"
 #include "client/OzyClient_Medicine/OzyClient_Medicine.h"
+#include "client/OzyClient_Medicine/views/InOutViews.h"
 #include "client/OzyClient_System/OzyClient_System.h"
 #include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
 
@@ -477,9 +479,16 @@ void TOzyClientOrganizer::LoadScriptOperations()
 
 void TOzyClientOrganizer::LoadInOutOperations()
 {
-    // The pharmacy's and the materials store's in/out operations of the user's office.
-    LoadMedInOutOperations();
-    LoadMatInOutOperations();
+    // The pharmacy's and the materials store's in/out operations of the user's office. A type
+    // table that cannot be read is reported and the client starts without that module's bills.
+    for (void (*load)() : {&LoadMedInOutOperations, &LoadMatInOutOperations}) {
+        try {
+            load();
+        } catch (const std::exception& e) {
+            if (AppCore)
+                AppCore->HandleException(this, e);
+        }
+    }
 }
 
 void InitializeOzyClient_Organizer()
