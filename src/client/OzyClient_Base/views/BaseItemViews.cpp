@@ -1,9 +1,9 @@
 #include "client/OzyClient_Base/views/BaseItemViews.h"
 
 #include "client/OzyClient_Base/OzyClient_Base.h"
-#include "client/OzyClient_Base/core/BaseStockAssign.h"
 #include "client/OzyClient_Base/views/BaseItemGYBView.h"
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Medicine/OzyClient_Medicine.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DAView/views/DictIMEDialog.h"
@@ -19,8 +19,9 @@ TBaseItemInfoView::TBaseItemInfoView(QObject* AOwner, int AFeeSign, const QStrin
     : TBandGridDataView(AOwner), m_feeSign(AFeeSign), m_logicalName(ALogicalName)
 {
     AssignItem = [](int AFeeID, const QString& AOfficeID) {
-        BaseStockAssignItem(OzyConnection->GetDataService(QStringLiteral("OzyService_Medicine")), AFeeID,
-                            AOfficeID);
+        if (!OzyMedService)
+            throw rtl::Exception(QStringLiteral("没有连接药品服务"));
+        OzyMedService->StockAssignItem(AFeeID, AOfficeID);
     };
 }
 
