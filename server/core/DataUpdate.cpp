@@ -177,8 +177,6 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
                     defaulted.push_back(f);
                 continue;
             }
-            if (IsBlankJoinedValue(*f, v))
-                continue; // a new row's blank default where nothing is stored
             if (!writable(*f))
                 continue;
             cols << Ident(f->UpdateColumn);

@@ -105,8 +105,6 @@ void TableRuleChange::CheckLimits() const
             continue;
         if (IsInsert() && f.Schema.InPrimaryKey)
             continue;
-        if (IsInsert() && IsBlankJoinedValue(f, m_sent.value(key, rtl::Null())))
-            continue;
         if (!Changes(f.Schema.Name))
             continue;
         if (m_limitMessage.isEmpty())
@@ -114,15 +112,6 @@ void TableRuleChange::CheckLimits() const
         Refuse(m_limitMessage.contains(QLatin1String("%1")) ? QString(m_limitMessage).arg(f.Schema.Name)
                                                             : m_limitMessage);
     }
-}
-
-bool IsBlankJoinedValue(const FieldDefinition& field, const rtl::Variant& value)
-{
-    if (!field.UpdateColumn.isEmpty() || field.Schema.InPrimaryKey || rtl::VarIsNull(value))
-        return false;
-    if (da::IsNumericType(field.Schema.DataType))
-        return rtl::VarToStr(value).toDouble() == 0.0;
-    return rtl::VarToStr(value).isEmpty();
 }
 
 void TableRuleChange::Refuse(const QString& message) const

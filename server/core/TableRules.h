@@ -84,11 +84,6 @@ private:
     QString m_limitMessage;
 };
 
-// Whether a new row's value for a field is only the client's blank default (empty text, zero)
-// in a field that has no column to write (a joined name, a look-up's text): such values are
-// dropped on insert instead of refused, since nothing of them would be stored.
-bool IsBlankJoinedValue(const FieldDefinition& field, const rtl::Variant& value);
-
 // TableRule, the function a service registers (DataServices::RegisterTableRule), is declared
 // in core/DataService.h.
 

@@ -457,23 +457,6 @@ TEST_P(DataServiceTest, WritesThatTheDefinitionForbidsAreRefused)
     bad.FieldNames = {QStringLiteral("ItemID"), QStringLiteral("Secret")};
     bad.Changes.push_back({TDAChangeType::ctInsert, TBookmark{1}, {}, {Variant(9), Variant(1)}, {}});
     EXPECT_THROW(call(bad), remoting::EROException);
-    // A new row may carry a blank default in a field without a column (nothing of it is
-    // stored); a real value there is still refused.
-    TDADelta fresh;
-    fresh.LogicalName = QStringLiteral("Test_Item");
-    fresh.FieldNames = {QStringLiteral("ItemID"), QStringLiteral("ItemName"), QStringLiteral("Made")};
-    fresh.Changes.push_back({TDAChangeType::ctInsert,
-                             TBookmark{1},
-                             {},
-                             {Variant(8), Variant(QStringLiteral("新项目")), Variant(QString(""))},
-                             {}});
-    EXPECT_NO_THROW(call(fresh));
-    fresh.Changes[0].NewValues = {Variant(9), Variant(QStringLiteral("新项目")),
-                                  Variant(QStringLiteral("不可写"))};
-    EXPECT_THROW(call(fresh), remoting::EROException);
-    EXPECT_TRUE(ServerItems().contains(QStringLiteral("8=新项目")));
-    EXPECT_FALSE(ServerItems().contains(QStringLiteral("9=新项目")));
-
     bad.LogicalName = QStringLiteral("Sys_Op");
     bad.FieldNames = {QStringLiteral("OpID")};
     bad.Changes[0].NewValues = {Variant(QStringLiteral("X"))};
