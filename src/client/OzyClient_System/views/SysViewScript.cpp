@@ -48,6 +48,8 @@ void SetEditorLook(TDBCodeEdit* AEditor)
     AEditor->setMarginsFont(gutter);
     AEditor->setMarginWidth(0, QStringLiteral("00000"));
     AEditor->setMarginWidth(1, 0);
+    // After the lexer, whose black paper would reach the gutter too.
+    AEditor->setMarginsBackgroundColor(QApplication::palette().color(QPalette::Button));
     AEditor->setMarginsForegroundColor(QApplication::palette().color(QPalette::WindowText));
 }
 

@@ -210,6 +210,13 @@ TEST_P(SysViewScript, EditorsShareTheColoursWithALexerEachAndLookAsSet)
     EXPECT_EQ(editor->marginType(0), QsciScintilla::NumberMargin);
     EXPECT_GT(editor->marginWidth(0), 0);
     EXPECT_EQ(editor->marginWidth(1), 0) << "no marks for modified lines";
+    // The gutter stays readable on the black editor: window-text numbers on a light margin.
+    const long numberBack =
+        editor->SendScintilla(QsciScintilla::SCI_STYLEGETBACK, QsciScintilla::STYLE_LINENUMBER);
+    const long numberFore =
+        editor->SendScintilla(QsciScintilla::SCI_STYLEGETFORE, QsciScintilla::STYLE_LINENUMBER);
+    EXPECT_NE(numberBack, 0L) << "not black";
+    EXPECT_NE(numberBack, numberFore);
     EXPECT_EQ(editor->width(), 800);
     const TAction* compile = first->CompileAction();
     ASSERT_NE(compile, nullptr);
