@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPalette>
 
 namespace {
@@ -46,7 +47,7 @@ void SetEditorLook(TDBCodeEdit* AEditor)
     AEditor->setMarginType(0, QsciScintilla::NumberMargin);
     AEditor->setMarginLineNumbers(0, true);
     AEditor->setMarginsFont(gutter);
-    AEditor->setMarginWidth(0, QStringLiteral("00000"));
+    AEditor->setMarginWidth(0, QFontMetrics(gutter).horizontalAdvance(QStringLiteral("00000")) + 6);
     AEditor->setMarginWidth(1, 0);
     // After the lexer, whose black paper would reach the gutter too.
     AEditor->setMarginsBackgroundColor(QApplication::palette().color(QPalette::Button));

@@ -208,7 +208,7 @@ TEST_P(SysViewScript, EditorsShareTheColoursWithALexerEachAndLookAsSet)
     EXPECT_TRUE(editor->SendScintilla(QsciScintilla::SCI_GETCARETLINEVISIBLE));
     EXPECT_EQ(editor->SendScintilla(QsciScintilla::SCI_GETCARETLINEBACK), 0x800000L) << "navy, as BGR";
     EXPECT_EQ(editor->marginType(0), QsciScintilla::NumberMargin);
-    EXPECT_GT(editor->marginWidth(0), 0);
+    EXPECT_GT(editor->marginWidth(0), 30) << "room for five digits";
     EXPECT_EQ(editor->marginWidth(1), 0) << "no marks for modified lines";
     // The gutter stays readable on the black editor: window-text numbers on a light margin.
     const long numberBack =
