@@ -4,6 +4,7 @@
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
 #include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
+#include "client/WebSvr_Ozy/WebSvr_Ozy.h"
 
 #include "framework/App_Class/views/ClassUnit.h"
 #include "framework/App_Common/AppCore.h"
@@ -60,9 +61,9 @@ const TUnitStartup kUnits[] = {
     {"OzyClient_Hosp", nullptr, nullptr},                                // not built yet: HospFeeHandlers
     {"OzyClient_GYB", nullptr, nullptr},                                 // not built yet: GYBCore
     {"OzyClient_Organizer", InitializeOzyClient_Organizer, FinalizeOzyClient_Organizer}, // ClientOrganizer
-    {"OzyClient_Plugin_Drug", nullptr, nullptr},  // not built yet: prescription review
-    {"OzyClient_Plugin_Voice", nullptr, nullptr}, // not built yet: voice terminal
-    {"WebSvr_Ozy", nullptr, nullptr},             // not built yet: outside SOAP declarations
+    {"OzyClient_Plugin_Drug", nullptr, nullptr},              // not built yet: prescription review
+    {"OzyClient_Plugin_Voice", nullptr, nullptr},             // not built yet: voice terminal
+    {"WebSvr_Ozy", InitializeWebSvr_Ozy, FinalizeWebSvr_Ozy}, // outside SOAP declarations, never called
 };
 
 int g_started = 0; // how many table entries have run their Initialize

@@ -1,6 +1,7 @@
 #include "client/OzyClient_System/OzyClient_System.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_System/SystemData.h"
 
 #include "framework/App_DAModel/DataContainer.h"
 
@@ -109,13 +110,34 @@ void TOzySysService::LoadOpSign(const QString& AOpID, const QString& AFileName)
         throw rtl::Exception(QStringLiteral("无法写入文件 %1: %2").arg(AFileName, file.errorString()));
 }
 
-void RegisterSystemData(TDataContainer*)
+void RegisterSystemData(TDataContainer* AContainer)
 {
-    // Definitions name their class as text: "Sys_Param" is handled by TSysDataParam.
+    // Definitions may also name their class as text: "Sys_Param" is handled by TSysDataParam.
     RegisterDataClass(TCustomData::ClassOf<TSysDataParam>());
-}
-
-void RegisterSystemOperations()
-{
-    // The system administration views are registered here as they come.
+    const struct
+    {
+        const char* Name;
+        TCustomDataClass Class;
+    } tables[] = {
+        {"Sys_Office", TCustomData::ClassOf<TSysDataOffice>()},
+        {"Sys_Op", TCustomData::ClassOf<TSysDataUser>()},
+        {"Sys_OpSign", TCustomData::ClassOf<TCustomData>()},
+        {"Sys_OpOffice", TCustomData::ClassOf<TCustomData>()},
+        {"Sys_Power", TCustomData::ClassOf<TSysDataPower>()},
+        {"Sys_WorkGroup", TCustomData::ClassOf<TSysDataWorkGroup>()},
+        {"Sys_WorkGroupPower", TCustomData::ClassOf<TSysDataWorkGroupPower>()},
+        {"Sys_WorkGroupOp", TCustomData::ClassOf<TCustomData>()},
+        {"Sys_Param", TCustomData::ClassOf<TSysDataParam>()},
+        {"Sys_ClinicOffice", TCustomData::ClassOf<TCustomData>()},
+        {"Sys_ClinicDoctor", TCustomData::ClassOf<TCustomData>()},
+        {"Sys_HospOffice", TCustomData::ClassOf<TCustomData>()},
+        {"Sys_HospDoctor", TCustomData::ClassOf<TCustomData>()},
+        {"Sys_MedicineOffice", TCustomData::ClassOf<TCustomData>()},
+        {"Sys_Script", TCustomData::ClassOf<TCustomData>()},
+        {"Misc_Report", TCustomData::ClassOf<TCustomData>()},
+        {"Misc_ReportParam", TCustomData::ClassOf<TCustomData>()},
+    };
+    for (const auto& t : tables)
+        AContainer->RegisterData(OzyConnection, kSystemService, QString::fromLatin1(t.Name), t.Class, 0,
+                                 QString());
 }

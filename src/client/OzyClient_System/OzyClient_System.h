@@ -1,7 +1,7 @@
 #pragma once
 // The client's data-service object for "OzyService_System": business settings read by name
 // with a default, the server's clock and operator sign pictures saved to local files. Also the
-// system tables' registration hooks, which the organizer calls; the unit has no start-up work.
+// system tables' registration hook, which the organizer calls; the unit has no start-up work.
 
 #include "framework/App_DAModel/CustomData.h"
 #include "framework/App_DAModel/DataService.h"
@@ -71,7 +71,8 @@ private:
 // Set by the organizer when it makes the data-service objects.
 extern TOzySysService* OzySysService;
 
-// The system tables' definitions in AContainer (the administration tables join as they come).
+// The seventeen system tables of "OzyService_System" in AContainer, Flag 0, no create
+// parameter, over OzyConnection, each with its data class (SystemData.h). A second call
+// raises the container's duplicate-name error at the first table. The operations hook,
+// RegisterSystemOperations, lives with the views (views/SystemViews.h).
 void RegisterSystemData(TDataContainer* AContainer);
-// The system administration operations.
-void RegisterSystemOperations();

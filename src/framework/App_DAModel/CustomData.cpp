@@ -215,6 +215,8 @@ void TCustomData::SetFieldDefault(TDAField* AField)
 {
     if (AField->FieldKind() != da::TFieldKind::fkData)
         return; // calculated and lookup fields hold no value of their own
+    if (AField->ReadOnly())
+        return; // the server fills it: a default would go into the insert and be refused
     // The foreign field is matched ignoring case, as every field name, so a detail row never
     // loses its master's key over the spelling of the name.
     if (m_masterData && !m_foreignField.isEmpty() &&

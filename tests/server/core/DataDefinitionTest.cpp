@@ -63,7 +63,7 @@ TEST(DataDefinitions, BuiltInSystemService)
     EXPECT_EQ(opName->SqlExpression, QStringLiteral("o.OpName"));
     EXPECT_TRUE(opName->Schema.ReadOnly);
     EXPECT_TRUE(opName->UpdateColumn.isEmpty());
-    EXPECT_FALSE(script->FindField(QStringLiteral("Content"))->Schema.Visible);
+    EXPECT_FALSE(script->FindField(QStringLiteral("Script"))->Schema.Visible);
     const FieldDefinition* disabled = script->FindField(QStringLiteral("Disabled"));
     EXPECT_EQ(disabled->Schema.DataType, TDADataType::datBoolean);
     EXPECT_EQ(disabled->Schema.DefaultValue, QStringLiteral("False"));
@@ -113,7 +113,7 @@ TEST(DataDefinitions, BuiltInSystemService)
     ASSERT_EQ(schema.Tables.size(), s.Tables.size());
     EXPECT_EQ(schema.Tables[0].Name, QStringLiteral("Sys_Script"));
     EXPECT_EQ(schema.Tables[0].Fields.size(), script->Fields.size());
-    EXPECT_EQ(schema.Tables[0].Fields[6].Name, QStringLiteral("ModifyOpName"));
+    EXPECT_EQ(schema.Tables[0].Fields[5].Name, QStringLiteral("ModifyOpName"));
     EXPECT_EQ(schema.Tables[0].CustomAttributes.Values(QStringLiteral("Access")), QStringLiteral("Admin"));
     ASSERT_TRUE(schema.FindCommand(QStringLiteral("Pro_Demo_Calc")));
     EXPECT_EQ(schema.FindCommand(QStringLiteral("Pro_Demo_Calc"))->Params.size(), 8u);

@@ -202,7 +202,7 @@ TEST_P(DataServiceTest, ServerSideWhereInBothForms)
     EXPECT_EQ(ids(), (std::vector<int>{1, 2}));
     // Texts that are not the grammar, or name what the table lacks, are refused; nothing ran.
     for (const char* text :
-         {"1=1; DROP TABLE Test_Item", "Secret = 1", "ItemID = (select OpID from Sys_Op)"}) {
+         {"1=1; DROP TABLE Test_Item", "Secret = 1", "ItemID = (select UnitID from Sys_Unit)"}) {
         items->Where().SetText(QString::fromUtf8(text));
         EXPECT_THROW(m_adapter.Fill(*items), remoting::EROException) << text;
     }
@@ -223,8 +223,8 @@ TEST_P(DataServiceTest, ScriptsAreWritableByAdministratorsOnly)
         scripts->FieldByName(QStringLiteral("Category"))->SetAsString(QStringLiteral("测试"));
         if (admin) {
             scripts->Post();
-            // The content left empty takes the database's default, which comes back into the record.
-            EXPECT_FALSE(scripts->FieldByName(QStringLiteral("Content"))->IsNull());
+            // The script left empty takes the database's default, which comes back into the record.
+            EXPECT_FALSE(scripts->FieldByName(QStringLiteral("Script"))->IsNull());
             EXPECT_FALSE(scripts->HasChanges());
         } else {
             EXPECT_THROW(scripts->Post(), remoting::EROException);
@@ -251,7 +251,7 @@ TEST_P(DataServiceTest, EveryScriptChangeIsLoggedWithItsAuthor)
     scripts->Append();
     scripts->FieldByName(QStringLiteral("ScriptID"))->SetAsString(QStringLiteral("S-LOG"));
     scripts->FieldByName(QStringLiteral("ScriptName"))->SetAsString(QStringLiteral("日志"));
-    scripts->FieldByName(QStringLiteral("Content"))->SetAsString(QStringLiteral("begin end."));
+    scripts->FieldByName(QStringLiteral("Script"))->SetAsString(QStringLiteral("begin end."));
     scripts->FieldByName(QStringLiteral("Flag"))->SetAsInteger(4);
     scripts->Post();
     {
@@ -261,7 +261,7 @@ TEST_P(DataServiceTest, EveryScriptChangeIsLoggedWithItsAuthor)
         EXPECT_EQ(again->FieldByName(QStringLiteral("Caption"))->AsString(), QStringLiteral("日志"));
     }
     scripts->Edit();
-    scripts->FieldByName(QStringLiteral("Content"))->SetAsString(QStringLiteral("begin Println(1) end."));
+    scripts->FieldByName(QStringLiteral("Script"))->SetAsString(QStringLiteral("begin Println(1) end."));
     scripts->Post();
     scripts->Delete();
 
@@ -457,8 +457,8 @@ TEST_P(DataServiceTest, WritesThatTheDefinitionForbidsAreRefused)
     bad.FieldNames = {QStringLiteral("ItemID"), QStringLiteral("Secret")};
     bad.Changes.push_back({TDAChangeType::ctInsert, TBookmark{1}, {}, {Variant(9), Variant(1)}, {}});
     EXPECT_THROW(call(bad), remoting::EROException);
-    bad.LogicalName = QStringLiteral("Sys_Op");
-    bad.FieldNames = {QStringLiteral("OpID")};
+    bad.LogicalName = QStringLiteral("Sys_Unit");
+    bad.FieldNames = {QStringLiteral("UnitID")};
     bad.Changes[0].NewValues = {Variant(QStringLiteral("X"))};
     EXPECT_THROW(call(bad), remoting::EROException);
     EXPECT_EQ(ServerItems().size(), 2);

@@ -14,6 +14,7 @@
 #include "client/OzyClient_Medicine/OzyClient_Medicine.h"
 #include "client/OzyClient_Medicine/views/InOutViews.h"
 #include "client/OzyClient_System/OzyClient_System.h"
+#include "client/OzyClient_System/views/SystemViews.h"
 #include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
 
 #include "framework/App_Class/BusinessPrinters.h"
