@@ -189,9 +189,10 @@ private:
         m_values.append(v);
         if (m_dialect != TDASqlDialect::sdPostgreSQL)
             return QStringLiteral("?");
-        // Dates are bound as text, which PostgreSQL does not compare with a timestamp column.
+        // A date is left untyped: PostgreSQL takes the type of the column it is compared with,
+        // a timestamp or a date kept as text, and finds no operator for either against the other.
         if (type == TDADataType::datDateTime)
-            return QStringLiteral("CAST(? AS TIMESTAMP)");
+            return QStringLiteral("?");
         // PostgreSQL cannot always infer a parameter's type (? + ?, ? = ?): every one is typed.
         switch (v.typeId()) {
         case QMetaType::LongLong:

@@ -145,7 +145,7 @@ TEST_F(WhereSql, GeneratesBoundSql)
         {"Disabled = 0", D::sdSQLite, "(d.Disabled = ?)", {0}},
         {"Drug.Price >= 10.5", D::sdSQLite, "(d.Price >= ?)", {10.5}},
         {"Made > '2026-01-01'", D::sdSQLite, "(d.Made > ?)", {date}},
-        {"Made > '2026-01-01'", D::sdPostgreSQL, "(d.Made > CAST(? AS TIMESTAMP))", {date}},
+        {"Made > '2026-01-01'", D::sdPostgreSQL, "(d.Made > ?)", {date}},
         {"5 < Stock", D::sdSQLite, "(? < d.Stock)", {qlonglong(5)}},
         {"Stock between '1' and 5", D::sdSQLite, "(d.Stock BETWEEN ? AND ?)", {qlonglong(1), qlonglong(5)}},
         {"d.DrugID not in ('a', 'b')",
