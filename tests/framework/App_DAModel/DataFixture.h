@@ -8,14 +8,11 @@
 #include "framework/App_DAModel/DataService.h"
 #include "tests/framework/App_Common/CoreFixture.h"
 #include "tests/framework/App_DAModel/FakeDataAdapter.h"
+#include "tests/support/QtPrinters.h"
 
 #include <ostream>
 
 // Failure messages show texts as text.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class DataFixture : public CoreFixture
 {

@@ -3,16 +3,12 @@
 #include "platform/pascal/Console.h"
 #include "platform/pascal/Program.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QString>
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 struct ScriptRun
 {

@@ -9,7 +9,7 @@ using rtl::ItemPrices;
 
 namespace {
 
-Currency C(const char* text)
+Currency Money(const char* text)
 {
     return Currency::Parse(QString::fromLatin1(text));
 }
@@ -21,20 +21,20 @@ TEST(ItemPrices, DerivesSellingPrices)
     for (const itemprices::PriceCase& c : itemprices::PriceCases) {
         SCOPED_TRACE(c.Name);
         ItemPrices p;
-        p.InPrice = C(c.InPrice);
-        p.AddRatio = C(c.AddRatio);
-        p.CRatio = C(c.CRatio);
-        p.HRatio = C(c.HRatio);
+        p.InPrice = Money(c.InPrice);
+        p.AddRatio = Money(c.AddRatio);
+        p.CRatio = Money(c.CRatio);
+        p.HRatio = Money(c.HRatio);
         // Stale prices must be replaced, not added to.
-        p.Price = p.CPrice = p.HPrice = C("99.99");
+        p.Price = p.CPrice = p.HPrice = Money("99.99");
         rtl::UpdateItemPrices(p);
-        EXPECT_EQ(p.InPrice, C(c.InPrice));
-        EXPECT_EQ(p.AddRatio, C(c.AddRatio));
-        EXPECT_EQ(p.Price, C(c.Price));
-        EXPECT_EQ(p.CRatio, C(c.CRatioAfter));
-        EXPECT_EQ(p.CPrice, C(c.CPrice));
-        EXPECT_EQ(p.HRatio, C(c.HRatioAfter));
-        EXPECT_EQ(p.HPrice, C(c.HPrice));
+        EXPECT_EQ(p.InPrice, Money(c.InPrice));
+        EXPECT_EQ(p.AddRatio, Money(c.AddRatio));
+        EXPECT_EQ(p.Price, Money(c.Price));
+        EXPECT_EQ(p.CRatio, Money(c.CRatioAfter));
+        EXPECT_EQ(p.CPrice, Money(c.CPrice));
+        EXPECT_EQ(p.HRatio, Money(c.HRatioAfter));
+        EXPECT_EQ(p.HPrice, Money(c.HPrice));
     }
 }
 
@@ -43,10 +43,10 @@ TEST(ItemPrices, RunningTwiceChangesNothing)
     for (const itemprices::PriceCase& c : itemprices::PriceCases) {
         SCOPED_TRACE(c.Name);
         ItemPrices p;
-        p.InPrice = C(c.InPrice);
-        p.AddRatio = C(c.AddRatio);
-        p.CRatio = C(c.CRatio);
-        p.HRatio = C(c.HRatio);
+        p.InPrice = Money(c.InPrice);
+        p.AddRatio = Money(c.AddRatio);
+        p.CRatio = Money(c.CRatio);
+        p.HRatio = Money(c.HRatio);
         rtl::UpdateItemPrices(p);
         const ItemPrices once = p;
         rtl::UpdateItemPrices(p);
@@ -57,7 +57,7 @@ TEST(ItemPrices, RunningTwiceChangesNothing)
 TEST(ItemPrices, ProductOutOfRangeRaises)
 {
     ItemPrices p;
-    p.InPrice = C("900000000000000");
-    p.AddRatio = C("1.5");
+    p.InPrice = Money("900000000000000");
+    p.AddRatio = Money("1.5");
     EXPECT_THROW(rtl::UpdateItemPrices(p), rtl::EOverflow);
 }

@@ -2,6 +2,7 @@
 // Shared bits of the value tests: readable QString output and exception checks.
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QDateTime& dt, std::ostream* os)
 {
     *os << dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toStdString();

@@ -42,8 +42,10 @@ void SetEditorLook(TDBCodeEdit* AEditor)
     AEditor->setExtraAscent(0);
     AEditor->setExtraDescent(0);
     // Line numbers only: no symbol margin, so no marks for modified lines.
+    // 11 pixels high, given in points: the editor sizes its styles by point size only, and a
+    // pixel-sized font draws the numbers as dots.
     QFont gutter(QStringLiteral("Courier New"));
-    gutter.setPixelSize(11);
+    gutter.setPointSizeF(11.0 * 72.0 / AEditor->logicalDpiY());
     AEditor->setMarginType(0, QsciScintilla::NumberMargin);
     AEditor->setMarginLineNumbers(0, true);
     AEditor->setMarginsFont(gutter);

@@ -3,6 +3,7 @@
 // fields take the attribute lines of each case.
 
 #include "tests/framework/App_Common/CoreFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include "framework/App_Common/Logger.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
@@ -16,14 +17,6 @@
 #include <ostream>
 
 // Readable values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& lines, std::ostream* os)
-{
-    *os << '[' << lines.join(QStringLiteral("|")).toStdString() << ']';
-}
 inline void PrintTo(const QVariant& value, std::ostream* os)
 {
     *os << (value.isValid() ? value.typeName() : "invalid") << '(' << value.toString().toStdString() << ')';
