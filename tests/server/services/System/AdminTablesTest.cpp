@@ -12,7 +12,7 @@ using ozyserver::DatabaseKind;
 
 namespace {
 
-HarnessCaller Caller(const char* opID, QStringList accesses)
+HarnessCaller AdminCaller(const char* opID, QStringList accesses)
 {
     HarnessCaller c;
     c.OpID = QString::fromLatin1(opID);
@@ -24,12 +24,12 @@ HarnessCaller Caller(const char* opID, QStringList accesses)
 // Holds the whole system branch ("10" and every code below it) but is no administrator.
 HarnessCaller SystemKeeper()
 {
-    return Caller("gh01", {QStringLiteral("10")});
+    return AdminCaller("gh01", {QStringLiteral("10")});
 }
 
-HarnessCase ChangeCase(std::string name, HarnessCaller caller, HarnessAction action, QString table,
-                       HarnessValues values, HarnessValues old, QString refusal,
-                       std::vector<HarnessRows> after)
+HarnessCase AdminChange(std::string name, HarnessCaller caller, HarnessAction action, QString table,
+                        HarnessValues values, HarnessValues old, QString refusal,
+                        std::vector<HarnessRows> after)
 {
     HarnessCase c;
     c.Name = std::move(name);
@@ -43,7 +43,7 @@ HarnessCase ChangeCase(std::string name, HarnessCaller caller, HarnessAction act
     return c;
 }
 
-HarnessCase ReadCase(std::string name, HarnessCaller caller, QString table, QStringList rows)
+HarnessCase AdminRead(std::string name, HarnessCaller caller, QString table, QStringList rows)
 {
     HarnessCase c;
     c.Name = std::move(name);
@@ -86,33 +86,33 @@ TEST_P(AdminTablesTest, RightsTablesAreTheAdministratorsAndEveryChangeIsLogged)
     const HarnessCaller keeper = SystemKeeper();
     const HarnessCaller admin = Administrator();
     RunCases({
-        ChangeCase("keeper gives a group a code", keeper, HarnessAction::Insert, "Sys_WorkGroupPower",
-                   {{"WorkGroupID", "11"}, {"PowerID", "10"}}, {}, "Sys_WorkGroupPower",
-                   {{Count("Sys_WorkGroupPower", "WorkGroupID = '11' AND PowerID = '10'"), {"0"}}}),
-        ChangeCase("keeper joins a group", keeper, HarnessAction::Insert, "Sys_WorkGroupOp",
-                   {{"WorkGroupID", "01"}, {"OpID", "gh01"}}, {}, "Sys_WorkGroupOp",
-                   {{Count("Sys_WorkGroupOp", "OpID = 'gh01'"), {"1"}}}),
-        ChangeCase("keeper makes himself administrator", keeper, HarnessAction::Update, "Sys_Op",
-                   {{"IsAdmin", true}}, {{"OpID", "gh01"}, {"IsAdmin", false}}, "Sys_Op",
-                   {{Count("Sys_Op", "OpID = 'gh01' AND IsAdmin = 1"), {"0"}}}),
-        ChangeCase("keeper adds a code", keeper, HarnessAction::Insert, "Sys_Power",
-                   {{"PowerID", "1090"}, {"PowerName", "x"}, {"ParentID", "10"}}, {}, "Sys_Power",
-                   {{Count("Sys_Power", "PowerID = '1090'"), {"0"}}}),
-        ChangeCase("keeper renames a group", keeper, HarnessAction::Update, "Sys_WorkGroup",
-                   {{"WorkGroupName", "x"}}, {{"WorkGroupID", "11"}, {"WorkGroupName", "挂号员"}},
-                   "Sys_WorkGroup",
-                   {{"SELECT WorkGroupName FROM Sys_WorkGroup WHERE WorkGroupID = '11'", {"挂号员"}}}),
-        ChangeCase("administrator gives a group a code", admin, HarnessAction::Insert, "Sys_WorkGroupPower",
-                   {{"WorkGroupID", "11"}, {"PowerID", "1010"}}, {}, "",
-                   {{Count("Sys_WorkGroupPower", "WorkGroupID = '11' AND PowerID = '1010'"), {"1"}},
-                    {LogOf("Sys_WorkGroupPower"), {"11;1010|insert|admin"}}}),
-        ChangeCase("administrator adds a code", admin, HarnessAction::Insert, "Sys_Power",
-                   {{"PowerID", "1090"}, {"PowerName", "测试"}, {"ParentID", "10"}}, {}, "",
-                   {{LogOf("Sys_Power"), {"1090|insert|admin"}}}),
-        ChangeCase("administrator removes a member", admin, HarnessAction::Delete, "Sys_WorkGroupOp", {},
-                   {{"WorkGroupID", "11"}, {"OpID", "gh01"}}, "",
-                   {{Count("Sys_WorkGroupOp", "OpID = 'gh01'"), {"0"}},
-                    {LogOf("Sys_WorkGroupOp"), {"11;gh01|delete|admin"}}}),
+        AdminChange("keeper gives a group a code", keeper, HarnessAction::Insert, "Sys_WorkGroupPower",
+                    {{"WorkGroupID", "11"}, {"PowerID", "10"}}, {}, "Sys_WorkGroupPower",
+                    {{Count("Sys_WorkGroupPower", "WorkGroupID = '11' AND PowerID = '10'"), {"0"}}}),
+        AdminChange("keeper joins a group", keeper, HarnessAction::Insert, "Sys_WorkGroupOp",
+                    {{"WorkGroupID", "01"}, {"OpID", "gh01"}}, {}, "Sys_WorkGroupOp",
+                    {{Count("Sys_WorkGroupOp", "OpID = 'gh01'"), {"1"}}}),
+        AdminChange("keeper makes himself administrator", keeper, HarnessAction::Update, "Sys_Op",
+                    {{"IsAdmin", true}}, {{"OpID", "gh01"}, {"IsAdmin", false}}, "Sys_Op",
+                    {{Count("Sys_Op", "OpID = 'gh01' AND IsAdmin = 1"), {"0"}}}),
+        AdminChange("keeper adds a code", keeper, HarnessAction::Insert, "Sys_Power",
+                    {{"PowerID", "1090"}, {"PowerName", "x"}, {"ParentID", "10"}}, {}, "Sys_Power",
+                    {{Count("Sys_Power", "PowerID = '1090'"), {"0"}}}),
+        AdminChange("keeper renames a group", keeper, HarnessAction::Update, "Sys_WorkGroup",
+                    {{"WorkGroupName", "x"}}, {{"WorkGroupID", "11"}, {"WorkGroupName", "挂号员"}},
+                    "Sys_WorkGroup",
+                    {{"SELECT WorkGroupName FROM Sys_WorkGroup WHERE WorkGroupID = '11'", {"挂号员"}}}),
+        AdminChange("administrator gives a group a code", admin, HarnessAction::Insert, "Sys_WorkGroupPower",
+                    {{"WorkGroupID", "11"}, {"PowerID", "1010"}}, {}, "",
+                    {{Count("Sys_WorkGroupPower", "WorkGroupID = '11' AND PowerID = '1010'"), {"1"}},
+                     {LogOf("Sys_WorkGroupPower"), {"11;1010|insert|admin"}}}),
+        AdminChange("administrator adds a code", admin, HarnessAction::Insert, "Sys_Power",
+                    {{"PowerID", "1090"}, {"PowerName", "测试"}, {"ParentID", "10"}}, {}, "",
+                    {{LogOf("Sys_Power"), {"1090|insert|admin"}}}),
+        AdminChange("administrator removes a member", admin, HarnessAction::Delete, "Sys_WorkGroupOp", {},
+                    {{"WorkGroupID", "11"}, {"OpID", "gh01"}}, "",
+                    {{Count("Sys_WorkGroupOp", "OpID = 'gh01'"), {"0"}},
+                     {LogOf("Sys_WorkGroupOp"), {"11;gh01|delete|admin"}}}),
     });
 }
 
@@ -124,20 +124,20 @@ TEST_P(AdminTablesTest, OperatorsAreReadWithoutTheirPasswordHashAndANewOneCannot
         "SELECT o.OpID, o.OpName, o.OfficeID, f.OfficeName, o.IsAdmin, o.RecSign, '' FROM Sys_Op o "
         "LEFT JOIN Sys_Office f ON f.OfficeID = o.OfficeID ORDER BY o.OpID"));
     ASSERT_GT(rows.size(), 20);
-    RunCase(ReadCase("operators", SystemKeeper(), "Sys_Op", rows));
+    RunCase(AdminRead("operators", SystemKeeper(), "Sys_Op", rows));
 
     const HarnessCaller admin = Administrator();
     RunCases({
-        ChangeCase(
+        AdminChange(
             "new operator", admin, HarnessAction::Insert, "Sys_Op",
             {{"OpID", "xx01"}, {"OpName", "新人"}, {"OfficeID", "0301"}, {"IsAdmin", false}, {"RecSign", 0}},
             {}, "",
             {{"SELECT PassHash FROM Sys_Op WHERE OpID = 'xx01'", {""}},
              {LogOf("Sys_Op"), {"xx01|insert|admin"}}}),
-        ChangeCase("renamed operator keeps the hash", admin, HarnessAction::Update, "Sys_Op",
-                   {{"OpName", "收费员丙"}}, {{"OpID", "sf02"}, {"OpName", "收费员乙"}}, "",
-                   {{Count("Sys_Op", "OpID = 'sf02' AND PassHash = ''"), {"0"}},
-                    {"SELECT OpName FROM Sys_Op WHERE OpID = 'sf02'", {"收费员丙"}}}),
+        AdminChange("renamed operator keeps the hash", admin, HarnessAction::Update, "Sys_Op",
+                    {{"OpName", "收费员丙"}}, {{"OpID", "sf02"}, {"OpName", "收费员乙"}}, "",
+                    {{Count("Sys_Op", "OpID = 'sf02' AND PassHash = ''"), {"0"}},
+                     {"SELECT OpName FROM Sys_Op WHERE OpID = 'sf02'", {"收费员丙"}}}),
     });
     EXPECT_FALSE(HasOkLine(m_client->Login(QStringLiteral("xx01"), DemoPassword)));
     EXPECT_FALSE(HasOkLine(m_client->Login(QStringLiteral("xx01"), QString())));
@@ -146,52 +146,52 @@ TEST_P(AdminTablesTest, OperatorsAreReadWithoutTheirPasswordHashAndANewOneCannot
 
 TEST_P(AdminTablesTest, OfficesDoctorsAndReportsBelongToTheDictionaryCode)
 {
-    const HarnessCaller keeper = Caller("gh01", {QStringLiteral("101030")});
-    const HarnessCaller settings = Caller("gh01", {QStringLiteral("101010"), QStringLiteral("101021")});
+    const HarnessCaller keeper = AdminCaller("gh01", {QStringLiteral("101030")});
+    const HarnessCaller settings = AdminCaller("gh01", {QStringLiteral("101010"), QStringLiteral("101021")});
     RunCases({
-        ChangeCase("other code adds an office", settings, HarnessAction::Insert, "Sys_Office",
-                   {{"OfficeID", "0801"}, {"OfficeName", "后勤科"}, {"UnitID", "0001"}}, {}, "Sys_Office",
-                   {{Count("Sys_Office", "OfficeID = '0801'"), {"0"}}}),
-        ChangeCase("dictionary code adds an office", keeper, HarnessAction::Insert, "Sys_Office",
-                   {{"OfficeID", "0801"}, {"OfficeName", "后勤科"}, {"OfficeUse", ""}, {"UnitID", "0001"}},
-                   {}, "",
-                   {{"SELECT OfficeName FROM Sys_Office WHERE OfficeID = '0801'", {"后勤科"}},
-                    {LogOf("Sys_Office"), {"0801|insert|gh01"}}}),
-        ChangeCase("other code adds a clinic doctor", settings, HarnessAction::Insert, "Sys_ClinicDoctor",
-                   {{"OfficeID", "1003"}, {"DoctorID", "mz02"}}, {}, "Sys_ClinicDoctor",
-                   {{Count("Sys_ClinicDoctor", "OfficeID = '1003'"), {"1"}}}),
-        ChangeCase("dictionary code adds a ward doctor", keeper, HarnessAction::Insert, "Sys_HospDoctor",
-                   {{"OfficeID", "2002"}, {"DoctorID", "ys01"}}, {}, "",
-                   {{"SELECT OfficeID, DoctorID FROM Sys_HospDoctor ORDER BY OfficeID, DoctorID",
-                     {"2001|ys01", "2002|ys01", "2002|ys02"}}}),
-        ChangeCase("other code adds a report", settings, HarnessAction::Insert, "Misc_Report",
-                   {{"ReportName", "r1"}, {"Caption", "报表"}}, {}, "Misc_Report",
-                   {{Count("Misc_Report", "ReportName = 'r1'"), {"0"}}}),
-        ChangeCase("dictionary code adds a report", keeper, HarnessAction::Insert, "Misc_Report",
-                   {{"ReportName", "r1"}, {"Caption", "报表"}}, {}, "",
-                   {{Count("Misc_Report", "ReportName = 'r1'"), {"1"}}}),
-        ChangeCase("dictionary code adds a report parameter", keeper, HarnessAction::Insert,
-                   "Misc_ReportParam", {{"ReportName", "r1"}, {"ParamName", "p"}, {"ParamValue", "1"}}, {},
-                   "", {{Count("Misc_ReportParam", "ReportName = 'r1'"), {"1"}}}),
-        ChangeCase("an office list is read only", Administrator(), HarnessAction::Insert, "Sys_ClinicOffice",
-                   {{"OfficeID", "1009"}, {"OfficeName", "x"}, {"OfficeUse", "100"}}, {}, "Sys_ClinicOffice",
-                   {{Count("Sys_Office", "OfficeID = '1009'"), {"0"}}}),
+        AdminChange("other code adds an office", settings, HarnessAction::Insert, "Sys_Office",
+                    {{"OfficeID", "0801"}, {"OfficeName", "后勤科"}, {"UnitID", "0001"}}, {}, "Sys_Office",
+                    {{Count("Sys_Office", "OfficeID = '0801'"), {"0"}}}),
+        AdminChange("dictionary code adds an office", keeper, HarnessAction::Insert, "Sys_Office",
+                    {{"OfficeID", "0801"}, {"OfficeName", "后勤科"}, {"OfficeUse", ""}, {"UnitID", "0001"}},
+                    {}, "",
+                    {{"SELECT OfficeName FROM Sys_Office WHERE OfficeID = '0801'", {"后勤科"}},
+                     {LogOf("Sys_Office"), {"0801|insert|gh01"}}}),
+        AdminChange("other code adds a clinic doctor", settings, HarnessAction::Insert, "Sys_ClinicDoctor",
+                    {{"OfficeID", "1003"}, {"DoctorID", "mz02"}}, {}, "Sys_ClinicDoctor",
+                    {{Count("Sys_ClinicDoctor", "OfficeID = '1003'"), {"1"}}}),
+        AdminChange("dictionary code adds a ward doctor", keeper, HarnessAction::Insert, "Sys_HospDoctor",
+                    {{"OfficeID", "2002"}, {"DoctorID", "ys01"}}, {}, "",
+                    {{"SELECT OfficeID, DoctorID FROM Sys_HospDoctor ORDER BY OfficeID, DoctorID",
+                      {"2001|ys01", "2002|ys01", "2002|ys02"}}}),
+        AdminChange("other code adds a report", settings, HarnessAction::Insert, "Misc_Report",
+                    {{"ReportName", "r1"}, {"Caption", "报表"}}, {}, "Misc_Report",
+                    {{Count("Misc_Report", "ReportName = 'r1'"), {"0"}}}),
+        AdminChange("dictionary code adds a report", keeper, HarnessAction::Insert, "Misc_Report",
+                    {{"ReportName", "r1"}, {"Caption", "报表"}}, {}, "",
+                    {{Count("Misc_Report", "ReportName = 'r1'"), {"1"}}}),
+        AdminChange("dictionary code adds a report parameter", keeper, HarnessAction::Insert,
+                    "Misc_ReportParam", {{"ReportName", "r1"}, {"ParamName", "p"}, {"ParamValue", "1"}}, {},
+                    "", {{Count("Misc_ReportParam", "ReportName = 'r1'"), {"1"}}}),
+        AdminChange("an office list is read only", Administrator(), HarnessAction::Insert, "Sys_ClinicOffice",
+                    {{"OfficeID", "1009"}, {"OfficeName", "x"}, {"OfficeUse", "100"}}, {}, "Sys_ClinicOffice",
+                    {{Count("Sys_Office", "OfficeID = '1009'"), {"0"}}}),
     });
 }
 
 TEST_P(AdminTablesTest, OfficeListsAndDoctorListsShowTheDemoHospital)
 {
-    const HarnessCaller nurse = Caller("hs02", {});
+    const HarnessCaller nurse = AdminCaller("hs02", {});
     RunCases({
-        ReadCase("clinics", nurse, "Sys_ClinicOffice", {"1001|内科门诊|100", "1002|外科门诊|100"}),
-        ReadCase("wards", nurse, "Sys_HospOffice", {"2001|内科病区|200", "2002|外科病区|200"}),
-        ReadCase("pharmacies and the store, ticks empty", nurse, "Sys_MedicineOffice",
-                 {"<null>|4001|门诊药房|401", "<null>|4002|住院药房|402", "<null>|4101|药库|410"}),
-        ReadCase("clinic doctors", nurse, "Sys_ClinicDoctor",
-                 {"1001|内科门诊|mz01|门诊医生甲", "1002|外科门诊|mz01|门诊医生甲",
-                  "1002|外科门诊|mz02|门诊医生乙", "1003|特需门诊|mz03|门诊医生丙"}),
-        ReadCase("ward doctors", nurse, "Sys_HospDoctor",
-                 {"2001|内科病区|ys01|内科医生", "2002|外科病区|ys02|外科医生"}),
+        AdminRead("clinics", nurse, "Sys_ClinicOffice", {"1001|内科门诊|100", "1002|外科门诊|100"}),
+        AdminRead("wards", nurse, "Sys_HospOffice", {"2001|内科病区|200", "2002|外科病区|200"}),
+        AdminRead("pharmacies and the store, ticks empty", nurse, "Sys_MedicineOffice",
+                  {"<null>|4001|门诊药房|401", "<null>|4002|住院药房|402", "<null>|4101|药库|410"}),
+        AdminRead("clinic doctors", nurse, "Sys_ClinicDoctor",
+                  {"1001|内科门诊|mz01|门诊医生甲", "1002|外科门诊|mz01|门诊医生甲",
+                   "1002|外科门诊|mz02|门诊医生乙", "1003|特需门诊|mz03|门诊医生丙"}),
+        AdminRead("ward doctors", nurse, "Sys_HospDoctor",
+                  {"2001|内科病区|ys01|内科医生", "2002|外科病区|ys02|外科医生"}),
     });
 }
 
@@ -201,17 +201,17 @@ TEST_P(AdminTablesTest, TheScriptTextIsWrittenThroughScriptByAdministratorsOnly)
         "SELECT Content, ModifyOpID, ModifyTime IS NOT NULL FROM Sys_Script WHERE ScriptID = 'T1'");
     const HarnessCaller admin = Administrator();
     RunCases({
-        ChangeCase("administrator writes a script", admin, HarnessAction::Insert, "Sys_Script",
-                   {{"ScriptID", "T1"}, {"ScriptName", "测试"}, {"Script", "begin end."}}, {}, "",
-                   {{stored, {"begin end.|admin|1"}}}),
-        ChangeCase("keeper of every system code saves it", SystemKeeper(), HarnessAction::Update,
-                   "Sys_Script", {{"Script", "begin Println(1) end."}},
-                   {{"ScriptID", "T1"}, {"Script", "begin end."}}, "Sys_Script",
-                   {{stored, {"begin end.|admin|1"}}}),
-        ChangeCase("stamps are the server's", admin, HarnessAction::Update, "Sys_Script",
-                   {{"Script", "begin Println(2) end."}, {"ModifyOpID", "gh01"}},
-                   {{"ScriptID", "T1"}, {"Script", "begin end."}, {"ModifyOpID", "admin"}}, "ModifyOpID",
-                   {{stored, {"begin end.|admin|1"}}}),
+        AdminChange("administrator writes a script", admin, HarnessAction::Insert, "Sys_Script",
+                    {{"ScriptID", "T1"}, {"ScriptName", "测试"}, {"Script", "begin end."}}, {}, "",
+                    {{stored, {"begin end.|admin|1"}}}),
+        AdminChange("keeper of every system code saves it", SystemKeeper(), HarnessAction::Update,
+                    "Sys_Script", {{"Script", "begin Println(1) end."}},
+                    {{"ScriptID", "T1"}, {"Script", "begin end."}}, "Sys_Script",
+                    {{stored, {"begin end.|admin|1"}}}),
+        AdminChange("stamps are the server's", admin, HarnessAction::Update, "Sys_Script",
+                    {{"Script", "begin Println(2) end."}, {"ModifyOpID", "gh01"}},
+                    {{"ScriptID", "T1"}, {"Script", "begin end."}, {"ModifyOpID", "admin"}}, "ModifyOpID",
+                    {{stored, {"begin end.|admin|1"}}}),
     });
     const da::TDASchema schema = Services().Schema(Service);
     const da::TDASchemaTable* table = schema.FindTable(QStringLiteral("Sys_Script"));
