@@ -68,6 +68,24 @@ struct HarnessCase
     std::vector<HarnessRows> After{};
 };
 
+// A change of a logical table as a case: the new values, the old ones (the key among them), the
+// refusal expected (empty: it must succeed) and the rows to find afterwards.
+inline HarnessCase ChangeCase(std::string name, HarnessCaller caller, HarnessAction action, QString table,
+                              HarnessValues values, HarnessValues old, QString refusal,
+                              std::vector<HarnessRows> after)
+{
+    HarnessCase c;
+    c.Name = std::move(name);
+    c.Caller = std::move(caller);
+    c.Action = action;
+    c.Target = std::move(table);
+    c.Inputs = std::move(values);
+    c.Old = std::move(old);
+    c.Refusal = std::move(refusal);
+    c.After = std::move(after);
+    return c;
+}
+
 class ProcedureHarness : public ServerFixture
 {
 protected:

@@ -27,22 +27,6 @@ HarnessCaller SystemKeeper()
     return AdminCaller("gh01", {QStringLiteral("10")});
 }
 
-HarnessCase AdminChange(std::string name, HarnessCaller caller, HarnessAction action, QString table,
-                        HarnessValues values, HarnessValues old, QString refusal,
-                        std::vector<HarnessRows> after)
-{
-    HarnessCase c;
-    c.Name = std::move(name);
-    c.Caller = std::move(caller);
-    c.Action = action;
-    c.Target = std::move(table);
-    c.Inputs = std::move(values);
-    c.Old = std::move(old);
-    c.Refusal = std::move(refusal);
-    c.After = std::move(after);
-    return c;
-}
-
 HarnessCase AdminRead(std::string name, HarnessCaller caller, QString table, QStringList rows)
 {
     HarnessCase c;
@@ -86,33 +70,33 @@ TEST_P(AdminTablesTest, RightsTablesAreTheAdministratorsAndEveryChangeIsLogged)
     const HarnessCaller keeper = SystemKeeper();
     const HarnessCaller admin = Administrator();
     RunCases({
-        AdminChange("keeper gives a group a code", keeper, HarnessAction::Insert, "Sys_WorkGroupPower",
-                    {{"WorkGroupID", "11"}, {"PowerID", "10"}}, {}, "Sys_WorkGroupPower",
-                    {{Count("Sys_WorkGroupPower", "WorkGroupID = '11' AND PowerID = '10'"), {"0"}}}),
-        AdminChange("keeper joins a group", keeper, HarnessAction::Insert, "Sys_WorkGroupOp",
-                    {{"WorkGroupID", "01"}, {"OpID", "gh01"}}, {}, "Sys_WorkGroupOp",
-                    {{Count("Sys_WorkGroupOp", "OpID = 'gh01'"), {"1"}}}),
-        AdminChange("keeper makes himself administrator", keeper, HarnessAction::Update, "Sys_Op",
-                    {{"IsAdmin", true}}, {{"OpID", "gh01"}, {"IsAdmin", false}}, "Sys_Op",
-                    {{Count("Sys_Op", "OpID = 'gh01' AND IsAdmin = 1"), {"0"}}}),
-        AdminChange("keeper adds a code", keeper, HarnessAction::Insert, "Sys_Power",
-                    {{"PowerID", "1090"}, {"PowerName", "x"}, {"ParentID", "10"}}, {}, "Sys_Power",
-                    {{Count("Sys_Power", "PowerID = '1090'"), {"0"}}}),
-        AdminChange("keeper renames a group", keeper, HarnessAction::Update, "Sys_WorkGroup",
-                    {{"WorkGroupName", "x"}}, {{"WorkGroupID", "11"}, {"WorkGroupName", "挂号员"}},
-                    "Sys_WorkGroup",
-                    {{"SELECT WorkGroupName FROM Sys_WorkGroup WHERE WorkGroupID = '11'", {"挂号员"}}}),
-        AdminChange("administrator gives a group a code", admin, HarnessAction::Insert, "Sys_WorkGroupPower",
-                    {{"WorkGroupID", "11"}, {"PowerID", "1010"}}, {}, "",
-                    {{Count("Sys_WorkGroupPower", "WorkGroupID = '11' AND PowerID = '1010'"), {"1"}},
-                     {LogOf("Sys_WorkGroupPower"), {"11;1010|insert|admin"}}}),
-        AdminChange("administrator adds a code", admin, HarnessAction::Insert, "Sys_Power",
-                    {{"PowerID", "1090"}, {"PowerName", "测试"}, {"ParentID", "10"}}, {}, "",
-                    {{LogOf("Sys_Power"), {"1090|insert|admin"}}}),
-        AdminChange("administrator removes a member", admin, HarnessAction::Delete, "Sys_WorkGroupOp", {},
-                    {{"WorkGroupID", "11"}, {"OpID", "gh01"}}, "",
-                    {{Count("Sys_WorkGroupOp", "OpID = 'gh01'"), {"0"}},
-                     {LogOf("Sys_WorkGroupOp"), {"11;gh01|delete|admin"}}}),
+        ChangeCase("keeper gives a group a code", keeper, HarnessAction::Insert, "Sys_WorkGroupPower",
+                   {{"WorkGroupID", "11"}, {"PowerID", "10"}}, {}, "Sys_WorkGroupPower",
+                   {{Count("Sys_WorkGroupPower", "WorkGroupID = '11' AND PowerID = '10'"), {"0"}}}),
+        ChangeCase("keeper joins a group", keeper, HarnessAction::Insert, "Sys_WorkGroupOp",
+                   {{"WorkGroupID", "01"}, {"OpID", "gh01"}}, {}, "Sys_WorkGroupOp",
+                   {{Count("Sys_WorkGroupOp", "OpID = 'gh01'"), {"1"}}}),
+        ChangeCase("keeper makes himself administrator", keeper, HarnessAction::Update, "Sys_Op",
+                   {{"IsAdmin", true}}, {{"OpID", "gh01"}, {"IsAdmin", false}}, "Sys_Op",
+                   {{Count("Sys_Op", "OpID = 'gh01' AND IsAdmin = 1"), {"0"}}}),
+        ChangeCase("keeper adds a code", keeper, HarnessAction::Insert, "Sys_Power",
+                   {{"PowerID", "1090"}, {"PowerName", "x"}, {"ParentID", "10"}}, {}, "Sys_Power",
+                   {{Count("Sys_Power", "PowerID = '1090'"), {"0"}}}),
+        ChangeCase("keeper renames a group", keeper, HarnessAction::Update, "Sys_WorkGroup",
+                   {{"WorkGroupName", "x"}}, {{"WorkGroupID", "11"}, {"WorkGroupName", "挂号员"}},
+                   "Sys_WorkGroup",
+                   {{"SELECT WorkGroupName FROM Sys_WorkGroup WHERE WorkGroupID = '11'", {"挂号员"}}}),
+        ChangeCase("administrator gives a group a code", admin, HarnessAction::Insert, "Sys_WorkGroupPower",
+                   {{"WorkGroupID", "11"}, {"PowerID", "1010"}}, {}, "",
+                   {{Count("Sys_WorkGroupPower", "WorkGroupID = '11' AND PowerID = '1010'"), {"1"}},
+                    {LogOf("Sys_WorkGroupPower"), {"11;1010|insert|admin"}}}),
+        ChangeCase("administrator adds a code", admin, HarnessAction::Insert, "Sys_Power",
+                   {{"PowerID", "1090"}, {"PowerName", "测试"}, {"ParentID", "10"}}, {}, "",
+                   {{LogOf("Sys_Power"), {"1090|insert|admin"}}}),
+        ChangeCase("administrator removes a member", admin, HarnessAction::Delete, "Sys_WorkGroupOp", {},
+                   {{"WorkGroupID", "11"}, {"OpID", "gh01"}}, "",
+                   {{Count("Sys_WorkGroupOp", "OpID = 'gh01'"), {"0"}},
+                    {LogOf("Sys_WorkGroupOp"), {"11;gh01|delete|admin"}}}),
     });
 }
 
@@ -128,16 +112,16 @@ TEST_P(AdminTablesTest, OperatorsAreReadWithoutTheirPasswordHashAndANewOneCannot
 
     const HarnessCaller admin = Administrator();
     RunCases({
-        AdminChange(
+        ChangeCase(
             "new operator", admin, HarnessAction::Insert, "Sys_Op",
             {{"OpID", "xx01"}, {"OpName", "新人"}, {"OfficeID", "0301"}, {"IsAdmin", false}, {"RecSign", 0}},
             {}, "",
             {{"SELECT PassHash FROM Sys_Op WHERE OpID = 'xx01'", {""}},
              {LogOf("Sys_Op"), {"xx01|insert|admin"}}}),
-        AdminChange("renamed operator keeps the hash", admin, HarnessAction::Update, "Sys_Op",
-                    {{"OpName", "收费员丙"}}, {{"OpID", "sf02"}, {"OpName", "收费员乙"}}, "",
-                    {{Count("Sys_Op", "OpID = 'sf02' AND PassHash = ''"), {"0"}},
-                     {"SELECT OpName FROM Sys_Op WHERE OpID = 'sf02'", {"收费员丙"}}}),
+        ChangeCase("renamed operator keeps the hash", admin, HarnessAction::Update, "Sys_Op",
+                   {{"OpName", "收费员丙"}}, {{"OpID", "sf02"}, {"OpName", "收费员乙"}}, "",
+                   {{Count("Sys_Op", "OpID = 'sf02' AND PassHash = ''"), {"0"}},
+                    {"SELECT OpName FROM Sys_Op WHERE OpID = 'sf02'", {"收费员丙"}}}),
     });
     EXPECT_FALSE(HasOkLine(m_client->Login(QStringLiteral("xx01"), DemoPassword)));
     EXPECT_FALSE(HasOkLine(m_client->Login(QStringLiteral("xx01"), QString())));
@@ -149,33 +133,33 @@ TEST_P(AdminTablesTest, OfficesDoctorsAndReportsBelongToTheDictionaryCode)
     const HarnessCaller keeper = AdminCaller("gh01", {QStringLiteral("101030")});
     const HarnessCaller settings = AdminCaller("gh01", {QStringLiteral("101010"), QStringLiteral("101021")});
     RunCases({
-        AdminChange("other code adds an office", settings, HarnessAction::Insert, "Sys_Office",
-                    {{"OfficeID", "0801"}, {"OfficeName", "后勤科"}, {"UnitID", "0001"}}, {}, "Sys_Office",
-                    {{Count("Sys_Office", "OfficeID = '0801'"), {"0"}}}),
-        AdminChange("dictionary code adds an office", keeper, HarnessAction::Insert, "Sys_Office",
-                    {{"OfficeID", "0801"}, {"OfficeName", "后勤科"}, {"OfficeUse", ""}, {"UnitID", "0001"}},
-                    {}, "",
-                    {{"SELECT OfficeName FROM Sys_Office WHERE OfficeID = '0801'", {"后勤科"}},
-                     {LogOf("Sys_Office"), {"0801|insert|gh01"}}}),
-        AdminChange("other code adds a clinic doctor", settings, HarnessAction::Insert, "Sys_ClinicDoctor",
-                    {{"OfficeID", "1003"}, {"DoctorID", "mz02"}}, {}, "Sys_ClinicDoctor",
-                    {{Count("Sys_ClinicDoctor", "OfficeID = '1003'"), {"1"}}}),
-        AdminChange("dictionary code adds a ward doctor", keeper, HarnessAction::Insert, "Sys_HospDoctor",
-                    {{"OfficeID", "2002"}, {"DoctorID", "ys01"}}, {}, "",
-                    {{"SELECT OfficeID, DoctorID FROM Sys_HospDoctor ORDER BY OfficeID, DoctorID",
-                      {"2001|ys01", "2002|ys01", "2002|ys02"}}}),
-        AdminChange("other code adds a report", settings, HarnessAction::Insert, "Misc_Report",
-                    {{"ReportName", "r1"}, {"Caption", "报表"}}, {}, "Misc_Report",
-                    {{Count("Misc_Report", "ReportName = 'r1'"), {"0"}}}),
-        AdminChange("dictionary code adds a report", keeper, HarnessAction::Insert, "Misc_Report",
-                    {{"ReportName", "r1"}, {"Caption", "报表"}}, {}, "",
-                    {{Count("Misc_Report", "ReportName = 'r1'"), {"1"}}}),
-        AdminChange("dictionary code adds a report parameter", keeper, HarnessAction::Insert,
-                    "Misc_ReportParam", {{"ReportName", "r1"}, {"ParamName", "p"}, {"ParamValue", "1"}}, {},
-                    "", {{Count("Misc_ReportParam", "ReportName = 'r1'"), {"1"}}}),
-        AdminChange("an office list is read only", Administrator(), HarnessAction::Insert, "Sys_ClinicOffice",
-                    {{"OfficeID", "1009"}, {"OfficeName", "x"}, {"OfficeUse", "100"}}, {}, "Sys_ClinicOffice",
-                    {{Count("Sys_Office", "OfficeID = '1009'"), {"0"}}}),
+        ChangeCase("other code adds an office", settings, HarnessAction::Insert, "Sys_Office",
+                   {{"OfficeID", "0801"}, {"OfficeName", "后勤科"}, {"UnitID", "0001"}}, {}, "Sys_Office",
+                   {{Count("Sys_Office", "OfficeID = '0801'"), {"0"}}}),
+        ChangeCase("dictionary code adds an office", keeper, HarnessAction::Insert, "Sys_Office",
+                   {{"OfficeID", "0801"}, {"OfficeName", "后勤科"}, {"OfficeUse", ""}, {"UnitID", "0001"}},
+                   {}, "",
+                   {{"SELECT OfficeName FROM Sys_Office WHERE OfficeID = '0801'", {"后勤科"}},
+                    {LogOf("Sys_Office"), {"0801|insert|gh01"}}}),
+        ChangeCase("other code adds a clinic doctor", settings, HarnessAction::Insert, "Sys_ClinicDoctor",
+                   {{"OfficeID", "1003"}, {"DoctorID", "mz02"}}, {}, "Sys_ClinicDoctor",
+                   {{Count("Sys_ClinicDoctor", "OfficeID = '1003'"), {"1"}}}),
+        ChangeCase("dictionary code adds a ward doctor", keeper, HarnessAction::Insert, "Sys_HospDoctor",
+                   {{"OfficeID", "2002"}, {"DoctorID", "ys01"}}, {}, "",
+                   {{"SELECT OfficeID, DoctorID FROM Sys_HospDoctor ORDER BY OfficeID, DoctorID",
+                     {"2001|ys01", "2002|ys01", "2002|ys02"}}}),
+        ChangeCase("other code adds a report", settings, HarnessAction::Insert, "Misc_Report",
+                   {{"ReportName", "r1"}, {"Caption", "报表"}}, {}, "Misc_Report",
+                   {{Count("Misc_Report", "ReportName = 'r1'"), {"0"}}}),
+        ChangeCase("dictionary code adds a report", keeper, HarnessAction::Insert, "Misc_Report",
+                   {{"ReportName", "r1"}, {"Caption", "报表"}}, {}, "",
+                   {{Count("Misc_Report", "ReportName = 'r1'"), {"1"}}}),
+        ChangeCase("dictionary code adds a report parameter", keeper, HarnessAction::Insert,
+                   "Misc_ReportParam", {{"ReportName", "r1"}, {"ParamName", "p"}, {"ParamValue", "1"}}, {},
+                   "", {{Count("Misc_ReportParam", "ReportName = 'r1'"), {"1"}}}),
+        ChangeCase("an office list is read only", Administrator(), HarnessAction::Insert, "Sys_ClinicOffice",
+                   {{"OfficeID", "1009"}, {"OfficeName", "x"}, {"OfficeUse", "100"}}, {}, "Sys_ClinicOffice",
+                   {{Count("Sys_Office", "OfficeID = '1009'"), {"0"}}}),
     });
 }
 
@@ -201,17 +185,17 @@ TEST_P(AdminTablesTest, TheScriptTextIsWrittenThroughScriptByAdministratorsOnly)
         "SELECT Content, ModifyOpID, ModifyTime IS NOT NULL FROM Sys_Script WHERE ScriptID = 'T1'");
     const HarnessCaller admin = Administrator();
     RunCases({
-        AdminChange("administrator writes a script", admin, HarnessAction::Insert, "Sys_Script",
-                    {{"ScriptID", "T1"}, {"ScriptName", "测试"}, {"Script", "begin end."}}, {}, "",
-                    {{stored, {"begin end.|admin|1"}}}),
-        AdminChange("keeper of every system code saves it", SystemKeeper(), HarnessAction::Update,
-                    "Sys_Script", {{"Script", "begin Println(1) end."}},
-                    {{"ScriptID", "T1"}, {"Script", "begin end."}}, "Sys_Script",
-                    {{stored, {"begin end.|admin|1"}}}),
-        AdminChange("stamps are the server's", admin, HarnessAction::Update, "Sys_Script",
-                    {{"Script", "begin Println(2) end."}, {"ModifyOpID", "gh01"}},
-                    {{"ScriptID", "T1"}, {"Script", "begin end."}, {"ModifyOpID", "admin"}}, "ModifyOpID",
-                    {{stored, {"begin end.|admin|1"}}}),
+        ChangeCase("administrator writes a script", admin, HarnessAction::Insert, "Sys_Script",
+                   {{"ScriptID", "T1"}, {"ScriptName", "测试"}, {"Script", "begin end."}}, {}, "",
+                   {{stored, {"begin end.|admin|1"}}}),
+        ChangeCase("keeper of every system code saves it", SystemKeeper(), HarnessAction::Update,
+                   "Sys_Script", {{"Script", "begin Println(1) end."}},
+                   {{"ScriptID", "T1"}, {"Script", "begin end."}}, "Sys_Script",
+                   {{stored, {"begin end.|admin|1"}}}),
+        ChangeCase("stamps are the server's", admin, HarnessAction::Update, "Sys_Script",
+                   {{"Script", "begin Println(2) end."}, {"ModifyOpID", "gh01"}},
+                   {{"ScriptID", "T1"}, {"Script", "begin end."}, {"ModifyOpID", "admin"}}, "ModifyOpID",
+                   {{stored, {"begin end.|admin|1"}}}),
     });
     const da::TDASchema schema = Services().Schema(Service);
     const da::TDASchemaTable* table = schema.FindTable(QStringLiteral("Sys_Script"));

@@ -37,22 +37,6 @@ HarnessCase ReadCase(std::string name, HarnessCaller caller, QString table, Harn
     return c;
 }
 
-HarnessCase ChangeCase(std::string name, HarnessCaller caller, HarnessAction action, QString table,
-                       HarnessValues values, HarnessValues old, QString refusal,
-                       std::vector<HarnessRows> after)
-{
-    HarnessCase c;
-    c.Name = std::move(name);
-    c.Caller = std::move(caller);
-    c.Action = action;
-    c.Target = std::move(table);
-    c.Inputs = std::move(values);
-    c.Old = std::move(old);
-    c.Refusal = std::move(refusal);
-    c.After = std::move(after);
-    return c;
-}
-
 HarnessValues OpID(const char* id)
 {
     return {{QStringLiteral("OpID"), QString::fromUtf8(id)}};
