@@ -1,7 +1,7 @@
 // The base-data module's data classes against the reference server in process, on both
 // databases, as the administrator: active items, a new drug's sign and prices, the bound
-// search text, a pending price change carried out and then refused, and stopping an uploaded
-// insurance mapping.
+// search text, a pending price change carried out and then refused, stopping an uploaded
+// insurance mapping, and assignment ticks that never reach the server.
 
 #include "tests/server/support/ClientLogin.h"
 #include "tests/server/support/ServerFixture.h"
@@ -197,6 +197,23 @@ TEST_P(BaseItemsServer, APriceChangeIsCarriedOutOnceThenRefused)
         EXPECT_TRUE(rtl::ExceptionMessage(e).contains(QStringLiteral("该调价记录已执行")))
             << rtl::ExceptionMessage(e).toStdString();
     }
+}
+
+TEST_P(BaseItemsServer, AssignmentTicksStayOnTheClient)
+{
+    // The pharmacy list is read-only on the server: a tick that went out would be refused.
+    auto offices = Make<TCustomData>("OzyService_System", "Sys_MedicineOffice");
+    offices->Open();
+    ASSERT_FALSE(offices->Eof());
+    const QString office = offices->AsString(QStringLiteral("OfficeID"));
+    offices->Table()->Edit();
+    offices->SetAsBoolean(QStringLiteral("AssignFlag"), true);
+    EXPECT_NO_THROW(offices->Table()->Post());
+    EXPECT_TRUE(offices->AsBoolean(QStringLiteral("AssignFlag")));
+
+    offices->Refresh();
+    ASSERT_TRUE(offices->Locate(QStringLiteral("OfficeID"), office));
+    EXPECT_FALSE(offices->AsBoolean(QStringLiteral("AssignFlag")));
 }
 
 TEST_P(BaseItemsServer, AnUploadedMappingOnlyStops)
