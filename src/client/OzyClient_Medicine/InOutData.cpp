@@ -115,12 +115,6 @@ TcdInOutMaster::TcdInOutMaster(QObject* AOwner, const TInOutModule& AModule, con
 {
 }
 
-void TcdInOutMaster::SetFieldDefault(da::TDAField* AField)
-{
-    if (!AField->ReadOnly())
-        TCustomData::SetFieldDefault(AField);
-}
-
 void TcdInOutMaster::TableAfterInsert(da::TDADataTable* ATable)
 {
     TCustomData::TableAfterInsert(ATable);
@@ -237,12 +231,6 @@ void TcdInOutDetail::TPlanQuanWatch::DataEvent(da::TDataEvent AEvent, int)
         m_running = false;
     }
     m_seen = now;
-}
-
-void TcdInOutDetail::SetFieldDefault(da::TDAField* AField)
-{
-    if (!AField->ReadOnly())
-        TCustomData::SetFieldDefault(AField);
 }
 
 void TcdInOutDetail::ApplyFieldAttributes(da::TDAField* AField)

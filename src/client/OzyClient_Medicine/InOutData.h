@@ -97,8 +97,6 @@ public:
     const TInOutModule& Module() const { return *m_module; }
     const TInOutType* InOutType() const { return m_type; }
 
-    // Read-only fields keep no default: the server fills them and refuses a client's value.
-    void SetFieldDefault(da::TDAField* AField) override;
     // Base defaults, then state 0, the type's fields and the user as applicant.
     void TableAfterInsert(da::TDADataTable* ATable) override;
     // Base, then (materials) ApplyTime and AcceptTime := the user's login server date.
@@ -134,8 +132,6 @@ public:
     const TInOutModule& Module() const { return *m_module; }
     const TInOutType* InOutType() const { return m_type; }
 
-    // Read-only fields keep no default, as in the header.
-    void SetFieldDefault(da::TDAField* AField) override;
     // Apply types: the accept office may not edit PlanQuan and the item name, any other office
     // may not edit Quan; a change of PlanQuan runs PlanQuanChanged.
     void ApplyFieldAttributes(da::TDAField* AField) override;

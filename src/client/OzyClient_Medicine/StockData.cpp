@@ -99,13 +99,6 @@ TcdStock::TcdStock(QObject* AOwner, TDataConnection* ADataConnection, const QStr
 {
 }
 
-void TcdStock::SetFieldDefault(da::TDAField* AField)
-{
-    if (AField->ReadOnly())
-        return;
-    TCustomData::SetFieldDefault(AField);
-}
-
 void TcdStock::TableBeforePost(da::TDADataTable* ATable)
 {
     TCustomData::TableBeforePost(ATable);

@@ -61,7 +61,6 @@ public:
     TcdStock(QObject* AOwner, TDataConnection* ADataConnection, const QString& AServiceName,
              const QString& ALogicalName, const TStockModule& AModule);
     const TStockModule& Module() const { return m_module; }
-    void SetFieldDefault(da::TDAField* AField) override;
     void TableBeforePost(da::TDADataTable* ATable) override;
 
 private:
