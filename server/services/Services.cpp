@@ -1,6 +1,7 @@
 #include "services/Services.h"
 
 #include "services/Base/BaseService.h"
+#include "services/Clinic/ClinicService.h"
 #include "services/Demo/DemoService.h"
 #include "services/Dict/DictService.h"
 #include "services/GYB/GYBService.h"
@@ -14,7 +15,7 @@ const std::vector<ServiceModule>& BuiltInServices()
 {
     static const std::vector<ServiceModule> services = {
         SystemServiceModule(),   ReportServiceModule(), DemoServiceModule(), BaseServiceModule(),
-        MedicineServiceModule(), DictServiceModule(),   GYBServiceModule()};
+        MedicineServiceModule(), DictServiceModule(),   GYBServiceModule(),  ClinicServiceModule()};
     return services;
 }
 

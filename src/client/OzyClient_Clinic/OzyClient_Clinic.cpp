@@ -17,8 +17,3 @@ void RegisterClinicData(TDataContainer*)
 {
     // The module's tables are registered here as the module comes.
 }
-
-void RegisterClinicOperations()
-{
-    // The module's operations are made here as the module comes.
-}

@@ -1,7 +1,7 @@
 #pragma once
-// The data-service object of the outpatient module on "OzyService_Clinic" and the hooks through which the
-// organizer registers the module's shared tables and operations at start-up. The unit has no
-// start-up work of its own.
+// The data-service object of the outpatient module on "OzyService_Clinic" and the hook through which the
+// organizer registers the module's shared tables at start-up; the operations' hook is in the views
+// library (views/ClinicOperations.h). The unit has no start-up work of its own.
 
 #include "framework/App_DAModel/DataService.h"
 
@@ -22,6 +22,3 @@ extern TOzyClinService* OzyClinService;
 
 // The module's shared table definitions in AContainer.
 void RegisterClinicData(TDataContainer* AContainer);
-
-// The module's operations in the application's operation registry.
-void RegisterClinicOperations();
