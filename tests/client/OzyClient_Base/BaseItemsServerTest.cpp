@@ -243,5 +243,16 @@ TEST_P(BaseItemsServer, AnUploadedMappingOnlyStops)
     EXPECT_FALSE(maps->CanStop());
 }
 
+TEST_P(BaseItemsServer, TheCatalogueCodeIsPickedFromTheCatalogue)
+{
+    // The item view filters this shared catalogue to the current item's kind; the mapping's
+    // code field must open it, or the filter has nothing to serve.
+    auto maps = Make<TcdBaseItemYB>("OzyService_GYB", "GYB_Base_FeeMapping");
+    da::TDAField* code = maps->Table()->FieldByName(QStringLiteral("YBFeeID"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->CustomAttributes().Values(QStringLiteral("IME.DictName")),
+              QStringLiteral("Pro_Base_FeeGYB"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, BaseItemsServer,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);

@@ -290,6 +290,56 @@ TEST_F(DictIMEFixture, LetterTypedInAGridCellOpensTheDictionaryForThatColumn)
     view.HideEditor();
 }
 
+TEST_F(DictIMEFixture, LetterTypedIntoAnOpenCellEditorOpensTheDictionaryAndTheChoiceStays)
+{
+    orders->FieldCustomAttributes(QStringLiteral("Note"))
+        .SetLines({QStringLiteral("IME.DictName=Dict_Drug"), QStringLiteral("IME.GetValueField=Name")});
+    TcxGridDBTableView view;
+    view.BeginUpdate();
+    view.SetDataSource(orders->Source());
+    for (const char* field : {"DrugCode", "DrugName", "Note"})
+        view.CreateColumn()->SetFieldName(QString::fromLatin1(field));
+    view.EndUpdate();
+    TcxGridColumn* note = view.Columns(2);
+    ASSERT_TRUE(PopupEditorWrapper->WrapDataControl(
+        note, note->Properties(), orders->FieldByName(QStringLiteral("Note")), orders->Source()));
+    view.resize(600, 300);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QTableView* site = view.Site();
+    site->setFocus();
+    Settle();
+
+    // A click in an editing grid opens the cell editor before any key: the key is typed there.
+    site->setCurrentIndex(site->model()->index(0, 2));
+    ASSERT_TRUE(view.ShowEditor());
+    Settle();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, site);
+    QString filterSeen;
+    RunAnswered([&](QWidget*) {
+        filterSeen = Dialog()->DataView()->FilterText();
+        ASSERT_EQ(VisibleRows(Dialog()), 1);
+        Dialog()->DialogOKClick();
+    });
+    QTest::keyClick(editor, Qt::Key_M, Qt::NoModifier);
+    Settle();
+    EXPECT_EQ(filterSeen, QStringLiteral("m"));
+    EXPECT_FALSE(view.IsEditing()) << "the editor closed before the dictionary opened";
+    EXPECT_EQ(orders->AsString(QStringLiteral("Note")), QStringLiteral("阿莫西林"))
+        << "the closed editor did not write its own text over the choice";
+    EXPECT_EQ(rtl::ModalSeam::History().size(), 1);
+
+    // An unwrapped column's editor keeps its keys.
+    site->setCurrentIndex(site->model()->index(0, 1));
+    ASSERT_TRUE(view.ShowEditor());
+    Settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::NoModifier);
+    EXPECT_TRUE(view.IsEditing());
+    EXPECT_EQ(rtl::ModalSeam::History().size(), 1);
+    view.HideEditor();
+}
+
 // Posts a press and a release of each letter, as fast typing queues them: the first opens the
 // dictionary while the others wait in the queue for the field.
 void PostKeys(QWidget* target, const QString& letters)

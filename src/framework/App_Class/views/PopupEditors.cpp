@@ -358,15 +358,26 @@ bool TPopupEditorWrapInfo::ColumnKey(const TcxEditKeyContext& key)
     if (!m_wrapped || m_freeEditing || !column || !key.Event || key.Index.column() != column->ModelColumn())
         return false;
     const QChar typed = TypedChar(key.Event);
-    return !typed.isNull() && DoKeyPress(typed);
+    if (typed.isNull() || !OpensDictionary(typed))
+        return false;
+    // Typed into an open cell editor: the editor closes first, or it would write its own
+    // text over the dictionary's choice when it closes later.
+    if (m_gridView && m_gridView->IsEditing())
+        m_gridView->HideEditor();
+    return DoKeyPress(typed);
 }
 
-bool TPopupEditorWrapInfo::DoKeyPress(QChar AKey)
+bool TPopupEditorWrapInfo::OpensDictionary(QChar AKey)
 {
     const char16_t code = AKey.unicode();
     const bool asciiLetter = (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z');
     const bool digit = code >= u'0' && code <= u'9';
-    if (!(code == u' ' || asciiLetter || digit))
+    return code == u' ' || asciiLetter || digit;
+}
+
+bool TPopupEditorWrapInfo::DoKeyPress(QChar AKey)
+{
+    if (!OpensDictionary(AKey))
         return false;
     OpenDialog(QString(AKey));
     return true;

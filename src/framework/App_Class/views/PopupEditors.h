@@ -98,6 +98,8 @@ public:
     // A blank, a digit or an ASCII letter opens the modal dialog filtered by it and is taken
     // (true); every other character passes.
     bool DoKeyPress(QChar AKey);
+    // A space, an ASCII letter or a digit: the keys that open the dictionary.
+    static bool OpensDictionary(QChar AKey);
     void DoPopupInit(QWidget* Sender);
     void DoPopup(QWidget* Sender);
     void DoPopupClose(QWidget* Sender);

@@ -1,11 +1,21 @@
 #include "platform/widgets/tableview/GridCellPainter.h"
 
 #include "platform/gui/Styles.h"
+#include "platform/widgets/dbeditors/DBCustomEdit.h"
 #include "platform/widgets/tableview/GridColumn.h"
 #include "platform/widgets/tableview/GridRowMap.h"
+#include "platform/widgets/tableview/GridTableSite.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTableView>
+
+namespace {
+
+// Marks the inner control of a cell editor, whose keys the painter watches too.
+const char* const kEditorPart = "ozyGridEditorPart";
+
+} // namespace
 
 TcxGridCellPainter::TcxGridCellPainter(da::TDADataSource* source, da::TDATableModel* model,
                                        TcxGridTableHost* view)
@@ -28,7 +38,38 @@ QWidget* TcxGridCellPainter::createEditor(QWidget* parent, const QStyleOptionVie
                                           const QModelIndex& index) const
 {
     const QModelIndex source = SourceIndex(index);
-    return source.isValid() ? TcxEditDelegate::createEditor(parent, option, source) : nullptr;
+    QWidget* editor = source.isValid() ? TcxEditDelegate::createEditor(parent, option, source) : nullptr;
+    // Keys land in the editor's inner control, which the view does not watch.
+    if (auto* edit = qobject_cast<TcxCustomEdit*>(editor); edit && edit->InnerControl()) {
+        edit->InnerControl()->setProperty(kEditorPart, true);
+        edit->InnerControl()->installEventFilter(const_cast<TcxGridCellPainter*>(this));
+    }
+    return editor;
+}
+
+bool TcxGridCellPainter::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_view && object->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                               !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        QTableView* site = m_view->Site();
+        const auto* gridSite = qobject_cast<const TcxGridSite*>(site);
+        if (printable && site && !(gridSite && gridSite->HandingKeyToEditor())) {
+            TcxEditKeyContext context;
+            context.Index = m_view->SourceIndexOf(site->currentIndex());
+            context.Event = key;
+            context.View = m_view->GridView();
+            if (context.Index.isValid() && m_view->GridView()->EditKeyHandlers().Dispatch(context)) {
+                key->accept();
+                return true;
+            }
+        }
+    }
+    // The view's own editor handling (Tab, Enter, Escape) is for the editor itself, not its parts.
+    if (object->property(kEditorPart).toBool())
+        return false;
+    return TcxEditDelegate::eventFilter(object, event);
 }
 
 void TcxGridCellPainter::setEditorData(QWidget* editor, const QModelIndex& index) const

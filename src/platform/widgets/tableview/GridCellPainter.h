@@ -31,6 +31,10 @@ public:
                    const QModelIndex& index) override;
 
 protected:
+    // A printable key typed into an open cell editor goes to the view's key chain first, as a
+    // key on a focused cell does: a handler that takes it (a dictionary) closes the editor.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
     // Called by the edit delegate's painting with the table model's index.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 

@@ -51,7 +51,10 @@ void TcxGridSite::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-        if (edit(current, AnyKeyPressed, event)) {
+        m_handingKeyToEditor = true;
+        const bool started = edit(current, AnyKeyPressed, event);
+        m_handingKeyToEditor = false;
+        if (started) {
             event->accept();
             return;
         }

@@ -22,6 +22,9 @@ public:
     // For the view: whether an editor is open, and closing it with no move to another cell.
     bool IsEditing() const { return state() == EditingState; }
     void CloseEditor(QWidget* editor) { closeEditor(editor, QAbstractItemDelegate::NoHint); }
+    // True while a key that went through the key chain opens an editor and is handed on to it:
+    // the editor must not send it through the chain a second time.
+    bool HandingKeyToEditor() const { return m_handingKeyToEditor; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -37,6 +40,7 @@ protected:
 private:
     TcxHostPointer<TcxGridTableHost> m_view;
     bool m_enterPending = false;
+    bool m_handingKeyToEditor = false;
 };
 
 class TcxGridHeaderView : public QHeaderView
