@@ -321,8 +321,9 @@ TEST(CallerAccessTest, LargeRightSetsAnswerAsTheRule)
             const QString code = QString::fromLatin1(c.Code);
             EXPECT_EQ(clerk.HaveAccess(code), c.Clerk);
             EXPECT_EQ(other.HaveAccess(code), c.Other);
-            if (!code.contains(QLatin1Char(',')))
+            if (!code.contains(QLatin1Char(','))) {
                 EXPECT_EQ(clerk.HaveAccess(code), rtl::HaveAccessCode(code, false, clerk.Accesses));
+            }
         }
     // The clerk's codes change (a new login): the answers follow.
     clerk.Accesses.removeLast();
