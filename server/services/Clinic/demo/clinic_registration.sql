@@ -4,6 +4,7 @@
 -- 1 December 2026: registrations of every payment type, a returned one, the clerk's hand-in of
 -- each day) and today's patients, not yet handed in. Today is the database's CURRENT_DATE
 -- (UTC on SQLite). A code or work-group right another module's demo added is not added twice.
+-- The finance level "30" is left to its module: the hand-in check stands at the top of the tree.
 
 INSERT INTO Sys_Power (PowerID, PowerName, ParentID)
 SELECT '40', '门诊', '' WHERE NOT EXISTS (SELECT 1 FROM Sys_Power WHERE PowerID = '40');
@@ -32,9 +33,7 @@ SELECT '4040', '门诊查询', '40' WHERE NOT EXISTS (SELECT 1 FROM Sys_Power WH
 INSERT INTO Sys_Power (PowerID, PowerName, ParentID)
 SELECT '4050', '查询全部发票', '40' WHERE NOT EXISTS (SELECT 1 FROM Sys_Power WHERE PowerID = '4050');
 INSERT INTO Sys_Power (PowerID, PowerName, ParentID)
-SELECT '30', '财务', '' WHERE NOT EXISTS (SELECT 1 FROM Sys_Power WHERE PowerID = '30');
-INSERT INTO Sys_Power (PowerID, PowerName, ParentID)
-SELECT '3010', '结算审核', '30' WHERE NOT EXISTS (SELECT 1 FROM Sys_Power WHERE PowerID = '3010');
+SELECT '3010', '结算审核', '' WHERE NOT EXISTS (SELECT 1 FROM Sys_Power WHERE PowerID = '3010');
 
 -- 11 挂号员, 12 门诊收费员, 13 门诊医生, 14 村医, 16 治疗护士, 19 医技人员, 24 财务.
 INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)
