@@ -2,6 +2,7 @@
 
 #include "services/Clinic/Registration/BalanceReleases.h"
 #include "services/Clinic/Registration/Payments.h"
+#include "services/Clinic/Registration/RecipeRules.h"
 #include "services/Clinic/Registration/Registrations.h"
 
 namespace ozyserver {
@@ -12,6 +13,7 @@ ServiceModule ClinicServiceModule()
                 clinic::RegisterRegistrations(c.Data);
                 clinic::RegisterPayments(c.Data);
                 clinic::BalanceReleases().Register(0, clinic::ReleaseRegistrations);
+                clinic::RegisterRecipes(c.Data); // prescriptions, invoices' prints, the centre
             }};
 }
 
