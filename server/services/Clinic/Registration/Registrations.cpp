@@ -100,9 +100,6 @@ StoredRegistration LoadRegistration(QSqlDatabase& db, const QString& clinID)
 // returned until their invoice is refunded.
 int ChargedRecipes(QSqlDatabase& db, const QString& clinID)
 {
-    // The prescriptions' schema comes after the registrations'; without it nothing is charged.
-    if (!db.tables().contains(QStringLiteral("Clin_RecMaster"), Qt::CaseInsensitive))
-        return 0;
     QSqlQuery q =
         RunSql(db, QStringLiteral("SELECT COUNT(*) FROM Clin_RecMaster WHERE ClinID = ? AND ChargeSign = 1"),
                {clinID}, QStringLiteral("读取处方失败"));

@@ -1,7 +1,8 @@
 // Registering, correcting and returning outpatient registrations, the number look-ups and the
 // registration form, on SQLite and PostgreSQL: prices come from the server's registration
 // type whatever the form says, a correction touches the patient alone, a registration is
-// returned once, and every refusal leaves the table as it was.
+// returned once and not while a prescription is charged, and every refusal leaves the table
+// as it was.
 
 #include "tests/server/services/Clinic/ClinicFixture.h"
 
@@ -123,9 +124,15 @@ TEST_P(RegistrationTest, RegistersAtTheTypesPricesAndRefusesBadForms)
 TEST_P(RegistrationTest, CorrectionChangesThePatientAloneAndReturnHappensOnce)
 {
     const QString id = QStringLiteral("202601050001");
-    LoadFixture({{RegistrationRow(id, QStringLiteral("张三"), 0, QStringLiteral("C1")),
-                  RegistrationRow(QStringLiteral("202601050002"), QStringLiteral("李四"))},
-                 {}});
+    // 张三 has an open prescription, 李四 a charged one.
+    const QString recipe =
+        QStringLiteral("INSERT INTO Clin_RecMaster (RecipeID, ClinID, CountOpID, ChargeSign) "
+                       "VALUES (%1, '%2', 'mz01', %3)");
+    LoadFixture(
+        {{RegistrationRow(id, QStringLiteral("张三"), 0, QStringLiteral("C1")),
+          RegistrationRow(QStringLiteral("202601050002"), QStringLiteral("李四")),
+          recipe.arg(90001).arg(id).arg(0), recipe.arg(90002).arg(QStringLiteral("202601050002")).arg(1)},
+         {}});
     const QString state = QStringLiteral("SELECT PatientName, Sex, Age, CardCode, YBSign, RegTypeID, "
                                          "RegPrice, SumPrice, PayTypeID, OpID, RegSign, "
                                          "ReturnOpID FROM Clin_Reg WHERE ClinID = '202601050001'");
@@ -164,6 +171,9 @@ TEST_P(RegistrationTest, CorrectionChangesThePatientAloneAndReturnHappensOnce)
              QStringLiteral("门诊号 202601050001 已退号")),
         Call("correction of a returned registration", QStringLiteral("Pro_Clin_Reg_Edit"), editInputs,
              QStringLiteral("已退号，不能修改")),
+        Call("return with a charged prescription", QStringLiteral("Pro_Clin_Reg_Return"),
+             {{QStringLiteral("ClinID"), QStringLiteral("202601050002")}},
+             QStringLiteral("门诊号 202601050002 有 1 张已收费的处方")),
         Call("return of an unknown number", QStringLiteral("Pro_Clin_Reg_Return"),
              {{QStringLiteral("ClinID"), QStringLiteral("202601059999")}},
              QStringLiteral("门诊号 202601059999 不存在"),
