@@ -9,7 +9,13 @@
 
 #include "core/procedures/Money.h"
 
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/remote/DAWire.h"
+
 #include <QSqlQuery>
+#include <QtEndian>
+
+#include <cstring>
 
 using namespace testsupport;
 using ozyserver::DatabaseKind;
@@ -90,6 +96,37 @@ protected:
         while (q.next())
             sum += ozyserver::CurrencyFromSql(q.value(0));
         return sum;
+    }
+
+    // The paid list as the dialogs open it: PayID and the three per-type amounts of each row
+    // the where text selects.
+    QStringList PaidList(const QString& where)
+    {
+        const da::TDASchema schema = Services().Schema(Service);
+        const da::TDASchemaTable* table = schema.FindTable(QStringLiteral("Clin_Payment"));
+        da::TDATableRequest request;
+        request.LogicalName = table->Name;
+        request.Where.SetText(where);
+        HarnessCaller cashier = Clerk(QStringLiteral("sf01"));
+        cashier.Accesses = {QStringLiteral("403010")};
+        const QByteArray reply =
+            Services().GetData(Service, {table->Name}, da::EncodeTableRequests({request}), cashier.Info());
+        quint64 length = 0;
+        std::memcpy(&length, reply.constData() + 4, 8);
+        da::TDADataTable rows;
+        for (const auto& f : table->Fields)
+            rows.AddField(f.Name, f.DataType, f.Size);
+        rows.Open();
+        da::LoadRowStream(reply.mid(12, qsizetype(qFromLittleEndian(length))), rows);
+        QStringList out;
+        for (int p = 0; p < rows.ViewCount(); ++p) {
+            QStringList row;
+            for (const char* name : {"PayID", "PayPOSMoney", "PayZFBMoney", "PayWXMoney"})
+                row << HarnessText(
+                    rows.ViewValue(p, rows.IndexOfField(rows.FieldByName(QLatin1String(name)))));
+            out << row.join(u'|');
+        }
+        return out;
     }
 };
 
@@ -203,6 +240,37 @@ TEST_P(PaymentTest, ChargePaymentsAndALaterDaysRefundKeepTheSum)
         QStringLiteral("SELECT PayTypeID, COUNT(*) FROM Clin_Payment WHERE CancelSign = 0 GROUP BY PayTypeID "
                        "ORDER BY PayTypeID"));
     EXPECT_EQ(byType, (QStringList{QStringLiteral("11|3"), QStringLiteral("4|1")}));
+}
+
+// The where texts of the registration refund and of the payment dialog, as the client writes
+// them, select the uncancelled payments of one kind not yet taken by an invoice.
+TEST_P(PaymentTest, TheDialogsPaidListsSelectTheirRows)
+{
+    const QString row =
+        QStringLiteral("INSERT INTO Clin_Payment (PayID, ClinID, ClinFeeID, PayTypeID, PayMoney, "
+                       "RegSign, CancelSign, OpID, PayTime) VALUES ('%1', '%2', '%3', '%4', %5, %6, "
+                       "%7, 'gh01', '2026-01-05 08:00:00')");
+    LoadFixture(
+        {{RegistrationRow(Reg1, QStringLiteral("张三")), RegistrationRow(Reg3, QStringLiteral("王五")),
+          row.arg(QStringLiteral("P1"), Reg1, QString(), QStringLiteral("11")).arg(20).arg(1).arg(0),
+          row.arg(QStringLiteral("C1"), Reg1, QString(), QStringLiteral("11")).arg(30).arg(0).arg(0),
+          row.arg(QStringLiteral("C2"), Reg1, QString(), QStringLiteral("10")).arg(5).arg(0).arg(0),
+          row.arg(QStringLiteral("C3"), Reg1, QString(), QStringLiteral("11")).arg(7).arg(0).arg(1),
+          row.arg(QStringLiteral("C4"), Reg1, QStringLiteral("F1"), QStringLiteral("11"))
+              .arg(9)
+              .arg(0)
+              .arg(0),
+          row.arg(QStringLiteral("C5"), Reg3, QString(), QStringLiteral("4")).arg(4).arg(0).arg(0)},
+         {}});
+    const QString reg =
+        QStringLiteral("ClinID = '%1' and ClinFeeID = '' and CancelSign = 0 and cp.RegSign = 1 ");
+    const QString dialog = QStringLiteral(
+        "ClinID = '%1' and ClinFeeID = '' and CancelSign = 0 and cp.RegSign = 0 and PayTypeID = '%2'");
+    EXPECT_EQ(PaidList(reg.arg(Reg1)), QStringList{QStringLiteral("P1|0|0|20")});
+    EXPECT_EQ(PaidList(dialog.arg(Reg1, QStringLiteral("11"))), QStringList{QStringLiteral("C1|0|0|30")});
+    EXPECT_EQ(PaidList(dialog.arg(Reg1, QStringLiteral("10"))), QStringList{QStringLiteral("C2|0|5|0")});
+    EXPECT_EQ(PaidList(dialog.arg(Reg3, QStringLiteral("4"))), QStringList{QStringLiteral("C5|4|0|0")});
+    EXPECT_TRUE(PaidList(reg.arg(Reg3)).isEmpty());
 }
 
 TEST_P(PaymentTest, PaymentFormRows)
