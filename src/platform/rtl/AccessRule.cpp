@@ -11,6 +11,13 @@ bool HaveAccessCode(const QString& code, bool isAdmin, const QStringList& held)
 {
     if (code.isEmpty() || isAdmin)
         return true;
+    if (code.contains(QLatin1Char(','))) {
+        // Several operations share a table or command: any one of their codes will do.
+        for (const QString& part : code.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (HaveAccessCode(part.trimmed(), false, held))
+                return true;
+        return false;
+    }
     if (IsAdminCode(code))
         return false;
     QString c = code;

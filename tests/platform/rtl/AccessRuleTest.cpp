@@ -25,6 +25,10 @@ TEST(AccessRule, LevelsPrefixesAdminAndCase)
         {{}, true, "admin", true},          //
         {{"Admin"}, false, "Admin", false}, // "Admin" is never held through codes
         {{"Ad", "A", "Adm"}, false, "ADMIN", false},
+        {{"4025"}, false, "4021,4025", true},  // a list: any of its codes
+        {{"40"}, false, "403010,4040", true},  // each through its prefixes
+        {{"4020"}, false, "4021,4025", false}, //
+        {{"4021"}, false, ",", false},         // a list of nothing is held by nobody
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Code) + " with " + c.Held.join(u',').toStdString());
