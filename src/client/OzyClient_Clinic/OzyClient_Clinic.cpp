@@ -1,5 +1,6 @@
 #include "client/OzyClient_Clinic/OzyClient_Clinic.h"
 
+#include "client/OzyClient_Clinic/core/ClinData.h"
 #include "client/OzyClient_System/OzyClient_System.h"
 
 #include "framework/App_Class/BusinessPrinters.h"
@@ -7,6 +8,8 @@
 #include "framework/App_DAModel/DataContainer.h"
 
 #include "platform/rtl/Exceptions.h"
+
+#include <QHash>
 
 TOzyClinService* OzyClinService = nullptr;
 
@@ -41,6 +44,55 @@ void PrintReport(const QString& AReportName, const QString& AParamName, const rt
     if (!ReportPrinter())
         throw rtl::Exception(QStringLiteral("没有安装报表打印"));
     ReportPrinter()(AReportName, {AParamName}, {AValue}, APreview, APrinterName);
+}
+
+// An invoice header's value by the name the procedures give it, through the header's typed
+// accessor: money as currency, FeeTypeID and YBID as integers, the ETC types and codes as text.
+rtl::Variant HeaderValue(TcdClinFeeMaster& AMaster, const QString& AName)
+{
+    using TReader = rtl::Variant (*)(TcdClinFeeMaster&);
+    static const QHash<QString, TReader> readers = {
+        {QStringLiteral("SumPrice"), [](TcdClinFeeMaster& m) { return rtl::VarFromCurrency(m.SumPrice()); }},
+        {QStringLiteral("CashMoney"),
+         [](TcdClinFeeMaster& m) { return rtl::VarFromCurrency(m.CashMoney()); }},
+        {QStringLiteral("YBMoney"), [](TcdClinFeeMaster& m) { return rtl::VarFromCurrency(m.YBMoney()); }},
+        {QStringLiteral("PosMoney"), [](TcdClinFeeMaster& m) { return rtl::VarFromCurrency(m.PosMoney()); }},
+        {QStringLiteral("DiscountMoney"),
+         [](TcdClinFeeMaster& m) { return rtl::VarFromCurrency(m.DiscountMoney()); }},
+        {QStringLiteral("ETCMoney1"),
+         [](TcdClinFeeMaster& m) { return rtl::VarFromCurrency(m.ETCMoney1()); }},
+        {QStringLiteral("ETCMoney2"),
+         [](TcdClinFeeMaster& m) { return rtl::VarFromCurrency(m.ETCMoney2()); }},
+        {QStringLiteral("ETCMoney3"),
+         [](TcdClinFeeMaster& m) { return rtl::VarFromCurrency(m.ETCMoney3()); }},
+        {QStringLiteral("GetMoney"), [](TcdClinFeeMaster& m) { return rtl::VarFromCurrency(m.GetMoney()); }},
+        {QStringLiteral("ChargeMoney"),
+         [](TcdClinFeeMaster& m) { return rtl::VarFromCurrency(m.ChargeMoney()); }},
+        {QStringLiteral("FeeTypeID"), [](TcdClinFeeMaster& m) { return rtl::Variant(m.FeeTypeID()); }},
+        {QStringLiteral("YBID"), [](TcdClinFeeMaster& m) { return rtl::Variant(m.YBID()); }},
+        {QStringLiteral("ETCType1"), [](TcdClinFeeMaster& m) { return rtl::Variant(m.ETCType1()); }},
+        {QStringLiteral("ETCType2"), [](TcdClinFeeMaster& m) { return rtl::Variant(m.ETCType2()); }},
+        {QStringLiteral("ETCType3"), [](TcdClinFeeMaster& m) { return rtl::Variant(m.ETCType3()); }},
+        {QStringLiteral("ETCCode1"), [](TcdClinFeeMaster& m) { return rtl::Variant(m.ETCCode1()); }},
+        {QStringLiteral("ETCCode2"), [](TcdClinFeeMaster& m) { return rtl::Variant(m.ETCCode2()); }},
+        {QStringLiteral("ETCCode3"), [](TcdClinFeeMaster& m) { return rtl::Variant(m.ETCCode3()); }},
+    };
+    const TReader reader = readers.value(AName);
+    if (!reader)
+        throw rtl::EAssertionFailed(QStringLiteral("no invoice header value ") + AName);
+    return reader(AMaster);
+}
+
+// Appends the header's values of ANames to the names and values of a procedure call.
+void AddHeaderValues(TcdClinFeeMaster* AMaster, const QStringList& ANames, QStringList& ACallNames,
+                     rtl::VariantArray& ACallValues)
+{
+    if (!AMaster)
+        throw rtl::EAssertionFailed(QStringLiteral("no invoice header"));
+    for (const QString& name : ANames) {
+        ACallNames << name;
+        ACallValues << HeaderValue(*AMaster, name);
+    }
 }
 
 bool SysSwitch(const QString& AParamName)
@@ -140,14 +192,31 @@ void TOzyClinService::FeeTakeCheckBefore(const QString& ClinID, const QString& R
             {ClinID, RecipeIDList});
 }
 
-void TOzyClinService::FeeTakeCheck(const QString&, const QString&, TcdClinFeeMaster*)
+void TOzyClinService::FeeTakeCheck(const QString& ClinID, const QString& RecipeIDList,
+                                   TcdClinFeeMaster* FeeMaster)
 {
-    throw rtl::Exception(QStringLiteral("not built"));
+    QStringList names = {"ClinID", "RecipeIDList", "OpID"};
+    rtl::VariantArray values = {ClinID, RecipeIDList, UserID()};
+    AddHeaderValues(FeeMaster,
+                    {"FeeTypeID", "YBID", "SumPrice", "CashMoney", "DiscountMoney", "YBMoney", "PosMoney",
+                     "ETCMoney1", "ETCMoney2", "GetMoney", "ChargeMoney", "ETCType1", "ETCCode1", "ETCType2",
+                     "ETCCode2", "ETCMoney3", "ETCType3", "ETCCode3"},
+                    names, values);
+    RunProc(QStringLiteral("Pro_Clin_Fee_TakeCheck"), names, values);
 }
 
-QString TOzyClinService::FeeTake(const QString&, const QString&, TcdClinFeeMaster*)
+QString TOzyClinService::FeeTake(const QString& ClinID, const QString& RecipeIDList,
+                                 TcdClinFeeMaster* FeeMaster)
 {
-    throw rtl::Exception(QStringLiteral("not built"));
+    QStringList names = {"ClinFeeID", "ClinID", "RecipeIDList", "OpID"};
+    rtl::VariantArray values = {QString(), ClinID, RecipeIDList, UserID()};
+    AddHeaderValues(FeeMaster,
+                    {"FeeTypeID", "YBID", "SumPrice", "CashMoney", "YBMoney", "PosMoney", "DiscountMoney",
+                     "ETCMoney1", "ETCMoney2", "ETCMoney3", "GetMoney", "ChargeMoney", "ETCType1", "ETCCode1",
+                     "ETCType2", "ETCCode2", "ETCType3", "ETCCode3"},
+                    names, values);
+    RunProc(QStringLiteral("Pro_Clin_Fee_Take"), names, values);
+    return OutputStr(QStringLiteral("ClinFeeID"));
 }
 
 void TOzyClinService::RecMasterLock(const QString& ClinID, const QString& RecipeIDList)
@@ -184,14 +253,33 @@ rtl::Currency TOzyClinService::CalcReturnDiscount(const QString& ClinFeeID)
     return OutputCurr(QStringLiteral("DiscountMoney"));
 }
 
-void TOzyClinService::FeeReturnCheck(const QString&, TcdClinFeeMaster*)
+void TOzyClinService::FeeReturnCheck(const QString& OldFeeID, TcdClinFeeMaster* ReturnMaster)
 {
-    throw rtl::Exception(QStringLiteral("not built"));
+    QStringList names = {"OldFeeID"};
+    rtl::VariantArray values = {OldFeeID};
+    AddHeaderValues(ReturnMaster,
+                    {"SumPrice", "DiscountMoney", "CashMoney", "YBMoney", "PosMoney", "ETCMoney1",
+                     "ETCMoney2", "ETCMoney3", "ETCType1", "ETCCode1", "ETCType2", "ETCCode2"},
+                    names, values);
+    names << QStringLiteral("Memo");
+    values << QString();
+    RunProc(QStringLiteral("Pro_Clin_Fee_ReturnCheck"), names, values);
 }
 
-QString TOzyClinService::FeeReturn(const QString&, TcdClinFeeMaster*, const QString&)
+QString TOzyClinService::FeeReturn(const QString& OldFeeID, TcdClinFeeMaster* ReturnMaster,
+                                   const QString& PayIDList)
 {
-    throw rtl::Exception(QStringLiteral("not built"));
+    QStringList names = {"NewFeeID", "OldFeeID", "OpID"};
+    rtl::VariantArray values = {QString(), OldFeeID, UserID()};
+    AddHeaderValues(ReturnMaster,
+                    {"SumPrice", "DiscountMoney", "CashMoney", "YBMoney", "PosMoney", "ETCMoney1",
+                     "ETCMoney2", "ETCMoney3", "ETCType1", "ETCCode1", "ETCType2", "ETCCode2", "GetMoney",
+                     "ChargeMoney"},
+                    names, values);
+    names << QStringLiteral("PayIDList");
+    values << PayIDList;
+    RunProc(QStringLiteral("Pro_Clin_Fee_Return"), names, values);
+    return OutputStr(QStringLiteral("NewFeeID"));
 }
 
 void TOzyClinService::FeePrintAfter(const QString& ClinFeeID)

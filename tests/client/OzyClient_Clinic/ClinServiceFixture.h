@@ -114,6 +114,9 @@ protected:
             adapters[service.ServiceName()] = adapter.get();
             return std::unique_ptr<da::TDADataAdapter>(std::move(adapter));
         };
+        // The module's data classes work on OzyConnection.
+        m_savedConnection = OzyConnection;
+        OzyConnection = &connection;
         m_savedUser = OzyUser;
         m_user = std::make_unique<TOzyUser>(&connection);
         m_user->SetID(QStringLiteral("0101"));
@@ -143,6 +146,7 @@ protected:
         OzySysService = nullptr;
         OzyUser = m_savedUser;
         m_user.reset();
+        OzyConnection = m_savedConnection;
         DataFixture::TearDown();
     }
 
@@ -160,6 +164,7 @@ protected:
     QString printFailure; // the report printer raises this when set
 
 private:
+    TDataConnection* m_savedConnection = nullptr;
     TOzyUser* m_savedUser = nullptr;
     std::unique_ptr<TOzyUser> m_user;
 };

@@ -6,6 +6,8 @@
 
 #include "tests/client/OzyClient_Clinic/ClinServiceFixture.h"
 
+#include "client/OzyClient_Clinic/core/ClinData.h"
+
 #include <functional>
 
 using namespace clinfix;
@@ -80,11 +82,40 @@ template <class F> std::function<rtl::Variant(TOzyClinService&)> Void(F AF)
     };
 }
 
-std::vector<RoutineCase> RoutineCases()
+// The invoice header's row: every value distinct, so that a value sent under another name shows.
+QVector<rtl::Variant> HeaderRow()
+{
+    return {QStringLiteral("F2026050600017"), // ClinFeeID
+            10,                               // FeeTypeID
+            5566,                             // YBID
+            Curr("100.1234"),                 // SumPrice
+            Curr("50.5"),                     // CashMoney
+            Curr("1.25"),                     // DiscountMoney
+            Curr("30"),                       // YBMoney
+            Curr("10.0001"),                  // PosMoney
+            Curr("2"),                        // ETCMoney1
+            Curr("3"),                        // ETCMoney2
+            Curr("4"),                        // ETCMoney3
+            Curr("60"),                       // GetMoney
+            Curr("9.5"),                      // ChargeMoney
+            QStringLiteral("支付宝"),         // ETCType1
+            QStringLiteral("Z1"),             // ETCCode1
+            QStringLiteral("微信"),           // ETCType2
+            QStringLiteral("W2"),             // ETCCode2
+            QStringLiteral("银行卡"),         // ETCType3
+            QStringLiteral("Y3")};            // ETCCode3
+}
+
+std::vector<RoutineCase> MakeRoutineCases(TcdClinFeeMaster* AHeader)
 {
     const QString op = QStringLiteral("0101"), office = QStringLiteral("0301");
     const QString list = QStringLiteral("31,32");
     const QString fee = QStringLiteral("F2026050600017");
+    const QVector<rtl::Variant> h = HeaderRow();
+    const rtl::Variant feeType = h[1], ybID = h[2], sum = h[3], cash = h[4], discount = h[5], yb = h[6],
+                       pos = h[7], etc1 = h[8], etc2 = h[9], etc3 = h[10], get = h[11], charge = h[12],
+                       type1 = h[13], code1 = h[14], type2 = h[15], code2 = h[16], type3 = h[17],
+                       code3 = h[18];
     return {
         {"FeeBalance",
          [](TOzyClinService& s) { return rtl::Variant(s.FeeBalance(kEndDate)); },
@@ -131,6 +162,49 @@ std::vector<RoutineCase> RoutineCases()
          {},
          {},
          {},
+         {}},
+        {"FeeTakeCheck",
+         Void([list, AHeader](TOzyClinService& s) { s.FeeTakeCheck(kClinID, list, AHeader); }),
+         "Pro_Clin_Fee_TakeCheck",
+         Params(
+             {{"ClinID", kClinID}, {"RecipeIDList", list},  {"OpID", op},        {"FeeTypeID", feeType},
+              {"YBID", ybID},      {"SumPrice", sum},       {"CashMoney", cash}, {"DiscountMoney", discount},
+              {"YBMoney", yb},     {"PosMoney", pos},       {"ETCMoney1", etc1}, {"ETCMoney2", etc2},
+              {"GetMoney", get},   {"ChargeMoney", charge}, {"ETCType1", type1}, {"ETCCode1", code1},
+              {"ETCType2", type2}, {"ETCCode2", code2},     {"ETCMoney3", etc3}, {"ETCType3", type3},
+              {"ETCCode3", code3}}),
+         {},
+         {},
+         {},
+         {}},
+        {"FeeTake",
+         [list, AHeader](TOzyClinService& s) { return rtl::Variant(s.FeeTake(kClinID, list, AHeader)); },
+         "Pro_Clin_Fee_Take",
+         Params({{"ClinFeeID", QString()},
+                 {"ClinID", kClinID},
+                 {"RecipeIDList", list},
+                 {"OpID", op},
+                 {"FeeTypeID", feeType},
+                 {"YBID", ybID},
+                 {"SumPrice", sum},
+                 {"CashMoney", cash},
+                 {"YBMoney", yb},
+                 {"PosMoney", pos},
+                 {"DiscountMoney", discount},
+                 {"ETCMoney1", etc1},
+                 {"ETCMoney2", etc2},
+                 {"ETCMoney3", etc3},
+                 {"GetMoney", get},
+                 {"ChargeMoney", charge},
+                 {"ETCType1", type1},
+                 {"ETCCode1", code1},
+                 {"ETCType2", type2},
+                 {"ETCCode2", code2},
+                 {"ETCType3", type3},
+                 {"ETCCode3", code3}}),
+         {{"ClinFeeID", QStringLiteral("F2026050600018")}},
+         QStringLiteral("F2026050600018"),
+         QString(),
          {}},
         {"RecMasterLock",
          Void([list](TOzyClinService& s) { s.RecMasterLock(kClinID, list); }),
@@ -180,6 +254,54 @@ std::vector<RoutineCase> RoutineCases()
          {{"DISCOUNTMONEY", Curr("2.5")}},
          Curr("2.5"),
          Curr("0"),
+         {}},
+        {"FeeReturnCheck",
+         Void([fee, AHeader](TOzyClinService& s) { s.FeeReturnCheck(fee, AHeader); }),
+         "Pro_Clin_Fee_ReturnCheck",
+         Params({{"OldFeeID", fee},
+                 {"SumPrice", sum},
+                 {"DiscountMoney", discount},
+                 {"CashMoney", cash},
+                 {"YBMoney", yb},
+                 {"PosMoney", pos},
+                 {"ETCMoney1", etc1},
+                 {"ETCMoney2", etc2},
+                 {"ETCMoney3", etc3},
+                 {"ETCType1", type1},
+                 {"ETCCode1", code1},
+                 {"ETCType2", type2},
+                 {"ETCCode2", code2},
+                 {"Memo", QString()}}),
+         {},
+         {},
+         {},
+         {}},
+        {"FeeReturn",
+         [fee, AHeader](TOzyClinService& s) {
+             return rtl::Variant(s.FeeReturn(fee, AHeader, QStringLiteral("1007,1008")));
+         },
+         "Pro_Clin_Fee_Return",
+         Params({{"NewFeeID", QString()},
+                 {"OldFeeID", fee},
+                 {"OpID", op},
+                 {"SumPrice", sum},
+                 {"DiscountMoney", discount},
+                 {"CashMoney", cash},
+                 {"YBMoney", yb},
+                 {"PosMoney", pos},
+                 {"ETCMoney1", etc1},
+                 {"ETCMoney2", etc2},
+                 {"ETCMoney3", etc3},
+                 {"ETCType1", type1},
+                 {"ETCCode1", code1},
+                 {"ETCType2", type2},
+                 {"ETCCode2", code2},
+                 {"GetMoney", get},
+                 {"ChargeMoney", charge},
+                 {"PayIDList", QStringLiteral("1007,1008")}}),
+         {{"NewFeeID", QStringLiteral("T2026050600002")}},
+         QStringLiteral("T2026050600002"),
+         QString(),
          {}},
         {"FeePrintAfter",
          Void([fee](TOzyClinService& s) { s.FeePrintAfter(fee); }),
@@ -322,11 +444,34 @@ protected:
         ClinServiceFixture::SetUp();
         SetSysParams({{QStringLiteral("Clin.PrintBill"), QStringLiteral("True")},
                       {QStringLiteral("Clin.PrintFee"), QStringLiteral("1")}});
+        using da::TDADataType;
+        std::vector<da::TDASchemaField> fields = {
+            fake::Field(QStringLiteral("ClinFeeID"), TDADataType::datString, 20, true),
+            fake::Field(QStringLiteral("FeeTypeID"), TDADataType::datInteger),
+            fake::Field(QStringLiteral("YBID"), TDADataType::datInteger)};
+        for (const char* money : {"SumPrice", "CashMoney", "DiscountMoney", "YBMoney", "PosMoney",
+                                  "ETCMoney1", "ETCMoney2", "ETCMoney3", "GetMoney", "ChargeMoney"})
+            fields.push_back(fake::Field(QString::fromLatin1(money), TDADataType::datCurrency));
+        for (const char* text : {"ETCType1", "ETCCode1", "ETCType2", "ETCCode2", "ETCType3", "ETCCode3"})
+            fields.push_back(fake::Field(QString::fromLatin1(text), TDADataType::datWideString, 20));
+        schema.Tables.push_back(fake::Table(QStringLiteral("Clin_FeeMaster"), fields));
+        rows[QStringLiteral("Clin_FeeMaster")] = {HeaderRow()};
+        header = std::make_unique<TcdClinFeeMaster>(nullptr);
+        header->Open();
+        ASSERT_EQ(header->RecordCount(), 1);
     }
+    void TearDown() override
+    {
+        header.reset();
+        ClinServiceFixture::TearDown();
+    }
+    std::vector<RoutineCase> RoutineCases() { return MakeRoutineCases(header.get()); }
     static bool Same(const rtl::Variant& a, const rtl::Variant& b)
     {
         return a.metaType() == b.metaType() && rtl::VarSameValue(a, b);
     }
+    std::unique_ptr<TcdClinFeeMaster> header;
+
     std::vector<QStringList> Prints() const
     {
         std::vector<QStringList> out;
