@@ -38,12 +38,12 @@ QString BusinessPrinter(const QString& AKind)
     return BusinessPrinters ? BusinessPrinters->GetBusinessPrinter(AKind) : QString();
 }
 
-void PrintReport(const QString& AReportName, const QString& AParamName, const rtl::Variant& AValue,
-                 bool APreview, const QString& APrinterName)
+void PrintReport(const QString& AReportName, const rtl::VariantArray& AParamNames,
+                 const rtl::VariantArray& AParamValues, bool APreview, const QString& APrinterName)
 {
     if (!ReportPrinter())
         throw rtl::Exception(QStringLiteral("没有安装报表打印"));
-    ReportPrinter()(AReportName, {AParamName}, {AValue}, APreview, APrinterName);
+    ReportPrinter()(AReportName, AParamNames, AParamValues, APreview, APrinterName);
 }
 
 // An invoice header's value by the name the procedures give it, through the header's typed
@@ -345,37 +345,35 @@ void TOzyClinService::PrintFee(const QString& ClinFeeID)
     const bool printBill = SysSwitch(QStringLiteral("Clin.PrintBill"));
     const bool printFee = SysSwitch(QStringLiteral("Clin.PrintFee"));
     if (printBill)
-        PrintReport(QStringLiteral("门诊普通收据.fr3"), QStringLiteral("ClinFeeID"), ClinFeeID, false,
+        PrintReport(QStringLiteral("门诊普通收据.fr3"), {QStringLiteral("ClinFeeID")}, {ClinFeeID}, false,
                     BusinessPrinter(ClinInvoicePrinterKind));
     if (printFee)
-        PrintReport(QStringLiteral("门诊普通发票.fr3"), QStringLiteral("ClinFeeID"), ClinFeeID, false,
+        PrintReport(QStringLiteral("门诊普通发票.fr3"), {QStringLiteral("ClinFeeID")}, {ClinFeeID}, false,
                     BusinessPrinter(ClinInvoicePrinterKind));
 }
 
 void TOzyClinService::PrintReg(const QString& ClinID)
 {
-    PrintReport(QStringLiteral("门诊挂号单.fr3"), QStringLiteral("ClinID"), ClinID, false,
+    PrintReport(QStringLiteral("门诊挂号单.fr3"), {QStringLiteral("ClinID")}, {ClinID}, false,
                 BusinessPrinter(ClinRegPrinterKind));
 }
 
 void TOzyClinService::PrintPayment(const QString& PayID, int PaySign)
 {
-    if (!ReportPrinter())
-        throw rtl::Exception(QStringLiteral("没有安装报表打印"));
-    ReportPrinter()(QStringLiteral("门诊其他支付收款凭证.fr3"),
-                    {QStringLiteral("PayID"), QStringLiteral("PaySign")}, {PayID, PaySign}, false,
-                    BusinessPrinter(ClinRegPrinterKind));
+    PrintReport(QStringLiteral("门诊其他支付收款凭证.fr3"),
+                {QStringLiteral("PayID"), QStringLiteral("PaySign")}, {PayID, PaySign}, false,
+                BusinessPrinter(ClinRegPrinterKind));
 }
 
 void TOzyClinService::PrintRegBalance(int BalanceID)
 {
-    PrintReport(QStringLiteral("门诊挂号缴款单.fr3"), QStringLiteral("BalanceID"), BalanceID, true,
+    PrintReport(QStringLiteral("门诊挂号缴款单.fr3"), {QStringLiteral("BalanceID")}, {BalanceID}, true,
                 QString());
 }
 
 void TOzyClinService::PrintFeeBalance(int BalanceID)
 {
-    PrintReport(QStringLiteral("门诊收费缴款单.fr3"), QStringLiteral("BalanceID"), BalanceID, true,
+    PrintReport(QStringLiteral("门诊收费缴款单.fr3"), {QStringLiteral("BalanceID")}, {BalanceID}, true,
                 QString());
 }
 
