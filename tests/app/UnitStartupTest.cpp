@@ -6,6 +6,7 @@
 #include "app/UnitStartup.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Clinic/OzyClient_Clinic.h"
 #include "client/OzyClient_Medicine/OzyClient_Medicine.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
 #include "client/OzyClient_System/OzyClient_System.h"
@@ -41,10 +42,11 @@ TEST(UnitStartup, UnitsStartInTheOrderEachReliesOn)
 {
     // Each later unit relies on the objects of the earlier ones.
     const QStringList order = {
-        "App_Common",          "App_DAModel",           "App_DevExpress",         "App_Class",
-        "App_BaseMain",        "App_LoginForm",         "OzyLibrary_Intf",        "OzyClient_Classes",
-        "IMPORT_App_Function", "OzyClient_Clinic",      "OzyClient_Hosp",         "OzyClient_GYB",
-        "OzyClient_Organizer", "OzyClient_Plugin_Drug", "OzyClient_Plugin_Voice", "WebSvr_Ozy"};
+        "App_Common",          "App_DAModel",         "App_DevExpress",         "App_Class",
+        "App_BaseMain",        "App_LoginForm",       "OzyLibrary_Intf",        "OzyClient_Classes",
+        "IMPORT_App_Function", "OzyClient_Clinic",    "OzyClient_Clinic_Views", "OzyClient_Hosp",
+        "OzyClient_GYB",       "OzyClient_Organizer", "OzyClient_Plugin_Drug",  "OzyClient_Plugin_Voice",
+        "WebSvr_Ozy"};
     const QStringList names = UnitNames();
     int previous = -1;
     for (const QString& name : order) {
@@ -84,6 +86,8 @@ TEST(UnitStartup, EverythingIsRegisteredBeforeTheLoginAndTheEndUndoesIt)
     ASSERT_NE(BusinessPrinters, nullptr);
     EXPECT_EQ(BusinessPrinters->Printers().Count(), 8);
     EXPECT_NE(DictIME(), nullptr);
+    ASSERT_NE(ClinFeePlugins, nullptr);
+    EXPECT_EQ(ClinFeePlugins->Count(), 0);
 
     FinalizeUnits();
     EXPECT_EQ(ClientOrganizer, nullptr);
@@ -92,6 +96,7 @@ TEST(UnitStartup, EverythingIsRegisteredBeforeTheLoginAndTheEndUndoesIt)
     EXPECT_EQ(OzySysService, nullptr) << "the connection freed its services";
     EXPECT_EQ(DataContainer, nullptr);
     EXPECT_EQ(BusinessPrinters, nullptr);
+    EXPECT_EQ(ClinFeePlugins, nullptr);
     EXPECT_EQ(AppCore, nullptr);
     // The organizer wrote the server choice while the core still existed.
     EXPECT_EQ(rtl::TIniFile(exe + QStringLiteral(".ini"))

@@ -128,12 +128,25 @@ bool TUser::InternalLogin(const QString& AUserID, const QString& APassword)
     AccessCodes().SetCommaText(lines.Values(QStringLiteral("Accesses")));
     m_serverName = lines.Values(QStringLiteral("ServerName"));
     QDateTime serverDate;
-    m_serverDate = rtl::TryStrToDateTime(lines.Values(QStringLiteral("ServerDate")), serverDate) ? serverDate
-                                                                                                 : rtl::Now();
+    SetServerDate(rtl::TryStrToDateTime(lines.Values(QStringLiteral("ServerDate")), serverDate) ? serverDate
+                                                                                                : rtl::Now());
     SetPassword(APassword);
     SetIsLogined(true);
     AfterLogin(lines);
     return true;
+}
+
+void TUser::SetServerDate(const QDateTime& v)
+{
+    m_serverDate = v;
+    m_sinceServerDate.start();
+}
+
+QDateTime TUser::ServerNow() const
+{
+    if (!m_sinceServerDate.isValid())
+        return m_serverDate;
+    return m_serverDate.addMSecs(m_sinceServerDate.elapsed());
 }
 
 QString TUser::SendLogin(const QString& ALoginText)

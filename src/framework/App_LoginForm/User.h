@@ -7,6 +7,7 @@
 #include "framework/App_Common/BaseUser.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -55,7 +56,12 @@ public:
     QString RoleName() const { return m_roleName; }
     QString ServerName() const { return m_serverName; }
     QDateTime ServerDate() const { return m_serverDate; }
-    void SetServerDate(const QDateTime& v) { m_serverDate = v; }
+    // Also restarts the clock that ServerNow adds.
+    void SetServerDate(const QDateTime& v);
+    // The server's time now: ServerDate plus the monotonic time since it was last set (the
+    // workstation's clock may be wrong or changed); ServerDate itself before it was ever set.
+    // "Today" on the client is ServerNow's date, so a counter open past midnight sees the new day.
+    QDateTime ServerNow() const;
 
     // Told what a login waits for while it waits (a busy server that is asked again); the
     // handler draws the text at once, as no event is processed during the login.
@@ -81,4 +87,5 @@ private:
     TDataConnection* m_connection;
     QString m_roleID, m_roleName, m_serverName;
     QDateTime m_serverDate;
+    QElapsedTimer m_sinceServerDate;
 };

@@ -315,6 +315,10 @@ void TDADataTable::SetFieldValue(const TDAField* field, const Variant& value)
     if (!field->Calculated())
         CalcRow(m_bufferRow);
     Notify(TDataEvent::deRecordChanged, m_cur);
+    // The table's own field object: the handler may write to it.
+    TDAField* changed = m_fields[std::size_t(i)].get();
+    if (changed->OnChange)
+        changed->OnChange(changed);
 }
 
 Variant TDADataTable::FieldOldValue(const TDAField* field) const

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
+
 namespace da {
 
 class TDAField
@@ -113,6 +115,11 @@ public:
     // overrides the rules: a picture for numbers (FormatFloat, FormatCurr) and date-times
     // (FormatDateTime); other types ignore it.
     QString DisplayTextOf(const Variant& value, const QString& displayFormat = QString()) const;
+
+    // Raised after every assignment to the edited or inserted record's value of this field
+    // (also when the value stays the same, and while controls are disabled), once the value
+    // is stored; a handler may assign other fields, and this one, again.
+    std::function<void(TDAField*)> OnChange;
 
     // Converts a value to this field's type; EConvertError naming the field when it cannot.
     Variant Coerce(const Variant& v) const;

@@ -12,6 +12,8 @@
 #include "platform/rtl/DateTime.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 
@@ -115,6 +117,34 @@ TEST_F(UserFixture, ReadsTheReply)
         else
             EXPECT_GE(user->ServerDate(), before.addSecs(-1));
     }
+}
+
+TEST_F(UserFixture, ServerNowRunsOnFromTheLastServerDate)
+{
+    EXPECT_EQ(user->ServerNow(), user->ServerDate()) << "never set: nothing to add to";
+
+    server.LoginReply = QStringLiteral("OK\r\nServerDate=2024-03-05");
+    user->DoLogin(QStringLiteral("a"), QStringLiteral("b"));
+    EXPECT_EQ(user->ServerNow().date(), QDate(2024, 3, 5));
+    EXPECT_GE(user->ServerNow(), user->ServerDate());
+
+    // A counter opened just before midnight is past it a moment later.
+    const QDateTime lateEvening(QDate(2024, 3, 5), QTime(23, 59, 59, 950));
+    user->SetServerDate(lateEvening);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    QThread::msleep(200);
+    EXPECT_EQ(user->ServerDate(), lateEvening);
+    EXPECT_EQ(user->ServerNow().date(), QDate(2024, 3, 6));
+    EXPECT_GE(lateEvening.msecsTo(user->ServerNow()), 200);
+
+    // Setting it again starts the count afresh.
+    const QDateTime morning(QDate(2024, 3, 7), QTime(8, 0));
+    user->SetServerDate(morning);
+    const qint64 waited = sinceFirst.elapsed();
+    const QDateTime now = user->ServerNow();
+    EXPECT_GE(now, morning);
+    EXPECT_LT(morning.msecsTo(now), waited);
 }
 
 TEST_F(UserFixture, FullReplyFillsOfficeRoleAndServer)

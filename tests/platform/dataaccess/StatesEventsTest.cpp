@@ -120,6 +120,35 @@ TEST(TableEvents, CalculatedFieldsFollowReadsAndChanges)
     EXPECT_THROW(t.FieldByName(QStringLiteral("Total"))->SetAsInteger(1), rtl::EDatabaseError);
 }
 
+TEST(TableEvents, FieldChangeFollowsEveryAssignmentAndMayReenter)
+{
+    auto t = MakeTable();
+    TDAField* amount = t->FieldByName(QStringLiteral("Amount"));
+    TDAField* qty = t->FieldByName(QStringLiteral("Qty"));
+    std::vector<std::string> seen;
+    // A handler that writes another field while the first one's change is still running.
+    amount->OnChange = [&](TDAField* f) {
+        seen.push_back("Amount=" + f->AsString().toStdString());
+        qty->SetAsInteger(qty->AsInteger() + 1);
+    };
+    qty->OnChange = [&](TDAField* f) { seen.push_back("Qty=" + f->AsString().toStdString()); };
+
+    t->Append(); // the schema's defaults are stored, not assigned
+    EXPECT_TRUE(seen.empty());
+    t->DisableControls();
+    amount->SetAsCurrency(rtl::Currency::Parse(QStringLiteral("2")));
+    amount->SetAsCurrency(rtl::Currency::Parse(QStringLiteral("2"))); // the same value again
+    t->EnableControls();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Amount=2", "Qty=2", "Amount=2", "Qty=3"}));
+    t->FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
+    t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("A"));
+    t->Post();
+    seen.clear();
+    // Browsing: the refused write changes nothing and tells nobody.
+    EXPECT_THROW(amount->SetAsCurrency(rtl::Currency::Parse(QStringLiteral("5"))), rtl::EDatabaseError);
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST(TableEvents, DisabledControlsHoldNotificationsUntilTheLastEnable)
 {
     auto t = MakeTable();
