@@ -101,6 +101,9 @@ class TcdRecDetail : public TCustomData
 public:
     explicit TcdRecDetail(QObject* AOwner,
                           const QString& ALogicalName = QStringLiteral("Pro_Clin_RecDetail_Query"));
+    // Saves a pending line while this is still a line: the base's destructor would post it
+    // without the line rules.
+    ~TcdRecDetail() override;
 
     // The bound header; nullptr when the master is no TcdRecMaster.
     TcdRecMaster* Master() const;

@@ -143,6 +143,11 @@ TcdRecDetail::TcdRecDetail(QObject* AOwner, const QString& ALogicalName)
     SetAutoSave(true);
 }
 
+TcdRecDetail::~TcdRecDetail()
+{
+    AutoSaveChanges();
+}
+
 TcdRecMaster* TcdRecDetail::Master() const
 {
     return qobject_cast<TcdRecMaster*>(MasterData());
