@@ -2,6 +2,8 @@
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
+#include "client/OzyClient_Clinic/OzyClient_Clinic.h"
+#include "client/OzyClient_Clinic/views/ClinicUnitViews.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
 #include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
 #include "client/WebSvr_Ozy/WebSvr_Ozy.h"
@@ -50,16 +52,18 @@ const TUnitStartup kUnits[] = {
     // The unit's widget half: DevStatusBar and DevAlertWindow. After the core half, so that at the
     // end they go, as the application's components do, before the user and the connection.
     {"OzyClient_Classes_Views", InitializeOzyClient_Classes_Views, FinalizeOzyClient_Classes_Views},
-    {"IMPORT_App_Function", InitializeIMPORT_App_Function, nullptr},     // script namespace
-    {"IMPORT_App_Common", InitializeIMPORT_App_Common, nullptr},         // script namespace
-    {"IMPORT_App_DAModel", InitializeIMPORT_App_DAModel, nullptr},       // script namespace
-    {"IMPORT_App_DAView", InitializeIMPORT_App_DAView, nullptr},         // script namespace
-    {"IMPORT_App_DevExpress", InitializeIMPORT_App_DevExpress, nullptr}, // script namespace
-    {"IMPORT_App_Class", InitializeIMPORT_App_Class, nullptr},           // script namespace
-    {"IMPORT_App_FastReport", InitializeIMPORT_App_FastReport, nullptr}, // script namespace
-    {"OzyClient_Clinic", nullptr, nullptr},                              // not built yet: ClinFeePlugins
-    {"OzyClient_Hosp", nullptr, nullptr},                                // not built yet: HospFeeHandlers
-    {"OzyClient_GYB", nullptr, nullptr},                                 // not built yet: GYBCore
+    {"IMPORT_App_Function", InitializeIMPORT_App_Function, nullptr},            // script namespace
+    {"IMPORT_App_Common", InitializeIMPORT_App_Common, nullptr},                // script namespace
+    {"IMPORT_App_DAModel", InitializeIMPORT_App_DAModel, nullptr},              // script namespace
+    {"IMPORT_App_DAView", InitializeIMPORT_App_DAView, nullptr},                // script namespace
+    {"IMPORT_App_DevExpress", InitializeIMPORT_App_DevExpress, nullptr},        // script namespace
+    {"IMPORT_App_Class", InitializeIMPORT_App_Class, nullptr},                  // script namespace
+    {"IMPORT_App_FastReport", InitializeIMPORT_App_FastReport, nullptr},        // script namespace
+    {"OzyClient_Clinic", InitializeOzyClient_Clinic, FinalizeOzyClient_Clinic}, // ClinFeePlugins
+    // The unit's widget half: server-rendered printing for the outpatient print routines.
+    {"OzyClient_Clinic_Views", InitializeOzyClient_Clinic_Views, FinalizeOzyClient_Clinic_Views},
+    {"OzyClient_Hosp", nullptr, nullptr}, // not built yet: HospFeeHandlers
+    {"OzyClient_GYB", nullptr, nullptr},  // not built yet: GYBCore
     {"OzyClient_Organizer", InitializeOzyClient_Organizer, FinalizeOzyClient_Organizer}, // ClientOrganizer
     {"OzyClient_Plugin_Drug", nullptr, nullptr},              // not built yet: prescription review
     {"OzyClient_Plugin_Voice", nullptr, nullptr},             // not built yet: voice terminal
