@@ -7,6 +7,8 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/widgets/treelist/TreeList.h"
 
+#include <QTreeView>
+
 TBaseFeeGroupView::TBaseFeeGroupView(QObject* AOwner, int AMode) : TBaseLayoutView(AOwner), m_mode(AMode) {}
 
 TBaseFeeGroupView::~TBaseFeeGroupView()
@@ -61,12 +63,15 @@ void TBaseFeeGroupView::BuildView()
 
     m_typeView->ToolBarGroup()->SetVisible(false);
     m_typeView->SetViewData(m_recipeType);
-    // A narrow column: the type's ID and name only.
+    // A narrow column: the type's ID and name only, the levels drawn beside the ID (the first
+    // column, "ParentID", is hidden).
     for (int i = 0; i < m_typeView->TreeView()->ColumnCount(); ++i) {
         TcxDBTreeListColumn* column = m_typeView->TreeView()->Columns(i);
-        column->SetVisible(column->FieldName().compare(QLatin1String("RecTypeID"), Qt::CaseInsensitive) ==
-                               0 ||
+        const bool id = column->FieldName().compare(QLatin1String("RecTypeID"), Qt::CaseInsensitive) == 0;
+        column->SetVisible(id ||
                            column->FieldName().compare(QLatin1String("RecType"), Qt::CaseInsensitive) == 0);
+        if (id)
+            m_typeView->TreeView()->View()->setTreePosition(i);
     }
     m_typeView->OnFocusedNodeChanged = [this](QObject*) {
         if (m_masterView)

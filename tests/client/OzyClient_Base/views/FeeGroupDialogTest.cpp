@@ -23,6 +23,7 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace testsupport;
 using ozyserver::DatabaseKind;
@@ -105,6 +106,19 @@ TEST_P(FeeGroupViews, TheModesChooseTypesEditingAndWhetherTicksAreWritten)
             if (id.size() == 4)
                 types << id;
         EXPECT_EQ(types, c.types);
+        // The first level at the root, the second under it, the levels drawn beside the ID.
+        TcxDBTreeList* tree = view->TypeView()->TreeView();
+        int idColumn = -1;
+        for (int i = 0; i < tree->ColumnCount(); ++i)
+            if (tree->Columns(i)->FieldName() == QLatin1String("RecTypeID"))
+                idColumn = i;
+        ASSERT_GE(idColumn, 0);
+        EXPECT_EQ(tree->View()->treePosition(), idColumn);
+        const QAbstractItemModel* model = tree->View()->model();
+        QStringList roots;
+        for (int r = 0; r < model->rowCount(); ++r)
+            roots << model->index(r, idColumn).data().toString();
+        EXPECT_EQ(roots, (QStringList{"20", "30"}));
         EXPECT_EQ(view->MasterView()->ViewGroup()->Caption(), QStringLiteral("组合列表"));
         EXPECT_EQ(view->DetailView()->ViewGroup()->Caption(), QStringLiteral("组合明细"));
         EXPECT_EQ(view->DetailView()->InsertAction()->shortcut(), QKeySequence(Qt::Key_F9));
