@@ -2,7 +2,8 @@
 -- its drug lines in "SeqID" order.
 
 -- OfficeID '' is a prescription every office shares; otherwise the office that keeps it.
--- Quan is the number of doses of a herbal prescription.
+-- Quan is the number of doses of a herbal prescription; ExtendSign holds the flags as one
+-- '1'/'0' per flag item, as the grid's check combo box writes them.
 CREATE TABLE Base_RecipeGroupMaster (
   GroupID INTEGER NOT NULL PRIMARY KEY,
   RecTypeID VARCHAR(20) NOT NULL,
@@ -11,7 +12,7 @@ CREATE TABLE Base_RecipeGroupMaster (
   OfficeID VARCHAR(8) NOT NULL DEFAULT '',
   OfficeName VARCHAR(50) NOT NULL DEFAULT '',
   Quan NUMERIC(14, 4) NOT NULL DEFAULT 1,
-  ExtendSign INTEGER NOT NULL DEFAULT 0,
+  ExtendSign VARCHAR(20) NOT NULL DEFAULT '',
   Memo VARCHAR(200) NOT NULL DEFAULT '',
   OpID VARCHAR(20) NOT NULL DEFAULT ''
 );
