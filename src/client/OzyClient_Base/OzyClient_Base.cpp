@@ -2,6 +2,7 @@
 
 #include "client/OzyClient_Base/core/BaseICD.h"
 #include "client/OzyClient_Base/core/BaseItems.h"
+#include "client/OzyClient_Base/core/BaseRecipeType.h"
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "framework/App_DAModel/DataContainer.h"
 
@@ -82,8 +83,7 @@ void RegisterBaseData(TDataContainer* AContainer)
         {dict, "D_PatientType", nullptr, ""},
         {base, "Base_StatType", TCustomData::ClassOf<TcdBaseStatType>(), ""},
         {base, "Base_FeeStatType", nullptr, ""},
-        // Plain business data until the recipe types get a class of their own.
-        {base, "Base_RecipeType", nullptr, ""},
+        {base, "Base_RecipeType", TCustomData::ClassOf<TcdBaseRecipeType>(), ""},
         {base, "Base_FeeInfo", nullptr, ""},
         {base, "Base_FeeMedicine", nullptr, ""},
         {base, "Base_FeeTreatment", nullptr, ""},

@@ -1,8 +1,12 @@
 #include "platform/widgets/controls/Editors.h"
 
+#include "platform/widgets/controls/CheckComboBox.h"
 #include "platform/widgets/controls/EnterKeyFilter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -297,6 +301,85 @@ TEST(TcxCheckListBox, ChecksPerLine)
     list.SetChecked(0, false);
     EXPECT_FALSE(list.Checked(0));
     EXPECT_FALSE(list.Checked(5)) << "no such line";
+}
+
+// ---- the check combo box without data: a mask of the ticked items
+
+TEST(TcxCheckComboBox, TheValueIsTheSumOfTwoToTheIndexOfEachTickedItem)
+{
+    struct Case
+    {
+        std::vector<int> ticked;
+        int value;
+        const char* text;
+    } cases[] = {
+        {{}, 0, ""},
+        {{0}, 1, "重症"},
+        {{0, 2}, 5, "重症;复查"}, // the first and third items
+        {{1}, 2, "加急"},
+        {{0, 1, 2}, 7, "重症;加急;复查"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TcxCheckComboBox box;
+        box.SetItems({QStringLiteral("重症"), QStringLiteral("加急"), QStringLiteral("复查")});
+        // Ticked as a click in the drop-down ticks them, not through the box.
+        for (int i : c.ticked)
+            box.ListBox()->item(i)->setCheckState(Qt::Checked);
+        EXPECT_EQ(box.Value(), c.value);
+        EXPECT_EQ(box.Text(), QString::fromUtf8(c.text));
+
+        TcxCheckComboBox back;
+        back.SetItems(box.Items());
+        back.SetValue(c.value);
+        for (int i = 0; i < back.Count(); ++i)
+            EXPECT_EQ(back.Checked(i), std::find(c.ticked.begin(), c.ticked.end(), i) != c.ticked.end()) << i;
+    }
+}
+
+TEST(TcxCheckComboBox, BitsBeyondTheItemsAreDroppedAndNewItemsStartUnticked)
+{
+    TcxCheckComboBox box;
+    box.SetItems({QStringLiteral("a"), QStringLiteral("b")});
+    box.SetValue(1 | 4 | 8);
+    EXPECT_EQ(box.Value(), 1);
+    box.SetChecked(2, true);
+    box.SetChecked(-1, true);
+    EXPECT_EQ(box.Value(), 1) << "no such items";
+    box.SetItems({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
+    EXPECT_EQ(box.Value(), 0);
+    EXPECT_EQ(box.Text(), QString());
+
+    QStringList many;
+    for (int i = 0; i < TcxCheckComboBox::MaxItems + 2; ++i)
+        many << QString::number(i);
+    box.SetItems(many);
+    box.SetValue(-1);
+    EXPECT_EQ(box.Value(), 0x7FFFFFFF) << "the 31 items the value has bits for";
+    box.SetChecked(TcxCheckComboBox::MaxItems, true);
+    EXPECT_FALSE(box.Checked(TcxCheckComboBox::MaxItems)) << "past the value's bits";
+}
+
+TEST(TcxCheckComboBox, EveryChangeOfTheTicksIsAnnouncedOnce)
+{
+    TcxCheckComboBox box;
+    std::vector<int> seen;
+    int events = 0;
+    QObject::connect(&box, &TcxCheckComboBox::ValueChanged, [&](int v) { seen.push_back(v); });
+    box.OnChange = [&](QObject* sender) {
+        EXPECT_EQ(sender, &box);
+        ++events;
+    };
+    box.SetItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    EXPECT_TRUE(seen.empty()) << "new items unticked: the value stays 0";
+    box.ListBox()->item(1)->setCheckState(Qt::Checked);
+    box.SetValue(5);
+    box.SetValue(5);
+    box.SetChecked(0, true);
+    box.SetChecked(0, false);
+    box.SetItems({QStringLiteral("a")});
+    EXPECT_EQ(seen, (std::vector<int>{2, 5, 4, 0}));
+    EXPECT_EQ(events, 4);
 }
 
 } // namespace

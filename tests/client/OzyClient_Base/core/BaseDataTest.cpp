@@ -148,6 +148,7 @@ TEST_F(BaseData, RegistrationHoldsTheSixtyTwoDefinitionsInOrder)
                                             {"D_HospPrepayType", "TCustomData"},
                                             {"D_HospFeeType", "TCustomData"},
                                             {"Base_StatType", "TcdBaseStatType"},
+                                            {"Base_RecipeType", "TcdBaseRecipeType"},
                                             {"Base_MaterialInfo", "TCustomData"},
                                             {"Base_StockInOutType", "TCustomData"},
                                             {"Base_StockInOutTypeOffice", "TCustomData"},
