@@ -2,6 +2,7 @@
 
 #include "client/OzyClient_Base/views/BaseItemViews.h"
 #include "client/OzyClient_Base/views/BaseMedViews.h"
+#include "client/OzyClient_Base/views/BaseRecipeGroupViews.h"
 #include "framework/App_Common/views/ViewOperation.h"
 
 namespace {
@@ -27,6 +28,9 @@ void RegisterBaseOperations()
     BaseOperation(QStringLiteral("base_treatment"), ViewClassOf<TBaseItemTreatmentView>(),
                   QStringLiteral("诊疗项目维护"), QStringLiteral("base_treatment"), QStringLiteral("102020"),
                   QStringLiteral("I20"));
+    BaseOperation(QStringLiteral("base_recipe_group"), ViewClassOf<TBaseRecipeGroupView>(),
+                  QStringLiteral("协定处方项目维护"), QStringLiteral("base_recipe_group"),
+                  QStringLiteral("102040"), QStringLiteral("I25"));
     BaseOperation(QStringLiteral("base_Material"), ViewClassOf<TBaseMaterialView>(),
                   QStringLiteral("物资项目维护"), QStringLiteral("base_Material"), QStringLiteral("102070"),
                   QStringLiteral("I26"));
