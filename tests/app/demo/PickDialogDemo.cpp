@@ -82,6 +82,10 @@ int main(int argc, char** argv)
                         qPrintable(dialog->RecipeType()->RecTypeID()));
             std::fflush(stdout);
         };
+        // Start on the first second-level type, so that the lists show something.
+        TcdBaseRecipeType* types = dialog->RecipeType();
+        for (types->First(); !types->Eof() && types->RecTypeID().size() < 4;)
+            types->Next();
         const bool ok = dialog->Execute();
         std::printf("%s, 空白处方=%d, 处方=%s, 标志=%d, 参保类型=%d\n", ok ? "OK" : "关闭",
                     int(dialog->BlankRecipe()), qPrintable(dialog->GroupID()), dialog->ExtendSign(),

@@ -69,6 +69,7 @@ void TBaseRecipeGroupDialog::BuildDialog()
     row->SetShowBorder(false);
     row->SetLayoutDirection(ldHorizontal);
     row->SetAlignHorz(ahClient);
+    row->SetAlignVert(avBottom);
     TdxLayoutItem* memo = row->CreateItem(m_memo, QStringLiteral("处方备注:"));
     memo->SetAlignHorz(ahLeft);
 

@@ -211,6 +211,8 @@ void TBaseRecipeGroupView::BuildView()
     TdxLayoutItem* lines = right->CreateItem(m_detailView);
     lines->SetAlignHorz(ahClient);
     lines->SetAlignVert(avClient);
+    // The scrolls above ran before the master grid had its columns.
+    m_columnsHerbal = -1;
     RecipeTypeChanged();
 }
 

@@ -226,6 +226,8 @@ TEST_P(RecipeGroupViews, InThePickModesTheTicksStayOnTheClient)
         EXPECT_FALSE(detail->Table()->LogChanges());
         EXPECT_FALSE(view->DetailView()->ToolBarGroup()->Visible()) << "header row hidden";
         EXPECT_TRUE(ColumnVisible(view->DetailView(), "SelectFlag"));
+        EXPECT_TRUE(ColumnVisible(view->MasterView(), "GroupName"));
+        EXPECT_FALSE(ColumnVisible(view->MasterView(), "GroupID")) << "only the listed columns";
         detail->First();
         detail->Edit();
         detail->SetAsInteger(QStringLiteral("SelectFlag"), 0);
