@@ -7,6 +7,8 @@
 //   pick_dialog_demo fee|recipe 1|2
 
 #include "client/OzyClient_Base/OzyClient_Base.h"
+#include "client/OzyClient_Base/core/BaseFeeGroup.h"
+#include "client/OzyClient_Base/views/BaseFeeGroupDialog.h"
 #include "client/OzyClient_Base/views/BaseRecipeGroupDialog.h"
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
@@ -42,10 +44,6 @@ int main(int argc, char** argv)
     const int mode = args.value(1).toInt();
     if ((kind != QLatin1String("fee") && kind != QLatin1String("recipe")) || (mode != 1 && mode != 2))
         return Usage();
-    if (kind == QLatin1String("fee")) {
-        std::fprintf(stderr, "pick_dialog_demo: the charge-group dialog is not built in yet\n");
-        return 3;
-    }
 
     QTemporaryDir tmp;
     QDir().mkpath(tmp.path() + QStringLiteral("/bin"));
@@ -75,17 +73,30 @@ int main(int argc, char** argv)
     user->DoLogin(mode == 1 ? QStringLiteral("mz01") : QStringLiteral("ys01"), kPassword);
 
     int code = 0;
-    {
+    // Start on the first second-level type, so that the lists show something.
+    auto firstSecondLevel = [](TcdBaseRecipeType* types) {
+        for (types->First(); !types->Eof() && types->RecTypeID().size() < 4;)
+            types->Next();
+    };
+    if (kind == QLatin1String("fee")) {
+        std::unique_ptr<TBaseFeeGroupDialog> dialog(TBaseFeeGroupDialog::Create(nullptr, mode));
+        dialog->OnSelected = [&](QObject*) {
+            std::printf("选择: 组合 %d (类别 %s)\n", dialog->GroupMaster()->GroupID(),
+                        qPrintable(dialog->RecipeType()->RecTypeID()));
+            std::fflush(stdout);
+        };
+        firstSecondLevel(dialog->RecipeType());
+        const bool ok = dialog->Execute();
+        std::printf("%s, 备注=%s, 标志=%d\n", ok ? "OK" : "关闭", qPrintable(dialog->ApplyMemo()),
+                    dialog->ExtendSign());
+    } else {
         std::unique_ptr<TBaseRecipeGroupDialog> dialog(TBaseRecipeGroupDialog::Create(nullptr, mode));
         dialog->OnSelected = [&](QObject*) {
             std::printf("选择: 处方 %s (类别 %s)\n", qPrintable(dialog->GroupID()),
                         qPrintable(dialog->RecipeType()->RecTypeID()));
             std::fflush(stdout);
         };
-        // Start on the first second-level type, so that the lists show something.
-        TcdBaseRecipeType* types = dialog->RecipeType();
-        for (types->First(); !types->Eof() && types->RecTypeID().size() < 4;)
-            types->Next();
+        firstSecondLevel(dialog->RecipeType());
         const bool ok = dialog->Execute();
         std::printf("%s, 空白处方=%d, 处方=%s, 标志=%d, 参保类型=%d\n", ok ? "OK" : "关闭",
                     int(dialog->BlankRecipe()), qPrintable(dialog->GroupID()), dialog->ExtendSign(),

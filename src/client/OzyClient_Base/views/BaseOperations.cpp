@@ -1,5 +1,6 @@
 #include "client/OzyClient_Base/views/BaseOperations.h"
 
+#include "client/OzyClient_Base/views/BaseFeeGroupView.h"
 #include "client/OzyClient_Base/views/BaseItemViews.h"
 #include "client/OzyClient_Base/views/BaseMedViews.h"
 #include "client/OzyClient_Base/views/BaseRecipeGroupViews.h"
@@ -28,6 +29,9 @@ void RegisterBaseOperations()
     BaseOperation(QStringLiteral("base_treatment"), ViewClassOf<TBaseItemTreatmentView>(),
                   QStringLiteral("诊疗项目维护"), QStringLiteral("base_treatment"), QStringLiteral("102020"),
                   QStringLiteral("I20"));
+    BaseOperation(QStringLiteral("base_fee_group"), ViewClassOf<TBaseFeeGroupView>(),
+                  QStringLiteral("收费组合项目维护"), QStringLiteral("base_fee_group"),
+                  QStringLiteral("102030"), QStringLiteral("I23"));
     BaseOperation(QStringLiteral("base_recipe_group"), ViewClassOf<TBaseRecipeGroupView>(),
                   QStringLiteral("协定处方项目维护"), QStringLiteral("base_recipe_group"),
                   QStringLiteral("102040"), QStringLiteral("I25"));
