@@ -3,6 +3,7 @@
 #include "client/OzyClient_Base/views/BaseFeeGroupView.h"
 #include "client/OzyClient_Base/views/BaseItemViews.h"
 #include "client/OzyClient_Base/views/BaseMedViews.h"
+#include "client/OzyClient_Base/views/BaseRecipeGroupViews.h"
 #include "framework/App_Common/views/ViewOperation.h"
 
 namespace {
@@ -31,6 +32,9 @@ void RegisterBaseOperations()
     BaseOperation(QStringLiteral("base_fee_group"), ViewClassOf<TBaseFeeGroupView>(),
                   QStringLiteral("收费组合项目维护"), QStringLiteral("base_fee_group"),
                   QStringLiteral("102030"), QStringLiteral("I23"));
+    BaseOperation(QStringLiteral("base_recipe_group"), ViewClassOf<TBaseRecipeGroupView>(),
+                  QStringLiteral("协定处方项目维护"), QStringLiteral("base_recipe_group"),
+                  QStringLiteral("102040"), QStringLiteral("I25"));
     BaseOperation(QStringLiteral("base_Material"), ViewClassOf<TBaseMaterialView>(),
                   QStringLiteral("物资项目维护"), QStringLiteral("base_Material"), QStringLiteral("102070"),
                   QStringLiteral("I26"));

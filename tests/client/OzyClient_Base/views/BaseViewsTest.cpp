@@ -165,6 +165,8 @@ TEST_F(BaseViews, OperationsAreRegisteredInOrder)
         {"base_medicine", "药品信息维护", "base_medicine", "102010", "I10", "TBaseItemMedicineView"},
         {"base_treatment", "诊疗项目维护", "base_treatment", "102020", "I20", "TBaseItemTreatmentView"},
         {"base_fee_group", "收费组合项目维护", "base_fee_group", "102030", "I23", "TBaseFeeGroupView"},
+        {"base_recipe_group", "协定处方项目维护", "base_recipe_group", "102040", "I25",
+         "TBaseRecipeGroupView"},
         {"base_Material", "物资项目维护", "base_Material", "102070", "I26", "TBaseMaterialView"},
         {"base_med_price", "药品自动调价维护", "base_medicine", "102050", "I27", "TBaseMedChangePriceView"},
     };

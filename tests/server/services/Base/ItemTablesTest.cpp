@@ -192,11 +192,13 @@ TEST_P(ItemTablesTest, DrugLookUpShowsTheNewestMappingInForce)
 {
     LoadFixture(
         {{QStringLiteral("DELETE FROM GYB_Base_FeeMapping"),
+          // Only the generated drugs (other demo sets add their own, the herbal ones).
+          QStringLiteral("DELETE FROM Base_ItemInfo WHERE FeeSign = 1 AND FeeID > 400"),
           QStringLiteral("INSERT INTO GYB_Base_FeeMapping (MapID, FeeID, YBFeeID, MapSign, StopSign) VALUES "
                          "(201, 1, 'X000001', 1, 0), (202, 2, 'X000002', 0, 1), (203, 3, 'X000003', 0, 0), "
                          "(204, 3, 'X000004', 1, 0), (205, 97, 'X000005', 0, 0)")},
          {}});
-    // The active drugs: the demo's 400 but the stopped 97, 194, 291 and 388.
+    // The active drugs: the generated 400 but the stopped 97, 194, 291 and 388.
     QStringList rows =
         Rows(QStringLiteral("SELECT FeeID, FeeName, PyCode, Spec, Unit, Price FROM Base_ItemInfo "
                             "WHERE FeeSign = 1 AND FeeID NOT IN (97, 194, 291, 388) ORDER BY FeeID"));
