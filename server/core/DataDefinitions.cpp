@@ -311,13 +311,15 @@ private:
             t.RuleLine = m_line;
     }
 
-    // "Admin", "" or letters and digits; anything else is a start-up error.
+    // "Admin", "" or letters and digits, or several codes joined by commas (any of them
+    // grants the right: a procedure several operations run); anything else is a start-up
+    // error.
     QString RightValue(const QString& text, const QString& line)
     {
         QString value;
         if (!Unquote(text, value))
             Error(QStringLiteral("权限应写成 名称 = 权限代码: %1").arg(line));
-        static const QRegularExpression code(QStringLiteral("^[A-Za-z0-9]*$"));
+        static const QRegularExpression code(QStringLiteral("^([A-Za-z0-9]*|[0-9]+(,[0-9]+)+)$"));
         if (!code.match(value).hasMatch())
             Error(QStringLiteral("未知的权限代码: %1").arg(value));
         if (value.compare(QLatin1String("Admin"), Qt::CaseInsensitive) == 0)

@@ -35,6 +35,7 @@
 //     param Total type=datCurrency out
 //
 // Rights are access codes (two characters a level, held through a prefix, case ignored),
+// several codes joined by commas ("4010,403010": holding any one grants the right),
 // "Admin" for administrators only or "" for every logged-in user. A table or command that
 // declares no right for an action leaves it to administrators. A where text's sub-select
 // needs the read right of every table it names.

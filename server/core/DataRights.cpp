@@ -84,6 +84,12 @@ constexpr int ScanBelow = 32;
 
 bool CallerInfo::HaveAccess(const QString& code) const
 {
+    if (code.contains(QLatin1Char(','))) {
+        for (const QString& one : code.split(QLatin1Char(',')))
+            if (HaveAccess(one))
+                return true;
+        return false;
+    }
     if (code.isEmpty() || IsAdmin || Accesses.size() < ScanBelow)
         return rtl::HaveAccessCode(code, IsAdmin, Accesses);
     return Answers().Have(code, Accesses);

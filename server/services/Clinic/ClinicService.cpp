@@ -1,10 +1,18 @@
 #include "services/Clinic/ClinicService.h"
 
+#include "services/Clinic/Registration/BalanceReleases.h"
+#include "services/Clinic/Registration/Payments.h"
+#include "services/Clinic/Registration/Registrations.h"
+
 namespace ozyserver {
 
 ServiceModule ClinicServiceModule()
 {
-    return {QStringLiteral("Clinic"), [](ServiceContext&) {}};
+    return {QStringLiteral("Clinic"), [](ServiceContext& c) {
+                clinic::RegisterRegistrations(c.Data);
+                clinic::RegisterPayments(c.Data);
+                clinic::BalanceReleases().Register(0, clinic::ReleaseRegistrations);
+            }};
 }
 
 } // namespace ozyserver

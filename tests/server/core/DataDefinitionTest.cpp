@@ -201,6 +201,9 @@ TEST(DataDefinitions, LoaderErrorsNameFileAndLine)
         {"service S\ntable T\n  write delete = 10\n  write delete = 20\n",
          "t.def 第 4 行: write delete 权限重复"},
         {"service S\ncommand C\n  access = \"a b\"\n", "t.def 第 3 行: 未知的权限代码: a b"},
+        {"service S\ncommand C\n  access = 4010,\n", "t.def 第 3 行: 未知的权限代码: 4010,"},
+        {"service S\ncommand C\n  access = \"4010, 4020\"\n", "t.def 第 3 行: 未知的权限代码: 4010, 4020"},
+        {"service S\ncommand C\n  access = 4010,Admin\n", "t.def 第 3 行: 未知的权限代码: 4010,Admin"},
         {"service S\ncommand C\n  access = 10\n  access = 20\n", "t.def 第 4 行: access 权限重复"},
         // A stamped column the server could not write.
         {"service S\ntable T\n  from = T\n  field A type=datString nolog session=operator\n",

@@ -297,9 +297,22 @@ TEST(CallerAccessTest, LargeRightSetsAnswerAsTheRule)
         bool Clerk, Other;
     };
     const TCase cases[] = {
-        {"30", true, false},    {"3010", true, false},   {"301010", true, false}, {"3", false, false},
-        {"40", false, true},    {"4099", false, true},   {"3110", true, true},    {"311099", true, true},
-        {"7010", false, false}, {"Admin", false, false}, {"", true, true},
+        {"30", true, false},
+        {"3010", true, false},
+        {"301010", true, false},
+        {"3", false, false},
+        {"40", false, true},
+        {"4099", false, true},
+        {"3110", true, true},
+        {"311099", true, true},
+        {"7010", false, false},
+        {"Admin", false, false},
+        {"", true, true},
+        // A list grants what any of its codes grants.
+        {"7010,3010", true, false},
+        {"4099,7010", false, true},
+        {"7010,7020", false, false},
+        {"3010,4010", true, true},
     };
     // Twice: the second round is answered from what the first kept.
     for (int round = 0; round < 2; ++round)
@@ -308,7 +321,8 @@ TEST(CallerAccessTest, LargeRightSetsAnswerAsTheRule)
             const QString code = QString::fromLatin1(c.Code);
             EXPECT_EQ(clerk.HaveAccess(code), c.Clerk);
             EXPECT_EQ(other.HaveAccess(code), c.Other);
-            EXPECT_EQ(clerk.HaveAccess(code), rtl::HaveAccessCode(code, false, clerk.Accesses));
+            if (!code.contains(QLatin1Char(',')))
+                EXPECT_EQ(clerk.HaveAccess(code), rtl::HaveAccessCode(code, false, clerk.Accesses));
         }
     // The clerk's codes change (a new login): the answers follow.
     clerk.Accesses.removeLast();
@@ -316,6 +330,11 @@ TEST(CallerAccessTest, LargeRightSetsAnswerAsTheRule)
     EXPECT_FALSE(clerk.HaveAccess(QStringLiteral("3010")));
     EXPECT_TRUE(clerk.HaveAccess(QStringLiteral("7010")));
     EXPECT_FALSE(clerk.HaveAccess(QStringLiteral("70")));
+    // A short list is scanned rather than cached: lists of codes answer alike.
+    const CallerInfo few = Caller(QStringLiteral("F"), false, {QStringLiteral("4010")});
+    EXPECT_TRUE(few.HaveAccess(QStringLiteral("403010,4010")));
+    EXPECT_TRUE(few.HaveAccess(QStringLiteral("401010,403010")));
+    EXPECT_FALSE(few.HaveAccess(QStringLiteral("403010,4020")));
     // A fresh list with the clerk's old codes is answered for what it holds.
     const CallerInfo again = Caller(QStringLiteral("C"), false, many + QStringList{QStringLiteral("30")});
     EXPECT_TRUE(again.HaveAccess(QStringLiteral("3010")));
