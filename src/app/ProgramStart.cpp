@@ -5,7 +5,9 @@
 #include "app/UnitStartup.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "framework/App_Common/AppCore.h"
 #include "framework/App_LoginForm/views/LoginForm.h"
+#include "simulators/MisPos/MisPosSimulator.h"
 
 #include "platform/rtl/PostCall.h"
 #include "platform/rtl/ui/Application.h"
@@ -16,6 +18,8 @@
 int RunProgram(rtl::TApplication& app, const TMainWindowFactory& mainWindow)
 {
     InitializeUnits();
+    // The payment terminal's stand-in, when the configuration asks for it (the demo's does).
+    std::unique_ptr<TMisPosSimulator> misPos = InstallMisPosSimulator(AppCore ? AppCore->Config() : nullptr);
     int rc = 0;
     try {
         app.SetTitle(QStringLiteral("晨曦诊务(OZY)"));
@@ -36,9 +40,11 @@ int RunProgram(rtl::TApplication& app, const TMainWindowFactory& mainWindow)
         }
         window.reset(); // the main window goes before any unit shuts down
     } catch (...) {
+        RemoveMisPosSimulator(misPos.get());
         FinalizeUnits();
         throw;
     }
+    RemoveMisPosSimulator(misPos.get());
     FinalizeUnits();
     return rc;
 }
