@@ -10,6 +10,11 @@
 
 namespace ozyserver {
 
+QString ForUpdate(const QSqlDatabase& db)
+{
+    return IsSqlite(db) ? QString() : QStringLiteral(" FOR UPDATE");
+}
+
 bool IsSqlite(const QSqlDatabase& db)
 {
     return db.driverName() == QLatin1String("QSQLITE");

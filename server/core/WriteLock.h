@@ -5,6 +5,7 @@
 // the busy timeout instead. PostgreSQL locks rows as it goes: nothing to do there.
 
 #include <QSqlDatabase>
+#include <QString>
 
 namespace ozyserver {
 
@@ -17,5 +18,9 @@ inline constexpr int WriteLockDeadlineMs = 60000;
 
 // True for a connection to SQLite.
 bool IsSqlite(const QSqlDatabase& db);
+
+// " FOR UPDATE" on PostgreSQL, empty on SQLite (whose write lock, HoldWriteLock, covers the rows
+// already): append to a SELECT of rows the transaction will change.
+QString ForUpdate(const QSqlDatabase& db);
 
 } // namespace ozyserver

@@ -35,6 +35,9 @@ public:
 // and after the connection has freed its services.
 extern TOzyBaseService* OzyBaseService;
 
+// The server service of the module's tables.
+inline const QString OzyBaseServiceName = QStringLiteral("OzyService_Base");
+
 // The module's 62 shared table definitions in AContainer, in their fixed order, all with flag 0
 // on OzyConnection. A name registered already raises the container's duplicate error.
 void RegisterBaseData(TDataContainer* AContainer);

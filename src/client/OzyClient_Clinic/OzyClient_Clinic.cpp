@@ -1,6 +1,7 @@
 #include "client/OzyClient_Clinic/OzyClient_Clinic.h"
 
 #include "client/OzyClient_Clinic/core/ClinData.h"
+#include "client/OzyClient_Clinic/core/ClinDataSupport.h"
 #include "client/OzyClient_System/OzyClient_System.h"
 
 #include "framework/App_Class/BusinessPrinters.h"
@@ -15,22 +16,10 @@ TOzyClinService* OzyClinService = nullptr;
 
 namespace {
 
-const QString kClinicService = QStringLiteral("OzyService_Clinic");
-
 TClinReportPrinter& ReportPrinter()
 {
     static TClinReportPrinter printer;
     return printer;
-}
-
-QString UserID()
-{
-    return OzyUser ? OzyUser->ID() : QString();
-}
-
-QString UserOfficeID()
-{
-    return OzyUser ? OzyUser->OfficeID() : QString();
 }
 
 QString BusinessPrinter(const QString& AKind)
@@ -148,7 +137,7 @@ rtl::Currency TOzyClinService::OutputCurr(const QString& AName)
 int TOzyClinService::Balance(const QString& AProcName, const QDateTime& EndDate,
                              void (TOzyClinService::*APrint)(int))
 {
-    RunProc(AProcName, {"OpID", "EndDate", "Memo", "BalanceID"}, {UserID(), EndDate, QString(), 0});
+    RunProc(AProcName, {"OpID", "EndDate", "Memo", "BalanceID"}, {clindata::UserID(), EndDate, QString(), 0});
     const int balanceID = OutputInt(QStringLiteral("BalanceID"));
     try {
         (this->*APrint)(balanceID);
@@ -196,7 +185,7 @@ void TOzyClinService::FeeTakeCheck(const QString& ClinID, const QString& RecipeI
                                    TcdClinFeeMaster* FeeMaster)
 {
     QStringList names = {"ClinID", "RecipeIDList", "OpID"};
-    rtl::VariantArray values = {ClinID, RecipeIDList, UserID()};
+    rtl::VariantArray values = {ClinID, RecipeIDList, clindata::UserID()};
     AddHeaderValues(FeeMaster,
                     {"FeeTypeID", "YBID", "SumPrice", "CashMoney", "DiscountMoney", "YBMoney", "PosMoney",
                      "ETCMoney1", "ETCMoney2", "GetMoney", "ChargeMoney", "ETCType1", "ETCCode1", "ETCType2",
@@ -209,7 +198,7 @@ QString TOzyClinService::FeeTake(const QString& ClinID, const QString& RecipeIDL
                                  TcdClinFeeMaster* FeeMaster)
 {
     QStringList names = {"ClinFeeID", "ClinID", "RecipeIDList", "OpID"};
-    rtl::VariantArray values = {QString(), ClinID, RecipeIDList, UserID()};
+    rtl::VariantArray values = {QString(), ClinID, RecipeIDList, clindata::UserID()};
     AddHeaderValues(FeeMaster,
                     {"FeeTypeID", "YBID", "SumPrice", "CashMoney", "YBMoney", "PosMoney", "DiscountMoney",
                      "ETCMoney1", "ETCMoney2", "ETCMoney3", "GetMoney", "ChargeMoney", "ETCType1", "ETCCode1",
@@ -232,7 +221,7 @@ void TOzyClinService::RecMasterUnLock(const QString& ClinID, const QString& Reci
 void TOzyClinService::FeeReturnApply(const QString& ClinFeeID, int WholeReturn)
 {
     RunProc(QStringLiteral("Pro_Clin_Fee_ReturnApply"), {"ClinFeeID", "WholeReturn", "OpID"},
-            {ClinFeeID, WholeReturn, UserID()});
+            {ClinFeeID, WholeReturn, clindata::UserID()});
 }
 
 void TOzyClinService::FeeDetailReturnCheck(const QString& ClinFeeID)
@@ -270,7 +259,7 @@ QString TOzyClinService::FeeReturn(const QString& OldFeeID, TcdClinFeeMaster* Re
                                    const QString& PayIDList)
 {
     QStringList names = {"NewFeeID", "OldFeeID", "OpID"};
-    rtl::VariantArray values = {QString(), OldFeeID, UserID()};
+    rtl::VariantArray values = {QString(), OldFeeID, clindata::UserID()};
     AddHeaderValues(ReturnMaster,
                     {"SumPrice", "DiscountMoney", "CashMoney", "YBMoney", "PosMoney", "ETCMoney1",
                      "ETCMoney2", "ETCMoney3", "ETCType1", "ETCCode1", "ETCType2", "ETCCode2", "GetMoney",
@@ -295,24 +284,24 @@ int TOzyClinService::CalcPrintTimes(const QString& ClinFeeID)
 
 void TOzyClinService::RegReturn(const QString& ClinID)
 {
-    RunProc(QStringLiteral("Pro_Clin_Reg_Return"), {"ClinID", "OpID"}, {ClinID, UserID()});
+    RunProc(QStringLiteral("Pro_Clin_Reg_Return"), {"ClinID", "OpID"}, {ClinID, clindata::UserID()});
 }
 
 void TOzyClinService::RecMasterExecute(int RecipeID)
 {
     RunProc(QStringLiteral("Pro_Clin_RecMaster_Execute"), {"RecipeID", "OfficeID", "OpID"},
-            {RecipeID, UserOfficeID(), UserID()});
+            {RecipeID, clindata::UserOfficeID(), clindata::UserID()});
 }
 
 void TOzyClinService::MedInExecute(int RecipeID)
 {
-    RunProc(QStringLiteral("Pro_Clin_Med_In_Execute"), {"RecipeID", "OpID"}, {RecipeID, UserID()});
+    RunProc(QStringLiteral("Pro_Clin_Med_In_Execute"), {"RecipeID", "OpID"}, {RecipeID, clindata::UserID()});
 }
 
 QString TOzyClinService::HookClinID(const QString& ClinID, int QueryFlag)
 {
     RunProc(QStringLiteral("Pro_Clin_Hook_ClinID"), {"OfficeID", "OpID", "QueryFlag", "ClinID"},
-            {UserOfficeID(), UserID(), QueryFlag, ClinID});
+            {clindata::UserOfficeID(), clindata::UserID(), QueryFlag, ClinID});
     return OutputStr(QStringLiteral("ClinID"));
 }
 
@@ -320,24 +309,24 @@ QString TOzyClinService::HookClinIDByCard(const QString& ClinID, const QString& 
 {
     RunProc(QStringLiteral("Pro_Clin_Hook_ClinID_ByCard"),
             {"ClinID", "QueryFlag", "CardCode", "OfficeID", "OpID"},
-            {ClinID, QueryFlag, CardCode, UserOfficeID(), UserID()});
+            {ClinID, QueryFlag, CardCode, clindata::UserOfficeID(), clindata::UserID()});
     return OutputStr(QStringLiteral("ClinID"));
 }
 
 void TOzyClinService::FeeBalanceCheck(int BalanceID)
 {
-    RunProc(QStringLiteral("Pro_Fee_Balance_Check"), {"BalanceID", "OpID"}, {BalanceID, UserID()});
+    RunProc(QStringLiteral("Pro_Fee_Balance_Check"), {"BalanceID", "OpID"}, {BalanceID, clindata::UserID()});
 }
 
 void TOzyClinService::FeeBalanceCancel(int BalanceID)
 {
-    RunProc(QStringLiteral("Pro_Fee_Balance_Cancel"), {"BalanceID", "OpID"}, {BalanceID, UserID()});
+    RunProc(QStringLiteral("Pro_Fee_Balance_Cancel"), {"BalanceID", "OpID"}, {BalanceID, clindata::UserID()});
 }
 
 void TOzyClinService::RecMasterDrugCheck(int RecipeID, int CheckSign)
 {
     RunProc(QStringLiteral("Pro_Clin_RecMaster_DrugCheck"), {"OfficeID", "OpID", "RecipeID", "CheckSign"},
-            {UserOfficeID(), UserID(), RecipeID, CheckSign});
+            {clindata::UserOfficeID(), clindata::UserID(), RecipeID, CheckSign});
 }
 
 void TOzyClinService::PrintFee(const QString& ClinFeeID)
@@ -379,10 +368,11 @@ void TOzyClinService::PrintFeeBalance(int BalanceID)
 
 void RegisterClinicData(TDataContainer* AContainer)
 {
-    AContainer->RegisterData(OzyConnection, kClinicService, QStringLiteral("Clin_RegType"),
+    AContainer->RegisterData(OzyConnection, clindata::ClinicServiceName, QStringLiteral("Clin_RegType"),
                              TCustomData::ClassOf<TcdClinicRegType>(), 0, QString());
-    AContainer->RegisterData(OzyConnection, kClinicService, QStringLiteral("Pro_Clin_Reg_Student"),
-                             TCustomData::ClassOf<TCustomData>(), 0, QString());
+    AContainer->RegisterData(OzyConnection, clindata::ClinicServiceName,
+                             QStringLiteral("Pro_Clin_Reg_Student"), TCustomData::ClassOf<TCustomData>(), 0,
+                             QString());
 }
 
 QString BalanceTypeOperation(int ABalanceTypeID)

@@ -7,14 +7,18 @@ using namespace clintest;
 
 namespace {
 
-const QString kClinID = QStringLiteral("202403050001");
+const QString kRecipeClinID = QStringLiteral("202403050001");
 
 // A header row of "Pro_Clin_RecMaster_Query".
 QVector<Variant> HeaderRow(int ARecipeID, const char* ARecTypeID, const char* ACountOpID, int AYBExtendSign)
 {
-    return {
-        ARecipeID, kClinID, QString::fromLatin1(ARecTypeID), QString::fromLatin1(ACountOpID), AYBExtendSign,
-        0,         0};
+    return {ARecipeID,
+            kRecipeClinID,
+            QString::fromLatin1(ARecTypeID),
+            QString::fromLatin1(ACountOpID),
+            AYBExtendSign,
+            0,
+            0};
 }
 
 } // namespace
@@ -34,7 +38,7 @@ protected:
         PutRows();
         master = std::make_unique<TcdRecMaster>(nullptr);
         master->SetQueryFlag(2);
-        master->SetClinID(kClinID);
+        master->SetClinID(kRecipeClinID);
         detail = std::make_unique<TcdRecDetail>(nullptr);
         detail->BindMaster(master.get(), QStringLiteral("RecipeID"));
         ASSERT_EQ(detail->RecordCount(), int(rows[QStringLiteral("Pro_Clin_RecDetail_Query")].size()));
@@ -371,7 +375,7 @@ TEST_F(ClinRecipeDataTest, ANewHeaderTakesTheRegistrationAndItsMaker)
     master->SetAsInteger(QStringLiteral("RecipeID"), 2);
     master->SetAsString(QStringLiteral("RecTypeID"), QStringLiteral("10"));
     master->Save();
-    EXPECT_EQ(master->AsString(QStringLiteral("ClinID")), kClinID);
+    EXPECT_EQ(master->AsString(QStringLiteral("ClinID")), kRecipeClinID);
     EXPECT_EQ(master->CountOpID(), QStringLiteral("mz01"));
     EXPECT_TRUE(master->IsMedicineRecipe());
     EXPECT_FALSE(master->IsHerbalRecipe());

@@ -1,5 +1,7 @@
 #include "services/Base/Registration/FeeGroupRules.h"
 
+#include "services/Base/Registration/RuleValues.h"
+
 #include "core/TableRules.h"
 #include "core/procedures/Money.h"
 #include "core/procedures/NumberAllocator.h"
@@ -12,11 +14,6 @@
 namespace ozyserver::base {
 
 namespace {
-
-QString Text(const rtl::Variant& v)
-{
-    return rtl::VarIsNull(v) ? QString() : rtl::VarToStr(v);
-}
 
 bool Exists(TableRuleChange& c, const QString& sql, const QVariantList& values, const QString& what)
 {

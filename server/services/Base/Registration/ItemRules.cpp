@@ -1,5 +1,7 @@
 #include "services/Base/Registration/ItemRules.h"
 
+#include "services/Base/Registration/RuleValues.h"
+
 #include "core/TableRules.h"
 #include "core/procedures/Money.h"
 #include "core/procedures/NumberAllocator.h"
@@ -10,11 +12,6 @@
 namespace ozyserver::base {
 
 namespace {
-
-QString Text(const rtl::Variant& v)
-{
-    return rtl::VarIsNull(v) ? QString() : rtl::VarToStr(v);
-}
 
 rtl::Currency Amount(const rtl::Variant& v)
 {

@@ -1,5 +1,7 @@
 #include "services/Base/Registration/RecipeGroupRules.h"
 
+#include "services/Base/Registration/RuleValues.h"
+
 #include "core/TableRules.h"
 #include "core/procedures/WriteProcedure.h"
 
@@ -8,11 +10,6 @@
 namespace ozyserver::base {
 
 namespace {
-
-QString Text(const rtl::Variant& v)
-{
-    return rtl::VarIsNull(v) ? QString() : rtl::VarToStr(v);
-}
 
 struct TSessionOffice
 {

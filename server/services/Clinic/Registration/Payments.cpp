@@ -1,6 +1,9 @@
 #include "services/Clinic/Registration/Payments.h"
 
+#include "services/Clinic/Registration/ClinicClock.h"
 #include "services/Clinic/Registration/ClinicXml.h"
+
+#include "core/WriteLock.h"
 
 #include "core/procedures/Money.h"
 #include "core/procedures/NumberAllocator.h"
@@ -9,7 +12,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace ozyserver::clinic {
@@ -17,18 +19,6 @@ namespace ozyserver::clinic {
 namespace {
 
 using da::TDADataType;
-
-QString ForUpdate(const QSqlDatabase& db)
-{
-    return db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL ? QStringLiteral(" FOR UPDATE")
-                                                                            : QString();
-}
-
-QDateTime Now()
-{
-    QDateTime now = QDateTime::currentDateTime();
-    return now.addMSecs(-now.time().msec());
-}
 
 const QStringList& OtherPayTypes()
 {
@@ -98,7 +88,7 @@ void InsertPayment(QSqlDatabase& db, const QVariantList& values)
 void DrawPayID(ProcedureCall& call)
 {
     QSqlDatabase& db = call.Connection;
-    const QDateTime now = Now();
+    const QDateTime now = WholeSecondsNow();
     const QString payID = TakeNumber(db, QStringLiteral("ClinPayID"),
                                      NumberFormat{QString(), QStringLiteral("yyyyMMdd"), 6}, now.date());
     RunSql(db,
@@ -138,7 +128,7 @@ void AddPayment(ProcedureCall& call)
     const rtl::Currency regMoney = CurrencyFromSql(reg.value(1));
     reg.finish();
     const QString tranID = pay.Text(QStringLiteral("PowerTranID"));
-    const QDateTime now = Now();
+    const QDateTime now = WholeSecondsNow();
 
     if (money > rtl::Currency()) {
         const QString type = pay.Text(QStringLiteral("PayTypeID"));

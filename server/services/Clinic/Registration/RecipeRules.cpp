@@ -1,5 +1,7 @@
 #include "services/Clinic/Registration/RecipeRules.h"
 
+#include "services/Clinic/Registration/ClinicClock.h"
+
 #include "core/DataValues.h"
 #include "core/TableRules.h"
 #include "core/WriteLock.h"
@@ -32,16 +34,10 @@ qint64 Integer(const rtl::Variant& v)
 }
 
 // The server's clock to the second, as the stamped columns keep it.
-QVariant Now()
+// Now in whole seconds, as the database stores it.
+QVariant SqlNow()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return ToSql(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())),
-                 TDADataType::datDateTime);
-}
-
-QString ForUpdate(const QSqlDatabase& db)
-{
-    return IsSqlite(db) ? QString() : QStringLiteral(" FOR UPDATE");
+    return ToSql(WholeSecondsNow(), TDADataType::datDateTime);
 }
 
 // The chargeable item a line names, as the desks' item search offers it: drugs on
@@ -87,7 +83,7 @@ void ClinRecMasterRule(TableRuleChange& c)
         c.Set(QStringLiteral("RecipeID"), TakeCount(c.Connection(), QStringLiteral("Clin_RecMaster")));
         c.Set(QStringLiteral("OfficeID"), c.Caller().OfficeID);
         c.Set(QStringLiteral("CountOpID"), c.Caller().OpID);
-        c.Set(QStringLiteral("RecTime"), FromSql(Now(), TDADataType::datDateTime));
+        c.Set(QStringLiteral("RecTime"), FromSql(SqlNow(), TDADataType::datDateTime));
         for (const char* zero : {"CheckSign", "RecSign", "ChargeSign", "LockSign", "ExecSign"})
             c.Set(QLatin1String(zero), 0);
         return;
@@ -218,7 +214,7 @@ void RecMasterDrugCheck(ProcedureCall& call)
     RunSql(call.Connection,
            QStringLiteral(
                "UPDATE Clin_RecMaster SET CheckSign = ?, CheckOpID = ?, CheckTime = ? WHERE RecipeID = ?"),
-           {Integer(call.Input(QStringLiteral("CheckSign"))), call.Caller.OpID, Now(), recipe.RecipeID},
+           {Integer(call.Input(QStringLiteral("CheckSign"))), call.Caller.OpID, SqlNow(), recipe.RecipeID},
            QStringLiteral("保存审方结果失败"));
     call.RowsAffected = 1;
 }
@@ -230,7 +226,7 @@ void FeePrintAfter(ProcedureCall& call)
         RunSql(call.Connection,
                QStringLiteral("UPDATE Clin_FeeMaster SET PrintTimes = PrintTimes + 1, LastPrintTime = ? "
                               "WHERE ClinFeeID = ?"),
-               {Now(), id}, QStringLiteral("保存打印次数失败"));
+               {SqlNow(), id}, QStringLiteral("保存打印次数失败"));
     if (q.numRowsAffected() != 1)
         Refuse(QStringLiteral("发票 %1 不存在").arg(id));
     call.RowsAffected = 1;

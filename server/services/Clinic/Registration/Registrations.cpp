@@ -1,6 +1,9 @@
 #include "services/Clinic/Registration/Registrations.h"
 
+#include "services/Clinic/Registration/ClinicClock.h"
 #include "services/Clinic/Registration/ClinicXml.h"
+
+#include "core/WriteLock.h"
 
 #include "core/procedures/Money.h"
 #include "core/procedures/NumberAllocator.h"
@@ -9,7 +12,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace ozyserver::clinic {
@@ -17,23 +19,6 @@ namespace ozyserver::clinic {
 namespace {
 
 using da::TDADataType;
-
-bool IsPostgreSQL(const QSqlDatabase& db)
-{
-    return db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
-}
-
-QString ForUpdate(const QSqlDatabase& db)
-{
-    return IsPostgreSQL(db) ? QStringLiteral(" FOR UPDATE") : QString();
-}
-
-// Whole seconds: read back alike from both databases.
-QDateTime Now()
-{
-    QDateTime now = QDateTime::currentDateTime();
-    return now.addMSecs(-now.time().msec());
-}
 
 const QString FormName = QStringLiteral("挂号信息");
 
@@ -180,7 +165,7 @@ void Register(ProcedureCall& call)
             throw EDataServiceError(QStringLiteral("学号 %1 不存在").arg(studentID));
     }
 
-    const QDateTime now = Now();
+    const QDateTime now = WholeSecondsNow();
     const QString clinID = TakeClinID(db, now.date());
     QVariantList values{clinID, now};
     for (const XmlField& f : PatientFields())
@@ -247,7 +232,7 @@ void ReturnRegistration(ProcedureCall& call)
                                     0,
                                     1,
                                     {{QStringLiteral("ReturnOpID"), call.Caller.OpID},
-                                     {QStringLiteral("ReturnTime"), Now()}},
+                                     {QStringLiteral("ReturnTime"), WholeSecondsNow()}},
                                     QStringLiteral("门诊号 %1 已退号").arg(clinID)});
     call.RowsAffected = 1;
 }

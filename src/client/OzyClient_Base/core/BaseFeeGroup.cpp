@@ -1,5 +1,7 @@
 #include "client/OzyClient_Base/core/BaseFeeGroup.h"
 
+#include "client/OzyClient_Base/OzyClient_Base.h"
+
 #include "framework/App_DAModel/DataTableUtils.h"
 
 #include "platform/dataaccess/DADataTable.h"
@@ -9,7 +11,6 @@ using namespace da;
 
 namespace {
 
-const QString BaseService = QStringLiteral("OzyService_Base");
 const QString SumPriceField = QStringLiteral("SumPrice");
 
 } // namespace
@@ -17,7 +18,7 @@ const QString SumPriceField = QStringLiteral("SumPrice");
 // Groups ------------------------------------------------------------------------------------
 
 TcdBaseFeeGroupMaster::TcdBaseFeeGroupMaster(QObject* AOwner)
-    : TOzyData(AOwner, OzyConnection, BaseService, QStringLiteral("Base_FeeGroupMaster"))
+    : TOzyData(AOwner, OzyConnection, OzyBaseServiceName, QStringLiteral("Base_FeeGroupMaster"))
 {
     SetAutoSave(true);
 }
@@ -65,7 +66,7 @@ bool TcdBaseFeeGroupMaster::CanDelete()
 // Group lines -------------------------------------------------------------------------------
 
 TcdBaseFeeGroupDetail::TcdBaseFeeGroupDetail(QObject* AOwner)
-    : TCustomData(AOwner, OzyConnection, BaseService, QStringLiteral("Base_FeeGroupDetail"))
+    : TCustomData(AOwner, OzyConnection, OzyBaseServiceName, QStringLiteral("Base_FeeGroupDetail"))
 {
     SetAutoSave(true);
 }

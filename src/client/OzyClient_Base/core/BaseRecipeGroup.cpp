@@ -1,13 +1,13 @@
 #include "client/OzyClient_Base/core/BaseRecipeGroup.h"
 
+#include "client/OzyClient_Base/OzyClient_Base.h"
+
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace da;
 
 namespace {
-
-const QString BaseService = QStringLiteral("OzyService_Base");
 
 bool ClinicOrWardUser()
 {
@@ -26,7 +26,8 @@ TcdBaseRecipeGroupMaster::TcdBaseRecipeGroupMaster(QObject* AOwner, TDataConnect
 }
 
 TcdBaseRecipeGroupMaster::TcdBaseRecipeGroupMaster(QObject* AOwner)
-    : TcdBaseRecipeGroupMaster(AOwner, OzyConnection, BaseService, QStringLiteral("Base_RecipeGroupMaster"))
+    : TcdBaseRecipeGroupMaster(AOwner, OzyConnection, OzyBaseServiceName,
+                               QStringLiteral("Base_RecipeGroupMaster"))
 {
 }
 
@@ -86,7 +87,8 @@ TcdBaseRecipeGroupDetail::TcdBaseRecipeGroupDetail(QObject* AOwner, TDataConnect
 }
 
 TcdBaseRecipeGroupDetail::TcdBaseRecipeGroupDetail(QObject* AOwner)
-    : TcdBaseRecipeGroupDetail(AOwner, OzyConnection, BaseService, QStringLiteral("Base_RecipeGroupDetail"))
+    : TcdBaseRecipeGroupDetail(AOwner, OzyConnection, OzyBaseServiceName,
+                               QStringLiteral("Base_RecipeGroupDetail"))
 {
 }
 

@@ -1,5 +1,7 @@
 #include "client/OzyClient_Base/core/BaseRecipeType.h"
 
+#include "client/OzyClient_Base/OzyClient_Base.h"
+
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -15,7 +17,7 @@ const QString FirstApplyTypeID = QStringLiteral("20");
 } // namespace
 
 TcdBaseRecipeType::TcdBaseRecipeType(QObject* AOwner)
-    : TOzyData(AOwner, OzyConnection, QStringLiteral("OzyService_Base"), QStringLiteral("Base_RecipeType"))
+    : TOzyData(AOwner, OzyConnection, OzyBaseServiceName, QStringLiteral("Base_RecipeType"))
 {
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int Desks = 20;
 
-QString Param(const da::TDADataParameterArray& outputs, const char* name)
+QString OutputText(const da::TDADataParameterArray& outputs, const char* name)
 {
     return rtl::VarToStr(ConcurrentClient::Output(outputs, QString::fromLatin1(name)));
 }
@@ -52,7 +52,7 @@ TEST_P(RegistrationConcurrencyTest, NumbersAreUniqueAndPaymentsAddUp)
         if (c.Index >= Desks) {
             c.Execute(QStringLiteral("Pro_Clin_Payment_GetID"), {{QStringLiteral("PayID"), QString()}}, out);
             const std::lock_guard<std::mutex> guard(lock);
-            payIDs << Param(out, "PayID");
+            payIDs << OutputText(out, "PayID");
             return;
         }
         const QString xml = RecordXml({{QStringLiteral("PatientName"), QStringLiteral("病人%1").arg(c.Index)},
@@ -61,10 +61,10 @@ TEST_P(RegistrationConcurrencyTest, NumbersAreUniqueAndPaymentsAddUp)
                                        {QStringLiteral("PayTypeID"), QStringLiteral("11")}});
         c.Execute(QStringLiteral("Pro_Clin_Reg"),
                   {{QStringLiteral("ClinID"), QString()}, {QStringLiteral("Xml"), xml}}, out);
-        const QString clinID = Param(out, "ClinID");
+        const QString clinID = OutputText(out, "ClinID");
         out.clear();
         c.Execute(QStringLiteral("Pro_Clin_Payment_GetID"), {{QStringLiteral("PayID"), QString()}}, out);
-        const QString payID = Param(out, "PayID");
+        const QString payID = OutputText(out, "PayID");
         const QString pay = RecordXml({{QStringLiteral("PayID"), payID},
                                        {QStringLiteral("ClinID"), clinID},
                                        {QStringLiteral("PayTypeID"), QStringLiteral("11")},
