@@ -4,6 +4,7 @@
 #include "client/OzyClient_Clinic/ClinPlugins.h"
 #include "client/OzyClient_Clinic/OzyClient_Clinic.h"
 #include "client/OzyClient_Clinic/core/ClinData.h"
+#include "client/OzyClient_Clinic/core/ClinDataSupport.h"
 
 #include "framework/App_Common/Action.h"
 #include "framework/App_DAModel/CustomData.h"
@@ -19,22 +20,16 @@
 
 #include <memory>
 
-namespace {
-
-const QString kService = QStringLiteral("OzyService_Clinic");
-const QString kPaymentHelp = QStringLiteral("Pro_Clin_Payment_Help");
-
-QString UserID()
-{
-    return OzyUser ? OzyUser->ID() : QString();
-}
-
-TOzyClinService* Service()
+TOzyClinService* ClinService()
 {
     if (!OzyClinService)
         throw rtl::Exception(QStringLiteral("门诊服务不可用"));
     return OzyClinService;
 }
+
+namespace {
+
+const QString kPaymentHelp = QStringLiteral("Pro_Clin_Payment_Help");
 
 } // namespace
 
@@ -49,7 +44,7 @@ QString ClinRecordXml(TCustomData* AData)
 
 QString ClinPaymentGetID()
 {
-    TOzyClinService* service = Service();
+    TOzyClinService* service = ClinService();
     service->BeginCommand(QStringLiteral("Pro_Clin_Payment_GetID"));
     service->SetCommandParam(QStringLiteral("PayID"), QString());
     service->EndCommand();
@@ -59,17 +54,18 @@ QString ClinPaymentGetID()
 void ClinPaymentAdd(const QString& APayID, TCustomData* APayment)
 {
     const QString xml = ClinRecordXml(APayment);
-    TOzyClinService* service = Service();
+    TOzyClinService* service = ClinService();
     service->BeginCommand(QStringLiteral("Pro_Clin_Payment_Add"));
     service->SetCommandParam(QStringLiteral("PayID"), APayID);
-    service->SetCommandParam(QStringLiteral("OpID"), UserID());
+    service->SetCommandParam(QStringLiteral("OpID"), clindata::UserID());
     service->SetCommandParam(QStringLiteral("Xml"), xml);
     service->EndCommand();
 }
 
 TCustomData* OpenClinPaymentHelp(QObject* AOwner, const QString& AClinID, const QString& APayTypeID)
 {
-    auto data = std::make_unique<TCustomData>(AOwner, OzyConnection, kService, kPaymentHelp);
+    auto data =
+        std::make_unique<TCustomData>(AOwner, OzyConnection, clindata::ClinicServiceName, kPaymentHelp);
     data->SetLogChanges(false);
     data->Source()->SetAutoEdit(true);
     data->OpenByParam({QStringLiteral("ClinID"), QStringLiteral("PayTypeID")}, {AClinID, APayTypeID});
@@ -113,10 +109,11 @@ void TClinPayDialog::BuildDialog()
     actions->SetAlignHorz(ahLeft);
     BuildLayoutToolBar(actions, QList<TAction*>{m_queryAction.data()});
 
-    m_payData = new TCustomData(this, OzyConnection, kService, kPaymentHelp);
+    m_payData = new TCustomData(this, OzyConnection, clindata::ClinicServiceName, kPaymentHelp);
     m_payData->SetLogChanges(false);
     m_payData->Source()->SetAutoEdit(true);
-    m_paidData = new TCustomData(this, OzyConnection, kService, QStringLiteral("Clin_Payment"));
+    m_paidData =
+        new TCustomData(this, OzyConnection, clindata::ClinicServiceName, QStringLiteral("Clin_Payment"));
     m_paidData->SetLogChanges(false);
 
     TdxLayoutGroup* paidGroup = DialogGroup()->CreateGroup(QStringLiteral("支付列表"));
@@ -185,7 +182,7 @@ void TClinPayDialog::RefreshPay()
             .arg(rtl::QuotedStr(m_clinID), rtl::QuotedStr(QString()), rtl::QuotedStr(m_payTypeID)));
     m_payData->OpenByParam({QStringLiteral("ClinID"), QStringLiteral("PayTypeID")}, {m_clinID, m_payTypeID});
     m_payData->Edit();
-    m_payData->SetAsString(QStringLiteral("OpID"), UserID());
+    m_payData->SetAsString(QStringLiteral("OpID"), clindata::UserID());
 }
 
 void TClinPayDialog::DoDialogOK(QObject*)
@@ -195,7 +192,7 @@ void TClinPayDialog::DoDialogOK(QObject*)
 
 void TClinPayDialog::Pay()
 {
-    IMisPosClinFee* pos = Service()->MisPosClinFee;
+    IMisPosClinFee* pos = ClinService()->MisPosClinFee;
     m_payID = ClinPaymentGetID();
     QString tranID;
     if (pos)
@@ -220,7 +217,7 @@ void TClinPayDialog::Pay()
     pos->ClinFeePayCommit(m_payData);
     pos->ClinFeePayFinish(m_clinID, m_payID, 1);
     if (m_payTypeID != QLatin1String("4"))
-        Service()->PrintPayment(m_payID, 1);
+        ClinService()->PrintPayment(m_payID, 1);
     RefreshPay();
 }
 
@@ -228,7 +225,7 @@ void TClinPayDialog::QueryPay()
 {
     if (m_paidData->RecordCount() == 0)
         return;
-    if (IMisPosClinFee* pos = Service()->MisPosClinFee)
+    if (IMisPosClinFee* pos = ClinService()->MisPosClinFee)
         pos->ClinFeePayQuery(m_paidData);
     RefreshPay();
 }

@@ -15,12 +15,15 @@
 #include <QPointer>
 #include <QString>
 
+class TOzyClinService;
 class TTableGridDataView;
 class TcdClinReg;
 
 // The XML record text of a working record that records no changes: a pending edit is posted
 // in the client only (such a table sends nothing on post).
 QString ClinRecordXml(TCustomData* AData);
+// The outpatient service object; raises "门诊服务不可用" before the organizer made it.
+TOzyClinService* ClinService();
 // A fresh payment number: output "PayID" of "Pro_Clin_Payment_GetID".
 QString ClinPaymentGetID();
 // Stores the payment record through "Pro_Clin_Payment_Add" under APayID, with the record's

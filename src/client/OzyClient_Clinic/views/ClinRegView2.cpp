@@ -4,6 +4,7 @@
 #include "client/OzyClient_Classes/views/ClinicNoInput.h"
 #include "client/OzyClient_Clinic/ClinPlugins.h"
 #include "client/OzyClient_Clinic/OzyClient_Clinic.h"
+#include "client/OzyClient_Clinic/core/ClinDataSupport.h"
 #include "client/OzyClient_Clinic/views/ClinPayDialog.h"
 #include "client/OzyClient_System/OzyClient_System.h"
 
@@ -25,22 +26,9 @@
 
 namespace {
 
-const QString kService = QStringLiteral("OzyService_Clinic");
 const QString kPatientName = QStringLiteral("PatientName");
 const QString kRegType = QStringLiteral("RegType");
 const QString kSumPrice = QStringLiteral("SumPrice");
-
-QString UserID()
-{
-    return OzyUser ? OzyUser->ID() : QString();
-}
-
-TOzyClinService* Service()
-{
-    if (!OzyClinService)
-        throw rtl::Exception(QStringLiteral("门诊服务不可用"));
-    return OzyClinService;
-}
 
 IVoiceClinReg* Voice()
 {
@@ -87,7 +75,8 @@ void TClinRegView2::BuildDialog()
     SetCancelOnEsc(false);
 
     // 2. The form's record with its calculated total.
-    m_regData = new TCustomData(this, OzyConnection, kService, QStringLiteral("Clin_Reg_Help"));
+    m_regData =
+        new TCustomData(this, OzyConnection, clindata::ClinicServiceName, QStringLiteral("Clin_Reg_Help"));
     m_regData->SetLogChanges(false);
     m_regData->Source()->SetAutoEdit(true);
     // The total is the client's: the server's form has the two prices.
@@ -199,11 +188,11 @@ void TClinRegView2::DoDialogCancel(QObject*)
 
 void TClinRegView2::Register()
 {
-    TOzyClinService* service = Service();
+    TOzyClinService* service = ClinService();
     // Server errors propagate: the form keeps its entries and nothing is printed.
     service->BeginCommand(QStringLiteral("Pro_Clin_Reg"));
     service->SetCommandParam(QStringLiteral("ClinID"), QString());
-    service->SetCommandParam(QStringLiteral("OpID"), UserID());
+    service->SetCommandParam(QStringLiteral("OpID"), clindata::UserID());
     service->SetCommandParam(QStringLiteral("Xml"), RegXml());
     service->EndCommand();
     m_clinID = rtl::VarToStr(service->GetCommandOutputParam(QStringLiteral("ClinID")));
@@ -245,10 +234,10 @@ bool TClinRegView2::PayRegistration(const QString& APayTypeID)
     if (payment->RecordCount() != 1)
         return false;
     payment->Edit();
-    payment->SetAsString(QStringLiteral("OpID"), UserID());
+    payment->SetAsString(QStringLiteral("OpID"), clindata::UserID());
     payment->SetAsCurrency(QStringLiteral("PayMoney"), m_regData->AsCurrency(kSumPrice));
     m_payID = ClinPaymentGetID();
-    IMisPosClinFee* pos = Service()->MisPosClinFee;
+    IMisPosClinFee* pos = ClinService()->MisPosClinFee;
     QString tranID;
     if (pos)
         pos->ClinRegPay(payment.get(), m_payID, tranID);
@@ -280,10 +269,10 @@ void TClinRegView2::EditRegistration()
     QString number;
     if (!InputClinicNo(QStringLiteral("修改挂号信息"), number))
         return;
-    TOzyClinService* service = Service();
+    TOzyClinService* service = ClinService();
     service->BeginCommand(QStringLiteral("Pro_Clin_Reg_Edit"));
     service->SetCommandParam(QStringLiteral("ClinID"), number);
-    service->SetCommandParam(QStringLiteral("OpID"), UserID());
+    service->SetCommandParam(QStringLiteral("OpID"), clindata::UserID());
     service->SetCommandParam(QStringLiteral("Xml"), RegXml());
     service->EndCommand();
     if (AppCore && AppCore->Logger())
@@ -296,7 +285,7 @@ void TClinRegView2::ReturnRegistration()
     QString number;
     if (!InputClinicNo(QStringLiteral("门诊退号"), number))
         return;
-    Service()->RegReturn(number);
+    ClinService()->RegReturn(number);
     bool refunded = false;
     try {
         refunded = RefundRegPayment(number);
@@ -312,8 +301,8 @@ void TClinRegView2::ReturnRegistration()
 
 bool TClinRegView2::RefundRegPayment(const QString& AClinID)
 {
-    auto paid =
-        std::make_unique<TCustomData>(nullptr, OzyConnection, kService, QStringLiteral("Clin_Payment"));
+    auto paid = std::make_unique<TCustomData>(nullptr, OzyConnection, clindata::ClinicServiceName,
+                                              QStringLiteral("Clin_Payment"));
     paid->SetLogChanges(false);
     paid->OpenByWhereText(
         QStringLiteral("ClinID = %1 and ClinFeeID = %2 and CancelSign = 0 and cp.RegSign = 1 ")
@@ -325,7 +314,7 @@ bool TClinRegView2::RefundRegPayment(const QString& AClinID)
     paid->First();
     const QString newPayID = ClinPaymentGetID();
 
-    IMisPosClinFee* pos = Service()->MisPosClinFee;
+    IMisPosClinFee* pos = ClinService()->MisPosClinFee;
     const QString trID = paid->AsString(QStringLiteral("TrID")).trimmed();
     const QDateTime payTime = paid->AsDateTime(QStringLiteral("PayTime"));
     const QDateTime now = OzyUser ? OzyUser->ServerNow() : QDateTime::currentDateTime();
@@ -356,7 +345,7 @@ bool TClinRegView2::RefundRegPayment(const QString& AClinID)
 
     if (terminalRefund) {
         if (paid->AsString(QStringLiteral("PayTypeID")) != QLatin1String("4"))
-            Service()->PrintPayment(paid->AsString(QStringLiteral("PayID")), 2);
+            ClinService()->PrintPayment(paid->AsString(QStringLiteral("PayID")), 2);
     } else {
         ShowHelp(QStringLiteral("该挂号费为隔日退款，需财务进行后台退费确认操作，请注意！"));
     }

@@ -17,7 +17,7 @@ using fake::Field;
 
 namespace {
 
-const QString S = QStringLiteral("S");
+const QString kFakeService = QStringLiteral("S");
 
 class RecipeGroupData : public DataFixture
 {
@@ -99,12 +99,12 @@ protected:
     }
     std::unique_ptr<TcdBaseRecipeGroupMaster> Master()
     {
-        return std::make_unique<TcdBaseRecipeGroupMaster>(nullptr, &connection, S,
+        return std::make_unique<TcdBaseRecipeGroupMaster>(nullptr, &connection, kFakeService,
                                                           QStringLiteral("Base_RecipeGroupMaster"));
     }
     std::unique_ptr<TcdBaseRecipeGroupDetail> Detail()
     {
-        return std::make_unique<TcdBaseRecipeGroupDetail>(nullptr, &connection, S,
+        return std::make_unique<TcdBaseRecipeGroupDetail>(nullptr, &connection, kFakeService,
                                                           QStringLiteral("Base_RecipeGroupDetail"));
     }
     static QList<int> Keys(TCustomData* data)
