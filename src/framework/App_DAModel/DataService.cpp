@@ -41,6 +41,12 @@ da::TDADataAdapter* TCustomDataService::DAAdapter()
     return m_adapter.get();
 }
 
+void TCustomDataService::ForgetSchema()
+{
+    if (m_adapter)
+        m_adapter->ClearSchema();
+}
+
 TDACommandRequest* TCustomDataService::DACommand()
 {
     FollowTarget();
@@ -114,6 +120,12 @@ TCustomDataService* TDataConnection::RegisterDataService(const QString& AService
         throw rtl::EAssertionFailed(QStringLiteral("RegisterDataService: no service class"));
     m_services.emplace_back(AServiceClass(AServiceName, this));
     return m_services.back().get();
+}
+
+void TDataConnection::ForgetSchemas()
+{
+    for (const auto& service : m_services)
+        service->ForgetSchema();
 }
 
 TCustomDataService* TDataConnection::RegisterDataService(const QString& AServiceName)

@@ -46,6 +46,9 @@ public:
     da::TDADataAdapter* DAAdapter();
     TDACommandRequest* DACommand();
     TDataConnection* DAConnection() const { return m_connection; }
+    // The server shows each session the tables and commands it may use: a schema fetched
+    // before a login (or for another user) is asked for again on next use.
+    void ForgetSchema();
 
     void BeginCommand(const QString& ACommandName);
     void SetCommandParam(const QString& AParamName, const rtl::Variant& AParamValue);
@@ -84,6 +87,8 @@ public:
                                             const TCustomDataServiceClass& AServiceClass);
     TCustomDataService* RegisterDataService(const QString& AServiceName);
     int DataServiceCount() const { return int(m_services.size()); }
+    // ForgetSchema on every service: called when a user logs in.
+    void ForgetSchemas();
 
     // How services make their adapters: by default a remote adapter on the service that copies
     // DataAdapter's settings; without one a service has no adapter.

@@ -112,6 +112,9 @@ bool TUser::InternalLogin(const QString& AUserID, const QString& APassword)
         AfterRelogin(lines);
         return true;
     }
+    // What this user may read and run differs from what the services showed before.
+    if (m_connection)
+        m_connection->ForgetSchemas();
 
     SetName(lines.Values(QStringLiteral("UserName")));
     SetID(lines.Values(QStringLiteral("UserID")));

@@ -126,6 +126,19 @@ TEST_P(ClinRegView2Test, RegistersAndPaysByEachTypeWithTheVoucherOnlyForMobilePa
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_P(ClinRegView2Test, ASchemaFetchedForAnotherUserHidesNothingFromTheClerk)
+{
+    // The server shows each session what it may use: a pharmacist sees no registration form.
+    ASSERT_TRUE(LogIn(QStringLiteral("yf01")));
+    ASSERT_EQ(OzyClinService->DAAdapter()->Schema().FindTable(QStringLiteral("Clin_Reg_Help")), nullptr);
+    ASSERT_TRUE(LogIn());
+    EXPECT_NE(OzyClinService->DAAdapter()->Schema().FindTable(QStringLiteral("Clin_Reg_Help")), nullptr);
+    Open();
+    Fill(QStringLiteral("换班后患者"), QStringLiteral("1"));
+    view->DialogOKClick();
+    EXPECT_EQ(view->ClinID().size(), 12);
+}
+
 TEST_P(ClinRegView2Test, TheTotalFollowsTheTypeAndTheStudentFieldItsParameter)
 {
     Open();
