@@ -6,6 +6,8 @@
 // Each figure is the median (and the 90th percentile) of the runs; the first opening, which
 // fetches the schema, is shown apart. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_clin_reg [runs]
+#include "bench/support/TimedRuns.h"
+
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/ClinicNoInput.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
@@ -55,23 +57,8 @@ public:
     }
 };
 
-struct Stats
-{
-    std::vector<double> values;
-    void Add(double v) { values.push_back(v); }
-    double Quantile(double q)
-    {
-        if (values.empty())
-            return 0;
-        std::sort(values.begin(), values.end());
-        return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
-    }
-};
-
-double Ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using benchsupport::Ms;
+using benchsupport::Stats;
 
 // Made, shown and painted once.
 std::unique_ptr<TClinRegView2> OpenCounter()

@@ -8,6 +8,8 @@
 //   dialog (answered once): time per record (target < 100 ms).
 // Each figure is the median (and the 90th percentile) of the runs. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_printing [runs]
+#include "bench/support/TimedRuns.h"
+
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
 #include "client/OzyClient_Classes/views/ServerReportPrint.h"
@@ -80,23 +82,8 @@ void CatchRenderTimes(QtMsgType type, const QMessageLogContext& context, const Q
         g_previousHandler(type, context, message);
 }
 
-struct Stats
-{
-    std::vector<double> values;
-    void Add(double v) { values.push_back(v); }
-    double Quantile(double q)
-    {
-        if (values.empty())
-            return 0;
-        std::sort(values.begin(), values.end());
-        return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
-    }
-};
-
-double Ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using benchsupport::Ms;
+using benchsupport::Stats;
 
 const rtl::VariantArray kNames{QStringLiteral("OrderID"), QStringLiteral("UserName"),
                                QStringLiteral("OfficeName"), QStringLiteral("BeginDate")};
