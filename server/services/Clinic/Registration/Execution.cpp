@@ -103,23 +103,13 @@ void MarkChargeLines(QSqlDatabase& db, qint64 recipeID, bool executed, const QSt
 
 void ClinDoctorPatientRule(TableRuleChange& c)
 {
-    if (!c.IsUpdate())
-        c.Refuse(QStringLiteral("患者列表只能修改诊断"));
-    const CallerInfo& caller = c.Caller();
-    if (!caller.IsAdmin && !caller.HaveAccess(QStringLiteral("4021")) &&
-        !caller.HaveAccess(QStringLiteral("4025")) && !HasRecipeRight(c.Connection(), caller.OpID))
-        c.Refuse(QStringLiteral("没有处方权，不能修改诊断"));
-    const QString clinID = Text(c.Stored(QStringLiteral("ClinID")));
-    QSqlQuery reg = RunSql(c.Connection(), QStringLiteral("SELECT RegSign FROM Clin_Reg WHERE ClinID = ?"),
-                           {clinID}, QStringLiteral("读取挂号记录失败"));
-    if (!reg.next() || reg.value(0).toInt() != 0)
-        c.Refuse(QStringLiteral("挂号记录 %1 已退号，不能修改诊断").arg(clinID));
+    CheckDiagnosisWriter(c, QStringLiteral("患者列表"), {QStringLiteral("4021"), QStringLiteral("4025")});
     c.LimitTo({QStringLiteral("ICD10"), QStringLiteral("SickName")},
               QStringLiteral("患者列表只能修改诊断，不能修改 %1"));
     if (Text(c.Value(QStringLiteral("ICD10"))).trimmed().isEmpty())
         c.Refuse(QStringLiteral("主要诊断不能为空."));
     // Whoever writes the diagnosis is its doctor, whatever the client put there.
-    c.Set(QStringLiteral("ClinDoctorID"), caller.OpID);
+    c.Set(QStringLiteral("ClinDoctorID"), c.Caller().OpID);
 }
 
 void ClinRecCheckRule(TableRuleChange& c)

@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace ozyserver::clinic {
 
 namespace {
@@ -138,17 +140,8 @@ void ClinRecDetailRule(TableRuleChange& c)
 
 void ClinCenterRule(TableRuleChange& c)
 {
-    if (!c.IsUpdate())
-        c.Refuse(QStringLiteral("门诊患者只能修改诊断"));
+    CheckDiagnosisWriter(c, QStringLiteral("门诊患者"), {QStringLiteral("4021")});
     const CallerInfo& caller = c.Caller();
-    if (!caller.IsAdmin && !caller.HaveAccess(QStringLiteral("4021")) &&
-        !HasRecipeRight(c.Connection(), caller.OpID))
-        c.Refuse(QStringLiteral("没有处方权，不能修改诊断"));
-    const QString clinID = Text(c.Stored(QStringLiteral("ClinID")));
-    QSqlQuery reg = RunSql(c.Connection(), QStringLiteral("SELECT RegSign FROM Clin_Reg WHERE ClinID = ?"),
-                           {clinID}, QStringLiteral("读取挂号记录失败"));
-    if (!reg.next() || reg.value(0).toInt() != 0)
-        c.Refuse(QStringLiteral("挂号记录 %1 已退号，不能修改诊断").arg(clinID));
     c.LimitTo({QStringLiteral("ICD10"), QStringLiteral("SickName"), QStringLiteral("HospOfficeID")},
               QStringLiteral("门诊患者只能修改诊断和入院科室，不能修改 %1"));
     if (Text(c.Value(QStringLiteral("ICD10"))).trimmed().isEmpty())
@@ -325,6 +318,22 @@ void CheckRecipeWritable(const RecipeState& recipe, const CallerInfo& caller)
         Refuse(QStringLiteral("处方 %1 已收费，不能修改").arg(recipe.RecipeID));
     if (recipe.LockSign != 0)
         Refuse(QStringLiteral("处方 %1 正在收费，不能修改").arg(recipe.RecipeID));
+}
+
+void CheckDiagnosisWriter(TableRuleChange& c, const QString& listName, const QStringList& codes)
+{
+    if (!c.IsUpdate())
+        c.Refuse(QStringLiteral("%1只能修改诊断").arg(listName));
+    const CallerInfo& caller = c.Caller();
+    const bool holdsCode =
+        std::any_of(codes.begin(), codes.end(), [&](const QString& code) { return caller.HaveAccess(code); });
+    if (!caller.IsAdmin && !holdsCode && !HasRecipeRight(c.Connection(), caller.OpID))
+        c.Refuse(QStringLiteral("没有处方权，不能修改诊断"));
+    const QString clinID = Text(c.Stored(QStringLiteral("ClinID")));
+    QSqlQuery reg = RunSql(c.Connection(), QStringLiteral("SELECT RegSign FROM Clin_Reg WHERE ClinID = ?"),
+                           {clinID}, QStringLiteral("读取挂号记录失败"));
+    if (!reg.next() || reg.value(0).toInt() != 0)
+        c.Refuse(QStringLiteral("挂号记录 %1 已退号，不能修改诊断").arg(clinID));
 }
 
 bool HasRecipeRight(QSqlDatabase& db, const QString& opID)

@@ -46,6 +46,11 @@ struct ChargeableItemInfo
 // prescription (recTypeID below "20").
 ChargeableItemInfo ChargeableItem(QSqlDatabase& db, qint64 feeID, const QString& recTypeID);
 
+// The checks every write of a registration's diagnosis passes, raising the client's message:
+// an update only ("<listName>只能修改诊断"), by an administrator, a holder of one of the codes
+// or a prescriber, of a valid registration (the row's ClinID).
+void CheckDiagnosisWriter(TableRuleChange& c, const QString& listName, const QStringList& codes);
+
 // Whether the operator may prescribe (Sys_Op.RecSign above 0).
 bool HasRecipeRight(QSqlDatabase& db, const QString& opID);
 
