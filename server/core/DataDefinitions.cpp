@@ -263,6 +263,8 @@ private:
             CommandParamDefinition p = Param(rest, false);
             if (t.FindParam(p.Schema.Name))
                 Error(QStringLiteral("参数重复: %1").arg(p.Schema.Name));
+            if (!p.Values.isEmpty())
+                t.ParamValues.insert(p.Schema.Name.toLower(), p.Values);
             t.Params.push_back(p.Schema);
             return;
         }
@@ -456,6 +458,10 @@ private:
             else if (hasValue && key == u"default") {
                 defaultText = value;
                 hasDefault = true;
+            } else if (!forCommand && hasValue && key == u"values") {
+                p.Values = value.split(u',', Qt::SkipEmptyParts);
+                for (QString& v : p.Values)
+                    v = v.trimmed();
             } else if (forCommand && !hasValue && key == u"in")
                 p.Schema.ParamType = da::TDAParamType::daptInput;
             else if (forCommand && !hasValue && key == u"out")

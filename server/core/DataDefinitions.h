@@ -48,13 +48,15 @@
 // read-only field with a column is written by the table's rule only), attr.<Name>=<Value> in order,
 // session=operator|office|time (a stamped column: on insert and update the server writes the session's
 // operator or office or its own clock, whatever the client sent, and refuses a client's change of it). Param
-// options: type, size, default, and for commands in|out|inout|result and session=operator|office|time (the
+// options: type, size, default, for tables values=a,b,c (the only values a request may give; another is
+// refused naming the parameter), and for commands in|out|inout|result and session=operator|office|time (the
 // server fills it from the session or its clock; a different value from the client is refused).
 
 #include "core/ServerErrors.h"
 
 #include "platform/dataaccess/DASchema.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -107,6 +109,9 @@ struct TableDefinition
     QString Handler; // handler tables: the registered handler's name
     std::vector<FieldDefinition> Fields;
     std::vector<da::TDASchemaParam> Params;
+    // A parameter's only accepted values (`values=1,2,3`), by lower-case name; a request
+    // giving another is refused. Parameters without a list take any value of their type.
+    QHash<QString, QStringList> ParamValues;
     da::TDAAttributes Attributes;
     TableRights Rights;
     QString File;
@@ -123,6 +128,7 @@ struct CommandParamDefinition
 {
     da::TDASchemaParam Schema;
     SessionValue Session = SessionValue::None;
+    QStringList Values; // table parameters: `values=`
 };
 
 struct CommandDefinition

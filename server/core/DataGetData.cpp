@@ -29,7 +29,8 @@ std::vector<da::TDARowStreamColumn> StreamColumns(const TableDefinition& t)
 }
 
 // The client's table parameters, each converted to its declared type; a name the table does
-// not declare is refused. Parameters the client left out take their defaults.
+// not declare, or a value outside a parameter's `values=` list, is refused. Parameters the
+// client left out take their defaults.
 da::TDAParams TypedParams(const TableDefinition& t, const da::TDAParams& given)
 {
     for (int i = 0; i < given.Count(); ++i)
@@ -38,7 +39,12 @@ da::TDAParams TypedParams(const TableDefinition& t, const da::TDAParams& given)
     da::TDAParams out;
     for (const auto& sp : t.Params) {
         const da::TDAParam* g = given.FindParam(sp.Name);
-        out.Add(sp.Name, sp.DataType, ToType(g ? g->Value : sp.DefaultValue, sp.DataType, sp.Name));
+        const rtl::Variant v = ToType(g ? g->Value : sp.DefaultValue, sp.DataType, sp.Name);
+        const auto choices = t.ParamValues.constFind(sp.Name.toLower());
+        if (choices != t.ParamValues.cend() && !choices->contains(rtl::VarToStr(v)))
+            Refuse(QStringLiteral("表 %1 的参数 %2 不能为 %3，只能是 %4")
+                       .arg(t.Name, sp.Name, rtl::VarToStr(v), choices->join(QStringLiteral("、"))));
+        out.Add(sp.Name, sp.DataType, v);
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include "services/Demo/DemoService.h"
 #include "services/Dict/DictService.h"
 #include "services/GYB/GYBService.h"
+#include "services/Hosp/HospService.h"
 #include "services/Medicine/MedicineService.h"
 #include "services/Report/ReportService.h"
 #include "services/System/SystemService.h"
@@ -14,8 +15,9 @@ namespace ozyserver {
 const std::vector<ServiceModule>& BuiltInServices()
 {
     static const std::vector<ServiceModule> services = {
-        SystemServiceModule(),   ReportServiceModule(), DemoServiceModule(), BaseServiceModule(),
-        MedicineServiceModule(), DictServiceModule(),   GYBServiceModule(),  ClinicServiceModule()};
+        SystemServiceModule(), ReportServiceModule(),   DemoServiceModule(),
+        BaseServiceModule(),   MedicineServiceModule(), DictServiceModule(),
+        GYBServiceModule(),    ClinicServiceModule(),   HospServiceModule()};
     return services;
 }
 

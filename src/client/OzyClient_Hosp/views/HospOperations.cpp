@@ -1,5 +1,8 @@
 #include "client/OzyClient_Hosp/views/HospOperations.h"
 
+#include "client/OzyClient_Hosp/views/HospPatientViews.h"
+#include "client/OzyClient_Hosp/views/HospRegViews.h"
+
 #include "framework/App_Common/BaseOperation.h"
 #include "framework/App_Common/views/ViewOperation.h"
 
@@ -30,11 +33,43 @@ void RegisterHospOperations()
 {
     // In the module's table order; each later view or command adds its row in its place.
     const THospOperationRow rows[] = {
-        {"hosp_patient_inout", "入出院管理", "住院", "5010", "N01", "hosp_inout", 0, TBaseViewClass{}, {}},
-        {"hosp_reg", "入院登记", "住院", "5010", "N01", "hosp_reg", 0x40003, TBaseViewClass{}, {}},
-        {"hosp_reg_change", "修改入院登记", "住院", "5010", "N01", "", 0x40003, TBaseViewClass{}, {}},
-        {"hosp_patient", "住院管理", "住院", "5020", "N02", "hosp_patient", 0, TBaseViewClass{}, {}},
-        {"hosp_center", "住院患者", "住院", "5001", "N00", "hosp_center", 0, TBaseViewClass{}, {}},
+        {"hosp_patient_inout",
+         "入出院管理",
+         "住院",
+         "5010",
+         "N01",
+         "hosp_inout",
+         0,
+         ViewClassOf<TcvHospPatientInOut>(),
+         {}},
+        {"hosp_reg", "入院登记", "住院", "5010", "N01", "hosp_reg", 0x40003, ViewClassOf<TcvHospReg>(), {}},
+        {"hosp_reg_change",
+         "修改入院登记",
+         "住院",
+         "5010",
+         "N01",
+         "",
+         0x40003,
+         ViewClassOf<TcvHospRegChange>(),
+         {}},
+        {"hosp_patient",
+         "住院管理",
+         "住院",
+         "5020",
+         "N02",
+         "hosp_patient",
+         0,
+         ViewClassOf<TcvHospPatient>(),
+         {}},
+        {"hosp_center",
+         "住院患者",
+         "住院",
+         "5001",
+         "N00",
+         "hosp_center",
+         0,
+         ViewClassOf<TcvHospCenter>(),
+         {}},
     };
     for (const THospOperationRow& r : rows) {
         const QString id = QString::fromLatin1(r.ID);

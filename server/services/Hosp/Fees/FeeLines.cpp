@@ -1,0 +1,141 @@
+#include "services/Hosp/Fees/FeeLines.h"
+
+#include "services/Hosp/Patients/HospCommon.h"
+
+#include "core/DataValues.h"
+#include "core/WriteLock.h"
+#include "core/procedures/Money.h"
+#include "core/procedures/NumberAllocator.h"
+#include "core/procedures/StateTransition.h"
+#include "core/procedures/WriteProcedure.h"
+
+#include <QSqlQuery>
+
+namespace ozyserver::hosp {
+
+namespace {
+
+void CancelFeeDetail(ProcedureCall& call)
+{
+    FeeReversal r;
+    r.FeeDetailID = call.Input(QStringLiteral("FeeDetailID")).toLongLong();
+    const rtl::Variant quan = call.Input(QStringLiteral("CancelQuan"));
+    if (rtl::VarIsNull(quan))
+        Refuse(QStringLiteral("请输入冲减数量"));
+    r.Quan = rtl::VarToCurr(quan);
+    r.Reason = Text(call.Input(QStringLiteral("CancelReason")));
+    r.OpID = call.Caller.OpID;
+    ReverseFeeLine(call.Connection, r);
+    call.RowsAffected = 1;
+}
+
+} // namespace
+
+rtl::Currency LineAmount(const rtl::Currency& price, const rtl::Currency& quan)
+{
+    return price * quan;
+}
+
+qint64 BookFeeLine(QSqlDatabase& db, const FeeLine& line)
+{
+    if (line.HospID.isEmpty())
+        Refuse(QStringLiteral("费用明细缺少住院号"));
+    if (line.FeeID == 0)
+        Refuse(QStringLiteral("费用明细缺少项目"));
+    const qint64 id = TakeCount(db, QStringLiteral("Hosp_FeeDetail"));
+    const bool reversal = line.Quan.Raw() < 0;
+    RunSql(db,
+           QStringLiteral(
+               "INSERT INTO Hosp_FeeDetail (FeeDetailID, HospID, OfficeID, ExecOfficeID, AdviceID, "
+               "ApplyID, SeqID, FeeID, FeeName, Specs, Unit, StatTypeID, Price, Quan, Amount, FeeDate, "
+               "OpID, CancelSign, MedApplyID, BookTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+               "?, ?, ?, ?, ?, ?, ?)"),
+           {id,
+            line.HospID,
+            line.OfficeID,
+            line.ExecOfficeID,
+            line.AdviceID,
+            line.ApplyID,
+            line.SeqID,
+            line.FeeID,
+            line.FeeName,
+            line.Specs,
+            line.Unit,
+            line.StatTypeID,
+            CurrencyToSql(line.Price),
+            CurrencyToSql(line.Quan),
+            CurrencyToSql(LineAmount(line.Price, line.Quan)),
+            SqlTime(line.FeeDate.isValid() ? line.FeeDate : Now()),
+            line.OpID,
+            reversal ? 1 : 0,
+            line.MedApplyID,
+            SqlTime(Now())},
+           QStringLiteral("保存费用明细失败"));
+    return id;
+}
+
+qint64 ReverseFeeLine(QSqlDatabase& db, const FeeReversal& r)
+{
+    QSqlQuery q =
+        RunSql(db,
+               QStringLiteral("SELECT HospID, OfficeID, ExecOfficeID, AdviceID, ApplyID, SeqID, FeeID, "
+                              "FeeName, Specs, Unit, StatTypeID, Price, Quan, FeeDate, CancelSign, "
+                              "OrigFeeDetailID, HospFeeID, MedApplyID FROM Hosp_FeeDetail WHERE "
+                              "FeeDetailID = ?") +
+                   ForUpdate(db),
+               {r.FeeDetailID}, QStringLiteral("读取费用明细失败"));
+    if (!q.next())
+        Refuse(QStringLiteral("费用明细 %1 不存在").arg(r.FeeDetailID));
+    FeeLine line;
+    line.HospID = q.value(0).toString();
+    line.OfficeID = q.value(1).toString();
+    line.ExecOfficeID = q.value(2).toString();
+    line.AdviceID = q.value(3).toLongLong();
+    line.ApplyID = q.value(4).toLongLong();
+    line.SeqID = q.value(5).toInt();
+    line.FeeID = q.value(6).toLongLong();
+    line.FeeName = q.value(7).toString();
+    line.Specs = q.value(8).toString();
+    line.Unit = q.value(9).toString();
+    line.StatTypeID = q.value(10).toString();
+    line.Price = CurrencyFromSql(q.value(11));
+    const rtl::Currency stored = CurrencyFromSql(q.value(12));
+    line.FeeDate = FromSql(q.value(13), da::TDADataType::datDateTime).toDateTime();
+    const int cancelSign = q.value(14).toInt();
+    const qint64 original = q.value(15).toLongLong();
+    const QString settlement = q.value(16).toString();
+    line.MedApplyID = q.value(17).toString();
+    q.finish();
+    if (original != 0)
+        Refuse(QStringLiteral("费用明细 %1 是冲减记录，不能再冲减").arg(r.FeeDetailID));
+    if (cancelSign != 0)
+        Refuse(QStringLiteral("费用明细 %1 已冲减").arg(r.FeeDetailID));
+    if (!settlement.isEmpty())
+        Refuse(QStringLiteral("费用明细 %1 已结算（%2），不能冲减").arg(r.FeeDetailID).arg(settlement));
+    if (r.Quan.Raw() <= 0 || r.Quan > stored)
+        Refuse(QStringLiteral("冲减数量应大于 0 且不超过 %1").arg(stored.ToString()));
+
+    ChangeState(db, StateTransition{QStringLiteral("Hosp_FeeDetail"),
+                                    QStringLiteral("CancelSign"),
+                                    {QStringLiteral("FeeDetailID")},
+                                    {r.FeeDetailID},
+                                    0,
+                                    1,
+                                    {{QStringLiteral("CancelReason"), r.Reason}},
+                                    QStringLiteral("费用明细 %1 已冲减").arg(r.FeeDetailID)});
+    line.Quan = -r.Quan;
+    line.OpID = r.OpID;
+    const qint64 id = BookFeeLine(db, line);
+    RunSql(db,
+           QStringLiteral(
+               "UPDATE Hosp_FeeDetail SET OrigFeeDetailID = ?, CancelReason = ? WHERE FeeDetailID = ?"),
+           {r.FeeDetailID, r.Reason, id}, QStringLiteral("保存冲减明细失败"));
+    return id;
+}
+
+void RegisterFeeLines(DataServices& services)
+{
+    RegisterWriteProcedure(services, QStringLiteral("Pro_Hosp_FeeDetail_Cancel"), CancelFeeDetail);
+}
+
+} // namespace ozyserver::hosp

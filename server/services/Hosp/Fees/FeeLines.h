@@ -1,0 +1,63 @@
+#pragma once
+// The inpatient fee lines (Hosp_FeeDetail): how a line is booked and how it is reversed. The
+// order execution, the dispensing and the money procedures all book and reverse through these
+// two routines, inside their own transaction, so that every line's Amount is Price x Quan in
+// four-decimal fixed point (never rounded to cents) and every sum over lines is exact.
+
+#include "core/DataService.h"
+
+#include "platform/rtl/Currency.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace ozyserver::hosp {
+
+struct FeeLine
+{
+    QString HospID;
+    QString OfficeID;     // the patient's ward
+    QString ExecOfficeID; // the office that did the work
+    qint64 AdviceID = 0;
+    qint64 ApplyID = 0;
+    int SeqID = 0;
+    qint64 FeeID = 0;
+    QString FeeName;
+    QString Specs;
+    QString Unit;
+    QString StatTypeID;
+    rtl::Currency Price;
+    rtl::Currency Quan; // negative for a reversal line
+    QDateTime FeeDate;  // the accounting date
+    QString OpID;
+    QString MedApplyID; // the dispensing bill, when the line is a drug's
+};
+
+// Price x Quan as the line stores it.
+rtl::Currency LineAmount(const rtl::Currency& price, const rtl::Currency& quan);
+
+// Books the line in the caller's transaction and returns its FeeDetailID. Raises
+// EDataServiceError for a line without HospID or FeeID, or when the database refuses.
+qint64 BookFeeLine(QSqlDatabase& db, const FeeLine& line);
+
+struct FeeReversal
+{
+    qint64 FeeDetailID = 0;
+    rtl::Currency Quan; // how much of the line to take back, above 0 and at most its Quan
+    QString Reason;
+    QString OpID;
+};
+
+// Reverses Quan of a line once: the line gets CancelSign 1 and a negative line (-Quan at the
+// line's price, CancelSign 1, OrigFeeDetailID the line) is booked on its accounting date.
+// Returns the negative line's FeeDetailID. Refused, with the client's message, for an unknown
+// line, a reversal line, a line reversed already, a settled line (HospFeeID given) and a
+// quantity out of range. A second reversal of one line at the same time waits for the first
+// and is refused.
+qint64 ReverseFeeLine(QSqlDatabase& db, const FeeReversal& reversal);
+
+// "Pro_Hosp_FeeDetail_Cancel".
+void RegisterFeeLines(DataServices& services);
+
+} // namespace ozyserver::hosp

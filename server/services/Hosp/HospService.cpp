@@ -1,0 +1,21 @@
+#include "services/Hosp/HospService.h"
+
+#include "services/Hosp/Fees/FeeLines.h"
+#include "services/Hosp/Patients/Admission.h"
+#include "services/Hosp/Patients/PatientSigns.h"
+#include "services/Hosp/Patients/PatientTables.h"
+
+namespace ozyserver {
+
+ServiceModule HospServiceModule()
+{
+    return {QStringLiteral("Hosp"), [](ServiceContext& c) {
+                hosp::RegisterAdmission(c.Data);
+                hosp::RegisterPatientSigns(c.Data);
+                hosp::RegisterPatientTables(c.Data);
+                hosp::RegisterFeeLines(c.Data);
+                hosp::RegisterPending(c.Data);
+            }};
+}
+
+} // namespace ozyserver

@@ -1,0 +1,116 @@
+// The fee-line reversal every inpatient module uses, through "Pro_Hosp_FeeDetail_Cancel", on
+// SQLite and PostgreSQL: a line is reversed once, by a negative line at its price whose amount
+// is Price x Quan in four-decimal fixed point; reversal lines, settled lines and quantities
+// out of range are refused; the stay's sum stays exact.
+
+#include "tests/server/services/Hosp/HospFixture.h"
+
+#include "services/Hosp/Fees/FeeLines.h"
+
+#include "core/procedures/Money.h"
+
+using namespace testsupport;
+using ozyserver::DatabaseKind;
+
+namespace {
+
+QString Line(int id, const char* price, const char* quan, const char* amount, const char* settlement = "")
+{
+    return QStringLiteral(
+               "INSERT INTO Hosp_FeeDetail (FeeDetailID, HospID, OfficeID, ExecOfficeID, SeqID, FeeID, "
+               "FeeName, Price, Quan, Amount, FeeDate, OpID, HospFeeID, BookTime) VALUES (%1, '2026000001', "
+               "'2001', '4002', 3, 1, '阿莫西林片', %2, %3, %4, '2026-03-02 10:00:00', 'hs01', '%5', "
+               "'2026-03-02 10:00:00')")
+        .arg(id)
+        .arg(QLatin1String(price), QLatin1String(quan), QLatin1String(amount), QLatin1String(settlement));
+}
+
+HarnessCase Reverse(std::string name, HarnessCaller caller, int line, const rtl::Currency& quan,
+                    const QString& refusal)
+{
+    HarnessCase c;
+    c.Name = std::move(name);
+    c.Caller = std::move(caller);
+    c.Target = QStringLiteral("Pro_Hosp_FeeDetail_Cancel");
+    c.Inputs = {{QStringLiteral("FeeDetailID"), line},
+                {QStringLiteral("CancelReason"), QStringLiteral("多记")},
+                {QStringLiteral("CancelQuan"), rtl::VarFromCurrency(quan)}};
+    c.Refusal = refusal;
+    return c;
+}
+
+} // namespace
+
+class FeeLinesTest : public HospHarness
+{
+};
+
+TEST_P(FeeLinesTest, ReversalOnceAndExact)
+{
+    LoadFixture(
+        {{StayRow(QStringLiteral("2026000001"), QStringLiteral("张三"), QStringLiteral("2001"), 1),
+          Line(1, "44.6085", "0.5", "22.3042"), Line(2, "18.79", "1", "18.79", "ZY0001"),
+          Line(3, "18.79", "5", "93.95"),
+          QStringLiteral(
+              "INSERT INTO Sys_Counter (CounterName, Period, LastValue) VALUES ('Hosp_FeeDetail', '', 3)")},
+         {}});
+    const HarnessCaller nurse =
+        HospCaller(QStringLiteral("hs01"), QStringLiteral("2001"), {QStringLiteral("5022")});
+    using rtl::Currency;
+    RunCases({
+        Reverse("two of five", nurse, 3, Currency(2), {}),
+        Reverse("the same line again", nurse, 3, Currency(1), QStringLiteral("费用明细 3 已冲减")),
+        Reverse("the reversal line", nurse, 4, Currency(1), QStringLiteral("费用明细 4 是冲减记录")),
+        Reverse("a settled line", nurse, 2, Currency(1), QStringLiteral("已结算（ZY0001）")),
+        Reverse("more than the line", nurse, 1, Currency::Parse(QStringLiteral("0.6")),
+                QStringLiteral("冲减数量应大于 0 且不超过 0.5")),
+        Reverse("nothing", nurse, 1, Currency(0), QStringLiteral("冲减数量应大于 0")),
+        Reverse("an unknown line", nurse, 99, Currency(1), QStringLiteral("费用明细 99 不存在")),
+        Reverse("without the right", Clerk(), 1, Currency(1), QStringLiteral("Pro_Hosp_FeeDetail_Cancel")),
+        Reverse("a third of a half box", nurse, 1, Currency::Parse(QStringLiteral("0.3333")), {}),
+    });
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT FeeDetailID, Price, Quan, Amount, CancelSign, OrigFeeDetailID, OpID, "
+                            "CancelReason, FeeDate FROM Hosp_FeeDetail ORDER BY FeeDetailID"))
+            .join(u'\n')
+            .toStdString(),
+        QStringList({QStringLiteral("1|44.6085|0.5|22.3042|1|0|hs01|多记|2026-03-02 10:00:00"),
+                     QStringLiteral("2|18.79|1|18.79|0|0|hs01||2026-03-02 10:00:00"),
+                     QStringLiteral("3|18.79|5|93.95|1|0|hs01|多记|2026-03-02 10:00:00"),
+                     QStringLiteral("4|18.79|-2|-37.58|1|3|hs01|多记|2026-03-02 10:00:00"),
+                     QStringLiteral("5|44.6085|-0.3333|-14.868|1|1|hs01|多记|2026-03-02 10:00:00")})
+            .join(u'\n')
+            .toStdString());
+    // The stay's total in fixed point: 22.3042 + 18.79 + 93.95 - 37.58 - 14.868.
+    QSqlDatabase db = m_server->GetDatabase().Connection();
+    EXPECT_EQ(ozyserver::SumCurrency(db, QStringLiteral("SELECT Amount FROM Hosp_FeeDetail WHERE HospID = ?"),
+                                     {QStringLiteral("2026000001")}),
+              Currency::Parse(QStringLiteral("82.5962")));
+}
+
+// Booking computes the amount itself, whatever rounding a client would have done.
+TEST(FeeLineAmount, FixedPointProducts)
+{
+    using rtl::Currency;
+    const struct
+    {
+        const char* Price;
+        const char* Quan;
+        const char* Amount;
+    } cases[] = {
+        {"44.6085", "0.5", "22.3042"}, // 22.30425, half to even at the fourth decimal
+        {"44.6085", "1.5", "66.9128"}, // 66.91275
+        {"0.0001", "0.5", "0"},        // 0.00005
+        {"0.0003", "0.5", "0.0002"},   // 0.00015
+        {"18.79", "-2", "-37.58"},     {"1234.5678", "3", "3703.7034"},
+        {"0.1", "0.2", "0.02"}, // exact where a double would not be
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Price + std::string(" x ") + c.Quan);
+        EXPECT_EQ(ozyserver::hosp::LineAmount(Currency::Parse(QString::fromLatin1(c.Price)),
+                                              Currency::Parse(QString::fromLatin1(c.Quan))),
+                  Currency::Parse(QString::fromLatin1(c.Amount)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, FeeLinesTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL));
