@@ -643,6 +643,7 @@ TEST_F(HospServiceTest, ASmartAuditPatientIsTypeTwoOrSixOnTheListsCurrentRecordW
             PatientRow(QStringLiteral("20260000%1").arg(i + 10), QStringLiteral("2001"), 1, types[i]));
     SetPatients(patients);
     TcdHospPatient* list = service->Patient();
+    EXPECT_FALSE(service->IsZNSHPatient(QStringLiteral("2026000012"))) << "no list open, no current patient";
     list->OpenByOffice(QStringLiteral("2001"), kBeginDate, kEndDate);
     ASSERT_EQ(list->RecordCount(), int(std::size(types)));
     list->First();
