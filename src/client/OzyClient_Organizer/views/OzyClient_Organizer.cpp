@@ -10,6 +10,7 @@
 #include "client/OzyClient_GYB/OzyClient_GYB.h"
 #include "client/OzyClient_HDC/OzyClient_HDC.h"
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
+#include "client/OzyClient_Hosp/views/HospOperations.h"
 #include "client/OzyClient_Material/OzyClient_Material.h"
 #include "client/OzyClient_Material/views/InOutMatViews.h"
 #include "client/OzyClient_Medicine/OzyClient_Medicine.h"

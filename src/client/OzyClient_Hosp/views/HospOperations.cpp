@@ -1,0 +1,86 @@
+#include "client/OzyClient_Hosp/views/HospOperations.h"
+
+#include "client/OzyClient_Hosp/views/HospPatientViews.h"
+#include "client/OzyClient_Hosp/views/HospRegViews.h"
+
+#include "framework/App_Common/BaseOperation.h"
+#include "framework/App_Common/views/ViewOperation.h"
+
+#include <initializer_list>
+
+namespace {
+
+// An operation class that is no plain view operation.
+using THospOperationMaker = TBaseOperation* (*)(const QString& AID);
+
+struct THospOperationRow
+{
+    const char* ID;
+    const char* Caption;
+    const char* Category;
+    const char* Access;
+    const char* Order;
+    const char* ImageName;
+    int Flag;
+    TBaseViewClass ViewClass;                      // a view operation's view
+    std::initializer_list<const char*> Attributes; // "Name=Value"
+    THospOperationMaker Make = nullptr;            // instead of a view operation
+};
+
+} // namespace
+
+void RegisterHospOperations()
+{
+    // In the module's table order; each later view or command adds its row in its place.
+    const THospOperationRow rows[] = {
+        {"hosp_patient_inout",
+         "入出院管理",
+         "住院",
+         "5010",
+         "N01",
+         "hosp_inout",
+         0,
+         ViewClassOf<TcvHospPatientInOut>(),
+         {}},
+        {"hosp_reg", "入院登记", "住院", "5010", "N01", "hosp_reg", 0x40003, ViewClassOf<TcvHospReg>(), {}},
+        {"hosp_reg_change",
+         "修改入院登记",
+         "住院",
+         "5010",
+         "N01",
+         "",
+         0x40003,
+         ViewClassOf<TcvHospRegChange>(),
+         {}},
+        {"hosp_patient",
+         "住院管理",
+         "住院",
+         "5020",
+         "N02",
+         "hosp_patient",
+         0,
+         ViewClassOf<TcvHospPatient>(),
+         {}},
+        {"hosp_center",
+         "住院患者",
+         "住院",
+         "5001",
+         "N00",
+         "hosp_center",
+         0,
+         ViewClassOf<TcvHospCenter>(),
+         {}},
+    };
+    for (const THospOperationRow& r : rows) {
+        const QString id = QString::fromLatin1(r.ID);
+        TBaseOperation* operation = r.Make ? r.Make(id) : new TViewOperation(id, r.ViewClass);
+        operation->SetCaption(QString::fromUtf8(r.Caption));
+        operation->SetCategory(QString::fromUtf8(r.Category));
+        operation->SetAccess(QString::fromLatin1(r.Access));
+        operation->SetOrder(QString::fromLatin1(r.Order));
+        operation->SetImageName(QString::fromLatin1(r.ImageName));
+        operation->SetFlag(r.Flag);
+        for (const char* attribute : r.Attributes)
+            operation->CustomAttributes().Add(QString::fromUtf8(attribute));
+    }
+}
