@@ -358,5 +358,25 @@ TEST_P(HospAdmissionTest, OfTwoWorkstationsAcceptingOnePatientExactlyOneSucceeds
     EXPECT_EQ(list->GetPatient()->AsInteger(QStringLiteral("HospSign")), 1);
 }
 
+TEST_P(HospAdmissionTest, APatientAdmittedTodayIsInTheWardsListOfToday)
+{
+    TcvHospPatientInOut* list = OpenInOut();
+    ASSERT_NE(list, nullptr);
+    AdmitNext(QStringLiteral("今日入院"));
+    ViewOperation(QStringLiteral("hosp_reg"))->Execute(iOperationCommand_Notify, {rtl::VarFromObject(list)});
+    const QString hospID = RegDialog()->HospID();
+    ASSERT_FALSE(hospID.isEmpty());
+    // The desk's list by ward and the ward's own list, both for today.
+    list->NumberEdit()->SetText(QString());
+    list->OfficeData()->Edit();
+    list->OfficeData()->SetAsString(QStringLiteral("OfficeID"), kWard);
+    EXPECT_TRUE(ListedNumbers(list->GetPatient()).contains(hospID));
+    ASSERT_TRUE(LogIn(WardNurse));
+    auto* ward = OpenView<TcvHospPatient>(QStringLiteral("hosp_patient"));
+    ASSERT_NE(ward, nullptr);
+    ward->DataQuery();
+    EXPECT_TRUE(ListedNumbers(ward->ViewData()).contains(hospID));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, HospAdmissionTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
