@@ -480,6 +480,12 @@ private:
         if (hasDefault && !ParseValue(defaultText, p.Schema.DataType, p.Schema.DefaultValue))
             Error(QStringLiteral("参数 %1 的默认值不是%2: %3")
                       .arg(p.Schema.Name, da::DataTypeName(p.Schema.DataType), defaultText));
+        for (const QString& v : p.Values) {
+            da::Variant parsed;
+            if (!ParseValue(v, p.Schema.DataType, parsed))
+                Error(QStringLiteral("参数 %1 的可选值不是%2: %3")
+                          .arg(p.Schema.Name, da::DataTypeName(p.Schema.DataType), v));
+        }
         return p;
     }
 

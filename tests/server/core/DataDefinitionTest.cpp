@@ -215,6 +215,11 @@ TEST(DataDefinitions, LoaderErrorsNameFileAndLine)
         {"service S\ncommand C\n  field A type=datString\n", "t.def 第 3 行: 命令中无法识别: field"},
         {"service S\ncommand C\n  param A type=datString sideways\n",
          "t.def 第 3 行: 参数 A 的选项无法识别: sideways"},
+        // The values a table parameter takes: of its type, and for tables only.
+        {"service S\ntable T\n  from = T\n  param P type=datInteger values=1,x\n  field A type=datString\n",
+         "t.def 第 4 行: 参数 P 的可选值不是datInteger: x"},
+        {"service S\ncommand C\n  param A type=datInteger in values=1,2\n",
+         "t.def 第 3 行: 参数 A 的选项无法识别: values=1,2"},
         {"service S\ntable T\n  from = T\n  field A type=datString column=\"a b\"\n",
          "t.def 第 4 行: 字段 A 的 column 应为列名: a b"},
         {"service S\nnonsense\n", "t.def 第 2 行: 无法识别: nonsense"},
