@@ -87,7 +87,7 @@ const QDate kEnd(2026, 3, 31);
 
 } // namespace
 
-TEST_P(HospPatientListsTest, EachEntryOfTheCentreRunsItsQueryWithTheItsPeriod)
+TEST_P(HospPatientListsTest, EachEntryOfTheCentreRunsItsQueryWithItsPeriod)
 {
     ASSERT_TRUE(LogIn(AdmissionClerk));
     auto* centre = OpenView<TcvHospCenter>(QStringLiteral("hosp_center"));
