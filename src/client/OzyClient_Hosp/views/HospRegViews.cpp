@@ -15,6 +15,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <vector>
+
 namespace {
 
 const QString kRegTable = QStringLiteral("Hosp_Patient_Reg");
@@ -67,6 +69,30 @@ void OpenRegData(TCustomData* AData, const QString& AHospID)
     AData->OpenByWhereText(kHospID + QLatin1Char('=') + rtl::QuotedStr(AHospID));
 }
 
+// Posts the blank record locally: the fields the server requires are checked when it is sent,
+// not before anybody typed into it.
+void PostBlankRecord(TCustomData* AData)
+{
+    da::TDADataTable* table = AData->Table();
+    std::vector<da::TDAField*> required;
+    for (int i = 0; i < table->FieldCount(); ++i)
+        if (table->Fields(i)->Required()) {
+            required.push_back(table->Fields(i));
+            table->Fields(i)->SetRequired(false);
+        }
+    const auto restore = [&required] {
+        for (da::TDAField* field : required)
+            field->SetRequired(true);
+    };
+    try {
+        AData->Save();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
 void BuildRegForm(TBaseDialog* ADialog, TCustomData* AData)
 {
     ADialog->SetImageName(AData->CustomAttributes().Values(QStringLiteral("FormImageName")));
@@ -96,7 +122,7 @@ void TcvHospReg::BuildDialog()
     m_regData = NewRegData(this);
     OpenRegData(m_regData, m_hospID);
     m_regData->Insert();
-    m_regData->Save();
+    PostBlankRecord(m_regData);
     BuildRegForm(this, m_regData);
 }
 
