@@ -66,6 +66,10 @@ QDateTime RequireBound(const ProcedureCall& call)
 void InsertBalance(QSqlDatabase& db, int balanceID, BalanceType type, const ProcedureCall& call,
                    const QDateTime& bound, const BalanceTotals& t)
 {
+    // An empty memo may arrive as null; the column keeps ''.
+    QString memo = rtl::VarToStr(call.Input(QStringLiteral("Memo")));
+    if (memo.isNull())
+        memo = QStringLiteral("");
     RunSql(db,
            QStringLiteral(
                "INSERT INTO Fee_Balance (BalanceID, BalanceTypeID, BalanceOpID, BalanceOfficeID, "
@@ -76,8 +80,7 @@ void InsertBalance(QSqlDatabase& db, int balanceID, BalanceType type, const Proc
             SqlTime(bound), t.BillCount, t.ReturnCount, CurrencyToSql(t.SumMoney),
             CurrencyToSql(t.ReturnMoney), CurrencyToSql(t.CashMoney), CurrencyToSql(t.PosMoney),
             CurrencyToSql(t.ZFBMoney), CurrencyToSql(t.WXMoney), CurrencyToSql(t.YBMoney),
-            CurrencyToSql(t.DiscountMoney), CurrencyToSql(t.ETCMoney),
-            rtl::VarToStr(call.Input(QStringLiteral("Memo")))},
+            CurrencyToSql(t.DiscountMoney), CurrencyToSql(t.ETCMoney), memo},
            QStringLiteral("保存缴款失败"));
 }
 
