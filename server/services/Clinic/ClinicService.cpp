@@ -1,6 +1,7 @@
 #include "services/Clinic/ClinicService.h"
 
 #include "services/Clinic/Registration/BalanceReleases.h"
+#include "services/Clinic/Registration/Balances.h"
 #include "services/Clinic/Registration/Execution.h"
 #include "services/Clinic/Registration/Payments.h"
 #include "services/Clinic/Registration/RecipeRules.h"
@@ -16,6 +17,7 @@ ServiceModule ClinicServiceModule()
                 clinic::BalanceReleases().Register(0, clinic::ReleaseRegistrations);
                 clinic::RegisterRecipes(c.Data);   // prescriptions, invoices' prints, the centre
                 clinic::RegisterExecution(c.Data); // patient list, execution, results, copies
+                clinic::RegisterBalances(c.Data); // hand-ins, their check and release, the registration query
             }};
 }
 

@@ -161,6 +161,45 @@ QString ProcedureHarness::Execute(const HarnessCase& c)
     return {};
 }
 
+QStringList ProcedureHarness::ReadColumn(const QString& tableName, const HarnessValues& params,
+                                         const HarnessCaller& caller, const QString& column)
+{
+    const da::TDASchema schema = Services().Schema(Service);
+    const da::TDASchemaTable* table = schema.FindTable(tableName);
+    if (!table) {
+        ADD_FAILURE() << "no table " << tableName.toStdString();
+        return {};
+    }
+    da::TDATableRequest request;
+    request.LogicalName = table->Name;
+    for (const auto& [name, value] : params)
+        for (const auto& p : table->Params)
+            if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+                request.Params.Add(p.Name, p.DataType, value);
+    QByteArray reply;
+    try {
+        reply = Services().GetData(Service, {table->Name}, da::EncodeTableRequests({request}), caller.Info());
+    } catch (const rtl::Exception& e) {
+        return {QStringLiteral("refused: ") + e.Message()};
+    }
+    quint64 length = 0;
+    std::memcpy(&length, reply.constData() + 4, 8);
+    da::TDADataTable rows;
+    for (const auto& f : table->Fields)
+        rows.AddField(f.Name, f.DataType, f.Size);
+    rows.Open();
+    da::LoadRowStream(reply.mid(12, qsizetype(qFromLittleEndian(length))), rows);
+    const int index = rows.IndexOfField(rows.FindField(column));
+    if (index < 0) {
+        ADD_FAILURE() << "no field " << column.toStdString();
+        return {};
+    }
+    QStringList got;
+    for (int p = 0; p < rows.ViewCount(); ++p)
+        got << HarnessText(rows.ViewValue(p, index));
+    return got;
+}
+
 QString ProcedureHarness::Read(const HarnessCase& c)
 {
     const da::TDASchema schema = Services().Schema(Service);

@@ -96,6 +96,10 @@ protected:
     void RunCase(const HarnessCase& c);
     // The rows of a query on the server's database, as HarnessRows keeps them.
     QStringList Rows(const QString& sql, const QVariantList& values = {});
+    // One column of a logical table's rows as the caller reads them with these parameters
+    // (as HarnessText writes them), or "refused: " and the refusal's text as the only entry.
+    QStringList ReadColumn(const QString& tableName, const HarnessValues& params, const HarnessCaller& caller,
+                           const QString& column);
     ozyserver::DataServices& Services() { return m_server->GetDataServices(); }
 
     QString Service = QStringLiteral("OzyService_System");

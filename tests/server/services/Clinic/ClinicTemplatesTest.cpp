@@ -1,6 +1,7 @@
 // The registration slip and the payment voucher rendered by the server from the demo's rows,
 // as the registration clerk prints them: each shows its record's fields, the amount in figures
-// and in capitals, and the voucher of a refund lists the refund under the payment.
+// and in capitals, and the voucher of a refund lists the refund under the payment. The hand-in
+// sheets show the hand-in's stored totals by kind and exactly the records it counted.
 
 #include "tests/server/support/ServerFixture.h"
 #include "tests/support/TestSupport.h"
@@ -137,6 +138,59 @@ TEST_P(ClinicTemplatesTest, SlipAndVouchersShowTheirRecords)
         SCOPED_TRACE(c.Name);
         QString error;
         const QStringList texts = Print(c.Template, c.Names, c.Values, error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        for (const QString& piece : c.Pieces)
+            EXPECT_TRUE(texts.contains(piece))
+                << piece.toStdString() << " in " << texts.join(u'|').toStdString();
+        for (const QString& piece : c.Absent)
+            EXPECT_FALSE(texts.contains(piece)) << piece.toStdString();
+    }
+}
+
+TEST_P(ClinicTemplatesTest, HandInSheetsShowTotalsAndTheirRecords)
+{
+    struct Case
+    {
+        const char* Name;
+        QString Template;
+        QString BalanceID;
+        QStringList Pieces;
+        QStringList Absent;
+    };
+    const QString regSheet = QStringLiteral("门诊挂号缴款单");
+    const QString feeSheet = QStringLiteral("门诊收费缴款单");
+    const Case cases[] = {
+        {"registrations handed in at noon",
+         regSheet,
+         QStringLiteral("5"),
+         {QStringLiteral("门诊挂号缴款单"), QStringLiteral("缴款号：5"), QStringLiteral("缴款人：挂号员甲"),
+          QStringLiteral("挂号张数：2"), QStringLiteral("挂号金额：26.00"), QStringLiteral("退号张数：0"),
+          QStringLiteral("退号金额：0.00"), QStringLiteral("现金：26.00"), QStringLiteral("微信：0.00"),
+          QStringLiteral("实缴现金（大写）：") + Capitals("26"), QStringLiteral("202612020001"),
+          QStringLiteral("202612020002"), QStringLiteral("林芳"), QStringLiteral("20.00")},
+         {QStringLiteral("202612020003"), QStringLiteral("已退号")}},
+        {"registrations with a return, paid every way",
+         regSheet,
+         QStringLiteral("1"),
+         {QStringLiteral("挂号张数：6"), QStringLiteral("挂号金额：99.00"), QStringLiteral("退号张数：1"),
+          QStringLiteral("退号金额：6.00"), QStringLiteral("现金：12.00"), QStringLiteral("银行卡：55.00"),
+          QStringLiteral("支付宝：6.00"), QStringLiteral("微信：20.00"), QStringLiteral("审核人：财务员"),
+          QStringLiteral("202611300006"), QStringLiteral("已退号")},
+         {QStringLiteral("202612010001")}},
+        {"a cashier's day with a refund",
+         feeSheet,
+         QStringLiteral("3"),
+         {QStringLiteral("门诊收费缴款单"), QStringLiteral("缴款号：3"), QStringLiteral("发票张数：3"),
+          QStringLiteral("收费金额：561.90"), QStringLiteral("退费张数：1"),
+          QStringLiteral("退费金额：113.98"), QStringLiteral("现金：447.93"),
+          QStringLiteral("实缴现金（大写）：") + Capitals("447.927"), QStringLiteral("202611300001"),
+          QStringLiteral("202611300003"), QStringLiteral("退费"), QStringLiteral("-113.98")},
+         {QStringLiteral("202612010001")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString error;
+        const QStringList texts = Print(c.Template, {QStringLiteral("BalanceID")}, {c.BalanceID}, error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         for (const QString& piece : c.Pieces)
             EXPECT_TRUE(texts.contains(piece))
