@@ -138,10 +138,13 @@ void TFeeBalanceCheckView::DoCheck()
         QueryBy(m_queryField);
         throw;
     }
-    // The server stamped the check with its own time; the row shows it without a change to send.
-    m_balanceData->EditWithNoLogChanges(
-        {kCheckSign, QStringLiteral("CheckOpID"), kCheckTime},
-        {1, clindata::UserID(), OzyUser ? OzyUser->ServerNow() : QDateTime::currentDateTime()});
+    // The server stamped the check with its own time; the row shows it (the server's clock as
+    // the login read it) without a change to send.
+    QDateTime now = OzyUser ? OzyUser->ServerNow() : QDateTime();
+    if (!now.isValid())
+        now = QDateTime::currentDateTime();
+    m_balanceData->EditWithNoLogChanges({kCheckSign, QStringLiteral("CheckOpID"), kCheckTime},
+                                        {1, clindata::UserID(), now});
     clinviews::LogDone(QStringLiteral("缴款审核成功|") + QString::number(balanceID));
 }
 
