@@ -58,7 +58,7 @@ TEST_P(ClinicDemoTest, HandInsMatchTheirRows)
         }
         EXPECT_EQ(CurrencyFromSql(b.value(5)), sum - back - other) << "cash";
     }
-    EXPECT_EQ(handIns, 2);
+    EXPECT_EQ(handIns, 3);
 }
 
 TEST_P(ClinicDemoTest, PaidRegistrationsHoldTheirPriceAndNumbersGoOn)
