@@ -143,8 +143,14 @@ void TFeeBalanceCheckView::DoCheck()
     QDateTime now = OzyUser ? OzyUser->ServerNow() : QDateTime();
     if (!now.isValid())
         now = QDateTime::currentDateTime();
-    m_balanceData->EditWithNoLogChanges({kCheckSign, QStringLiteral("CheckOpID"), kCheckTime},
-                                        {1, clindata::UserID(), now});
+    QStringList fields{kCheckSign, QStringLiteral("CheckOpID"), kCheckTime};
+    rtl::VariantArray values{1, clindata::UserID(), now};
+    // The checker's name, where the list shows it.
+    if (m_balanceData->Table()->FindField(QStringLiteral("CheckOpName"))) {
+        fields << QStringLiteral("CheckOpName");
+        values << (OzyUser ? OzyUser->Name() : QString());
+    }
+    m_balanceData->EditWithNoLogChanges(fields, values);
     clinviews::LogDone(QStringLiteral("缴款审核成功|") + QString::number(balanceID));
 }
 

@@ -143,6 +143,8 @@ TEST_P(ClinBalanceServerTest, TheCashiersDayIsHandedInCheckedAndItsInvoicesOpene
     EXPECT_EQ(Text(QStringLiteral("SELECT CheckOpID FROM Fee_Balance WHERE BalanceID = %1").arg(balanceID)),
               kFinance);
     EXPECT_EQ(check->BalanceData()->AsInteger(QStringLiteral("CheckSign")), 1);
+    EXPECT_EQ(check->BalanceData()->AsString(QStringLiteral("CheckOpName")),
+              Text(QStringLiteral("SELECT OpName FROM Sys_Op WHERE OpID = 'cw01'")));
     EXPECT_EQ(Logged(QStringLiteral("缴款审核成功|%1").arg(balanceID)), 1);
     // A second check is the server's to refuse.
     rtl::ModalSeam::PushResult(QMessageBox::Yes);
