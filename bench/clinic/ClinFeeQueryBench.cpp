@@ -171,11 +171,22 @@ int main(int argc, char** argv)
             fetch.Add(fetched);
             QApplication::processEvents();
         }
+        // The same query into data no view shows: the fetch's share without the grid.
+        TcdClinFeeMaster bare(nullptr);
+        Stats bareFetch;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            bare.OpenForQuery(view->BeginDate(), view->EndDate());
+            bareFetch.Add(Ms(t));
+        }
         std::printf("  %-44s %8.1f ms\n", "view made and first query (schema fetched)", firstQuery);
         std::printf("  %-44s %8.1f ms median %8.1f ms p90   (target < 300)\n",
                     "month of invoices, query to first paint", query.Quantile(0.5), query.Quantile(0.9));
         std::printf("  %-44s %8.1f ms median %8.1f ms p90\n", "  of which the query (rows in the table)",
                     fetch.Quantile(0.5), fetch.Quantile(0.9));
+        std::printf("  %-44s %8.1f ms median %8.1f ms p90\n", "  the query into data no view shows",
+                    bareFetch.Quantile(0.5), bareFetch.Quantile(0.9));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_clin_fee_query: %s\n", qPrintable(rtl::ExceptionMessage(e)));
         rc = 1;
