@@ -1,6 +1,11 @@
 #include "client/OzyClient_Clinic/views/ClinicOperations.h"
 
+#include "client/OzyClient_Clinic/views/ClinBalanceViews.h"
+#include "client/OzyClient_Clinic/views/ClinFeeDetailQueryView.h"
+#include "client/OzyClient_Clinic/views/ClinFeeQueryView.h"
+#include "client/OzyClient_Clinic/views/ClinRegQueryView.h"
 #include "client/OzyClient_Clinic/views/ClinRegView2.h"
+#include "client/OzyClient_Clinic/views/FeeBalanceCheckView.h"
 
 #include "framework/App_Common/views/ViewOperation.h"
 
@@ -26,6 +31,18 @@ void RegisterClinicOperations()
     // In the module's table order; each later view adds its row in its place.
     const TClinOperationRow rows[] = {
         {"clin_reg2", "门诊挂号", "门诊", "star", "4010", "M01", ViewClassOf<TClinRegView2>(), 0, true},
+        {"clin_reg_query", "挂号查询", "门诊", "reg_query", "4040", "M030", ViewClassOf<TClinRegQueryView>(),
+         0, true},
+        {"clin_fee_query", "门诊收费查询", "门诊", "clin_fee_query", "4040", "M031",
+         ViewClassOf<TClinFeeQueryView>(), 0, true},
+        {"clin_fee_detail_qry", "门诊项目明细查询", "门诊", "clin_fee_detail_qry", "4040", "M032",
+         ViewClassOf<TClinFeeDetailQueryView>(), 0, true},
+        {"clin_reg_balance", "挂号缴款", "门诊,财务", "balance", "403040", "Q01",
+         ViewClassOf<TClinRegBalanceView>(), 0, true},
+        {"clin_fee_balance", "门诊收费缴款", "门诊,财务", "fee_query", "403030", "Q02",
+         ViewClassOf<TClinFeeBalanceView>(), 0, true},
+        {"fee_balance_check", "结算审核", "财务", "fee_balance_check", "3010", "Q10",
+         ViewClassOf<TFeeBalanceCheckView>(), 0, true},
     };
     for (const TClinOperationRow& r : rows) {
         auto* operation = new TViewOperation(QString::fromLatin1(r.ID), r.ViewClass);

@@ -71,6 +71,16 @@ struct Row
 // The module's rows in table order, as their views come.
 const Row kRows[] = {
     {"clin_reg2", "门诊挂号", "门诊", "star", "4010", "M01", "TClinRegView2", 0, true},
+    {"clin_reg_query", "挂号查询", "门诊", "reg_query", "4040", "M030", "TClinRegQueryView", 0, true},
+    {"clin_fee_query", "门诊收费查询", "门诊", "clin_fee_query", "4040", "M031", "TClinFeeQueryView", 0,
+     true},
+    {"clin_fee_detail_qry", "门诊项目明细查询", "门诊", "clin_fee_detail_qry", "4040", "M032",
+     "TClinFeeDetailQueryView", 0, true},
+    {"clin_reg_balance", "挂号缴款", "门诊,财务", "balance", "403040", "Q01", "TClinRegBalanceView", 0, true},
+    {"clin_fee_balance", "门诊收费缴款", "门诊,财务", "fee_query", "403030", "Q02", "TClinFeeBalanceView", 0,
+     true},
+    {"fee_balance_check", "结算审核", "财务", "fee_balance_check", "3010", "Q10", "TFeeBalanceCheckView", 0,
+     true},
 };
 
 } // namespace

@@ -1,0 +1,204 @@
+// The invoice query end to end: the reference server on a loopback port (SQLite, demo data) with
+// a month of 30,000 invoices of the demo cashier, the client's units that the view needs over
+// supertcp, the cashier logged in:
+// - "clin_fee_query" over the month: from the query until the grid is painted (target < 300 ms).
+// The figure is the median (and the 90th percentile) of the runs; the first query, which fetches
+// the schema, is shown apart. Run offscreen:
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_clin_fee_query [runs]
+#include "bench/support/TimedRuns.h"
+
+#include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_Classes/views/OzyClientViews.h"
+#include "client/OzyClient_Clinic/OzyClient_Clinic.h"
+#include "client/OzyClient_Clinic/core/ClinData.h"
+#include "client/OzyClient_Clinic/views/ClinFeeQueryView.h"
+#include "client/OzyClient_System/OzyClient_System.h"
+#include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
+
+#include "core/OzyServer.h"
+
+#include "framework/App_Class/views/ClassUnit.h"
+#include "framework/App_Common/AppCore.h"
+#include "framework/App_DAModel/DataContainer.h"
+#include "framework/App_DAModel/DataService.h"
+#include "framework/App_DAView/views/DictIMEDialog.h"
+#include "framework/App_DevExpress/views/DevExpressModule.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/HeapTuning.h"
+#include "platform/rtl/ui/ModalSeam.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kAdmin = QStringLiteral("admin");
+const QString kPassword = QStringLiteral("bench-Pass-1");
+const QString kCashier = QStringLiteral("sf01");
+constexpr int kDays = 30;
+constexpr int kPerDay = 1000;
+
+class PlainHasher : public ozyserver::PasswordHasher
+{
+public:
+    QString Hash(const QString& password) override { return QStringLiteral("plain$") + password; }
+    bool Verify(const QString& stored, const QString& password) override
+    {
+        return stored == QStringLiteral("plain$") + password;
+    }
+};
+
+using benchsupport::Ms;
+using benchsupport::Stats;
+
+// 1,000 invoices a day through April 2030: a month nobody's demo data touches.
+void FillMonth(ozyserver::OzyServer& AServer)
+{
+    AServer.GetDatabase().InTransaction([](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(
+            QStringLiteral("INSERT INTO Clin_FeeMaster (ClinFeeID, ClinID, SumPrice, CashMoney, GetMoney, "
+                           "OpID, OfficeID, FeeTime) VALUES (?, ?, ?, ?, ?, ?, '0302', ?)"));
+        for (int day = 0; day < kDays; ++day) {
+            const QDate date = QDate(2030, 4, 1).addDays(day);
+            const QString prefix = date.toString(QStringLiteral("yyyyMMdd"));
+            for (int n = 1; n <= kPerDay; ++n) {
+                const QString id = prefix + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+                const double money = 10 + n % 90;
+                q.addBindValue(id);
+                q.addBindValue(id.left(12));
+                q.addBindValue(money);
+                q.addBindValue(money);
+                q.addBindValue(money);
+                q.addBindValue(kCashier);
+                q.addBindValue(QDateTime(date, QTime(8, 0)).addSecs(n * 30));
+                if (!q.exec())
+                    throw rtl::Exception(q.lastError().text());
+            }
+        }
+    });
+}
+
+// The month's query, then the grid painted; the query's part in AQueryMs when given.
+int QueryMonth(TClinFeeQueryView* AView, double* AQueryMs = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    AView->DataQuery();
+    if (AQueryMs)
+        *AQueryMs = Ms(t);
+    AView->grab();
+    return AView->FeeData()->RecordCount();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    rtl::KeepLargeBlocksOnHeap();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+    rtl::ModalSeam::SetUnattended(true);
+
+    QTemporaryDir dir;
+    ozyserver::ServerSettings s;
+    s.Database.File = dir.filePath(QStringLiteral("bench.db"));
+    s.DemoUser = kAdmin;
+    s.DemoPassword = kPassword;
+    s.Port = 0;
+    s.ServerName = QStringLiteral("bench");
+    ozyserver::OzyServer server(s, std::make_shared<PlainHasher>());
+    server.Open();
+    server.Listen();
+    FillMonth(server);
+
+    const QString root = dir.filePath(QStringLiteral("app")) + QLatin1Char('/');
+    for (const char* sub : {"bin", "log", "image", "data", "user", "temp"})
+        QDir().mkpath(root + QLatin1String(sub));
+    auto core = std::make_unique<TAppCore>(root + QStringLiteral("bin/ozy"));
+    InitializeApp_DAModel();
+    InitializeApp_DevExpress();
+    InitializeApp_Class();
+    InitializeApp_DAView();
+    InitializeOzyLibrary_Intf();
+    InitializeOzyClient_Classes();
+    InitializeOzyClient_Classes_Views();
+    OzyConnection->SetTargetUrl(QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port()));
+    OzySysService = static_cast<TOzySysService*>(OzyConnection->RegisterDataService(
+        QStringLiteral("OzyService_System"), TCustomDataService::ClassOf<TOzySysService>()));
+    OzyClinService = static_cast<TOzyClinService*>(OzyConnection->RegisterDataService(
+        QStringLiteral("OzyService_Clinic"), TCustomDataService::ClassOf<TOzyClinService>()));
+    RegisterClinicData(DataContainer);
+    int rc = 0;
+    std::unique_ptr<TClinFeeQueryView> view;
+    try {
+        if (!OzyUser->DoLogin(kCashier, kPassword))
+            throw rtl::Exception(QStringLiteral("login refused"));
+        std::printf("bench_clin_fee_query: %d runs, %d cores, %d invoices in the month, SQLite over loopback "
+                    "supertcp\n",
+                    runs, QThread::idealThreadCount(), kDays * kPerDay);
+
+        QElapsedTimer first;
+        first.start();
+        view.reset(CreateView<TClinFeeQueryView>(nullptr));
+        view->resize(1280, 800);
+        view->show();
+        view->SetBeginDate(QDateTime(QDate(2030, 4, 1), QTime(0, 0)));
+        view->SetEndDate(QDateTime(QDate(2030, 4, kDays), QTime(0, 0)));
+        const int listed = QueryMonth(view.get());
+        const double firstQuery = Ms(first);
+        if (listed != kDays * kPerDay)
+            throw rtl::Exception(QStringLiteral("listed %1 invoices").arg(listed));
+
+        Stats query, fetch;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            double fetched = 0;
+            QueryMonth(view.get(), &fetched);
+            query.Add(Ms(t));
+            fetch.Add(fetched);
+            QApplication::processEvents();
+        }
+        // The same query into data no view shows: the fetch's share without the grid.
+        TcdClinFeeMaster bare(nullptr);
+        Stats bareFetch;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            bare.OpenForQuery(view->BeginDate(), view->EndDate());
+            bareFetch.Add(Ms(t));
+        }
+        std::printf("  %-44s %8.1f ms\n", "view made and first query (schema fetched)", firstQuery);
+        std::printf("  %-44s %8.1f ms median %8.1f ms p90   (target < 300)\n",
+                    "month of invoices, query to first paint", query.Quantile(0.5), query.Quantile(0.9));
+        std::printf("  %-44s %8.1f ms median %8.1f ms p90\n", "  of which the query (rows in the table)",
+                    fetch.Quantile(0.5), fetch.Quantile(0.9));
+        std::printf("  %-44s %8.1f ms median %8.1f ms p90\n", "  the query into data no view shows",
+                    bareFetch.Quantile(0.5), bareFetch.Quantile(0.9));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_clin_fee_query: %s\n", qPrintable(rtl::ExceptionMessage(e)));
+        rc = 1;
+    }
+    view.reset();
+    FinalizeOzyClient_Classes_Views();
+    FinalizeOzyClient_Classes();
+    FinalizeOzyLibrary_Intf();
+    FinalizeApp_DAView();
+    FinalizeApp_Class();
+    FinalizeApp_DevExpress();
+    FinalizeApp_DAModel();
+    core.reset();
+    return rc;
+}
