@@ -8,6 +8,7 @@
 #include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
 #include "core/OzyServer.h"
 #include "framework/App_DAModel/DataService.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/HeapTuning.h"
 #include "tests/server/support/PgCluster.h"
 
@@ -201,6 +202,7 @@ int main(int argc, char** argv)
 {
     // As the server and the client programs run.
     rtl::KeepLargeBlocksOnHeap();
+    rtl::PinLocalTimeZone(); // no zone-file check on every local-time conversion
     QCoreApplication app(argc, argv);
     InitializeOzyLibrary_Intf();
     benchmark::Initialize(&argc, argv);

@@ -26,6 +26,7 @@
 #include "framework/App_DAView/views/DictIMEDialog.h"
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/HeapTuning.h"
 #include "platform/rtl/ui/ModalSeam.h"
@@ -75,6 +76,7 @@ std::unique_ptr<TClinRegView2> OpenCounter()
 int main(int argc, char** argv)
 {
     rtl::KeepLargeBlocksOnHeap();
+    rtl::PinLocalTimeZone(); // no zone-file check on every local-time conversion
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 30;

@@ -3,6 +3,7 @@
 // fields, locate by a text field, and memory per record. Then the table alone: one field
 // set in every record by visiting the records by bookmark, over a growing number of rows.
 #include "platform/dataaccess/DADataTable.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/HeapTuning.h"
 
 #include <QCoreApplication>
@@ -363,6 +364,7 @@ int main(int argc, char** argv)
 {
     // As the client program runs.
     rtl::KeepLargeBlocksOnHeap();
+    rtl::PinLocalTimeZone(); // no zone-file check on every local-time conversion
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

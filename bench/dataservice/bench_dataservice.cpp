@@ -10,6 +10,7 @@
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/remote/DARemoteDataAdapter.h"
 #include "platform/remoting/RemoteService.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/HeapTuning.h"
 #include "tests/server/support/PgCluster.h"
 
@@ -428,6 +429,7 @@ int main(int argc, char** argv)
 {
     // As the server and the client programs run.
     rtl::KeepLargeBlocksOnHeap();
+    rtl::PinLocalTimeZone(); // no zone-file check on every local-time conversion
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

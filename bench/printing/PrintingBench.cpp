@@ -33,6 +33,7 @@
 
 #include "platform/report/views/ReportPreview.h"
 #include "platform/report/views/ReportPrinters.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/HeapTuning.h"
 #include "platform/rtl/ui/ModalSeam.h"
 #include "platform/widgets/tableview/GridDataController.h"
@@ -98,6 +99,7 @@ rtl::VariantArray SlipValues()
 int main(int argc, char** argv)
 {
     rtl::KeepLargeBlocksOnHeap();
+    rtl::PinLocalTimeZone(); // no zone-file check on every local-time conversion
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 20;

@@ -4,6 +4,7 @@
 #include "core/OzyServer.h"
 #include "core/ServerLog.h"
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/HeapTuning.h"
 
@@ -82,6 +83,7 @@ int SetPassword(const ozyserver::ServerSettings& settings, const QString& opId)
 int main(int argc, char** argv)
 {
     rtl::KeepLargeBlocksOnHeap(); // every GetData of a large table builds blocks of megabytes
+    rtl::PinLocalTimeZone();      // no zone-file check on every local-time conversion
     // Reports are laid out with QtGui, which needs a GUI application object; the server has
     // no display, so it always runs on the offscreen platform.
     qputenv("QT_QPA_PLATFORM", "offscreen");

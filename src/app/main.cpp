@@ -7,6 +7,7 @@
 #include "framework/App_LoggerImpl/LoggerImpl.h"
 #include "framework/App_LoginForm/views/CallWaitCursor.h"
 #include "platform/gui/FontSubstitutions.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/HeapTuning.h"
 #include "platform/rtl/ui/Application.h"
 #include "platform/rtl/ui/Translations.h"
@@ -16,6 +17,7 @@
 int main(int argc, char** argv)
 {
     rtl::KeepLargeBlocksOnHeap(); // tables of 100,000 rows are read again and again
+    rtl::PinLocalTimeZone();      // no zone-file check on every local-time conversion
     rtl::TApplication app(argc, argv);
     // The start is traced with milliseconds: the time to the login form is read from it.
     LoggerImpl()->Info(QStringLiteral("程序启动"));

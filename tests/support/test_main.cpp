@@ -1,5 +1,7 @@
 #include "tests/support/TestSelection.h"
 
+#include "platform/rtl/DateTime.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -59,6 +61,7 @@ bool SelectSources(const std::string& list)
 
 int main(int argc, char** argv)
 {
+    rtl::PinLocalTimeZone(); // as the programs do: no zone-file check on every conversion
     ::testing::InitGoogleTest(&argc, argv);
     const std::string sources = TakeSourcesArgument(argc, argv);
     if (!sources.empty() && !SelectSources(sources))

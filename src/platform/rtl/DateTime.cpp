@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -355,6 +356,13 @@ QDate StartOfTheMonth(const QDate& d)
 QDate EndOfTheMonth(const QDate& d)
 {
     return QDate(d.year(), d.month(), d.daysInMonth());
+}
+
+void PinLocalTimeZone()
+{
+    const char* const zoneFile = "/etc/localtime";
+    if (qEnvironmentVariableIsEmpty("TZ") && QFile::exists(QString::fromLatin1(zoneFile)))
+        qputenv("TZ", QByteArray(":") + zoneFile);
 }
 
 } // namespace rtl

@@ -84,4 +84,9 @@ QDateTime EndOfTheDay(const QDateTime& dt);
 QDate StartOfTheMonth(const QDate& d);
 QDate EndOfTheMonth(const QDate& d);
 
+// Sets TZ to the system's zone file when it is unset. Without TZ the C library checks
+// /etc/localtime again on every local-time conversion, and Qt converts through it: reading a
+// month of invoices spent most of its time there. Call first thing in main, before any thread.
+void PinLocalTimeZone();
+
 } // namespace rtl

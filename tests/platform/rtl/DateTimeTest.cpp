@@ -1,6 +1,9 @@
 #include "platform/rtl/DateTime.h"
 #include "tests/platform/rtl/ValuesFixture.h"
 
+#include <QFile>
+#include <QTimeZone>
+
 using namespace rtl;
 
 namespace {
@@ -111,4 +114,29 @@ TEST(DateTime, CalendarSteps)
     EXPECT_EQ(StartOfTheMonth(QDate(2024, 2, 10)), QDate(2024, 2, 1));
     EXPECT_EQ(EndOfTheMonth(QDate(2024, 2, 10)), QDate(2024, 2, 29));
     EXPECT_EQ(EndOfTheMonth(QDate(2023, 2, 10)), QDate(2023, 2, 28));
+}
+
+// The pin fills an unset TZ with the zone file, keeps a TZ the user set, and leaves the zone
+// the program sees as it was.
+TEST(DateTime, PinLocalTimeZoneFillsOnlyAnUnsetZone)
+{
+    const QByteArray saved = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qunsetenv("TZ");
+    const QByteArray zoneBefore = QTimeZone::systemTimeZoneId();
+    rtl::PinLocalTimeZone();
+    if (QFile::exists(QStringLiteral("/etc/localtime")))
+        EXPECT_EQ(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+    else
+        EXPECT_FALSE(qEnvironmentVariableIsSet("TZ"));
+    EXPECT_EQ(QTimeZone::systemTimeZoneId(), zoneBefore);
+
+    qputenv("TZ", "Asia/Shanghai");
+    rtl::PinLocalTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
+
+    if (hadZone)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
 }
