@@ -1,5 +1,6 @@
 #include "client/OzyClient_Clinic/views/ClinicOperations.h"
 
+#include "client/OzyClient_Clinic/views/ClinDoctorStation.h"
 #include "client/OzyClient_Clinic/views/ClinRegView2.h"
 
 #include "framework/App_Common/views/ViewOperation.h"
@@ -26,6 +27,8 @@ void RegisterClinicOperations()
     // In the module's table order; each later view adds its row in its place.
     const TClinOperationRow rows[] = {
         {"clin_reg2", "门诊挂号", "门诊", "star", "4010", "M01", ViewClassOf<TClinRegView2>(), 0, true},
+        {"clin_recipe", "门诊医生", "门诊", "doctor", "4021", "M021", ViewClassOf<TClinDoctorStation>(),
+         0x103, false},
     };
     for (const TClinOperationRow& r : rows) {
         auto* operation = new TViewOperation(QString::fromLatin1(r.ID), r.ViewClass);
