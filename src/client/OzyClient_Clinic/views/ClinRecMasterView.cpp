@@ -35,6 +35,20 @@ TCustomData* SharedData(const QString& AName)
     return DataContainer ? DataContainer->Items(AName) : nullptr;
 }
 
+// The source's fields of equal name into the destination's record, except those the server
+// keeps for itself (read-only ones: names, sums, stamps).
+void CopyWritableFields(da::TDADataTable* ASource, TCustomData* ADest)
+{
+    da::TDADataTable* dest = ADest->Table();
+    for (int i = 0; i < dest->FieldCount(); ++i) {
+        da::TDAField* field = dest->Fields(i);
+        if (field->FieldKind() != da::TFieldKind::fkData || field->ReadOnly())
+            continue;
+        if (const da::TDAField* source = ASource->FindField(field->Name()))
+            field->SetValue(source->Value());
+    }
+}
+
 QString LinesAttribute(TCustomData* ALines, const QString& AName)
 {
     return ALines ? ALines->Table()->CustomAttributes().Values(AName) : QString();
@@ -205,7 +219,7 @@ int TClinRecMasterView::PostNewHeader(const QList<da::TDADataTable*>& ASources,
     try {
         for (da::TDADataTable* source : ASources)
             if (source && source->Active() && !source->Eof())
-                DataTable_CopyRecord(source, m_recMaster);
+                CopyWritableFields(source, m_recMaster);
         AFlags();
         m_recMaster->Save();
     } catch (...) {
