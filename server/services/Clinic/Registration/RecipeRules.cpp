@@ -40,15 +40,9 @@ QVariant SqlNow()
     return ToSql(WholeSecondsNow(), TDADataType::datDateTime);
 }
 
-// The chargeable item a line names, as the desks' item search offers it: drugs on
-// prescriptions (types below "20"), treatments on application forms.
-struct Item
-{
-    QString FeeName, Spec, Unit, StatTypeID;
-    rtl::Currency CPrice;
-};
+} // namespace
 
-Item ChargeableItem(QSqlDatabase& db, qint64 feeID, const QString& recTypeID)
+ChargeableItemInfo ChargeableItem(QSqlDatabase& db, qint64 feeID, const QString& recTypeID)
 {
     QSqlQuery q = RunSql(db,
                          QStringLiteral("SELECT FeeSign, StopSign, FeeName, Spec, Unit, StatTypeID, CPrice "
@@ -67,6 +61,8 @@ Item ChargeableItem(QSqlDatabase& db, qint64 feeID, const QString& recTypeID)
     return {q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
             CurrencyFromSql(q.value(6))};
 }
+
+namespace {
 
 void ClinRecMasterRule(TableRuleChange& c)
 {
@@ -116,7 +112,7 @@ void ClinRecDetailRule(TableRuleChange& c)
     const double quan = c.Value(QStringLiteral("Quan")).toDouble();
     if (!(quan > 0))
         c.Refuse(QStringLiteral("请输入数量"));
-    const Item item =
+    const ChargeableItemInfo item =
         ChargeableItem(c.Connection(), Integer(c.Value(QStringLiteral("FeeID"))), recipe.RecTypeID);
     if (c.IsInsert()) {
         c.Set(QStringLiteral("RecDetailID"), TakeCount(c.Connection(), QStringLiteral("Clin_RecDetail")));

@@ -6,6 +6,8 @@
 
 #include "core/DataService.h"
 
+#include "platform/rtl/Currency.h"
+
 #include <QSqlDatabase>
 
 namespace ozyserver::clinic {
@@ -30,6 +32,19 @@ RecipeState ReadRecipe(QSqlDatabase& db, qint64 recipeID);
 // prescription or its lines: its maker (CountOpID, case ignored) or an administrator, and the
 // prescription valid, not charged and not locked for a charge.
 void CheckRecipeWritable(const RecipeState& recipe, const CallerInfo& caller);
+
+// The chargeable item a line names, as the desks' item search offers it: drugs on
+// prescriptions (types below "20"), treatments on application forms.
+struct ChargeableItemInfo
+{
+    QString FeeName, Spec, Unit, StatTypeID;
+    rtl::Currency CPrice;
+};
+
+// The item with its outpatient price now; raises EDataServiceError "项目 N 不存在或已停用" for
+// a missing or stopped item, and refuses a drug on an application form or a treatment on a
+// prescription (recTypeID below "20").
+ChargeableItemInfo ChargeableItem(QSqlDatabase& db, qint64 feeID, const QString& recTypeID);
 
 // Whether the operator may prescribe (Sys_Op.RecSign above 0).
 bool HasRecipeRight(QSqlDatabase& db, const QString& opID);
