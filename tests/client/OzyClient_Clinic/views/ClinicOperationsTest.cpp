@@ -71,7 +71,9 @@ struct Row
 // The module's rows in table order, as their views come.
 const Row kRows[] = {
     {"clin_reg2", "门诊挂号", "门诊", "star", "4010", "M01", "TClinRegView2", 0, true},
+    {"clin_center", "门诊患者", "门诊", "clin", "4020", "M02", "TClinCenterView", 0, true},
     {"clin_recipe", "门诊医生", "门诊", "doctor", "4021", "M021", "TClinDoctorStation", 0x103, false},
+    {"clin_recipe_exec", "执行处方", "门诊", "clin_recipe_exec", "4022", "M023", "TClinRecExecView", 0, true},
 };
 
 } // namespace
@@ -123,6 +125,33 @@ TEST_F(ClinicOperationsTest, AfterALoginTheCounterShowsOnlyToUsersHoldingItsCode
         SCOPED_TRACE(c.Lines);
         LoginWith(QString::fromLatin1(c.Lines));
         EXPECT_EQ(op->Visible(), c.Visible);
+    }
+}
+
+TEST_F(ClinicOperationsTest, TheCentreAndTheExecutionShowByTheirOwnCodes)
+{
+    struct Case
+    {
+        const char* Lines;
+        bool Centre;
+        bool Execution;
+    };
+    const Case cases[] = {
+        {"Accesses=4020", true, false},
+        {"Accesses=4022", false, true},
+        {"Accesses=4021,4010", false, false},
+        {"Accesses=402", true, true},
+        {"Accesses=\r\nIsAdmin=True", true, true},
+    };
+    TBaseOperation* centre = AppCore->Operations()->SearchOperation(QStringLiteral("clin_center"));
+    TBaseOperation* execution = AppCore->Operations()->SearchOperation(QStringLiteral("clin_recipe_exec"));
+    ASSERT_NE(centre, nullptr);
+    ASSERT_NE(execution, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lines);
+        LoginWith(QString::fromLatin1(c.Lines));
+        EXPECT_EQ(centre->Visible(), c.Centre);
+        EXPECT_EQ(execution->Visible(), c.Execution);
     }
 }
 
