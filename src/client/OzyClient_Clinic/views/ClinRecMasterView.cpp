@@ -92,6 +92,9 @@ void TClinRecMasterView::BuildView()
     ViewGroup()->SetShowBorder(true);
     ViewGroup()->SetCaption(QStringLiteral("处方列表"));
     m_recMaster = new TcdRecMaster(this);
+    // Binding opens the data: as the doctor's list (one visit's), never as the open query of
+    // every prescription.
+    m_recMaster->SetQueryFlag(2);
     m_recMaster->EnableScroll();
     SetViewData(m_recMaster);
     SetAutoEdit(true);

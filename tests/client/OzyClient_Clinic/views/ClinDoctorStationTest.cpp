@@ -163,6 +163,8 @@ TEST_P(ClinDoctorStationTest, ANumberOpensByItsLengthAndDay)
         {QStringLiteral("nothing"), false, QString()},
     };
     station = NewStation();
+    EXPECT_EQ(station->RecMaster()->Table()->Active() ? station->RecMaster()->RecordCount() : 0, 0)
+        << "before a patient the list is empty, not every prescription";
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.number + QString::fromUtf8(c.today ? " today" : " any day")).toStdString());
         c.today ? station->OpenPatientToday(c.number) : station->OpenPatient(c.number);
