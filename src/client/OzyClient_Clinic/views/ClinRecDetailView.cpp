@@ -47,6 +47,10 @@ void TcdRecDetailTicks::TableBeforePost(da::TDADataTable* ATable)
 {
     // A tick is the only change here: the line rules and the audit are for lines being written.
     TCustomData::TableBeforePost(ATable); // NOLINT(bugprone-parent-virtual-call)
+    // The tick toggles as a Boolean; the integer field's check box shows 1 and 0.
+    if (da::TDAField* flag = ATable->FindField(kSelectFlag))
+        if (!flag->IsNull())
+            flag->SetAsInteger(flag->AsBoolean() ? 1 : 0);
 }
 
 void TcdRecDetailTicks::TableBeforeDelete(da::TDADataTable* ATable)

@@ -93,6 +93,9 @@ TEST_P(ClinRecordViewTest, TicksStayInTheClientAndEnableTheCopy)
         EXPECT_FALSE(lines->Table()->HasChanges()) << "nothing waits to be sent";
     }
     EXPECT_EQ(view->TickedDetailIDs(), QString::number(b));
+    // Stored as the check box of the integer field shows it.
+    EXPECT_EQ(lines->AsVariant(QStringLiteral("SelectFlag")).toInt(), 1);
+    EXPECT_EQ(lines->AsVariant(QStringLiteral("SelectFlag")).typeId(), QMetaType::Int);
     EXPECT_EQ(Order(old), (QStringList{QStringLiteral("1:%1").arg(a), QStringLiteral("2:%1").arg(b)}));
 }
 
