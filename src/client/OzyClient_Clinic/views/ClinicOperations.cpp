@@ -1,8 +1,11 @@
 #include "client/OzyClient_Clinic/views/ClinicOperations.h"
 
 #include "client/OzyClient_Clinic/views/ClinBalanceViews.h"
+#include "client/OzyClient_Clinic/views/ClinCenterView.h"
+#include "client/OzyClient_Clinic/views/ClinDoctorStation.h"
 #include "client/OzyClient_Clinic/views/ClinFeeDetailQueryView.h"
 #include "client/OzyClient_Clinic/views/ClinFeeQueryView.h"
+#include "client/OzyClient_Clinic/views/ClinRecExecView.h"
 #include "client/OzyClient_Clinic/views/ClinRegQueryView.h"
 #include "client/OzyClient_Clinic/views/ClinRegView2.h"
 #include "client/OzyClient_Clinic/views/FeeBalanceCheckView.h"
@@ -31,6 +34,11 @@ void RegisterClinicOperations()
     // In the module's table order; each later view adds its row in its place.
     const TClinOperationRow rows[] = {
         {"clin_reg2", "门诊挂号", "门诊", "star", "4010", "M01", ViewClassOf<TClinRegView2>(), 0, true},
+        {"clin_center", "门诊患者", "门诊", "clin", "4020", "M02", ViewClassOf<TClinCenterView>(), 0, true},
+        {"clin_recipe", "门诊医生", "门诊", "doctor", "4021", "M021", ViewClassOf<TClinDoctorStation>(),
+         0x103, false},
+        {"clin_recipe_exec", "执行处方", "门诊", "clin_recipe_exec", "4022", "M023",
+         ViewClassOf<TClinRecExecView>(), 0, true},
         {"clin_reg_query", "挂号查询", "门诊", "reg_query", "4040", "M030", ViewClassOf<TClinRegQueryView>(),
          0, true},
         {"clin_fee_query", "门诊收费查询", "门诊", "clin_fee_query", "4040", "M031",

@@ -71,6 +71,9 @@ struct Row
 // The module's rows in table order, as their views come.
 const Row kRows[] = {
     {"clin_reg2", "门诊挂号", "门诊", "star", "4010", "M01", "TClinRegView2", 0, true},
+    {"clin_center", "门诊患者", "门诊", "clin", "4020", "M02", "TClinCenterView", 0, true},
+    {"clin_recipe", "门诊医生", "门诊", "doctor", "4021", "M021", "TClinDoctorStation", 0x103, false},
+    {"clin_recipe_exec", "执行处方", "门诊", "clin_recipe_exec", "4022", "M023", "TClinRecExecView", 0, true},
     {"clin_reg_query", "挂号查询", "门诊", "reg_query", "4040", "M030", "TClinRegQueryView", 0, true},
     {"clin_fee_query", "门诊收费查询", "门诊", "clin_fee_query", "4040", "M031", "TClinFeeQueryView", 0,
      true},
@@ -128,6 +131,54 @@ TEST_F(ClinicOperationsTest, AfterALoginTheCounterShowsOnlyToUsersHoldingItsCode
     };
     TBaseOperation* op = AppCore->Operations()->SearchOperation(QStringLiteral("clin_reg2"));
     ASSERT_NE(op, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lines);
+        LoginWith(QString::fromLatin1(c.Lines));
+        EXPECT_EQ(op->Visible(), c.Visible);
+    }
+}
+
+TEST_F(ClinicOperationsTest, TheCentreAndTheExecutionShowByTheirOwnCodes)
+{
+    struct Case
+    {
+        const char* Lines;
+        bool Centre;
+        bool Execution;
+    };
+    const Case cases[] = {
+        {"Accesses=4020", true, false},
+        {"Accesses=4022", false, true},
+        {"Accesses=4021,4010", false, false},
+        {"Accesses=402", true, true},
+        {"Accesses=\r\nIsAdmin=True", true, true},
+    };
+    TBaseOperation* centre = AppCore->Operations()->SearchOperation(QStringLiteral("clin_center"));
+    TBaseOperation* execution = AppCore->Operations()->SearchOperation(QStringLiteral("clin_recipe_exec"));
+    ASSERT_NE(centre, nullptr);
+    ASSERT_NE(execution, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lines);
+        LoginWith(QString::fromLatin1(c.Lines));
+        EXPECT_EQ(centre->Visible(), c.Centre);
+        EXPECT_EQ(execution->Visible(), c.Execution);
+    }
+}
+
+TEST_F(ClinicOperationsTest, TheDoctorStationIsHiddenFromUsersWithoutThePrescriptionCode)
+{
+    struct Case
+    {
+        const char* Lines;
+        bool Visible;
+    };
+    const Case cases[] = {
+        {"Accesses=4021", true},         {"Accesses=4020,4022", false},       {"Accesses=4010,4021", true},
+        {"Accesses=4010,403010", false}, {"Accesses=\r\nIsAdmin=True", true},
+    };
+    TBaseOperation* op = AppCore->Operations()->SearchOperation(QStringLiteral("clin_recipe"));
+    ASSERT_NE(op, nullptr);
+    EXPECT_FALSE(op->Visible()) << "hidden until a login";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Lines);
         LoginWith(QString::fromLatin1(c.Lines));
