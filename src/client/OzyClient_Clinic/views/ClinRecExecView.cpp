@@ -138,7 +138,8 @@ bool TClinRecExecView::CanReturn()
 void TClinRecExecView::MarkRow(const QString& AFieldName)
 {
     m_recipes->Table()->Edit();
-    m_recipes->SetAsBoolean(AFieldName, true);
+    // The signs are 0/1 columns, as the server writes them (a Boolean true would read -1).
+    m_recipes->SetAsInteger(AFieldName, 1);
     m_recipes->Table()->Post();
 }
 
