@@ -267,7 +267,7 @@ qint64 NextID(QSqlDatabase& db, const QString& table, const QString& column)
 QString GroupFlags(qint64 bits)
 {
     if (bits <= 0)
-        return {};
+        return QStringLiteral("");
     QString flags;
     for (int i = 0; i < 3; ++i)
         flags += (bits >> i) & 1 ? QLatin1Char('1') : QLatin1Char('0');

@@ -22,6 +22,12 @@ namespace {
 const QString kRecipeID = QStringLiteral("RecipeID");
 const QString kSelectFlag = QStringLiteral("SelectFlag");
 
+// Lines come from the server without a tick: Null counts as not ticked.
+bool Ticked(const rtl::Variant& AValue)
+{
+    return !rtl::VarIsEmptyOrNull(AValue) && rtl::VarToBool(AValue);
+}
+
 } // namespace
 
 TClinRecordView::TClinRecordView(QObject* AOwner) : TTableGridDataView(AOwner) {}
@@ -128,7 +134,7 @@ int TClinRecordView::TickedCount()
         return 0;
     int count = 0;
     for (int p = 0; p < t->ViewCount(); ++p)
-        if (rtl::VarToBool(t->ViewValue(p, flag->Index())))
+        if (Ticked(t->ViewValue(p, flag->Index())))
             ++count;
     return count;
 }
@@ -145,7 +151,7 @@ QString TClinRecordView::TickedDetailIDs()
         return {};
     QStringList ids;
     for (int p = 0; p < t->ViewCount(); ++p)
-        if (rtl::VarToBool(t->ViewValue(p, flag->Index())))
+        if (Ticked(t->ViewValue(p, flag->Index())))
             ids << rtl::VarToStr(t->ViewValue(p, id->Index()));
     return ids.join(u',');
 }

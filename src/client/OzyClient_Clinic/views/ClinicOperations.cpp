@@ -1,6 +1,7 @@
 #include "client/OzyClient_Clinic/views/ClinicOperations.h"
 
 #include "client/OzyClient_Clinic/views/ClinCenterView.h"
+#include "client/OzyClient_Clinic/views/ClinDoctorStation.h"
 #include "client/OzyClient_Clinic/views/ClinRecExecView.h"
 #include "client/OzyClient_Clinic/views/ClinRegView2.h"
 
@@ -29,6 +30,8 @@ void RegisterClinicOperations()
     const TClinOperationRow rows[] = {
         {"clin_reg2", "门诊挂号", "门诊", "star", "4010", "M01", ViewClassOf<TClinRegView2>(), 0, true},
         {"clin_center", "门诊患者", "门诊", "clin", "4020", "M02", ViewClassOf<TClinCenterView>(), 0, true},
+        {"clin_recipe", "门诊医生", "门诊", "doctor", "4021", "M021", ViewClassOf<TClinDoctorStation>(),
+         0x103, false},
         {"clin_recipe_exec", "执行处方", "门诊", "clin_recipe_exec", "4022", "M023",
          ViewClassOf<TClinRecExecView>(), 0, true},
     };

@@ -72,6 +72,7 @@ struct Row
 const Row kRows[] = {
     {"clin_reg2", "门诊挂号", "门诊", "star", "4010", "M01", "TClinRegView2", 0, true},
     {"clin_center", "门诊患者", "门诊", "clin", "4020", "M02", "TClinCenterView", 0, true},
+    {"clin_recipe", "门诊医生", "门诊", "doctor", "4021", "M021", "TClinDoctorStation", 0x103, false},
     {"clin_recipe_exec", "执行处方", "门诊", "clin_recipe_exec", "4022", "M023", "TClinRecExecView", 0, true},
 };
 
@@ -151,5 +152,26 @@ TEST_F(ClinicOperationsTest, TheCentreAndTheExecutionShowByTheirOwnCodes)
         LoginWith(QString::fromLatin1(c.Lines));
         EXPECT_EQ(centre->Visible(), c.Centre);
         EXPECT_EQ(execution->Visible(), c.Execution);
+    }
+}
+
+TEST_F(ClinicOperationsTest, TheDoctorStationIsHiddenFromUsersWithoutThePrescriptionCode)
+{
+    struct Case
+    {
+        const char* Lines;
+        bool Visible;
+    };
+    const Case cases[] = {
+        {"Accesses=4021", true},         {"Accesses=4020,4022", false},       {"Accesses=4010,4021", true},
+        {"Accesses=4010,403010", false}, {"Accesses=\r\nIsAdmin=True", true},
+    };
+    TBaseOperation* op = AppCore->Operations()->SearchOperation(QStringLiteral("clin_recipe"));
+    ASSERT_NE(op, nullptr);
+    EXPECT_FALSE(op->Visible()) << "hidden until a login";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lines);
+        LoginWith(QString::fromLatin1(c.Lines));
+        EXPECT_EQ(op->Visible(), c.Visible);
     }
 }
