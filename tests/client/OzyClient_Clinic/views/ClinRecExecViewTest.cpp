@@ -5,6 +5,7 @@
 
 #include "tests/client/OzyClient_Clinic/views/ClinCenterFixture.h"
 
+#include "client/OzyClient_Clinic/views/ClinCenterView.h"
 #include "client/OzyClient_Clinic/views/ClinRecCheckView.h"
 #include "client/OzyClient_Clinic/views/ClinRecExecView.h"
 
@@ -13,6 +14,8 @@
 #include "platform/widgets/controls/Editors.h"
 
 #include <QMessageBox>
+
+#include <algorithm>
 
 using namespace testsupport;
 using ozyserver::DatabaseKind;
@@ -230,3 +233,35 @@ TEST_P(ClinRecExecViewTest, AClinIDHoldingAQuoteOpensNoResultsAndNoError)
 
 INSTANTIATE_TEST_SUITE_P(Db, ClinRecExecViewTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+
+TEST_P(ClinRecExecViewTest, AUserTheServerDoesNotLetReadGetsOneErrorAndAWholeEmptyView)
+{
+    struct Case
+    {
+        const char* User;
+        bool Centre; // else the execution view
+    };
+    const Case cases[] = {{"mz02", false}, {"yf01", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.User) + (c.Centre ? " centre" : " execution"));
+        ASSERT_TRUE(LogIn(QString::fromLatin1(c.User)));
+        std::unique_ptr<TTableGridDataView> built;
+        if (c.Centre)
+            ASSERT_NO_THROW(built.reset(CreateView<TClinCenterView>(nullptr)));
+        else
+            ASSERT_NO_THROW(built.reset(CreateView<TClinRecExecView>(nullptr)));
+        EXPECT_EQ(built->ViewData(), nullptr) << "no list is kept";
+        const auto errors = [this] {
+            return std::count_if(logged.begin(), logged.end(),
+                                 [](const ClinLogLine& line) { return line.Type == mtError; });
+        };
+        EXPECT_EQ(errors(), 1);
+        // The actions' updates do not ask the server again.
+        for (QAction* action : built->ViewActions()->ToList()) {
+            if (auto* update = qobject_cast<TAction*>(action))
+                update->Update();
+        }
+        built->DataQuery();
+        EXPECT_EQ(errors(), 1);
+    }
+}
