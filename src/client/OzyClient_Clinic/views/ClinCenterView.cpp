@@ -18,6 +18,8 @@
 #include "platform/rtl/Variant.h"
 #include "platform/widgets/controls/Editors.h"
 
+#include <memory>
+
 namespace {
 
 const QString kHospRegOperation = QStringLiteral("hosp_reg");
@@ -84,7 +86,21 @@ void TClinCenterView::BuildView()
         SetActionVisible(m_allAction, allPatients);
     }
     OnDoubleClickView = [this](QObject*) { DoubleClick(); };
-    m_patients = new TcdClinRegPatient(this);
+    // Kept only once its first query ran: a user the server does not let read the list gets
+    // the error once and an empty view, the actions' updates never ask the server again, and
+    // the view is built whole (a half-built view is never shown, so nothing frees it before
+    // the application).
+    std::unique_ptr<TcdClinRegPatient> patients;
+    try {
+        patients = std::make_unique<TcdClinRegPatient>(this);
+        OpenList(patients.get());
+    } catch (const std::exception& e) {
+        if (!AppCore)
+            throw;
+        AppCore->HandleException(this, e);
+        return;
+    }
+    m_patients = patients.release();
     SetViewData(m_patients);
 }
 
@@ -107,12 +123,16 @@ rtl::Variant TClinCenterView::DoExecute(int CommandID, const rtl::VariantArray& 
 
 void TClinCenterView::DataQuery()
 {
-    if (!m_patients)
-        return;
+    if (m_patients)
+        OpenList(m_patients);
+}
+
+void TClinCenterView::OpenList(TcdClinRegPatient* APatients)
+{
     if (m_filterMode)
-        m_patients->OpenByDoctor(clindata::UserOfficeID(), clindata::UserID());
+        APatients->OpenByDoctor(clindata::UserOfficeID(), clindata::UserID());
     else
-        m_patients->OpenByOffice(clindata::UserOfficeID());
+        APatients->OpenByOffice(clindata::UserOfficeID());
 }
 
 void TClinCenterView::OpenAll()

@@ -74,6 +74,8 @@ protected:
 
 private:
     bool HasCurrentRow();
+    // The view's query into APatients: the doctor's own patients in filter mode, else the office's.
+    void OpenList(TcdClinRegPatient* APatients);
 
     QPointer<TcdClinRegPatient> m_patients;
     QPointer<TClinRecordView> m_recordView;

@@ -18,6 +18,8 @@
 #include "platform/widgets/controls/Editors.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
+#include <memory>
+
 namespace {
 
 const QString kRecipeID = QStringLiteral("RecipeID");
@@ -80,13 +82,25 @@ void TClinRecExecView::BuildView()
     ViewGroup()->SetShowBorder(true);
     ViewGroup()->SetCaption(QStringLiteral("处方列表"));
 
-    m_recipes = new TCustomData(this, OzyConnection, clindata::ClinicServiceName,
-                                QStringLiteral("Pro_Clin_RecMaster_ToExecute"));
-    m_recipes->SetLogChanges(false);
-    // An empty list until a number is queried; binding an open data runs no query.
-    m_recipes->OpenByParam(
-        {QStringLiteral("OfficeID"), QStringLiteral("QueryFlag"), QStringLiteral("QueryValue")},
-        {clindata::UserOfficeID(), 0, QString()});
+    // An empty list until a number is queried; binding an open data runs no query. A user
+    // the server does not let read the list gets the error once and an empty view: the data
+    // is not kept, so the actions' updates never ask the server again, and the view is built
+    // whole (a half-built view is never shown, so nothing frees it before the application).
+    std::unique_ptr<TCustomData> recipes;
+    try {
+        recipes = std::make_unique<TCustomData>(this, OzyConnection, clindata::ClinicServiceName,
+                                                QStringLiteral("Pro_Clin_RecMaster_ToExecute"));
+        recipes->SetLogChanges(false);
+        recipes->OpenByParam(
+            {QStringLiteral("OfficeID"), QStringLiteral("QueryFlag"), QStringLiteral("QueryValue")},
+            {clindata::UserOfficeID(), 0, QString()});
+    } catch (const std::exception& e) {
+        if (!AppCore)
+            throw;
+        AppCore->HandleException(this, e);
+        return;
+    }
+    m_recipes = recipes.release();
 
     m_detailView = TClinRecDetailView::Create(this, 1);
     m_detailView->setParent(this, Qt::Widget);
@@ -138,7 +152,8 @@ bool TClinRecExecView::CanReturn()
 void TClinRecExecView::MarkRow(const QString& AFieldName)
 {
     m_recipes->Table()->Edit();
-    m_recipes->SetAsBoolean(AFieldName, true);
+    // The signs are 0/1 columns, as the server writes them (a Boolean true would read -1).
+    m_recipes->SetAsInteger(AFieldName, 1);
     m_recipes->Table()->Post();
 }
 

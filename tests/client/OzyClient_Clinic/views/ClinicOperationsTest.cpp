@@ -150,7 +150,7 @@ TEST_F(ClinicOperationsTest, TheCentreAndTheExecutionShowByTheirOwnCodes)
         {"Accesses=4020", true, false},
         {"Accesses=4022", false, true},
         {"Accesses=4021,4010", false, false},
-        {"Accesses=402", true, true},
+        {"Accesses=40", true, true},
         {"Accesses=\r\nIsAdmin=True", true, true},
     };
     TBaseOperation* centre = AppCore->Operations()->SearchOperation(QStringLiteral("clin_center"));

@@ -1,0 +1,121 @@
+// The outpatient pharmacy's day against the reference server on both databases: the pharmacist
+// dispenses a charged prescription (the pharmacy's stock goes down once), a second pharmacist
+// who listed it at the same time is refused, and the drugs are taken back (the stock is
+// restored, a second take-back refused).
+
+#include "tests/client/OzyClient_Clinic/views/ClinCenterFixture.h"
+
+#include "client/OzyClient_Clinic/views/ClinRecExecView.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/widgets/controls/Editors.h"
+
+#include <QMessageBox>
+
+using namespace testsupport;
+using ozyserver::DatabaseKind;
+
+namespace {
+
+// 马超's charged drug prescription 11: 阿莫西林片 (FeeID 1) 2 boxes, 卡托普利滴眼液 (FeeID 208) 1.
+constexpr int kRecipeID = 11;
+const QString kPatient = QStringLiteral("马超");
+
+class ClinPharmacyTest : public ClinCenterFixture
+{
+protected:
+    TClinRecExecView* OpenQueried()
+    {
+        views.emplace_back(CreateView<TClinRecExecView>(nullptr));
+        TClinRecExecView* view = views.back().get();
+        view->NumberEdit()->SetText(ClinIDOf(kPatient));
+        view->DataQuery();
+        return view;
+    }
+    void TearDown() override
+    {
+        views.clear();
+        ClinCenterFixture::TearDown();
+    }
+    // The pharmacy's stock of the prescription's drugs, by FeeID.
+    std::vector<double> Stock()
+    {
+        std::vector<double> quans;
+        for (int feeID : {1, 208})
+            quans.push_back(
+                Text(QStringLiteral("SELECT Quan FROM Med_Stock WHERE OfficeID = '4001' AND FeeID = %1")
+                         .arg(feeID))
+                    .toDouble());
+        return quans;
+    }
+    // The stock before less the prescription's quantities.
+    static std::vector<double> Dispensed(const std::vector<double>& ABefore)
+    {
+        return {ABefore[0] - 2, ABefore[1] - 1};
+    }
+    int RecipeSign(const QString& AField)
+    {
+        return Int(
+            QStringLiteral("SELECT %1 FROM Clin_RecMaster WHERE RecipeID = %2").arg(AField).arg(kRecipeID));
+    }
+    std::vector<std::unique_ptr<TClinRecExecView>> views;
+};
+
+} // namespace
+
+TEST_P(ClinPharmacyTest, DispensedOnceTakenBackOnce)
+{
+    ASSERT_TRUE(LogIn(QStringLiteral("yf01")));
+    const std::vector<double> stocked = Stock();
+    ASSERT_GE(stocked[0], 2);
+    ASSERT_GE(stocked[1], 1);
+
+    TClinRecExecView* first = OpenQueried();
+    TClinRecExecView* second = OpenQueried(); // the same list at another counter
+    ASSERT_EQ(first->Recipes()->AsInteger(QStringLiteral("RecipeID")), kRecipeID);
+    ASSERT_TRUE(first->CanExecute());
+    ASSERT_TRUE(second->CanExecute());
+
+    first->ExecuteRecipe();
+    EXPECT_EQ(Stock(), Dispensed(stocked));
+    EXPECT_EQ(RecipeSign(QStringLiteral("ExecSign")), 1);
+    EXPECT_EQ(first->Recipes()->AsInteger(QStringLiteral("ExecSign")), 1);
+    EXPECT_EQ(Logged(QStringLiteral("处方执行成功|11|马超")), 1);
+    EXPECT_FALSE(first->CanExecute()) << "executed here";
+    EXPECT_TRUE(first->CanReturn());
+
+    // The second counter's list is old: the server refuses and the stock stays down once.
+    EXPECT_THROW(second->ExecuteRecipe(), rtl::Exception);
+    EXPECT_EQ(second->Recipes()->AsInteger(QStringLiteral("ExecSign")), 0) << "nothing marked on a refusal";
+    EXPECT_EQ(Stock(), Dispensed(stocked));
+    EXPECT_EQ(Logged(QStringLiteral("处方执行成功|11|马超")), 1);
+
+    // Taken back with Yes: the stock as it was.
+    rtl::ModalSeam::PushResult(QMessageBox::Yes);
+    first->ReturnRecipe();
+    EXPECT_EQ(Stock(), stocked);
+    EXPECT_EQ(RecipeSign(QStringLiteral("ReturnSign")), 1);
+    EXPECT_EQ(first->Recipes()->AsInteger(QStringLiteral("ReturnSign")), 1);
+    EXPECT_EQ(Logged(QStringLiteral("门诊退药成功.")), 1);
+    EXPECT_FALSE(first->CanReturn());
+
+    // A fresh list offers nothing more; the server refuses a second take-back anyway.
+    TClinRecExecView* later = OpenQueried();
+    EXPECT_FALSE(later->CanExecute());
+    EXPECT_FALSE(later->CanReturn());
+    EXPECT_THROW(OzyClinService->MedInExecute(kRecipeID), rtl::Exception);
+    EXPECT_THROW(OzyClinService->RecMasterExecute(kRecipeID), rtl::Exception);
+    EXPECT_EQ(Stock(), stocked);
+}
+
+TEST_P(ClinPharmacyTest, AnotherOfficesPrescriptionIsRefusedByTheServer)
+{
+    // The treatment room's prescription 12 of the same patient, sent by the pharmacy.
+    ASSERT_TRUE(LogIn(QStringLiteral("yf01")));
+    EXPECT_THROW(OzyClinService->RecMasterExecute(12), rtl::Exception);
+    EXPECT_THROW(OzyClinService->MedInExecute(kRecipeID), rtl::Exception) << "not dispensed yet";
+    EXPECT_EQ(Int(QStringLiteral("SELECT ExecSign FROM Clin_RecMaster WHERE RecipeID = 12")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ClinPharmacyTest,
+                         ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
