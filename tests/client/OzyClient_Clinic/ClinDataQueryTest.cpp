@@ -228,7 +228,8 @@ TEST_F(ClinDataQueryTest, CentrePatientsResolveATypedNumberExceptADoctorsID)
     const Case cases[] = {
         {"a card number", "A12345", 0, "202403050001", true, "202403050001"},
         {"a history by card", "A12345", 1, "202403050001", true, "202403050001"},
-        {"a number nobody has", "X9", 0, "", true, ""},
+        {"a number nobody has lists nothing, not today's whole list", "X9", 0, "", true, "X9"},
+        {"a history of a number nobody has", " X9 ", 1, "", true, "X9"},
         {"the patients of a doctor", "mz01", 7, "202403050001", false, "mz01"},
         {"no number", "", 0, "202403050001", false, ""},
         {"blanks", "  ", 0, "202403050001", false, "  "},

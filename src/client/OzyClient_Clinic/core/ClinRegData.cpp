@@ -83,6 +83,10 @@ void TcdClinRegPatient::OpenPatients(const QString& AOfficeID, const QString& AN
         if (!OzyClinService)
             throw rtl::Exception(QStringLiteral("没有找到数据服务:%1").arg(ClinicServiceName));
         num = OzyClinService->HookClinIDByCard(QString(), ANum, 0);
+        // An empty Num asks for today's whole list: a number that names no registration
+        // must list nothing, so it goes as typed and matches no ClinID.
+        if (num.isEmpty())
+            num = ANum.trimmed();
     }
     OpenByParam({QStringLiteral("OfficeID"), QStringLiteral("Num"), QStringLiteral("QueryFlag")},
                 {AOfficeID, num, AQueryFlag});
