@@ -1,6 +1,7 @@
 #pragma once
-// The hand-in tests start from the demo hospital without the demo's registrations, invoices
-// and hand-ins; invoices are fixture rows written straight into Clin_FeeMaster, as the
+// The hand-in tests start from the demo hospital without the demo's registrations, invoices,
+// the prescriptions charged on them (a charged one stops its registration's return) and
+// hand-ins; invoices are fixture rows written straight into Clin_FeeMaster, as the
 // charging counter leaves them (refund invoices with negated amounts).
 
 #include "tests/server/services/Clinic/ClinicFixture.h"
@@ -9,7 +10,7 @@ namespace testsupport {
 
 inline void ClearDemoInvoices(ozyserver::Database& db)
 {
-    for (const char* table : {"Clin_FeeDetail", "Clin_FeeMaster"})
+    for (const char* table : {"Clin_FeeDetail", "Clin_FeeMaster", "Clin_RecDetail", "Clin_RecMaster"})
         db.Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
 }
 
