@@ -93,9 +93,9 @@ TEST_P(FeeGroupViews, TheModesChooseTypesEditingAndWhetherTicksAreWritten)
         QStringList types; // the second-level types listed
         bool maintains;
     } cases[] = {
-        {0, {"2001", "2002", "3001"}, true},
-        {1, {"2001", "3001"}, false},
-        {2, {"2001", "2002", "3001"}, false},
+        {0, {"2001", "2002", "3001", "5001"}, true},
+        {1, {"2001", "3001", "5001"}, false},
+        {2, {"2001", "2002", "3001", "5001"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -118,7 +118,7 @@ TEST_P(FeeGroupViews, TheModesChooseTypesEditingAndWhetherTicksAreWritten)
         QStringList roots;
         for (int r = 0; r < model->rowCount(); ++r)
             roots << model->index(r, idColumn).data().toString();
-        EXPECT_EQ(roots, (QStringList{"20", "30"}));
+        EXPECT_EQ(roots, (QStringList{"20", "30", "50"}));
         EXPECT_EQ(view->MasterView()->ViewGroup()->Caption(), QStringLiteral("组合列表"));
         EXPECT_EQ(view->DetailView()->ViewGroup()->Caption(), QStringLiteral("组合明细"));
         EXPECT_EQ(view->DetailView()->InsertAction()->shortcut(), QKeySequence(Qt::Key_F9));
