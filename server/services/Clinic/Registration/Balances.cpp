@@ -2,6 +2,7 @@
 
 #include "services/Clinic/Registration/BalanceReleases.h"
 #include "services/Clinic/Registration/ClinicClock.h"
+#include "services/Clinic/Registration/ClinicValues.h"
 
 #include "core/DataValues.h"
 #include "core/TableRules.h"
@@ -21,11 +22,6 @@ namespace ozyserver::clinic {
 namespace {
 
 using da::TDADataType;
-
-[[noreturn]] void Refuse(const QString& message)
-{
-    throw EDataServiceError(message);
-}
 
 // Date-times are bound as the schema files write them, so that SQLite compares them as text
 // the same way PostgreSQL compares timestamps.

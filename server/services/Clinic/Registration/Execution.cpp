@@ -1,6 +1,7 @@
 #include "services/Clinic/Registration/Execution.h"
 
 #include "services/Clinic/Registration/ClinicClock.h"
+#include "services/Clinic/Registration/ClinicValues.h"
 #include "services/Clinic/Registration/RecipeRules.h"
 #include "services/Medicine/Stock.h"
 
@@ -22,26 +23,6 @@ namespace ozyserver::clinic {
 namespace {
 
 using da::TDADataType;
-
-QString Text(const rtl::Variant& v)
-{
-    return rtl::VarIsNull(v) ? QString() : rtl::VarToStr(v);
-}
-
-qint64 Integer(const rtl::Variant& v)
-{
-    return rtl::VarIsNull(v) ? 0 : v.toLongLong();
-}
-
-[[noreturn]] void Refuse(const QString& message)
-{
-    throw EDataServiceError(message);
-}
-
-QVariant SqlNow()
-{
-    return ToSql(WholeSecondsNow(), TDADataType::datDateTime);
-}
 
 bool SameID(const QString& a, const QString& b)
 {

@@ -1,6 +1,7 @@
 #include "services/Clinic/Registration/RecipeRules.h"
 
 #include "services/Clinic/Registration/ClinicClock.h"
+#include "services/Clinic/Registration/ClinicValues.h"
 
 #include "core/DataValues.h"
 #include "core/TableRules.h"
@@ -19,28 +20,6 @@ namespace ozyserver::clinic {
 namespace {
 
 using da::TDADataType;
-
-QString Text(const rtl::Variant& v)
-{
-    return rtl::VarIsNull(v) ? QString() : rtl::VarToStr(v);
-}
-
-qint64 Integer(const rtl::Variant& v)
-{
-    return rtl::VarIsNull(v) ? 0 : v.toLongLong();
-}
-
-[[noreturn]] void Refuse(const QString& message)
-{
-    throw EDataServiceError(message);
-}
-
-// The server's clock to the second, as the stamped columns keep it.
-// Now in whole seconds, as the database stores it.
-QVariant SqlNow()
-{
-    return ToSql(WholeSecondsNow(), TDADataType::datDateTime);
-}
 
 } // namespace
 

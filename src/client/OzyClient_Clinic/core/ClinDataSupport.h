@@ -11,6 +11,11 @@ namespace clindata {
 
 inline const QString ClinicServiceName = QStringLiteral("OzyService_Clinic");
 
+// Field names the outpatient views share.
+inline const QString kRecipeID = QStringLiteral("RecipeID");
+inline const QString kSelectFlag = QStringLiteral("SelectFlag");
+inline const QString kPatientName = QStringLiteral("PatientName");
+
 inline QString UserID()
 {
     return OzyUser ? OzyUser->ID() : QString();

@@ -1,6 +1,7 @@
 #include "client/OzyClient_Clinic/views/ClinRecDetailView.h"
 
 #include "client/OzyClient_Classes/views/RecipeGroupWrapper.h"
+#include "client/OzyClient_Clinic/core/ClinDataSupport.h"
 
 #include "framework/App_Class/views/StandardDialogs.h"
 #include "framework/App_Common/Action.h"
@@ -18,7 +19,7 @@
 namespace {
 
 const QString kSeqID = QStringLiteral("SeqID");
-const QString kSelectFlag = QStringLiteral("SelectFlag");
+using clindata::kSelectFlag;
 const QString kQuan = QStringLiteral("Quan");
 
 // Disables the data's controls for the scope (the grid follows once at the end).

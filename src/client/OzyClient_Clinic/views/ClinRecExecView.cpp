@@ -22,10 +22,10 @@
 
 namespace {
 
-const QString kRecipeID = QStringLiteral("RecipeID");
+using clindata::kRecipeID;
 const QString kExecSign = QStringLiteral("ExecSign");
 const QString kReturnSign = QStringLiteral("ReturnSign");
-const QString kPatientName = QStringLiteral("PatientName");
+using clindata::kPatientName;
 
 TOzyClinService* Service()
 {

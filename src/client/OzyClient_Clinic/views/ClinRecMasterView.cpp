@@ -26,8 +26,8 @@
 
 namespace {
 
-const QString kRecipeID = QStringLiteral("RecipeID");
-const QString kSelectFlag = QStringLiteral("SelectFlag");
+using clindata::kRecipeID;
+using clindata::kSelectFlag;
 
 TCustomData* SharedData(const QString& AName)
 {

@@ -19,8 +19,8 @@
 
 namespace {
 
-const QString kRecipeID = QStringLiteral("RecipeID");
-const QString kSelectFlag = QStringLiteral("SelectFlag");
+using clindata::kRecipeID;
+using clindata::kSelectFlag;
 
 // Lines come from the server without a tick: Null counts as not ticked.
 bool Ticked(const rtl::Variant& AValue)

@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString kPatientName = QStringLiteral("PatientName");
+using clindata::kPatientName;
 const QString kRegType = QStringLiteral("RegType");
 const QString kSumPrice = QStringLiteral("SumPrice");
 

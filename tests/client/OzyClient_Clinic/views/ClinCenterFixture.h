@@ -16,6 +16,9 @@
 
 namespace testsupport {
 
+// Today's demo patient whose charged drug prescription the outpatient pharmacy dispenses.
+inline const QString kExecutionPatient = QStringLiteral("马超");
+
 // One received command: its number, parameter 0 as text and as object (when it is one).
 struct ReceivedCommand
 {

@@ -19,7 +19,6 @@ namespace {
 
 // 马超's charged drug prescription 11: 阿莫西林片 (FeeID 1) 2 boxes, 卡托普利滴眼液 (FeeID 208) 1.
 constexpr int kRecipeID = 11;
-const QString kPatient = QStringLiteral("马超");
 
 class ClinPharmacyTest : public ClinCenterFixture
 {
@@ -28,7 +27,7 @@ protected:
     {
         views.emplace_back(CreateView<TClinRecExecView>(nullptr));
         TClinRecExecView* view = views.back().get();
-        view->NumberEdit()->SetText(ClinIDOf(kPatient));
+        view->NumberEdit()->SetText(ClinIDOf(kExecutionPatient));
         view->DataQuery();
         return view;
     }

@@ -24,7 +24,6 @@ namespace {
 
 // Today's patient whose charged prescriptions wait: 11 (drugs, the pharmacy 4001) and 12 (a
 // treatment, the treatment room 1004).
-const QString kPatient = QStringLiteral("马超");
 
 class ClinRecExecViewTest : public ClinCenterFixture
 {
@@ -83,7 +82,7 @@ TEST_P(ClinRecExecViewTest, ExecutingWaitsForAQueryAndAnOpenPrescriptionOfTheOff
     EXPECT_FALSE(Enabled(view->ExecuteAction()));
     EXPECT_TRUE(Enabled(view->CheckAction()));
 
-    Query(ClinIDOf(kPatient));
+    Query(ClinIDOf(kExecutionPatient));
     EXPECT_TRUE(view->Queried());
     ASSERT_EQ(Column(data, QStringLiteral("RecipeID")), QStringList{QStringLiteral("11")})
         << "only the pharmacy's prescription of the patient";
@@ -134,7 +133,7 @@ TEST_P(ClinRecExecViewTest, APharmacyDispensesATreatmentRoomExecutes)
         EXPECT_EQ(view->ExecuteAction()->text(), QString::fromUtf8(c.Caption));
         EXPECT_TRUE(view->ExecuteAction()->Tag() & BTN_SHOWCAPTION) << "the caption is on the button";
         EXPECT_EQ(view->ReturnAction()->isVisible(), c.ReturnShown);
-        Query(ClinIDOf(kPatient));
+        Query(ClinIDOf(kExecutionPatient));
         EXPECT_EQ(Column(view->Recipes(), QStringLiteral("RecipeID")),
                   QStringList{QString::fromLatin1(c.RecipeID)});
         EXPECT_EQ(
@@ -149,7 +148,7 @@ TEST_P(ClinRecExecViewTest, NoToTheTakeBackQuestionSendsNothing)
 {
     Exec(QStringLiteral("UPDATE Clin_RecMaster SET ExecSign = 1, ExecOpID = 'yf01' WHERE RecipeID = 11"));
     Open(QStringLiteral("yf01"));
-    Query(ClinIDOf(kPatient));
+    Query(ClinIDOf(kExecutionPatient));
     ASSERT_TRUE(Enabled(view->ReturnAction()));
     const QString stock =
         Text(QStringLiteral("SELECT Quan FROM Med_Stock WHERE OfficeID = '4001' AND FeeID = 1"));
@@ -169,7 +168,7 @@ TEST_P(ClinRecExecViewTest, NoToTheTakeBackQuestionSendsNothing)
 TEST_P(ClinRecExecViewTest, OnlyTheRecorderChangesATreatmentResult)
 {
     Open(QStringLiteral("zl01"));
-    Query(ClinIDOf(kPatient));
+    Query(ClinIDOf(kExecutionPatient));
     ASSERT_EQ(view->Recipes()->RecordCount(), 1);
     rtl::ModalSeam::Push([](rtl::ModalRequest&) -> rtl::ModalAnswer { return {QDialog::Rejected, {}}; });
     view->ShowChecks();
@@ -222,7 +221,7 @@ TEST_P(ClinRecExecViewTest, OnlyTheRecorderChangesATreatmentResult)
 TEST_P(ClinRecExecViewTest, AClinIDHoldingAQuoteOpensNoResultsAndNoError)
 {
     Open(QStringLiteral("zl01"));
-    Query(ClinIDOf(kPatient));
+    Query(ClinIDOf(kExecutionPatient));
     rtl::ModalSeam::Push([](rtl::ModalRequest&) -> rtl::ModalAnswer { return {QDialog::Rejected, {}}; });
     view->ShowChecks();
     TCustomData* recipes = view->Recipes();
