@@ -165,8 +165,7 @@ TEST_P(ClinBalanceServerTest, TheCashiersDayIsHandedInCheckedAndItsInvoicesOpene
 
 TEST_P(ClinBalanceServerTest, ACancelledHandInFreesItsInvoicesForTheNextOne)
 {
-    // Cancelling is the finance check's code: this counter's cashiers are given it.
-    Exec(QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('12', '3010')"));
+    // Cancelling is the finance check's code, which the demo gives the counter's cashiers.
     ASSERT_TRUE(LogIn(kCashier));
     const int first = HandInToday();
     auto* check = ViewOf<TFeeBalanceCheckView>("fee_balance_check");
