@@ -44,7 +44,7 @@ void TakeCheckRegistry::CheckTake(const TakeRequest& take) const
         throw EDataServiceError(refusal);
 }
 
-TakeCheckRegistry& ServerTakeChecks()
+TakeCheckRegistry& TakeChecks()
 {
     static TakeCheckRegistry registry;
     return registry;

@@ -51,6 +51,6 @@ private:
 };
 
 // The server's registry, which the take procedures ask and the insurance module fills.
-TakeCheckRegistry& ServerTakeChecks();
+TakeCheckRegistry& TakeChecks();
 
 } // namespace ozyserver

@@ -25,7 +25,7 @@ ChargingContext ChargingFor(ServiceContext& service)
 {
     remoting::SessionStore* sessions = &service.Dispatcher.Sessions();
     ChargingContext c;
-    c.TakeChecks = &ServerTakeChecks();
+    c.TakeChecks = &ozyserver::TakeChecks();
     // Only asked when another session's lock is in the way: a scan of the live sessions.
     c.Alive = [sessions](const QString& key) {
         bool found = false;
