@@ -242,5 +242,128 @@ TEST_P(ChargingConcurrencyTest, TwoRefundsOfOneInvoiceAtOnce)
               QStringList{QStringLiteral("0")});
 }
 
+// One desk end to end: register a patient, take a WeChat payment, charge the doctor's two
+// prescriptions in cash and WeChat, count a print, refund one prescription with the WeChat
+// payment ticked; the invoices, the payments and the cash add up.
+TEST_P(ChargingConcurrencyTest, RegisterChargePrintAndRefundPart)
+{
+    ConcurrentClients desks(
+        *m_server, 1, Service, QStringLiteral("0302"),
+        {QStringLiteral("4010"), QStringLiteral("403010"), QStringLiteral("403020"), QStringLiteral("9258")});
+    ConcurrentClient& desk = desks.At(0);
+    da::TDADataParameterArray out;
+    desk.Execute(
+        QStringLiteral("Pro_Clin_Reg"),
+        Params({{QStringLiteral("ClinID"), QString()},
+                {QStringLiteral("Xml"), RecordXml({{QStringLiteral("PatientName"), QStringLiteral("王五")},
+                                                   {QStringLiteral("RegType"), QStringLiteral("01")},
+                                                   {QStringLiteral("PayTypeID"), QStringLiteral("1")}})}}),
+        out);
+    const QString clinID = rtl::VarToStr(ConcurrentClient::Output(out, QStringLiteral("ClinID")));
+    ASSERT_EQ(clinID.size(), 12);
+    LoadFixture({{ChargingRecipeSql(201, clinID), ChargingRecipeSql(202, clinID),
+                  ChargingLineSql({21, 201, "2", "15.5", "31"}), ChargingLineSql({22, 202, "1", "19", "19"})},
+                 {}});
+    desk.Execute(QStringLiteral("Pro_Clin_Payment_GetID"), Params({{QStringLiteral("PayID"), QString()}}),
+                 out);
+    const QString payID = rtl::VarToStr(ConcurrentClient::Output(out, QStringLiteral("PayID")));
+    desk.Execute(QStringLiteral("Pro_Clin_Payment_Add"),
+                 Params({{QStringLiteral("PayID"), payID},
+                         {QStringLiteral("Xml"),
+                          RecordXml({{QStringLiteral("PayID"), payID},
+                                     {QStringLiteral("ClinID"), clinID},
+                                     {QStringLiteral("PayTypeID"), QStringLiteral("11")},
+                                     {QStringLiteral("PayMoney"), QStringLiteral("20")},
+                                     {QStringLiteral("RegSign"), QStringLiteral("0")},
+                                     {QStringLiteral("CancelSign"), QStringLiteral("0")},
+                                     {QStringLiteral("PowerTranID"), QStringLiteral("770001")}})}}),
+                 out);
+    // 50.00 due: 20.00 by WeChat, 30.00 in cash.
+    const HarnessValues list{{QStringLiteral("ClinID"), clinID},
+                             {QStringLiteral("RecipeIDList"), QStringLiteral("201,202")}};
+    Call(desk, QStringLiteral("Pro_Clin_RecMaster_Lock"), list, {});
+    HarnessValues form = list;
+    for (const auto& [name, value] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"SumPrice", "50"},
+                                                                    {"CashMoney", "30"},
+                                                                    {"DiscountMoney", "0"},
+                                                                    {"YBMoney", "0"},
+                                                                    {"PosMoney", "0"},
+                                                                    {"ETCMoney1", "0"},
+                                                                    {"ETCMoney2", "20"},
+                                                                    {"ETCMoney3", "0"},
+                                                                    {"GetMoney", "50"},
+                                                                    {"ChargeMoney", "20"}})
+        form.push_back({QLatin1String(name), M(rtl::Currency::Parse(QLatin1String(value)))});
+    form.push_back({QStringLiteral("FeeTypeID"), 0});
+    form.push_back({QStringLiteral("YBID"), 0});
+    form.push_back({QStringLiteral("ClinFeeID"), QString()});
+    desk.Execute(QStringLiteral("Pro_Clin_Fee_Take"), Params(form), out);
+    const QString fee = rtl::VarToStr(ConcurrentClient::Output(out, QStringLiteral("ClinFeeID")));
+    Call(desk, QStringLiteral("Pro_Clin_Fee_Print_After"), {{QStringLiteral("ClinFeeID"), fee}}, {});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT PrintTimes FROM Clin_FeeMaster WHERE ClinFeeID = ?"), {fee}),
+              QStringList{QStringLiteral("1")});
+    // Prescription 202 comes back, the WeChat payment ticked: 19.00 back, 20.00 to WeChat, 1.00
+    // taken in cash.
+    Call(desk, QStringLiteral("Pro_Clin_Fee_ReturnApply"),
+         {{QStringLiteral("ClinFeeID"), fee}, {QStringLiteral("WholeReturn"), 0}}, {});
+    const QString line =
+        Rows(QStringLiteral("SELECT FeeDetailID FROM Clin_FeeDetail_Return WHERE RecipeID = 202")).value(0);
+    // Only the desk's session may mark or take over its preparation while it is logged in.
+    const HarnessCaller sameOperator{
+        desk.OpID, QStringLiteral("0302"), {QStringLiteral("403020"), QStringLiteral("9258")}};
+    auto mark = [&](const QString& refusal) {
+        RunCase(ChangeCase("mark 202", sameOperator, HarnessAction::Update,
+                           QStringLiteral("Clin_FeeDetail_Return"), {{QStringLiteral("ReturnQuan"), 1.0}},
+                           {{QStringLiteral("FeeDetailID"), line.toLongLong()}}, refusal, {}));
+    };
+    mark(QStringLiteral("不是本次准备的"));
+    const HarnessValues apply{{QStringLiteral("ClinFeeID"), fee}, {QStringLiteral("WholeReturn"), 0}};
+    EXPECT_TRUE(Refusal(sameOperator, QStringLiteral("Pro_Clin_Fee_ReturnApply"), apply)
+                    .contains(QStringLiteral("正由")));
+    desk.Remote.Logout();
+    Run(sameOperator, QStringLiteral("Pro_Clin_Fee_ReturnApply"), apply);
+    mark(QString());
+    const HarnessValues refund{{QStringLiteral("NewFeeID"), QString()},
+                               {QStringLiteral("OldFeeID"), fee},
+                               {QStringLiteral("SumPrice"), M(rtl::Currency(19))},
+                               {QStringLiteral("DiscountMoney"), M({})},
+                               {QStringLiteral("CashMoney"), M(rtl::Currency(-1))},
+                               {QStringLiteral("YBMoney"), M({})},
+                               {QStringLiteral("PosMoney"), M({})},
+                               {QStringLiteral("ETCMoney1"), M({})},
+                               {QStringLiteral("ETCMoney2"), M(rtl::Currency(20))},
+                               {QStringLiteral("ETCMoney3"), M({})},
+                               {QStringLiteral("ETCType1"), QString()},
+                               {QStringLiteral("ETCCode1"), QString()},
+                               {QStringLiteral("ETCType2"), QString()},
+                               {QStringLiteral("ETCCode2"), QString()},
+                               {QStringLiteral("GetMoney"), M(rtl::Currency(1))},
+                               {QStringLiteral("ChargeMoney"), M({})},
+                               {QStringLiteral("PayIDList"), payID}};
+    const QString back = rtl::VarToStr(
+        Run(sameOperator, QStringLiteral("Pro_Clin_Fee_Return"), refund).value(QStringLiteral("NewFeeID")));
+    EXPECT_EQ(back.left(8), Today());
+    // Held now: 31.00 for prescription 201; in cash 30 + 1, nothing by WeChat.
+    rtl::Currency sum, cash, wx;
+    for (const QString& row :
+         Rows(QStringLiteral("SELECT SumPrice, CashMoney, ETCMoney2 FROM Clin_FeeMaster WHERE "
+                             "ClinID = ?"),
+              {clinID})) {
+        const QStringList v = row.split(u'|');
+        sum += rtl::Currency::Parse(v[0]);
+        cash += rtl::Currency::Parse(v[1]);
+        wx += rtl::Currency::Parse(v[2]);
+    }
+    EXPECT_EQ(sum, rtl::Currency(31));
+    EXPECT_EQ(cash, rtl::Currency(31));
+    EXPECT_EQ(wx, rtl::Currency());
+    rtl::Currency paid;
+    for (const QString& v :
+         Rows(QStringLiteral("SELECT PayMoney FROM Clin_Payment WHERE ClinID = ? AND RegSign = 0"), {clinID}))
+        paid += rtl::Currency::Parse(v);
+    EXPECT_EQ(paid, rtl::Currency());
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ChargingConcurrencyTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL));

@@ -384,3 +384,72 @@ TEST_P(ChargingTest, LocksBelongToTheirSession)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ChargingTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL));
+
+// The demo as the cashier station meets it: today's patient 0002 owes prescription 9 with the
+// expert registration's 5% off and has paid 50.00 by WeChat; the charge goes through as sf01.
+class ChargingDemoTest : public ProcedureHarness
+{
+};
+
+TEST_P(ChargingDemoTest, TodaysWeChatPatientIsCharged)
+{
+    Service = QStringLiteral("OzyService_Clinic");
+    const HarnessCaller sf01{QStringLiteral("sf01"), QStringLiteral("0302"), {QStringLiteral("403010")}};
+    const QString clinID = Today() + QStringLiteral("0002");
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT ParamName FROM Sys_Param WHERE ParamName LIKE 'Clin.Fee.PayAs%' AND "
+                            "ParamValue = 'True' ORDER BY ParamName")),
+        (QStringList{QStringLiteral("Clin.Fee.PayAsPos"), QStringLiteral("Clin.Fee.PayAsWX"),
+                     QStringLiteral("Clin.Fee.PayAsZFB")}));
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT w.PowerID FROM Sys_WorkGroupPower w JOIN Sys_WorkGroupOp o ON "
+                            "o.WorkGroupID = w.WorkGroupID WHERE o.OpID = 'sf01' AND w.PowerID IN ('403010', "
+                            "'403020', '9258') ORDER BY w.PowerID")),
+        (QStringList{QStringLiteral("403010"), QStringLiteral("403020"), QStringLiteral("9258")}));
+    RunCases({
+        {"the prescription's total",
+         sf01,
+         HarnessAction::Execute,
+         QStringLiteral("Pro_Clin_Fee_CalcRecipePrice"),
+         {{QStringLiteral("ClinID"), clinID},
+          {QStringLiteral("RecipeIDList"), QStringLiteral("9")},
+          {QStringLiteral("SumPrice"), 0}},
+         {},
+         {{QStringLiteral("SumPrice"), QStringLiteral("113.9765")}}},
+        {"the expert registration's discount",
+         sf01,
+         HarnessAction::Execute,
+         QStringLiteral("Pro_Clin_Fee_CalcDiscount"),
+         {{QStringLiteral("ClinID"), clinID},
+          {QStringLiteral("RecipeIDList"), QStringLiteral("9")},
+          {QStringLiteral("CardNum"), QString()},
+          {QStringLiteral("FeeTypeID"), 0},
+          {QStringLiteral("Discount"), 0}},
+         {},
+         {{QStringLiteral("Discount"), QStringLiteral("5.7")}}},
+    });
+    TakeForm form;
+    form.ClinID = clinID;
+    form.RecipeIDList = QStringLiteral("9");
+    form.SumPrice = "113.9765";
+    form.DiscountMoney = "5.7";
+    form.ETCMoney2 = "50";
+    form.CashMoney = "58.2765";
+    form.GetMoney = "60";
+    form.ChargeMoney = "1.7235";
+    HarnessValues take = form.Values();
+    take.insert(take.begin(), {QStringLiteral("ClinFeeID"), QString()});
+    HarnessCase c{"charged with WeChat and cash", sf01, HarnessAction::Execute,
+                  QStringLiteral("Pro_Clin_Fee_Take"), take};
+    c.Outputs = {{QStringLiteral("ClinFeeID"), AnyValue}};
+    c.After = {
+        {QStringLiteral("SELECT ChargeSign FROM Clin_RecMaster WHERE RecipeID = 9"), {QStringLiteral("1")}},
+        {QStringLiteral(
+             "SELECT COUNT(*) FROM Clin_Payment WHERE ClinID = ? AND RegSign = 0 AND ClinFeeID = ''")
+             .replace(QStringLiteral("?"), QStringLiteral("'") + clinID + QStringLiteral("'")),
+         {QStringLiteral("0")}}};
+    RunCase(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ChargingDemoTest,
+                         ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL));

@@ -351,4 +351,22 @@ TEST_P(RefundTest, InsuranceInvoicesComeBackWhole)
         EXPECT_EQ(Total(QStringLiteral("Clin_FeeMaster"), column), 0.0) << column;
 }
 
+TEST_P(RefundTest, RefundTablesAsTheStationReadsThem)
+{
+    const QString fee = ChargeA();
+    Apply(fee);
+    EXPECT_EQ(ReadColumn(QStringLiteral("Clin_FeeDetail_Return"), {}, Cashier1, QStringLiteral("RemainQuan")),
+              (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")}));
+    // Charge payments only (not the registration's own), refunds never.
+    EXPECT_EQ(ReadColumn(QStringLiteral("Clin_PayDetail_Return"), {}, Cashier1, QStringLiteral("PayID")),
+              (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+    EXPECT_EQ(ReadColumn(QStringLiteral("Clin_PayDetail_Return"), {}, Cashier1, QStringLiteral("SelectFlag")),
+              (QStringList{QStringLiteral("<null>"), QStringLiteral("<null>")}));
+    for (const char* table : {"Clin_FeeDetail_Return", "Clin_PayDetail_Return"})
+        EXPECT_TRUE(ReadColumn(QString::fromLatin1(table), {}, VillageDoctor, QStringLiteral("ClinFeeID"))
+                        .value(0)
+                        .startsWith(QStringLiteral("refused")))
+            << table;
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, RefundTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL));
