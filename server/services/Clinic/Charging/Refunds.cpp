@@ -474,6 +474,8 @@ void Return(ProcedureCall& call)
                                   "WHERE FeeDetailID = ?"));
     bool allBack = true;
     QHash<int, bool> recipeBack;
+    // Line numbers as a charge's: the refund invoice's number and a count.
+    qint64 lineID = newID.toLongLong() * 10000;
     for (const ReturnLine& l : lines) {
         const Currency after = l.ReturnedQuan + l.ReturnQuan;
         const bool lineBack = after >= l.Quan;
@@ -484,9 +486,8 @@ void Return(ProcedureCall& call)
         // The charge line was read under its lock: its returned quantity is current.
         RunSql(db, QStringLiteral("UPDATE Clin_FeeDetail SET ReturnedQuan = ? WHERE FeeDetailID = ?"),
                {QuanToSql(after), l.FeeDetailID}, what);
-        for (const QVariant& v :
-             QVariantList{TakeCount(db, QStringLiteral("Clin_FeeDetail")), newID, QuanToSql(-l.ReturnQuan),
-                          CurrencyToSql(-l.Amount()), l.FeeDetailID})
+        for (const QVariant& v : QVariantList{++lineID, newID, QuanToSql(-l.ReturnQuan),
+                                              CurrencyToSql(-l.Amount()), l.FeeDetailID})
             insert.addBindValue(v);
         if (!insert.exec())
             Refuse(what);

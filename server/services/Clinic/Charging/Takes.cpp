@@ -234,6 +234,34 @@ QList<int> RecipesOf(const ProcedureCall& call)
     return RecipeIDs(Text(call.Input(QStringLiteral("RecipeIDList"))));
 }
 
+// Invoice lines in one statement; their numbers are the invoice's followed by a four-digit count,
+// unique with the invoice's and taken without a counter that every take would queue on.
+void InsertInvoiceLines(QSqlDatabase& db, const QString& feeID, const QList<QVariantList>& rows)
+{
+    if (rows.size() > 9999)
+        Refuse(QStringLiteral("发票明细超过 9999 行"));
+    const qint64 base = feeID.toLongLong() * 10000;
+    // In pieces of 50 rows: SQLite takes a bounded number of values per statement.
+    for (qsizetype from = 0; from < rows.size(); from += 50) {
+        QStringList marks;
+        QVariantList values;
+        for (qsizetype i = from; i < std::min(rows.size(), from + 50); ++i) {
+            const QVariantList& r = rows[i];
+            marks << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            values << base + i + 1 << feeID << r[1] << r[0];
+            for (int c = 2; c < 12; ++c)
+                values << r[c];
+        }
+        RunSql(
+            db,
+            QStringLiteral(
+                "INSERT INTO Clin_FeeDetail (FeeDetailID, ClinFeeID, RecipeID, RecDetailID, SeqID, "
+                "FeeID, FeeName, Specs, StatTypeID, CUnit, Quan, CPrice, SumPrice, ExecOfficeID) VALUES ") +
+                marks.join(QStringLiteral(", ")),
+            values, QStringLiteral("保存发票明细失败"));
+    }
+}
+
 } // namespace
 
 void CalcRecipePrice(ProcedureCall& call)
@@ -315,10 +343,12 @@ void Take(ProcedureCall& call)
     const rtl::Currency total = RecipeTotal(db, ids);
     const OpenPayments paid = LoadOpenPayments(db, reg.ClinID, true);
     CheckAmounts(db, reg, a, total, paid);
-    const QString feeID = TakeInvoiceNumber(db);
+    QStringList recipeList;
+    for (int id : ids)
+        recipeList << QString::number(id);
     TakeRequest take;
     take.ChargeType = QString::number(a.FeeTypeID);
-    take.ChargeID = feeID;
+    take.ChargeID = recipeList.join(QLatin1Char(',')); // the invoice has no number before it passes
     take.PatientID = reg.ClinID;
     take.Total = total;
     take.InsuranceShare = a.YBMoney;
@@ -327,10 +357,27 @@ void Take(ProcedureCall& call)
     take.Db = &db;
     (Context().TakeChecks ? *Context().TakeChecks : ozyserver::TakeChecks()).CheckTake(take);
 
-    const QVariant now = SqlNow();
-    QStringList recipeList;
-    for (int id : ids)
-        recipeList << QString::number(id);
+    // The invoice's lines are the prescriptions' lines as they stand, one each.
+    QSqlQuery lines =
+        RunSql(db,
+               QStringLiteral("SELECT RecDetailID, RecipeID, SeqID, FeeID, FeeName, Specs, StatTypeID, "
+                              "CUnit, Quan, CPrice, SumPrice, ExecOfficeID FROM Clin_RecDetail WHERE "
+                              "RecipeID IN (%1) ORDER BY RecipeID, SeqID, RecDetailID")
+                   .arg(Marks(ids.size())),
+               Values(ids), QStringLiteral("读取处方明细失败"));
+    QList<QVariantList> rows;
+    while (lines.next()) {
+        QVariantList row;
+        for (int i = 0; i < 12; ++i)
+            row << (i >= 8 && i <= 10 ? CurrencyToSql(CurrencyFromSql(lines.value(i))) : lines.value(i));
+        rows << row;
+    }
+    if (rows.isEmpty())
+        Refuse(QStringLiteral("所选处方没有收费项目"));
+
+    // Everything is read and checked: from the day's number on, every take of the day waits for
+    // this one's commit, so only the writes follow.
+    const QString feeID = TakeInvoiceNumber(db);
     const QString what = QStringLiteral("保存发票失败");
     RunSql(db,
            QStringLiteral(
@@ -362,59 +409,29 @@ void Take(ProcedureCall& call)
             CurrencyToSql(a.ChargeMoney),
             call.Caller.OpID,
             call.Caller.OfficeID,
-            now},
+            SqlNow()},
            what);
-
-    // The invoice's lines are the prescriptions' lines as they stand, one each.
-    QSqlQuery lines =
-        RunSql(db,
-               QStringLiteral("SELECT RecDetailID, RecipeID, SeqID, FeeID, FeeName, Specs, StatTypeID, "
-                              "CUnit, Quan, CPrice, SumPrice, ExecOfficeID FROM Clin_RecDetail WHERE "
-                              "RecipeID IN (%1) ORDER BY RecipeID, SeqID, RecDetailID")
-                   .arg(Marks(ids.size())),
-               Values(ids), QStringLiteral("读取处方明细失败"));
-    QList<QVariantList> rows;
-    while (lines.next()) {
-        QVariantList row;
-        for (int i = 0; i < 12; ++i)
-            row << lines.value(i);
-        rows << row;
-    }
-    if (rows.isEmpty())
-        Refuse(QStringLiteral("所选处方没有收费项目"));
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO Clin_FeeDetail (FeeDetailID, ClinFeeID, RecipeID, "
-                                  "RecDetailID, SeqID, FeeID, FeeName, Specs, "
-                                  "StatTypeID, CUnit, Quan, CPrice, SumPrice, ExecOfficeID) VALUES (?, ?, ?, "
-                                  "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const QVariantList& r : rows) {
-        insert.addBindValue(TakeCount(db, QStringLiteral("Clin_FeeDetail")));
-        insert.addBindValue(feeID);
-        insert.addBindValue(r[1]);
-        insert.addBindValue(r[0]);
-        for (int i = 2; i < 12; ++i)
-            insert.addBindValue(i >= 8 && i <= 10 ? CurrencyToSql(CurrencyFromSql(r[i])) : r[i]);
-        if (!insert.exec())
-            Refuse(what + QStringLiteral(": ") + insert.lastError().text());
-    }
+    InsertInvoiceLines(db, feeID, rows);
 
     // Charged once: a prescription charged meanwhile leaves its row out and the take is refused.
-    for (int id : ids) {
-        QSqlQuery u =
+    QSqlQuery charged =
+        RunSql(db,
+               QStringLiteral("UPDATE Clin_RecMaster SET ChargeSign = 1, ClinFeeID = ?, LockSign = 0, "
+                              "LockOpID = '', LockTime = NULL, LockSession = '' WHERE RecipeID IN (%1) "
+                              "AND ChargeSign = 0")
+                   .arg(Marks(ids.size())),
+               QVariantList{feeID} + Values(ids), QStringLiteral("保存处方收费标记失败"));
+    if (charged.numRowsAffected() != ids.size())
+        Refuse(QStringLiteral("所选处方已收费"));
+    if (!paid.PayIDs.isEmpty()) {
+        QSqlQuery linked =
             RunSql(db,
-                   QStringLiteral("UPDATE Clin_RecMaster SET ChargeSign = 1, ClinFeeID = ?, LockSign = 0, "
-                                  "LockOpID = '', LockTime = NULL, LockSession = '' WHERE RecipeID = ? "
-                                  "AND ChargeSign = 0"),
-                   {feeID, id}, QStringLiteral("保存处方收费标记失败"));
-        if (u.numRowsAffected() != 1)
-            Refuse(QStringLiteral("处方 %1 已收费").arg(id));
-    }
-    for (const QString& payID : paid.PayIDs) {
-        QSqlQuery u = RunSql(
-            db, QStringLiteral("UPDATE Clin_Payment SET ClinFeeID = ? WHERE PayID = ? AND ClinFeeID = ''"),
-            {feeID, payID}, QStringLiteral("保存支付记录失败"));
-        if (u.numRowsAffected() != 1)
-            Refuse(QStringLiteral("支付 %1 已用于其他发票").arg(payID));
+                   QStringLiteral("UPDATE Clin_Payment SET ClinFeeID = ? WHERE PayID IN (%1) AND "
+                                  "ClinFeeID = ''")
+                       .arg(Marks(paid.PayIDs.size())),
+                   QVariantList{feeID} + Values(paid.PayIDs), QStringLiteral("保存支付记录失败"));
+        if (linked.numRowsAffected() != paid.PayIDs.size())
+            Refuse(QStringLiteral("所选支付已用于其他发票"));
     }
     call.SetOutput(QStringLiteral("ClinFeeID"), feeID);
     call.RowsAffected = 1;

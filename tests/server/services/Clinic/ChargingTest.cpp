@@ -307,7 +307,7 @@ TEST_P(ChargingTest, InsuranceShareOnlyThroughATakeCheck)
     EXPECT_EQ(seen.PatientID, RegA);
     EXPECT_EQ(seen.Total, rtl::Currency(130));
     EXPECT_EQ(seen.InsuranceShare, rtl::Currency(60));
-    EXPECT_EQ(seen.ChargeID, TodayFee(1));
+    EXPECT_EQ(seen.ChargeID, QStringLiteral("101,102"));
     EXPECT_EQ(rtl::VarToStr(out.value(QStringLiteral("ClinFeeID"))), TodayFee(1));
     EXPECT_EQ(Rows(QStringLiteral("SELECT FeeTypeID, YBMoney, CashMoney FROM Clin_FeeMaster")),
               QStringList{QStringLiteral("10|60|30")});
