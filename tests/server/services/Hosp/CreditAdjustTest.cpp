@@ -5,10 +5,6 @@
 
 #include "tests/server/services/Hosp/WardFixture.h"
 
-#include "core/procedures/Money.h"
-
-#include <QSqlQuery>
-
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 
@@ -44,46 +40,6 @@ HarnessRows AdjustmentsAre(const QString& hospID, const QStringList& rows)
 
 class CreditAdjustTest : public WardHarness
 {
-protected:
-    // Per stay with adjustments: "HospID first+a1+a2...=credit" when every row's BeforeMoney is
-    // the previous row's AfterMoney (the first: the credit before any adjustment), each
-    // AfterMoney = BeforeMoney + AdjustMoney, and the last AfterMoney is the stay's credit;
-    // otherwise a line saying which row breaks the chain.
-    QString CreditChain()
-    {
-        QSqlQuery q = m_server->GetDatabase().Exec(
-            QStringLiteral("SELECT a.HospID, a.AdjustMoney, a.BeforeMoney, a.AfterMoney, p.CreditMoney FROM "
-                           "Hosp_CreditAdjust a "
-                           "JOIN Hosp_Patient p ON p.HospID = a.HospID ORDER BY a.HospID, a.AdjustID"));
-        QStringList lines;
-        QString hospID, line;
-        rtl::Currency last, credit;
-        auto close = [&] {
-            if (!hospID.isEmpty())
-                lines << (last == credit ? QString(line + QLatin1Char('=') + last.ToString())
-                                         : QString(hospID + QStringLiteral(" ends at ") + last.ToString() +
-                                                   QStringLiteral(", credit ") + credit.ToString()));
-        };
-        while (q.next()) {
-            const rtl::Currency money = ozyserver::CurrencyFromSql(q.value(1));
-            const rtl::Currency before = ozyserver::CurrencyFromSql(q.value(2));
-            const rtl::Currency afterwards = ozyserver::CurrencyFromSql(q.value(3));
-            if (q.value(0).toString() != hospID) {
-                close();
-                hospID = q.value(0).toString();
-                line = hospID + QLatin1Char(' ') + before.ToString();
-            } else if (before != last) {
-                line += QStringLiteral(" [starts at ") + before.ToString() + QLatin1Char(']');
-            }
-            if (before + money != afterwards)
-                line += QStringLiteral(" [") + afterwards.ToString() + QStringLiteral(" is not the sum]");
-            line += (money < rtl::Currency() ? QString() : QStringLiteral("+")) + money.ToString();
-            last = afterwards;
-            credit = ozyserver::CurrencyFromSql(q.value(4));
-        }
-        close();
-        return lines.join(u'\n');
-    }
 };
 
 TEST_P(CreditAdjustTest, Cases)
@@ -102,60 +58,66 @@ TEST_P(CreditAdjustTest, Cases)
     const HarnessCaller nurse1 = WardNurse1(), nurse2 = WardNurse2();
     auto after = [](const QString& money) { return HarnessValues{{QStringLiteral("AfterAdjust"), money}}; };
     RunCases({
-        Call("a guarantee raises the credit", nurse1, Adjust,
-             Adjustment(p1, QStringLiteral("01"), QStringLiteral("2000"), QStringLiteral("家属担保")), {},
-             {CreditIs(p1, QStringLiteral("2000")),
-              AdjustmentsAre(p1, {QStringLiteral("01|2000|0|2000|家属担保|2001|hs01")})},
-             after(QStringLiteral("2000"))),
-        Call("a withdrawal lowers it, to the ten-thousandth", nurse1, Adjust,
-             Adjustment(p1, QStringLiteral("05"), QStringLiteral("-500.2575")), {},
-             {CreditIs(p1, QStringLiteral("1499.7425"))}, after(QStringLiteral("1499.7425"))),
-        Call("down to exactly 0", nurse1, Adjust,
-             Adjustment(p1, QStringLiteral("99"), QStringLiteral("-1499.7425")), {},
-             {CreditIs(p1, QStringLiteral("0"))}, after(QStringLiteral("0"))),
-        Call("never below 0", nurse1, Adjust, Adjustment(p1, QStringLiteral("05"), QStringLiteral("-0.0001")),
-             QStringLiteral("不能小于 0"), {CreditIs(p1, QStringLiteral("0"))}),
-        Call("an adjustment of 0", nurse1, Adjust, Adjustment(p2, QStringLiteral("01"), QStringLiteral("0")),
-             QStringLiteral("调整金额不能为 0"), {CreditIs(p2, QStringLiteral("100.5"))}),
-        Call("a ten-thousandth is kept", nurse1, Adjust,
-             Adjustment(p2, QStringLiteral("01"), QStringLiteral("0.0001")), {},
-             {CreditIs(p2, QStringLiteral("100.5001"))}, after(QStringLiteral("100.5001"))),
-        Call("another ward's patient", nurse2, Adjust,
-             Adjustment(p2, QStringLiteral("01"), QStringLiteral("10")),
-             QStringLiteral("不是本病区的病人，不能调整额度"), {CreditIs(p2, QStringLiteral("100.5001"))}),
-        Call("an administrator of another office neither", HospAdmin(), Adjust,
-             Adjustment(p2, QStringLiteral("01"), QStringLiteral("10")),
-             QStringLiteral("不是本病区的病人，不能调整额度"), {CreditIs(p2, QStringLiteral("100.5001"))}),
-        Call("the other ward adjusts its own", nurse2, Adjust,
-             Adjustment(p3, QStringLiteral("02"), QStringLiteral("-49.99")), {},
-             {CreditIs(p3, QStringLiteral("0.01")),
-              AdjustmentsAre(p3, {QStringLiteral("02|-49.99|50|0.01||2002|hs02")})},
-             after(QStringLiteral("0.01"))),
-        Call("a reason not in the dictionary", nurse1, Adjust,
-             Adjustment(p2, QStringLiteral("XX"), QStringLiteral("10")),
-             QStringLiteral("额度调整原因 XX 不存在或已停用"), {CreditIs(p2, QStringLiteral("100.5001"))}),
-        Call("a stopped reason", nurse1, Adjust, Adjustment(p2, QStringLiteral("04"), QStringLiteral("10")),
-             QStringLiteral("额度调整原因 04 不存在或已停用"), {}),
-        Call("no reason", nurse1, Adjust, Adjustment(p2, QString(), QStringLiteral("10")),
-             QStringLiteral("请选择调整原因"), {}),
-        Call("not after the discharge audit", nurse1, Adjust,
-             Adjustment(audited, QStringLiteral("01"), QStringLiteral("10")),
-             QStringLiteral("“审核出院”，不能调整额度"), {CreditIs(audited, QStringLiteral("300"))}),
-        Call("before the ward took the patient", nurse1, Adjust,
-             Adjustment(admitted, QStringLiteral("01"), QStringLiteral("10")), {},
-             {CreditIs(admitted, QStringLiteral("10"))}, after(QStringLiteral("10"))),
-        Call("an unknown stay", nurse1, Adjust,
-             Adjustment(QStringLiteral("2026999999"), QStringLiteral("01"), QStringLiteral("10")),
-             QStringLiteral("住院号 2026999999 不存在"), {}),
-        Call("without the ward-business code", Nurse1(), Adjust,
-             Adjustment(p2, QStringLiteral("01"), QStringLiteral("10")), Adjust,
-             {CreditIs(p2, QStringLiteral("100.5001"))}),
+        WardCall("a guarantee raises the credit", nurse1, Adjust,
+                 Adjustment(p1, QStringLiteral("01"), QStringLiteral("2000"), QStringLiteral("家属担保")), {},
+                 {CreditIs(p1, QStringLiteral("2000")),
+                  AdjustmentsAre(p1, {QStringLiteral("01|2000|0|2000|家属担保|2001|hs01")})},
+                 after(QStringLiteral("2000"))),
+        WardCall("a withdrawal lowers it, to the ten-thousandth", nurse1, Adjust,
+                 Adjustment(p1, QStringLiteral("05"), QStringLiteral("-500.2575")), {},
+                 {CreditIs(p1, QStringLiteral("1499.7425"))}, after(QStringLiteral("1499.7425"))),
+        WardCall("down to exactly 0", nurse1, Adjust,
+                 Adjustment(p1, QStringLiteral("99"), QStringLiteral("-1499.7425")), {},
+                 {CreditIs(p1, QStringLiteral("0"))}, after(QStringLiteral("0"))),
+        WardCall("never below 0", nurse1, Adjust,
+                 Adjustment(p1, QStringLiteral("05"), QStringLiteral("-0.0001")),
+                 QStringLiteral("不能小于 0"), {CreditIs(p1, QStringLiteral("0"))}),
+        WardCall("an adjustment of 0", nurse1, Adjust,
+                 Adjustment(p2, QStringLiteral("01"), QStringLiteral("0")),
+                 QStringLiteral("调整金额不能为 0"), {CreditIs(p2, QStringLiteral("100.5"))}),
+        WardCall("a ten-thousandth is kept", nurse1, Adjust,
+                 Adjustment(p2, QStringLiteral("01"), QStringLiteral("0.0001")), {},
+                 {CreditIs(p2, QStringLiteral("100.5001"))}, after(QStringLiteral("100.5001"))),
+        WardCall("another ward's patient", nurse2, Adjust,
+                 Adjustment(p2, QStringLiteral("01"), QStringLiteral("10")),
+                 QStringLiteral("不是本病区的病人，不能调整额度"),
+                 {CreditIs(p2, QStringLiteral("100.5001"))}),
+        WardCall("an administrator of another office neither", HospAdmin(), Adjust,
+                 Adjustment(p2, QStringLiteral("01"), QStringLiteral("10")),
+                 QStringLiteral("不是本病区的病人，不能调整额度"),
+                 {CreditIs(p2, QStringLiteral("100.5001"))}),
+        WardCall("the other ward adjusts its own", nurse2, Adjust,
+                 Adjustment(p3, QStringLiteral("02"), QStringLiteral("-49.99")), {},
+                 {CreditIs(p3, QStringLiteral("0.01")),
+                  AdjustmentsAre(p3, {QStringLiteral("02|-49.99|50|0.01||2002|hs02")})},
+                 after(QStringLiteral("0.01"))),
+        WardCall("a reason not in the dictionary", nurse1, Adjust,
+                 Adjustment(p2, QStringLiteral("XX"), QStringLiteral("10")),
+                 QStringLiteral("额度调整原因 XX 不存在或已停用"),
+                 {CreditIs(p2, QStringLiteral("100.5001"))}),
+        WardCall("a stopped reason", nurse1, Adjust,
+                 Adjustment(p2, QStringLiteral("04"), QStringLiteral("10")),
+                 QStringLiteral("额度调整原因 04 不存在或已停用"), {}),
+        WardCall("no reason", nurse1, Adjust, Adjustment(p2, QString(), QStringLiteral("10")),
+                 QStringLiteral("请选择调整原因"), {}),
+        WardCall("not after the discharge audit", nurse1, Adjust,
+                 Adjustment(audited, QStringLiteral("01"), QStringLiteral("10")),
+                 QStringLiteral("“审核出院”，不能调整额度"), {CreditIs(audited, QStringLiteral("300"))}),
+        WardCall("before the ward took the patient", nurse1, Adjust,
+                 Adjustment(admitted, QStringLiteral("01"), QStringLiteral("10")), {},
+                 {CreditIs(admitted, QStringLiteral("10"))}, after(QStringLiteral("10"))),
+        WardCall("an unknown stay", nurse1, Adjust,
+                 Adjustment(QStringLiteral("2026999999"), QStringLiteral("01"), QStringLiteral("10")),
+                 QStringLiteral("住院号 2026999999 不存在"), {}),
+        WardCall("without the ward-business code", Nurse1(), Adjust,
+                 Adjustment(p2, QStringLiteral("01"), QStringLiteral("10")), Adjust,
+                 {CreditIs(p2, QStringLiteral("100.5001"))}),
     });
 
     // The history of every stay chains: each row starts where the one before ended and the last
     // ends at the credit, so the credit is the first credit plus the adjustments, to the
     // ten-thousandth (summed here in fixed point, not by the database).
-    const QString chained = CreditChain();
+    const QString chained = CreditChain(m_server->GetDatabase());
     EXPECT_EQ(chained.toStdString(),
               QStringList({p1 + QStringLiteral(" 0+2000-500.2575-1499.7425=0"),
                            p2 + QStringLiteral(" 100.5+0.0001=100.5001"),
@@ -201,10 +163,10 @@ TEST_P(CreditAdjustTest, FormTableAndReasons)
 
     LoadFixture(
         {StayWithCredit(QStringLiteral("2026000001"), QStringLiteral("2001"), 1, QStringLiteral("0")), {}});
-    RunCase(Call("one adjustment", WardNurse1(), Adjust,
-                 Adjustment(QStringLiteral("2026000001"), QStringLiteral("02"), QStringLiteral("12.34"),
-                            QStringLiteral("单位")),
-                 {}, {}));
+    RunCase(WardCall("one adjustment", WardNurse1(), Adjust,
+                     Adjustment(QStringLiteral("2026000001"), QStringLiteral("02"), QStringLiteral("12.34"),
+                                QStringLiteral("单位")),
+                     {}, {}));
     EXPECT_EQ(ReadColumn(QStringLiteral("Hosp_CreditAdjust"), {}, Clerk(), QStringLiteral("PatientName")),
               QStringList{QStringLiteral("病人01")});
     EXPECT_EQ(ReadColumn(QStringLiteral("Hosp_CreditAdjust"), {}, WardNurse2(), QStringLiteral("TypeName")),

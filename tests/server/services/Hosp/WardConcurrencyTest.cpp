@@ -53,12 +53,12 @@ TEST_P(WardConcurrencyTest, OneNurseAcceptsATransfer)
     for (int i = 1; i <= Rounds; ++i)
         rows << StayRow(Stay(i), QStringLiteral("病人%1").arg(i), QStringLiteral("2001"), 1);
     LoadFixture({rows, {}});
-    RunCase(
-        Call("the first", WardNurse1(), QStringLiteral("Pro_Hosp_OfficeChange_Apply"),
-             {{QStringLiteral("HospID"), Stay(1)}, {QStringLiteral("InOfficeID"), QStringLiteral("2002")}},
-             {}, {}));
+    RunCase(WardCall(
+        "the first", WardNurse1(), QStringLiteral("Pro_Hosp_OfficeChange_Apply"),
+        {{QStringLiteral("HospID"), Stay(1)}, {QStringLiteral("InOfficeID"), QStringLiteral("2002")}}, {},
+        {}));
     for (int i = 2; i <= Rounds; ++i)
-        RunCase(Call(
+        RunCase(WardCall(
             "apply", WardNurse1(), QStringLiteral("Pro_Hosp_OfficeChange_Apply"),
             {{QStringLiteral("HospID"), Stay(i)}, {QStringLiteral("InOfficeID"), QStringLiteral("2002")}}, {},
             {}));
@@ -98,7 +98,7 @@ TEST_P(WardConcurrencyTest, ApplyRacesCancel)
         rows << StayRow(Stay(i), QStringLiteral("病人%1").arg(i), QStringLiteral("2001"), 1);
     LoadFixture({rows, {}});
     for (int i = 1; i <= 2 * Rounds; i += 2)
-        RunCase(Call(
+        RunCase(WardCall(
             "pending at the start", WardNurse1(), QStringLiteral("Pro_Hosp_OfficeChange_Apply"),
             {{QStringLiteral("HospID"), Stay(i)}, {QStringLiteral("InOfficeID"), QStringLiteral("2002")}}, {},
             {}));
