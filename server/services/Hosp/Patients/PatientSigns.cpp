@@ -40,13 +40,32 @@ QString ActorText(SignActor actor)
 }
 
 // A settlement holds lines of the stay: the settlement procedures clear HospFeeID when they
-// cancel one, so a line still carrying it belongs to a valid settlement.
+// cancel one, so a line still carrying it belongs to a valid settlement. A settlement record
+// (Hosp_FeeMaster, where the money module is installed) that is settled (FeeSign 1) or on
+// account (3), not cancelled (2), counts as well, lines or not.
 bool HasSettlement(QSqlDatabase& db, const QString& hospID)
 {
     QSqlQuery q = RunSql(
         db, QStringLiteral("SELECT 1 FROM Hosp_FeeDetail WHERE HospID = ? AND HospFeeID <> '' LIMIT 1"),
         {hospID}, QStringLiteral("读取费用明细失败"));
-    return q.next();
+    if (q.next())
+        return true;
+    q.finish();
+    // Whether the money module's table is there: a failing statement would end a PostgreSQL
+    // transaction, so the catalogue is asked first.
+    QSqlQuery t =
+        RunSql(db,
+               IsSqlite(db) ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                             "name = 'Hosp_FeeMaster' COLLATE NOCASE")
+                            : QStringLiteral("SELECT 1 WHERE to_regclass('hosp_feemaster') IS NOT NULL"),
+               {}, QStringLiteral("读取结算记录失败"));
+    if (!t.next())
+        return false;
+    t.finish();
+    QSqlQuery m = RunSql(
+        db, QStringLiteral("SELECT 1 FROM Hosp_FeeMaster WHERE HospID = ? AND FeeSign IN (1, 3) LIMIT 1"),
+        {hospID}, QStringLiteral("读取结算记录失败"));
+    return m.next();
 }
 
 // Another stay on the ward holding the bed (a recalled patient's bed may have been given away).
