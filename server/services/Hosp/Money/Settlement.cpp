@@ -261,7 +261,9 @@ void FeeMasterHelp(HandlerTableCall& call)
             call.Rows.AddText(hospID);
         else if (n == u"PatientName")
             call.Rows.AddText(name);
-        else if (n == u"SumPrice" || n == u"CashMoney")
+        else if (n == u"SumPrice")
+            call.Rows.AddValue(rtl::VarFromCurrency(sum));
+        else if (n == u"CashMoney")
             call.Rows.AddValue(rtl::VarFromCurrency(sum - paid));
         else if (n == u"ChargeMoney")
             call.Rows.AddValue(rtl::VarFromCurrency(paid - sum));
