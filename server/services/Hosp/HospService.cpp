@@ -1,6 +1,7 @@
 #include "services/Hosp/HospService.h"
 
 #include "services/Hosp/Fees/FeeLines.h"
+#include "services/Hosp/Money/HospMoney.h"
 #include "services/Hosp/Patients/Admission.h"
 #include "services/Hosp/Patients/PatientSigns.h"
 #include "services/Hosp/Patients/PatientTables.h"
@@ -16,6 +17,7 @@ ServiceModule HospServiceModule()
                 hosp::RegisterPatientTables(c.Data);
                 hosp::RegisterFeeLines(c.Data);
                 hosp::RegisterWardBusiness(c.Data);
+                hosp::RegisterHospMoney(c.Data);
                 hosp::RegisterPending(c.Data);
             }};
 }
