@@ -91,7 +91,14 @@ void TClinCashierView::EnterNumber(const QString& AText)
 
 void TClinCashierView::OpenPatient(const QString& ANumber)
 {
-    TClinDoctorStation::OpenPatient(ANumber);
+    // No number is no patient: the look-up by form number would take any registration whose
+    // prescription has no form number.
+    if (ANumber.trimmed().isEmpty()) {
+        Reg()->OpenTodayByClinID(QStringLiteral("_"));
+        ShowPatient();
+    } else {
+        TClinDoctorStation::OpenPatient(ANumber);
+    }
     if (IVoiceClinFee* voice = clincashier::Voice())
         voice->ShowPatient(Reg());
 }
