@@ -41,6 +41,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -159,21 +160,26 @@ int main(int argc, char** argv)
         view->show();
         QApplication::processEvents();
         Stats charge;
+        QString lastInvoice;
         for (int i = 0; i <= runs; ++i) {
             AddBill(server, clinID);
             view->OpenPatient(clinID);
-            const int before = Int(server, QStringLiteral("SELECT COUNT(*) FROM Clin_FeeMaster"));
-            // The selection as it starts (every prescription ticked), then OK on the charging dialog.
-            rtl::ModalSeam::Push([](rtl::ModalRequest& request) -> rtl::ModalAnswer {
-                auto* d = qobject_cast<TBaseDialog*>(request.window);
-                d->DialogOKClick();
-                return {d->ModalResult() == mrOk ? QDialog::Accepted : QDialog::Rejected, {}};
-            });
-            rtl::ModalSeam::Push([](rtl::ModalRequest& request) -> rtl::ModalAnswer {
-                auto* d = qobject_cast<TBaseDialog*>(request.window);
-                d->DialogOKClick();
-                return {d->ModalResult() == mrOk ? QDialog::Accepted : QDialog::Rejected, {}};
-            });
+            QString refusal;
+            // The selection as it starts (every prescription ticked), then OK on the charging dialog:
+            // each dialog is shown for real and OK pressed once it runs.
+            for (int d = 0; d < 2; ++d)
+                rtl::ModalSeam::Push([&refusal](rtl::ModalRequest& request) -> rtl::ModalAnswer {
+                    auto* dialog = qobject_cast<TBaseDialog*>(request.window);
+                    QTimer::singleShot(0, dialog, [dialog, &refusal] {
+                        try {
+                            dialog->DialogOKClick();
+                        } catch (const std::exception& e) {
+                            refusal = rtl::ExceptionMessage(e);
+                            dialog->DialogCancelClick();
+                        }
+                    });
+                    return {request.run(), {}};
+                });
             QElapsedTimer t;
             t.start();
             view->Charge();
@@ -181,9 +187,19 @@ int main(int argc, char** argv)
             const double ms = Ms(t);
             if (i > 0) // the first run fetches the schemas
                 charge.Add(ms);
-            if (Int(server, QStringLiteral("SELECT COUNT(*) FROM Clin_FeeMaster")) != before + 1 ||
-                view->Reg()->RecordCount() != 0)
-                throw rtl::Exception(QStringLiteral("run %1: no invoice was taken").arg(i));
+            const QString invoice = view->GetFeeTakeDialog()->ClinFeeID();
+            // Read back as the client sees the server: the invoice of this run, with its total.
+            TcdClinFeeMaster taken(nullptr);
+            taken.OpenByClinFeeID(invoice);
+            if (invoice.isEmpty() || invoice == lastInvoice || view->Reg()->RecordCount() != 0 ||
+                taken.RecordCount() != 1 || taken.SumPrice() <= rtl::Currency())
+                throw rtl::Exception(QStringLiteral("run %1: no invoice was taken [%2] [%3] %4 %5 %6 %7")
+                                         .arg(i)
+                                         .arg(refusal, invoice, lastInvoice)
+                                         .arg(view->Reg()->RecordCount())
+                                         .arg(taken.RecordCount())
+                                         .arg(taken.SumPrice().ToString()));
+            lastInvoice = invoice;
         }
         std::printf("  %-50s %8.1f ms median %8.1f ms p90   (target < 300)\n",
                     "charge of 50 items, selection to invoice", charge.Quantile(0.5), charge.Quantile(0.9));
