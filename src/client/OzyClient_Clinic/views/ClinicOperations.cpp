@@ -1,6 +1,7 @@
 #include "client/OzyClient_Clinic/views/ClinicOperations.h"
 
 #include "client/OzyClient_Clinic/views/ClinBalanceViews.h"
+#include "client/OzyClient_Clinic/views/ClinCashierView.h"
 #include "client/OzyClient_Clinic/views/ClinCenterView.h"
 #include "client/OzyClient_Clinic/views/ClinDoctorStation.h"
 #include "client/OzyClient_Clinic/views/ClinFeeDetailQueryView.h"
@@ -35,8 +36,12 @@ void RegisterClinicOperations()
     const TClinOperationRow rows[] = {
         {"clin_reg2", "门诊挂号", "门诊", "star", "4010", "M01", ViewClassOf<TClinRegView2>(), 0, true},
         {"clin_center", "门诊患者", "门诊", "clin", "4020", "M02", ViewClassOf<TClinCenterView>(), 0, true},
+        {"clin_VillageDoctor", "门诊医生", "门诊", "doctor", "4025", "M021", ViewClassOf<TClinDoctorView>(),
+         0, true},
         {"clin_recipe", "门诊医生", "门诊", "doctor", "4021", "M021", ViewClassOf<TClinDoctorStation>(),
          0x103, false},
+        {"clin_fee", "门诊收费", "门诊", "yen", "403010", "M022", ViewClassOf<TClinFeeTakeView>(), 0x100,
+         false},
         {"clin_recipe_exec", "执行处方", "门诊", "clin_recipe_exec", "4022", "M023",
          ViewClassOf<TClinRecExecView>(), 0, true},
         {"clin_reg_query", "挂号查询", "门诊", "reg_query", "4040", "M030", ViewClassOf<TClinRegQueryView>(),

@@ -72,7 +72,9 @@ struct Row
 const Row kRows[] = {
     {"clin_reg2", "门诊挂号", "门诊", "star", "4010", "M01", "TClinRegView2", 0, true},
     {"clin_center", "门诊患者", "门诊", "clin", "4020", "M02", "TClinCenterView", 0, true},
+    {"clin_VillageDoctor", "门诊医生", "门诊", "doctor", "4025", "M021", "TClinDoctorView", 0, true},
     {"clin_recipe", "门诊医生", "门诊", "doctor", "4021", "M021", "TClinDoctorStation", 0x103, false},
+    {"clin_fee", "门诊收费", "门诊", "yen", "403010", "M022", "TClinFeeTakeView", 0x100, false},
     {"clin_recipe_exec", "执行处方", "门诊", "clin_recipe_exec", "4022", "M023", "TClinRecExecView", 0, true},
     {"clin_reg_query", "挂号查询", "门诊", "reg_query", "4040", "M030", "TClinRegQueryView", 0, true},
     {"clin_fee_query", "门诊收费查询", "门诊", "clin_fee_query", "4040", "M031", "TClinFeeQueryView", 0,
@@ -183,5 +185,34 @@ TEST_F(ClinicOperationsTest, TheDoctorStationIsHiddenFromUsersWithoutThePrescrip
         SCOPED_TRACE(c.Lines);
         LoginWith(QString::fromLatin1(c.Lines));
         EXPECT_EQ(op->Visible(), c.Visible);
+    }
+}
+
+TEST_F(ClinicOperationsTest, TheCashierAndTheVillageDoctorShowByTheirCodes)
+{
+    struct Case
+    {
+        const char* Lines;
+        bool Cashier;
+        bool VillageDoctor;
+    };
+    const Case cases[] = {
+        {"Accesses=403010", true, false},
+        {"Accesses=4025", false, true},
+        {"Accesses=403020,4021", false, false},
+        {"Accesses=4030", true, false}, // the prefix holds 403010
+        {"Accesses=40", true, true},
+        {"Accesses=\r\nIsAdmin=True", true, true},
+    };
+    TBaseOperation* cashier = AppCore->Operations()->SearchOperation(QStringLiteral("clin_fee"));
+    TBaseOperation* doctor = AppCore->Operations()->SearchOperation(QStringLiteral("clin_VillageDoctor"));
+    ASSERT_NE(cashier, nullptr);
+    ASSERT_NE(doctor, nullptr);
+    EXPECT_FALSE(cashier->Visible()) << "hidden until a login";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lines);
+        LoginWith(QString::fromLatin1(c.Lines));
+        EXPECT_EQ(cashier->Visible(), c.Cashier);
+        EXPECT_EQ(doctor->Visible(), c.VillageDoctor);
     }
 }
