@@ -5,6 +5,7 @@
 #include "platform/rtl/AccessRule.h"
 #include "platform/rtl/DateTime.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
 #include <QReadWriteLock>
@@ -20,7 +21,14 @@ CallerInfo CallerInfo::FromSession(const Session& session)
     c.OfficeID = session.Value(SessionKey::OfficeID).toString();
     c.IsAdmin = session.Value(SessionKey::IsAdmin).toBool();
     c.Accesses = session.Value(SessionKey::Accesses).toStringList();
+    c.SessionKey = SessionKeyOf(session.Id());
     return c;
+}
+
+QString SessionKeyOf(const QByteArray& sessionId)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(sessionId, QCryptographicHash::Sha256).toHex().left(32));
 }
 
 namespace {

@@ -33,11 +33,17 @@ struct CallerInfo
     QString OfficeID;
     bool IsAdmin = false;
     QStringList Accesses;
+    // Names the calling session without revealing its id (SessionKeyOf); empty for calls made
+    // in process without a session.
+    QString SessionKey;
 
     static CallerInfo FromSession(const remoting::Session& session);
     // The access-code rule the client's user shares (rtl::HaveAccessCode).
     bool HaveAccess(const QString& code) const;
 };
+
+// A non-secret name of a session, for rows that belong to it (a lock): hex of a hash of its id.
+QString SessionKeyOf(const QByteArray& sessionId);
 
 // A handler table's call: every parameter of the definition converted to its type (its
 // default when the client sent none); one cell per field, in field order, into Rows.

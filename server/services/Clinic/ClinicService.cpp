@@ -1,5 +1,7 @@
 #include "services/Clinic/ClinicService.h"
 
+#include "services/Clinic/Charging/Charging.h"
+
 #include "services/Clinic/Registration/BalanceReleases.h"
 #include "services/Clinic/Registration/Balances.h"
 #include "services/Clinic/Registration/Execution.h"
@@ -18,6 +20,7 @@ ServiceModule ClinicServiceModule()
                 clinic::RegisterRecipes(c.Data);   // prescriptions, invoices' prints, the centre
                 clinic::RegisterExecution(c.Data); // patient list, execution, results, copies
                 clinic::RegisterBalances(c.Data); // hand-ins, their check and release, the registration query
+                clinic::RegisterCharging(c.Data, clinic::ChargingFor(c)); // charging and refunds
             }};
 }
 
