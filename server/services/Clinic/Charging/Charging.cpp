@@ -1,25 +1,12 @@
 #include "services/Clinic/Charging/Charging.h"
 
-#include "services/Clinic/Registration/ClinicValues.h"
+#include "services/Clinic/Charging/ChargingCommon.h"
+#include "services/Clinic/Charging/Refunds.h"
+#include "services/Clinic/Charging/Takes.h"
 
-#include "core/TableRules.h"
 #include "core/procedures/WriteProcedure.h"
 
 namespace ozyserver::clinic {
-
-namespace charging {
-
-void NotYet(ProcedureCall&)
-{
-    Refuse(QStringLiteral("门诊收费尚未提供"));
-}
-
-void NotYetRule(TableRuleChange& c)
-{
-    c.Refuse(QStringLiteral("门诊退费尚未提供"));
-}
-
-} // namespace charging
 
 ChargingContext ChargingFor(ServiceContext& service)
 {
@@ -41,15 +28,27 @@ ChargingContext ChargingFor(ServiceContext& service)
 
 void RegisterCharging(DataServices& services, ChargingContext context)
 {
-    (void)context;
-    services.RegisterTableRule(QStringLiteral("ClinFeeDetailReturnRule"), charging::NotYetRule);
-    for (const char* name :
-         {"Pro_Clin_Fee_CalcRecipePrice", "Pro_Clin_Fee_CalcDiscount", "Pro_Clin_Fee_TakeCheck_Before",
-          "Pro_Clin_RecMaster_Lock", "Pro_Clin_RecMaster_UnLock", "Pro_Clin_Fee_TakeCheck",
-          "Pro_Clin_Fee_Take", "Pro_Clin_Fee_ReturnApply", "Pro_Clin_FeeDetail_Return_Check",
-          "Pro_Clin_Fee_CalcReturnPrice", "Pro_Clin_Fee_CalcReturnDiscount",
-          "Pro_Clin_PayDetail_CalcReturnMoney", "Pro_Clin_Fee_ReturnCheck", "Pro_Clin_Fee_Return"})
-        RegisterWriteProcedure(services, QString::fromLatin1(name), charging::NotYet);
+    charging::SetContext(std::move(context));
+    services.RegisterTableRule(QStringLiteral("ClinFeeDetailReturnRule"), charging::FeeDetailReturnRule);
+    const std::pair<const char*, ProcedureHandler> procedures[] = {
+        {"Pro_Clin_Fee_CalcRecipePrice", charging::CalcRecipePrice},
+        {"Pro_Clin_Fee_CalcDiscount", charging::CalcDiscount},
+        {"Pro_Clin_Fee_TakeCheck_Before", charging::TakeCheckBefore},
+        {"Pro_Clin_RecMaster_Lock", charging::LockRecipes},
+        {"Pro_Clin_RecMaster_UnLock", charging::UnlockRecipes},
+        {"Pro_Clin_Fee_TakeCheck", charging::TakeCheck},
+        {"Pro_Clin_Fee_Take", charging::Take},
+        {"Pro_Clin_Fee_ReturnApply", charging::ReturnApply},
+        {"Pro_Clin_FeeDetail_Return_Check", charging::DetailReturnCheck},
+        {"Pro_Clin_Fee_CalcReturnPrice", charging::CalcReturnPrice},
+        {"Pro_Clin_Fee_CalcReturnDiscount", charging::CalcReturnDiscount},
+        {"Pro_Clin_PayDetail_CalcReturnMoney", charging::CalcReturnMoney},
+        {"Pro_Clin_Fee_ReturnCheck", charging::ReturnCheck},
+        {"Pro_Clin_Fee_Return", charging::Return},
+    };
+    // Every one through the write lock: the reads decide on rows a take or refund may change.
+    for (const auto& [name, handler] : procedures)
+        RegisterWriteProcedure(services, QString::fromLatin1(name), handler);
 }
 
 } // namespace ozyserver::clinic

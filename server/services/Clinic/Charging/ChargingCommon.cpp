@@ -80,6 +80,12 @@ QString Marks(qsizetype n)
     return m.join(QStringLiteral(", "));
 }
 
+QString TextInput(const ProcedureCall& call, const char* name)
+{
+    const QString t = Text(call.Input(QLatin1String(name)));
+    return t.isNull() ? QStringLiteral("") : t;
+}
+
 rtl::Currency Money(const ProcedureCall& call, const char* name)
 {
     const rtl::Variant v = call.Input(QLatin1String(name));

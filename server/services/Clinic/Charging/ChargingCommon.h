@@ -41,6 +41,8 @@ template <class T> QVariantList Values(const QList<T>& list)
     return v;
 }
 
+// A text input; Null reads as '' (the columns keep '' for nothing).
+QString TextInput(const ProcedureCall& call, const char* name);
 // A money input; Null reads as 0.
 rtl::Currency Money(const ProcedureCall& call, const char* name);
 QString Money2(const rtl::Currency& c); // as messages show money: two decimals

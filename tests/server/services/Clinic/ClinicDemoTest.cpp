@@ -94,7 +94,8 @@ TEST_P(ClinicDemoTest, PaidRegistrationsHoldTheirPriceAndNumbersGoOn)
     draw.Caller = Clerk();
     draw.Target = QStringLiteral("Pro_Clin_Payment_GetID");
     draw.Inputs = {{QStringLiteral("PayID"), QString()}};
-    draw.Outputs = {{QStringLiteral("PayID"), QString(Today() + QStringLiteral("000002"))}};
+    // 000001 is the registration payment, 000002 the charging demo's WeChat payment.
+    draw.Outputs = {{QStringLiteral("PayID"), QString(Today() + QStringLiteral("000003"))}};
     RunCases({reg, draw});
 }
 
