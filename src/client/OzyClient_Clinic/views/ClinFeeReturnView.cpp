@@ -152,7 +152,8 @@ QString TClinFeeReturnDialog::TickedPayIDs()
     if (!table || !table->Active())
         return {};
     da::WalkRecords(table, [&ids](da::TDADataTable* t) {
-        if (t->FieldByName(clindata::kSelectFlag)->AsInteger() == 1)
+        // Ticked as the grid's check box stores it (any true value), as the view counts ticks.
+        if (t->FieldByName(clindata::kSelectFlag)->AsBoolean())
             ids << t->FieldByName(clinfeereturn::kPayID)->AsString();
     });
     return ids.join(QLatin1Char(','));
