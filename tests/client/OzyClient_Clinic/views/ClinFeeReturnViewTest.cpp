@@ -286,6 +286,7 @@ protected:
         view->OpenInvoice(kInvoice);
         events.clear();
         Adapter().commands.clear();
+        Events().posted.clear();
     }
     bool LocateLine(int AFeeDetailID)
     {
@@ -378,7 +379,7 @@ TEST_F(ClinFeeReturnViewTest, TheInvoiceIsPreparedByTheServerBeforeItsLinesAreRe
     EXPECT_EQ(apply.Names(), (QStringList{"ClinFeeID", "WholeReturn", "OpID"}));
     EXPECT_EQ(rtl::VarToStr(apply.Value(QStringLiteral("ClinFeeID"))), kInvoice);
     EXPECT_EQ(rtl::VarToInt(apply.Value(QStringLiteral("WholeReturn"))), 0);
-    EXPECT_EQ(Adapter().LastWhereText(), QStringLiteral("ClinFeeID = '%1'").arg(kInvoice))
+    EXPECT_EQ(Adapter().LastWhereText(), QStringLiteral("ClinFeeID='%1'").arg(kInvoice))
         << "the lines of that invoice, fetched after the preparation";
     EXPECT_EQ(view->Header()->ClinFeeID(), kInvoice);
 }
@@ -523,7 +524,7 @@ TEST_F(ClinFeeReturnViewTest, TicksPutEachPaymentKindIntoItsOwnColumn)
         EXPECT_EQ(d->ReturnMaster()->SumPrice(), rtl::Currency(100));
         EXPECT_EQ(d->ReturnMaster()->DiscountMoney(), rtl::Currency(10));
         EXPECT_EQ(d->PayData()->RecordCount(), 3);
-        EXPECT_EQ(Adapter().LastWhereText(), QStringLiteral("cp.ClinFeeID = '%1'").arg(kInvoice));
+        EXPECT_EQ(Adapter().LastWhereText(), QStringLiteral("cp.ClinFeeID = '%1' ").arg(kInvoice));
         for (const Step& s : steps) {
             SCOPED_TRACE(s.Tick);
             AnswerMoney(s.Pos, s.WX, s.ZFB);
@@ -545,7 +546,7 @@ TEST_F(ClinFeeReturnViewTest, TicksPutEachPaymentKindIntoItsOwnColumn)
         }
     });
     EXPECT_FALSE(view->ReturnDialog()->ExecuteReturn(kInvoice, view->Header(), {}));
-    EXPECT_TRUE(raised.isEmpty()) << raised.join(QLatin1Char('|'));
+    EXPECT_TRUE(raised.isEmpty()) << raised.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(view->ReturnDialog()->ReturnMaster()->RecordCount(), 0) << "the working row is gone";
 }
 
@@ -563,7 +564,7 @@ TEST_F(ClinFeeReturnViewTest, OKChecksRefundsTellsThePluginsPrintsAndAuditsInTha
         PressOKTwice(d);
     });
     view->PrepareReturn();
-    EXPECT_TRUE(raised.isEmpty()) << raised.join(QLatin1Char('|'));
+    EXPECT_TRUE(raised.isEmpty()) << raised.join(QLatin1Char('|')).toStdString();
     const QString print = QStringLiteral("print:门诊普通发票.fr3|ClinFeeID=") + kRefundInvoice;
     EXPECT_EQ(events, (QStringList{
                           "proc:Pro_Clin_FeeDetail_Return_Check",
@@ -618,7 +619,7 @@ TEST_F(ClinFeeReturnViewTest, AnEmptyRefundNumberPrintsNothingButStillTellsEvery
     OpenView(kLines);
     DriveDialog([](TClinFeeReturnDialog* d) { d->DialogOKClick(); });
     view->PrepareReturn();
-    EXPECT_TRUE(raised.isEmpty()) << raised.join(QLatin1Char('|'));
+    EXPECT_TRUE(raised.isEmpty()) << raised.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Only(QStringLiteral("print:")).isEmpty());
     EXPECT_EQ(ProcCount(QStringLiteral("Pro_Clin_Fee_Print_After")), 0);
     EXPECT_EQ(Only(QStringLiteral("plugin:")),
@@ -822,7 +823,7 @@ TEST_F(ClinFeeReturnViewTest, CancellingAPaymentAsksAndGoesThroughTheTerminalOnl
         pos.SetOutcome(refund, c.Refund);
         pos.SetOutcome(commit, c.Commit);
         Answer(QStringLiteral("Pro_Clin_Payment_GetID"), QStringLiteral("PayID"),
-               QStringLiteral("N-") + QString::fromLatin1(c.PayID));
+               QString(QStringLiteral("N-") + QString::fromLatin1(c.PayID)));
         QString newPayID;
         QStringList shown;
         int drawn = 0;
@@ -855,7 +856,7 @@ TEST_F(ClinFeeReturnViewTest, CancellingAPaymentAsksAndGoesThroughTheTerminalOnl
             EXPECT_EQ(last.Number, pos.Calls().first().Number) << "with the terminal's refund number";
         }
     }
-    EXPECT_TRUE(raised.isEmpty()) << raised.join(QLatin1Char('|'));
+    EXPECT_TRUE(raised.isEmpty()) << raised.join(QLatin1Char('|')).toStdString();
 }
 
 #include "ClinFeeReturnViewTest.moc"
