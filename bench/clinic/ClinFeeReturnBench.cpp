@@ -78,7 +78,9 @@ int Int(ozyserver::OzyServer& AServer, const QString& ASql)
 QString AddRecipes(ozyserver::OzyServer& AServer, const QString& AClinID, int& ARecipe, int& ALine)
 {
     QStringList ids;
+    // The demo's blood and urine tests at their outpatient prices (raw rows get no server pricing).
     const int items[] = {10010, 10011};
+    const char* prices[] = {"142.9", "156.69"};
     for (int r = 0; r < kRecipes; ++r) {
         const int recipe = ++ARecipe;
         ids << QString::number(recipe);
@@ -94,11 +96,12 @@ QString AddRecipes(ozyserver::OzyServer& AServer, const QString& AClinID, int& A
                 QStringLiteral(
                     "INSERT INTO Clin_RecDetail (RecDetailID, RecipeID, SeqID, StatTypeID, FeeID, "
                     "FeeName, Specs, Quan, DayCount, SumPrice, CUnit, CPrice, ExecOfficeID) VALUES "
-                    "(%1, %2, %3, '0203', %4, '检验', '', 1, 1, 0, '项', 0, '6001')")
+                    "(%1, %2, %3, '0203', %4, '检验', '', 1, 1, %5, '项', %5, '6001')")
                     .arg(++ALine)
                     .arg(recipe)
                     .arg(l)
-                    .arg(items[l % 2]));
+                    .arg(items[l % 2])
+                    .arg(QString::fromLatin1(prices[l % 2])));
     }
     return ids.join(QLatin1Char(','));
 }
