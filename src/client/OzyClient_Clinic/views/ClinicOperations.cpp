@@ -6,6 +6,7 @@
 #include "client/OzyClient_Clinic/views/ClinDoctorStation.h"
 #include "client/OzyClient_Clinic/views/ClinFeeDetailQueryView.h"
 #include "client/OzyClient_Clinic/views/ClinFeeQueryView.h"
+#include "client/OzyClient_Clinic/views/ClinFeeReturnView.h"
 #include "client/OzyClient_Clinic/views/ClinRecExecView.h"
 #include "client/OzyClient_Clinic/views/ClinRegQueryView.h"
 #include "client/OzyClient_Clinic/views/ClinRegView2.h"
@@ -50,6 +51,8 @@ void RegisterClinicOperations()
          ViewClassOf<TClinFeeQueryView>(), 0, true},
         {"clin_fee_detail_qry", "门诊项目明细查询", "门诊", "clin_fee_detail_qry", "4040", "M032",
          ViewClassOf<TClinFeeDetailQueryView>(), 0, true},
+        {"clin_fee_return", "门诊退费", "门诊", "clin_fee_return", "403020", "M025",
+         ViewClassOf<TClinFeeReturnView>(), 0, true},
         {"clin_reg_balance", "挂号缴款", "门诊,财务", "balance", "403040", "Q01",
          ViewClassOf<TClinRegBalanceView>(), 0, true},
         {"clin_fee_balance", "门诊收费缴款", "门诊,财务", "fee_query", "403030", "Q02",

@@ -81,6 +81,8 @@ const Row kRows[] = {
      true},
     {"clin_fee_detail_qry", "门诊项目明细查询", "门诊", "clin_fee_detail_qry", "4040", "M032",
      "TClinFeeDetailQueryView", 0, true},
+    {"clin_fee_return", "门诊退费", "门诊", "clin_fee_return", "403020", "M025", "TClinFeeReturnView", 0,
+     true},
     {"clin_reg_balance", "挂号缴款", "门诊,财务", "balance", "403040", "Q01", "TClinRegBalanceView", 0, true},
     {"clin_fee_balance", "门诊收费缴款", "门诊,财务", "fee_query", "403030", "Q02", "TClinFeeBalanceView", 0,
      true},
@@ -214,5 +216,25 @@ TEST_F(ClinicOperationsTest, TheCashierAndTheVillageDoctorShowByTheirCodes)
         LoginWith(QString::fromLatin1(c.Lines));
         EXPECT_EQ(cashier->Visible(), c.Cashier);
         EXPECT_EQ(doctor->Visible(), c.VillageDoctor);
+    }
+}
+
+TEST_F(ClinicOperationsTest, TheRefundStationShowsToRefundClerksNotToChargingCashiers)
+{
+    struct Case
+    {
+        const char* Lines;
+        bool Visible;
+    };
+    const Case cases[] = {
+        {"Accesses=403020", true}, {"Accesses=403010", false},      {"Accesses=4030", true},
+        {"Accesses=9258", false},  {"Accesses=4040,403030", false}, {"Accesses=\r\nIsAdmin=True", true},
+    };
+    TBaseOperation* op = AppCore->Operations()->SearchOperation(QStringLiteral("clin_fee_return"));
+    ASSERT_NE(op, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lines);
+        LoginWith(QString::fromLatin1(c.Lines));
+        EXPECT_EQ(op->Visible(), c.Visible);
     }
 }
