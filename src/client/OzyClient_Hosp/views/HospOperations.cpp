@@ -1,5 +1,6 @@
 #include "client/OzyClient_Hosp/views/HospOperations.h"
 
+#include "client/OzyClient_Hosp/views/HospFeeViews.h"
 #include "client/OzyClient_Hosp/views/HospPatientViews.h"
 #include "client/OzyClient_Hosp/views/HospRegViews.h"
 
@@ -51,6 +52,25 @@ void RegisterHospOperations()
          "",
          0x40003,
          ViewClassOf<TcvHospRegChange>(),
+         {}},
+        {"hosp_feemaster_take",
+         "出院结算",
+         "住院",
+         "5030",
+         "N022",
+         "hosp_fee",
+         0x40003,
+         {},
+         {},
+         [](const QString& AID) -> TBaseOperation* { return new TOperationHospFee(AID); }},
+        {"hosp_feemaster_query",
+         "住院收费查询",
+         "住院",
+         "5040",
+         "N06",
+         "hosp_fee",
+         0,
+         ViewClassOf<TcvHospFeeMaster>(),
          {}},
         {"hosp_patient",
          "住院管理",
