@@ -44,4 +44,10 @@ void TakeCheckRegistry::CheckTake(const TakeRequest& take) const
         throw EDataServiceError(refusal);
 }
 
+TakeCheckRegistry& TakeChecks()
+{
+    static TakeCheckRegistry registry;
+    return registry;
+}
+
 } // namespace ozyserver

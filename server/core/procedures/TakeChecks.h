@@ -50,4 +50,7 @@ private:
     QHash<QString, TakeCheck> m_checks; // by lower-case charge type
 };
 
+// The server's registry, which the take procedures ask and the insurance services fill.
+TakeCheckRegistry& TakeChecks();
+
 } // namespace ozyserver

@@ -1,6 +1,7 @@
 #include "services/Hosp/HospService.h"
 
 #include "services/Hosp/Fees/FeeLines.h"
+#include "services/Hosp/Money/HospMoney.h"
 #include "services/Hosp/Patients/Admission.h"
 #include "services/Hosp/Patients/PatientSigns.h"
 #include "services/Hosp/Patients/PatientTables.h"
@@ -14,6 +15,7 @@ ServiceModule HospServiceModule()
                 hosp::RegisterPatientSigns(c.Data);
                 hosp::RegisterPatientTables(c.Data);
                 hosp::RegisterFeeLines(c.Data);
+                hosp::RegisterHospMoney(c.Data);
                 hosp::RegisterPending(c.Data);
             }};
 }

@@ -25,6 +25,8 @@ void CancelFeeDetail(ProcedureCall& call)
     r.Quan = rtl::VarToCurr(quan);
     r.Reason = Text(call.Input(QStringLiteral("CancelReason")));
     r.OpID = call.Caller.OpID;
+    if (!call.Caller.IsAdmin)
+        r.OfficeID = call.Caller.OfficeID;
     ReverseFeeLine(call.Connection, r);
     call.RowsAffected = 1;
 }
@@ -74,7 +76,7 @@ qint64 BookFeeLine(QSqlDatabase& db, const FeeLine& line)
     return id;
 }
 
-qint64 ReverseFeeLine(QSqlDatabase& db, const FeeReversal& r)
+FeeReversalResult ReverseFeeLine(QSqlDatabase& db, const FeeReversal& r)
 {
     QSqlQuery q =
         RunSql(db,
@@ -112,6 +114,10 @@ qint64 ReverseFeeLine(QSqlDatabase& db, const FeeReversal& r)
         Refuse(QStringLiteral("费用明细 %1 已冲减").arg(r.FeeDetailID));
     if (!settlement.isEmpty())
         Refuse(QStringLiteral("费用明细 %1 已结算（%2），不能冲减").arg(r.FeeDetailID).arg(settlement));
+    if (!r.OfficeID.isEmpty() && r.OfficeID.compare(line.OfficeID, Qt::CaseInsensitive) != 0 &&
+        r.OfficeID.compare(line.ExecOfficeID, Qt::CaseInsensitive) != 0)
+        Refuse(QStringLiteral("费用明细 %1 不是本科室的费用（病区 %2，执行科室 %3），不能冲减")
+                   .arg(QString::number(r.FeeDetailID), line.OfficeID, line.ExecOfficeID));
     if (r.Quan.Raw() <= 0 || r.Quan > stored)
         Refuse(QStringLiteral("冲减数量应大于 0 且不超过 %1").arg(stored.ToString()));
 
@@ -123,14 +129,19 @@ qint64 ReverseFeeLine(QSqlDatabase& db, const FeeReversal& r)
                                     1,
                                     {{QStringLiteral("CancelReason"), r.Reason}},
                                     QStringLiteral("费用明细 %1 已冲减").arg(r.FeeDetailID)});
-    line.Quan = -r.Quan;
     line.OpID = r.OpID;
-    const qint64 id = BookFeeLine(db, line);
+    FeeReversalResult result;
+    line.Quan = -stored;
+    result.NegativeID = BookFeeLine(db, line);
     RunSql(db,
            QStringLiteral(
                "UPDATE Hosp_FeeDetail SET OrigFeeDetailID = ?, CancelReason = ? WHERE FeeDetailID = ?"),
-           {r.FeeDetailID, r.Reason, id}, QStringLiteral("保存冲减明细失败"));
-    return id;
+           {r.FeeDetailID, r.Reason, result.NegativeID}, QStringLiteral("保存冲减明细失败"));
+    if (r.Quan < stored) {
+        line.Quan = stored - r.Quan;
+        result.RestID = BookFeeLine(db, line);
+    }
+    return result;
 }
 
 void RegisterFeeLines(DataServices& services)

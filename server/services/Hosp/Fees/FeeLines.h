@@ -47,15 +47,24 @@ struct FeeReversal
     rtl::Currency Quan; // how much of the line to take back, above 0 and at most its Quan
     QString Reason;
     QString OpID;
+    // The caller's office, which must be the line's ward or executing office; empty: any.
+    QString OfficeID;
 };
 
-// Reverses Quan of a line once: the line gets CancelSign 1 and a negative line (-Quan at the
-// line's price, CancelSign 1, OrigFeeDetailID the line) is booked on its accounting date.
-// Returns the negative line's FeeDetailID. Refused, with the client's message, for an unknown
-// line, a reversal line, a line reversed already, a settled line (HospFeeID given) and a
-// quantity out of range. A second reversal of one line at the same time waits for the first
-// and is refused.
-qint64 ReverseFeeLine(QSqlDatabase& db, const FeeReversal& reversal);
+struct FeeReversalResult
+{
+    qint64 NegativeID = 0; // the negative line
+    qint64 RestID = 0;     // the line carrying what was not taken back; 0 for a whole reversal
+};
+
+// Reverses Quan of a line once: the line gets CancelSign 1 and a negative line of the whole
+// line (-Quan of the line at its price, CancelSign 1, OrigFeeDetailID the line) is booked on
+// its accounting date; for a partial reversal a new line (CancelSign 0) carries the rest, so
+// that it can be settled or reversed in turn. Refused, with the client's message, for an
+// unknown line, a reversal line, a line reversed already, a settled line (HospFeeID given), a
+// line of another office and a quantity out of range. A second reversal of one line at the
+// same time waits for the first and is refused.
+FeeReversalResult ReverseFeeLine(QSqlDatabase& db, const FeeReversal& reversal);
 
 // "Pro_Hosp_FeeDetail_Cancel".
 void RegisterFeeLines(DataServices& services);
