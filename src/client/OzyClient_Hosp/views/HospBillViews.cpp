@@ -253,6 +253,7 @@ void TcvHospSignBill::DoDialogOK(QObject* Sender)
         return;
     const QString hospFeeID = HasRows(m_invoices) ? m_invoices->AsString(kHospFeeID) : QString();
     const QString prepayIDs = SelectedList(m_prepayments, QStringLiteral("PayID"));
+    PostLocally(m_billData);
     const QString xml = HospRecordXml(m_billData);
     HospService().RunProc(QStringLiteral("Pro_Hosp_FeeMaster_SignBill"),
                           {QStringLiteral("PayID"), kHospFeeID, QStringLiteral("OpID"),

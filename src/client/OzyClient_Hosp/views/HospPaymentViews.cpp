@@ -43,6 +43,7 @@ QString PaymentGetID()
 // "Pro_Hosp_Payment_Add" or "Pro_Hosp_PayDetail_Add": the number, the operator and the record.
 void PaymentProc(const QString& AProcName, const QString& APayID, TCustomData* ARecord)
 {
+    PostLocally(ARecord); // the record is never sent by a post: no change log
     const QString xml = HospRecordXml(ARecord);
     HospService().RunProc(AProcName, {kPayID, kOpID, kXml}, {APayID, UserID(), xml});
 }
