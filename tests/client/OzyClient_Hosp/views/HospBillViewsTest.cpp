@@ -299,15 +299,16 @@ TEST_P(HospBillViewsTest, TheOnAccountDialogFollowsTheInvoiceAndTicksSignsLogsAn
     ASSERT_TRUE(LogIn(Cashier));
     const QString stay = QStringLiteral("2026000009");
     Exec(QStringLiteral("DELETE FROM Hosp_FeeMaster WHERE HospID = '%1'").arg(stay));
-    Exec(QStringLiteral(
-             "INSERT INTO Hosp_FeeMaster (HospFeeID, HospID, FeeSign, SumPrice, PayMoney, FeeTime, OpID) "
-             "VALUES ('TESTBILL1', '%1', 3, 500, 500, '%2 09:00:00', 'zs01')")
-             .arg(stay, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     SetSysSwitch(QStringLiteral("Hosp.FeePrint"), false); // the on-account invoice prints regardless
     auto* list = ListOn(stay);
     ASSERT_NE(list, nullptr);
     const QString payID = TakePrepayment(list, rtl::Currency(200));
     ASSERT_FALSE(payID.isEmpty());
+    // The invoice on account comes after the prepayment: a stay with a valid settlement takes none.
+    Exec(QStringLiteral(
+             "INSERT INTO Hosp_FeeMaster (HospFeeID, HospID, FeeSign, SumPrice, PayMoney, FeeTime, OpID) "
+             "VALUES ('TESTBILL1', '%1', 3, 500, 500, '%2 09:00:00', 'zs01')")
+             .arg(stay, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     std::unique_ptr<TcvHospSignBill> dialog(CreateView<TcvHospSignBill>(nullptr));
     const auto money = [&dialog](const char* field) {
         return dialog->BillData()->AsCurrency(QString::fromLatin1(field)).ToString();

@@ -4,6 +4,7 @@
 // and stand-in card terminals and audit that record what they are asked.
 
 #include "tests/client/OzyClient_Hosp/views/HospViewFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include "client/OzyClient_Hosp/HospPlugins.h"
 #include "client/OzyClient_Hosp/views/HospPatientViews.h"

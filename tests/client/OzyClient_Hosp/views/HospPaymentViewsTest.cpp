@@ -112,7 +112,7 @@ TEST_P(HospPaymentViewsTest, APrepaymentIsNumberedStoredPrintedAsTheSwitchSaysAn
         prints.clear();
         const int before = StoredPrepayments(OpenStay);
         const Outcome out = Prepay(list, QStringLiteral("300.5"));
-        EXPECT_TRUE(out.closedOK) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(out.closedOK) << (errors + Messages()).join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(number.match(out.payID).hasMatch()) << out.payID.toStdString();
         EXPECT_EQ(StoredPrepayments(OpenStay), before + 1);
         EXPECT_EQ(Text(QStringLiteral("SELECT OpID FROM Hosp_Payment WHERE PayID = '%1'").arg(out.payID)),
