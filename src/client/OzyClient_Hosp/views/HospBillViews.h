@@ -8,6 +8,7 @@
 // to the end date as one hand-in bill ("确定结算", which previews the bill).
 
 #include "client/OzyClient_Hosp/HospPlugins.h"
+#include "client/OzyClient_Hosp/core/HospMoneyData.h"
 
 #include "framework/App_Class/views/BaseDialog.h"
 #include "framework/App_DAView/views/GridDataViews.h"
@@ -19,8 +20,6 @@
 class TAction;
 class TBaseView;
 class TCustomData;
-class TcdHospFeeMaster;
-class TcdHospPayment;
 class TcxMaskEdit;
 
 class TcvHospFeeDetail : public TTableGridDataView
