@@ -151,7 +151,8 @@ TcxMaskEdit* BuildInvoiceEdit(QWidget* AParent, const std::function<void()>& AOn
 
 } // namespace hospfeeviews
 
-using namespace hospfeeviews;
+// Qualified: the library may compile its sources in one batch with other helper namespaces.
+namespace hfv = hospfeeviews;
 
 // Settlement dialog ------------------------------------------------------------------------------
 
@@ -164,22 +165,22 @@ void TcvHospFeeDialog::BuildDialog()
     TBaseDialog::BuildDialog();
     setWindowTitle(QStringLiteral("出院结算"));
     m_feeData = new TCustomData(this, OzyConnection, HospServiceName, QStringLiteral("Hosp_FeeMaster_Help"));
-    m_feeData->OpenByParam({kHospID}, {m_hospID});
+    m_feeData->OpenByParam({hfv::kHospID}, {m_hospID});
     m_feeData->SetLogChanges(false);
     m_feeData->Source()->SetAutoEdit(true);
     HookMoneyFields();
 
     m_prepayments = new TcdHospPayment(this);
     m_prepayments->OpenUnsettled(QString());
-    ShowTickField(m_prepayments);
+    hfv::ShowTickField(m_prepayments);
     // The multi-select click posts the row.
     m_prepayments->OnAfterPost = [this](QObject*) { UpdatePrepayMoney(); };
     m_invoices = new TcdHospFeeMaster(this);
     m_invoices->OpenByHospID(QString());
-    ShowTickField(m_invoices);
+    hfv::ShowTickField(m_invoices);
 
-    m_invoiceView = EmbedList(this, DialogGroup(), QStringLiteral("已结算发票列表"), m_invoices, 160);
-    m_prepayView = EmbedList(this, DialogGroup(), QStringLiteral("预收列表"), m_prepayments, 200);
+    m_invoiceView = hfv::EmbedList(this, DialogGroup(), QStringLiteral("已结算发票列表"), m_invoices, 160);
+    m_prepayView = hfv::EmbedList(this, DialogGroup(), QStringLiteral("预收列表"), m_prepayments, 200);
     m_recordGroup = DialogGroup()->CreateGroup();
     m_recordGroup->SetShowBorder(true);
     m_recordGroup->SetAlignHorz(ahClient);
@@ -212,13 +213,13 @@ void TcvHospFeeDialog::HookMoneyFields()
             WithVoiceHospFee([data, ACall](IVoiceHospFee& voice) { (voice.*ACall)(data); });
         };
     };
-    hook(kYBMoney, [this](da::TDAField*) { RecalcMoney(); });
-    hook(kXNHMoney, [this](da::TDAField*) { RecalcMoney(); });
-    hook(kDiscountMoney, thenVoice(&IVoiceHospFee::DiscountMoneyChanged));
-    hook(kPrepayMoney, thenVoice(&IVoiceHospFee::PrepayMoneyChanged));
+    hook(hfv::kYBMoney, [this](da::TDAField*) { RecalcMoney(); });
+    hook(hfv::kXNHMoney, [this](da::TDAField*) { RecalcMoney(); });
+    hook(hfv::kDiscountMoney, thenVoice(&IVoiceHospFee::DiscountMoneyChanged));
+    hook(hfv::kPrepayMoney, thenVoice(&IVoiceHospFee::PrepayMoneyChanged));
     for (const char* name : {"PayMoney", "PosMoney", "ZFBMoney", "WXMoney"})
         hook(QString::fromLatin1(name), thenVoice(&IVoiceHospFee::PayMoneyChanged));
-    hook(kGetMoney, thenVoice(&IVoiceHospFee::GetMoneyChanged));
+    hook(hfv::kGetMoney, thenVoice(&IVoiceHospFee::GetMoneyChanged));
 }
 
 TCustomData* TcvHospFeeDialog::Patient() const
@@ -232,31 +233,31 @@ rtl::Variant TcvHospFeeDialog::DoExecute(int CommandID, const rtl::VariantArray&
     const rtl::Variant base = TBaseDialog::DoExecute(CommandID, Param);
     if (CommandID != iOperationCommand_Notify)
         return base;
-    m_callingView = ViewParam(Param);
-    TCustomData* patient = CurrentPatient(m_callingView);
+    m_callingView = hfv::ViewParam(Param);
+    TCustomData* patient = hfv::CurrentPatient(m_callingView);
     if (!patient)
         return rtl::Variant();
-    m_hospID = patient->AsString(kHospID).trimmed();
-    TOzyHospService* service = HospService();
-    service->PatientChangeSign(m_hospID, kSignFeeOpen);
+    m_hospID = patient->AsString(hfv::kHospID).trimmed();
+    TOzyHospService* service = hfv::HospService();
+    service->PatientChangeSign(m_hospID, hfv::kSignFeeOpen);
     bool result = false;
     try {
         m_recordGroup->SetCaption(patient->GetRecordText(
             patient->CustomAttributes().Values(QStringLiteral("PatientInfoFields")), QStringLiteral("  ")));
         m_feeData->Close();
-        m_feeData->OpenByParam({kHospID}, {m_hospID});
+        m_feeData->OpenByParam({hfv::kHospID}, {m_hospID});
         HookMoneyFields();
         WithVoiceHospFee([patient](IVoiceHospFee& voice) { voice.ShowPatient(patient); });
         if (THospFeeHandler handler = FindHospFeeHandler(patient->AsInteger(QStringLiteral("PatientTypeID"))))
             result = handler(this);
         else
-            result = ExecuteFee(kFeeTypeOrdinary, rtl::Currency(), rtl::Currency(), {});
+            result = ExecuteFee(hfv::kFeeTypeOrdinary, rtl::Currency(), rtl::Currency(), {});
     } catch (...) {
         // The sign comes off whatever happened; a failure of that call wins, as in any cleanup.
-        service->PatientChangeSign(m_hospID, kSignFeeClosed);
+        service->PatientChangeSign(m_hospID, hfv::kSignFeeClosed);
         throw;
     }
-    service->PatientChangeSign(m_hospID, kSignFeeClosed);
+    service->PatientChangeSign(m_hospID, hfv::kSignFeeClosed);
     return result;
 }
 
@@ -269,14 +270,14 @@ bool TcvHospFeeDialog::ExecuteFee(int FeeTypeID, rtl::Currency YBMoney, rtl::Cur
     // The lists first: the refund split of every money change below sends their PayIDs, which
     // must be this patient's.
     m_prepayments->OpenUnsettled(m_hospID);
-    ShowTickField(m_prepayments);
+    hfv::ShowTickField(m_prepayments);
     m_invoices->OpenSettled(m_hospID);
-    ShowTickField(m_invoices);
+    hfv::ShowTickField(m_invoices);
     DataTable_IntoEditState(m_feeData->Table());
-    SetMoney(m_feeData, kYBMoney, YBMoney);
-    SetMoney(m_feeData, kXNHMoney, XNHMoney);
-    m_feeData->SetAsString(QStringLiteral("OpID"), UserID());
-    m_feeData->SetAsInteger(kFeeTypeID, FeeTypeID);
+    hfv::SetMoney(m_feeData, hfv::kYBMoney, YBMoney);
+    hfv::SetMoney(m_feeData, hfv::kXNHMoney, XNHMoney);
+    m_feeData->SetAsString(QStringLiteral("OpID"), hfv::UserID());
+    m_feeData->SetAsInteger(hfv::kFeeTypeID, FeeTypeID);
     UpdatePrepayMoney();
     TCustomData* data = m_feeData;
     WithVoiceHospFee([data](IVoiceHospFee& voice) { voice.FeeStarted(data); });
@@ -288,13 +289,14 @@ bool TcvHospFeeDialog::ExecuteFee(int FeeTypeID, rtl::Currency YBMoney, rtl::Cur
 void TcvHospFeeDialog::UpdatePrepayMoney()
 {
     DataTable_IntoEditState(m_feeData->Table());
-    SetMoney(m_feeData, kPrepayMoney,
-             DataTable_GetSelectedCurrencySum(m_prepayments->Table(), kPayMoney, kSelectFlag, 1));
+    hfv::SetMoney(
+        m_feeData, hfv::kPrepayMoney,
+        DataTable_GetSelectedCurrencySum(m_prepayments->Table(), hfv::kPayMoney, hfv::kSelectFlag, 1));
 }
 
 QString TcvHospFeeDialog::SelectedPrepayIDs()
 {
-    return DataTable_GetSelectedCommaText(m_prepayments->Table(), kPayID, kSelectFlag, 1);
+    return DataTable_GetSelectedCommaText(m_prepayments->Table(), hfv::kPayID, hfv::kSelectFlag, 1);
 }
 
 void TcvHospFeeDialog::RecalcMoney()
@@ -306,13 +308,14 @@ void TcvHospFeeDialog::RecalcMoney()
     m_recalculating = true;
     try {
         TCustomData* d = m_feeData;
-        const rtl::Currency cash = Money(d, QStringLiteral("SumPrice")) - Money(d, kDiscountMoney) -
-                                   Money(d, kYBMoney) - Money(d, kXNHMoney) - Money(d, kPrepayMoney) -
-                                   Money(d, kPayMoney) - Money(d, QStringLiteral("PosMoney")) -
-                                   Money(d, QStringLiteral("ZFBMoney")) - Money(d, QStringLiteral("WXMoney"));
+        const rtl::Currency cash =
+            hfv::Money(d, QStringLiteral("SumPrice")) - hfv::Money(d, hfv::kDiscountMoney) -
+            hfv::Money(d, hfv::kYBMoney) - hfv::Money(d, hfv::kXNHMoney) - hfv::Money(d, hfv::kPrepayMoney) -
+            hfv::Money(d, hfv::kPayMoney) - hfv::Money(d, QStringLiteral("PosMoney")) -
+            hfv::Money(d, QStringLiteral("ZFBMoney")) - hfv::Money(d, QStringLiteral("WXMoney"));
         DataTable_IntoEditState(d->Table());
-        SetMoney(d, kCashMoney, cash);
-        SetMoney(d, kChargeMoney, Money(d, kGetMoney) - cash);
+        hfv::SetMoney(d, hfv::kCashMoney, cash);
+        hfv::SetMoney(d, hfv::kChargeMoney, hfv::Money(d, hfv::kGetMoney) - cash);
         CalcRefund();
     } catch (...) {
         m_recalculating = false;
@@ -324,37 +327,41 @@ void TcvHospFeeDialog::RecalcMoney()
 void TcvHospFeeDialog::CalcRefund()
 {
     rtl::Currency cash, pos, wx, zfb;
-    HospService()->FeeMasterRtnCalc(m_hospID, SelectedPrepayIDs(),
-                                    m_cashFirstBox && m_cashFirstBox->Checked(),
-                                    Money(m_feeData, kChargeMoney), cash, pos, wx, zfb);
+    hfv::HospService()->FeeMasterRtnCalc(m_hospID, SelectedPrepayIDs(),
+                                         m_cashFirstBox && m_cashFirstBox->Checked(),
+                                         hfv::Money(m_feeData, hfv::kChargeMoney), cash, pos, wx, zfb);
     DataTable_IntoEditState(m_feeData->Table());
-    SetMoney(m_feeData, QStringLiteral("RtnCashMoney"), cash);
-    SetMoney(m_feeData, QStringLiteral("RtnPosMoney"), pos);
-    SetMoney(m_feeData, QStringLiteral("RtnWXMoney"), wx);
-    SetMoney(m_feeData, QStringLiteral("RtnZFBMoney"), zfb);
+    hfv::SetMoney(m_feeData, QStringLiteral("RtnCashMoney"), cash);
+    hfv::SetMoney(m_feeData, QStringLiteral("RtnPosMoney"), pos);
+    hfv::SetMoney(m_feeData, QStringLiteral("RtnWXMoney"), wx);
+    hfv::SetMoney(m_feeData, QStringLiteral("RtnZFBMoney"), zfb);
 }
 
 void TcvHospFeeDialog::DoDialogOK(QObject* Sender)
 {
     DataTable_IntoEditState(m_feeData->Table());
     m_feeData->SetAsString(QStringLiteral("PrepayIDList"), SelectedPrepayIDs());
-    m_feeData->SetAsString(QStringLiteral("HospFeeIDList"),
-                           DataTable_GetSelectedCommaText(m_invoices->Table(), kHospFeeID, kSelectFlag, 1));
+    m_feeData->SetAsString(
+        QStringLiteral("HospFeeIDList"),
+        DataTable_GetSelectedCommaText(m_invoices->Table(), hfv::kHospFeeID, hfv::kSelectFlag, 1));
     if (!ShowYesNo(QStringLiteral("确定提交住院结算收费信息吗?"), false))
         return;
-    TOzyHospService* service = HospService();
+    TOzyHospService* service = hfv::HospService();
+    // The record goes as its XML text; it stays on the client.
+    m_feeData->Table()->Post();
     service->FeeMasterCheck(m_feeData);
     if (m_takeHandler)
         m_takeHandler(this);
     DataTable_IntoEditState(m_feeData->Table());
     m_feeData->SetAsInteger(QStringLiteral("YBID"), m_ybid);
     m_feeData->SetAsInteger(QStringLiteral("XNHID"), m_xnhid);
+    m_feeData->Table()->Post();
     service->FeeMasterTakeXml(m_feeData, m_invoiceID);
     if (AppCore && AppCore->Logger())
         AppCore->Logger()->Write(QString(QStringLiteral("住院收费成功|住院号=") + m_hospID +
                                          QStringLiteral("|发票号=") + m_invoiceID),
                                  mtInfo, 1);
-    if (m_ybid > 0 && m_feeData->AsInteger(kFeeTypeID) == kFeeTypeInsurance)
+    if (m_ybid > 0 && m_feeData->AsInteger(hfv::kFeeTypeID) == hfv::kFeeTypeInsurance)
         CallOnHospFeeTaken(m_feeData);
     if (!OzySysService || OzySysService->GetSysParamAsBoolean(QStringLiteral("Hosp.FeePrint"), true))
         service->PrintFeeInvoice(m_invoiceID);
@@ -393,7 +400,7 @@ void TOperationHospFee::RunSignBill()
 
 void TOperationHospFee::RunClinic()
 {
-    TCustomData* patient = CurrentPatient(HostView());
+    TCustomData* patient = hfv::CurrentPatient(HostView());
     if (!patient || !AppCore)
         return;
     // Without the outpatient module there is no such operation and nothing happens.
@@ -420,13 +427,13 @@ void TcvHospFeeMaster::BuildView()
     TTableGridDataView::BuildView();
     SetPrinting(true);
     PeriodGroup()->SetVisible(true);
-    AddToolBarSeparator(this);
-    m_invoiceEdit = BuildInvoiceEdit(this, [this] {
+    hfv::AddToolBarSeparator(this);
+    m_invoiceEdit = hfv::BuildInvoiceEdit(this, [this] {
         if (FeeMaster())
             FeeMaster()->OpenByHospFeeID(m_invoiceEdit->Text().trimmed());
     });
     ToolBarGroup()->CreateItem(m_invoiceEdit, QStringLiteral("发票号:"));
-    AddToolBarSeparator(this);
+    hfv::AddToolBarSeparator(this);
     m_numberEdit = BuildHospNumberEdit(this, [this] { OpenByHospID(m_numberEdit->Text().trimmed()); });
     ToolBarGroup()->CreateItem(m_numberEdit, QStringLiteral("住院号:"));
 
@@ -452,7 +459,7 @@ void TcvHospFeeMaster::DataQuery()
         data->OpenByList({feeTime, feeTime}, {begin, end}, {Op::dboGreaterOrEqual, Op::dboLess},
                          {Op::dboAnd});
     else
-        data->OpenByList({feeTime, feeTime, QStringLiteral("OpID")}, {begin, end, UserID()},
+        data->OpenByList({feeTime, feeTime, QStringLiteral("OpID")}, {begin, end, hfv::UserID()},
                          {Op::dboGreaterOrEqual, Op::dboLess, Op::dboEqual}, {Op::dboAnd, Op::dboAnd});
 }
 
@@ -466,7 +473,7 @@ void TcvHospFeeMaster::DataCancel()
 {
     if (!CanCancel() || !ShowYesNo(QStringLiteral("确定取消住院收费吗?"), false))
         return;
-    HospService()->FeeMasterCancel(ViewData());
+    hfv::HospService()->FeeMasterCancel(ViewData());
 }
 
 void TcvHospFeeMaster::ShowFeeLines()
@@ -476,7 +483,8 @@ void TcvHospFeeMaster::ShowFeeLines()
         return;
     if (TBaseOperation* lines =
             AppCore->Operations()->SearchOperation(QStringLiteral("hosp_feedetail_query")))
-        lines->Execute(hospcmd::ExecOpenByHospFeeID, {data->AsString(kHospID), data->AsString(kHospFeeID)});
+        lines->Execute(hospcmd::ExecOpenByHospFeeID,
+                       {data->AsString(hfv::kHospID), data->AsString(hfv::kHospFeeID)});
 }
 
 void TcvHospFeeMaster::OpenByHospID(const QString& AHospID)
@@ -499,8 +507,8 @@ rtl::Variant TcvHospFeeMaster::DoExecute(int CommandID, const rtl::VariantArray&
         return result;
     switch (CommandID) {
     case iOperationCommand_Notify: {
-        TCustomData* patient = CurrentPatient(ViewParam(Param));
-        const QString hospID = patient ? patient->AsString(kHospID).trimmed() : QString();
+        TCustomData* patient = hfv::CurrentPatient(hfv::ViewParam(Param));
+        const QString hospID = patient ? patient->AsString(hfv::kHospID).trimmed() : QString();
         m_numberEdit->SetText(hospID);
         OpenByHospID(hospID);
         Show();

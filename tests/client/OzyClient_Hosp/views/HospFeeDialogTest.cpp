@@ -127,6 +127,20 @@ public:
                          Field(QStringLiteral("HospID"), TDADataType::datString, 10),
                          Field(QStringLiteral("FeeSign"), TDADataType::datInteger),
                          Field(QStringLiteral("PayMoney"), TDADataType::datCurrency)}));
+        // The payment-line dialog's tables, which the settlement dialog's payment dialog makes.
+        std::vector<da::TDASchemaField> payLine = {
+            Field(QStringLiteral("PayDetailID"), TDADataType::datInteger, 0, true),
+            Field(QStringLiteral("PayID"), TDADataType::datString, 12),
+            Field(QStringLiteral("HospID"), TDADataType::datString, 10),
+            Field(QStringLiteral("HospFeeID"), TDADataType::datString, 12),
+            Field(QStringLiteral("PayTypeID"), TDADataType::datString, 4),
+            Field(QStringLiteral("PayMoney"), TDADataType::datCurrency),
+            Field(QStringLiteral("CancelSign"), TDADataType::datInteger),
+            Field(QStringLiteral("OpID"), TDADataType::datString, 20)};
+        schema.Tables.push_back(fake::Table(QStringLiteral("Hosp_PayDetail"), payLine));
+        schema.Tables.push_back(WithParams(fake::Table(QStringLiteral("Pro_Hosp_PayDetail_Help"), payLine),
+                                           {{QStringLiteral("HospID"), TDADataType::datString},
+                                            {QStringLiteral("PayTypeID"), TDADataType::datString}}));
         // Two prepayments of the patient (300 and 200.3333), one settled invoice and one
         // cancelled, both ticked as the server sends them.
         rows[QStringLiteral("Hosp_Payment")] = {
@@ -170,6 +184,24 @@ public:
         delete caller;
         gScript = nullptr;
         HospServiceFixture::TearDown();
+    }
+
+    // A fresh start for the next case of a table: no registered handlers, nothing sent or
+    // refused, a new script, no dialog.
+    void ResetCase()
+    {
+        delete dialog;
+        delete caller;
+        HospUnit->HospFeeHandlers.clear();
+        HospUnit->OnHospFeeTaken = {};
+        procs.Sent.clear();
+        events.clear();
+        printed.clear();
+        refused.clear();
+        script = PreHandlerScript{};
+        script.Events = &events;
+        EXPECT_EQ(rtl::ModalSeam::Pending(), 0) << "an answer was left unused";
+        rtl::ModalSeam::ClearPending();
     }
 
     void SetFeeRecord(rtl::Currency ASumPrice)
@@ -365,10 +397,9 @@ TEST_F(HospFeeDialogTest, ThePatientTypeChoosesThePreHandlerAndTheSignsFrameEver
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TearDown();
-        SetUp();
+        ResetCase();
         if (c.Register10) {
-            RegisterHospFeeHandler(1, OtherTypePreHandler);
+            RegisterHospFeeHandler(2, OtherTypePreHandler);
             RegisterHospFeeHandler(10, OtherTypePreHandler);
             RegisterHospFeeHandler(10, InsurancePreHandler); // the last for a type wins
         }
@@ -497,8 +528,7 @@ TEST_F(HospFeeDialogTest, TheOKRoadStopsAtItsFirstFailureAndOtherwiseRunsToThePr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TearDown();
-        SetUp();
+        ResetCase();
         RegisterHospFeeHandler(10, InsurancePreHandler);
         script.YBID = c.YBID;
         script.TakeHandlerRaises = c.TakeHandlerRaises;
@@ -516,13 +546,15 @@ TEST_F(HospFeeDialogTest, TheOKRoadStopsAtItsFirstFailureAndOtherwiseRunsToThePr
         MakeCaller(c.PatientTypeID);
         QStringList okEvents;
         bool raised = false;
+        QString failure;
         const rtl::Variant result = Settle([&](TcvHospFeeDialog* d) {
             events.clear();
             rtl::ModalSeam::PushResult(c.Yes ? QMessageBox::Yes : QMessageBox::No);
             try {
                 d->DialogOKClick();
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
                 raised = true;
+                failure = rtl::ExceptionMessage(e);
             }
             okEvents = events;
             // Asked with No as the default; the lists go into the record before the question.
@@ -534,7 +566,7 @@ TEST_F(HospFeeDialogTest, TheOKRoadStopsAtItsFirstFailureAndOtherwiseRunsToThePr
         QStringList expected = c.ExpectedEvents;
         expected.replaceInStrings(QRegularExpression(QStringLiteral("^log$")), QStringLiteral("log ") + ok);
         EXPECT_EQ(okEvents, expected);
-        EXPECT_EQ(raised, c.RefusedProc != nullptr || c.TakeHandlerRaises);
+        EXPECT_EQ(raised, c.RefusedProc != nullptr || c.TakeHandlerRaises) << failure.toStdString();
         EXPECT_EQ(rtl::VarToBool(result), c.Closed);
         EXPECT_EQ(hookCalls, c.Hooked ? 1 : 0);
         if (c.Closed) {
