@@ -1,5 +1,5 @@
 // The discharge settlement against the reference server's demo data on both databases, as the
-// inpatient cashier: a patient whose discharge was audited is settled from the admission list
+// inpatient cashier: a patient whose discharge was applied is settled from the admission list
 // (invoice stored, logged and printed), found in the settlement list by its invoice number, and
 // cancelled (two log lines, the hook, the server's mark); a second cancel is refused. The list
 // shows another cashier's settlement only to a user holding "5050".
@@ -20,8 +20,8 @@ using ozyserver::DatabaseKind;
 
 namespace {
 
-// A demo stay whose discharge was audited (sign 10), of an ordinary patient on ward 2001.
-const QString kHospID = QStringLiteral("2026000027");
+// A demo stay ready to settle (discharge applied), with prepayments, on ward 2001.
+const QString kHospID = QStringLiteral("2026000023");
 const QString kCashier = QStringLiteral("zs01");
 
 class HospSettlementTest : public HospViewFixture
@@ -49,9 +49,9 @@ protected:
             EXPECT_EQ(record->AsString(QStringLiteral("HospID")), kHospID);
             const rtl::Currency cash =
                 record->Table()->FieldByName(QStringLiteral("CashMoney"))->AsCurrency();
-            record->Table()->FieldByName(QStringLiteral("GetMoney"))->SetAsCurrency(cash);
-            EXPECT_EQ(record->Table()->FieldByName(QStringLiteral("ChargeMoney"))->AsCurrency(),
-                      rtl::Currency());
+            const rtl::Currency paid = cash > rtl::Currency() ? cash : rtl::Currency();
+            record->Table()->FieldByName(QStringLiteral("GetMoney"))->SetAsCurrency(paid);
+            EXPECT_EQ(record->Table()->FieldByName(QStringLiteral("ChargeMoney"))->AsCurrency(), paid - cash);
             AnswerQuestion(true);
             d->DialogOKClick();
         });
