@@ -245,6 +245,38 @@ double DataTable_GetSelectedSum(TDADataTable* ADataTable, const QString& ASumFie
     return rec.Sum.ToDouble() + rec.Inexact;
 }
 
+rtl::Currency DataTable_GetSelectedCurrencySum(TDADataTable* ADataTable, const QString& ASumField,
+                                               const QString& ACompareField,
+                                               const rtl::Variant& ACompareValue)
+{
+    rtl::Currency total;
+    const TDAField* compare = ADataTable->FieldByName(ACompareField);
+    const TDAField* sum = ADataTable->FieldByName(ASumField);
+    EnumDataTable(
+        ADataTable,
+        [&](TDADataTable*, const rtl::Variant&) {
+            if (!Matches(compare, ACompareValue) || sum->IsNull())
+                return;
+            switch (sum->DataType()) {
+            case da::TDADataType::datCurrency:
+                total += sum->AsCurrency();
+                break;
+            case da::TDADataType::datDecimal:
+                total += sum->AsDecimal().ToCurrency();
+                break;
+            case da::TDADataType::datFloat:
+            case da::TDADataType::datSingleFloat:
+                total += rtl::Currency::FromDouble(sum->AsFloat());
+                break;
+            default:
+                total += rtl::Currency(std::int64_t(sum->AsLargeInt()));
+                break;
+            }
+        },
+        rtl::Variant());
+    return total;
+}
+
 // Data objects ---------------------------------------------------------------------------
 
 void DataTable_CopyRecord(TDADataTable* ASource, TCustomData* ADest)

@@ -6,6 +6,7 @@
 
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DATableWalk.h"
+#include "platform/rtl/Currency.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
 
@@ -74,6 +75,11 @@ QString DataTable_GetSelectedCommaText(da::TDADataTable* ADataTable, const QStri
                                        const QString& ACompareField, const rtl::Variant& ACompareValue);
 double DataTable_GetSelectedSum(da::TDADataTable* ADataTable, const QString& ASumField,
                                 const QString& ACompareField, const rtl::Variant& ACompareValue);
+// The same sum for money: each matching amount is taken as currency (a float rounded half to
+// even at the fourth decimal, as Currency::FromDouble) and added exactly; Null counts nothing.
+rtl::Currency DataTable_GetSelectedCurrencySum(da::TDADataTable* ADataTable, const QString& ASumField,
+                                               const QString& ACompareField,
+                                               const rtl::Variant& ACompareValue);
 
 // Data objects ---------------------------------------------------------------------------
 

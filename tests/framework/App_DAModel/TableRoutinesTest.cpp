@@ -289,3 +289,75 @@ TEST(TableRoutines, SelectedListCommaTextAndExactSum)
                                        QStringLiteral("none")),
               0.0);
 }
+
+// The money twin: amounts a double sum cannot hold to the ten-thousandth add up exactly, floats
+// are taken at four decimals, Null counts nothing, and the cursor stays where it was.
+TEST(TableRoutines, SelectedCurrencySumIsExactToTheTenThousandth)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::pair<std::int64_t, double>> Rows; // Amount (raw ten-thousandths), Price
+        const char* Field;
+        std::int64_t ExpectedRaw;
+    };
+    // 90,071,992,547.4099 is 900719925474099 ten-thousandths: three of them exceed what a double
+    // keeps to four decimals.
+    const std::int64_t big = 900719925474099;
+    const Case cases[] = {
+        {"currency", {{1111, 0}, {3333, 0}, {5555, 0}}, "Amount", 9999},
+        {"large currency", {{big, 0}, {big, 0}, {big, 0}}, "Amount", 3 * big},
+        {"negative lines", {{1000000, 0}, {-250001, 0}}, "Amount", 749999},
+        {"float at four decimals", {{0, 0.1}, {0, 0.2}, {0, 0.7}}, "Price", 10000},
+        {"float rounded at four decimals",
+         {{0, 0.00004}, {0, 1.23456}, {0, 2.00006}},
+         "Price",
+         0 + 12346 + 20001},
+        {"integers", {{0, 0}, {0, 0}}, "FeeID", 30 * 10000},
+        {"no rows", {}, "Amount", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto t = MakeTable();
+        std::vector<QVector<Variant>> rows;
+        int n = 0;
+        for (const auto& [raw, price] : c.Rows) {
+            ++n;
+            rows.push_back({n, n * 10, QStringLiteral("item%1").arg(n),
+                            QVariant::fromValue(rtl::Currency::FromRaw(raw)), price, true});
+            // An unticked row beside each ticked one must not count.
+            rows.push_back({100 + n, 1000 + n, QStringLiteral("off"), QVariant::fromValue(rtl::Currency(7)),
+                            7.0, false});
+        }
+        t->LoadRecords({QStringLiteral("RecID"), QStringLiteral("FeeID"), QStringLiteral("Item"),
+                        QStringLiteral("Amount"), QStringLiteral("Price"), QStringLiteral("Sel")},
+                       rows);
+        if (t->RecordCount() > 0)
+            t->SetRecNo(t->RecordCount());
+        const int at = t->RecNo();
+        const rtl::Currency sum = DataTable_GetSelectedCurrencySum(t.get(), QString::fromLatin1(c.Field),
+                                                                   QStringLiteral("Sel"), true);
+        EXPECT_EQ(sum.Raw(), c.ExpectedRaw);
+        EXPECT_EQ(t->RecNo(), at);
+        EXPECT_FALSE(t->ControlsDisabled());
+    }
+}
+
+TEST(TableRoutines, SelectedCurrencySumSkipsNullAmounts)
+{
+    auto t = MakeTable();
+    t->LoadRecords({QStringLiteral("RecID"), QStringLiteral("Amount"), QStringLiteral("Sel")},
+                   {{1, QVariant::fromValue(rtl::Currency::FromRaw(12345)), true},
+                    {2, rtl::Null(), true},
+                    {3, QVariant::fromValue(rtl::Currency::FromRaw(-345)), true}});
+    EXPECT_EQ(DataTable_GetSelectedCurrencySum(t.get(), QStringLiteral("Amount"), QStringLiteral("Sel"), true)
+                  .Raw(),
+              12000);
+    EXPECT_EQ(
+        DataTable_GetSelectedCurrencySum(t.get(), QStringLiteral("Amount"), QStringLiteral("Sel"), false)
+            .Raw(),
+        0);
+    EXPECT_THROW(
+        DataTable_GetSelectedCurrencySum(t.get(), QStringLiteral("NoSuchField"), QStringLiteral("Sel"), true),
+        std::exception);
+}
