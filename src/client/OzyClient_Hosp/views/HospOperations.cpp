@@ -1,6 +1,7 @@
 #include "client/OzyClient_Hosp/views/HospOperations.h"
 
 #include "client/OzyClient_Hosp/views/HospBillViews.h"
+#include "client/OzyClient_Hosp/views/HospFeeViews.h"
 #include "client/OzyClient_Hosp/views/HospPatientViews.h"
 #include "client/OzyClient_Hosp/views/HospPaymentViews.h"
 #include "client/OzyClient_Hosp/views/HospRegViews.h"
@@ -71,6 +72,25 @@ void RegisterHospOperations()
          "prepay",
          0,
          ViewClassOf<TcvHospPayment>(),
+         {}},
+        {"hosp_feemaster_take",
+         "出院结算",
+         "住院",
+         "5030",
+         "N022",
+         "hosp_fee",
+         0x40003,
+         {},
+         {},
+         [](const QString& AID) -> TBaseOperation* { return new TOperationHospFee(AID); }},
+        {"hosp_feemaster_query",
+         "住院收费查询",
+         "住院",
+         "5040",
+         "N06",
+         "hosp_fee",
+         0,
+         ViewClassOf<TcvHospFeeMaster>(),
          {}},
         {"hosp_patient",
          "住院管理",

@@ -6,10 +6,12 @@
 #include "tests/framework/App_Common/CoreFixture.h"
 #include "tests/support/QtPrinters.h"
 
+#include "client/OzyClient_Hosp/views/HospFeeViews.h"
 #include "client/OzyClient_Hosp/views/HospOperations.h"
 
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/Operations.h"
+#include "framework/App_Common/ProcOperation.h"
 #include "framework/App_Common/views/ViewOperation.h"
 
 #include <gtest/gtest.h>
@@ -277,7 +279,7 @@ const Row kRows[] = {
 
 // Rows whose classes come with the orders, money and ward-business work; each removes its
 // numbers when it registers them.
-const std::set<int> kNotYetBuilt = {2, 3, 8, 9, 11, 12, 13, 14, 15, 16, 17, 19, 22, 23, 25, 26, 27, 28};
+const std::set<int> kNotYetBuilt = {2, 3, 11, 12, 13, 14, 15, 16, 17, 19, 22, 23, 25, 26, 27, 28};
 
 class HospOperationsTest : public CoreFixture
 {
@@ -288,10 +290,16 @@ protected:
         MakeCore();
         RegisterHospOperations();
     }
+    // A plain view operation is named by its view; an operation class of its own (also one
+    // derived from the view operation) by that class.
+    static bool IsPlainView(TBaseOperation* AOperation)
+    {
+        return AOperation->metaObject() == &TViewOperation::staticMetaObject;
+    }
     static QString ClassOf(TBaseOperation* AOperation)
     {
-        if (auto* view = qobject_cast<TViewOperation*>(AOperation))
-            return view->GetViewClass().ClassName();
+        if (IsPlainView(AOperation))
+            return qobject_cast<TViewOperation*>(AOperation)->GetViewClass().ClassName();
         return QString::fromLatin1(AOperation->metaObject()->className());
     }
 };
@@ -313,7 +321,7 @@ TEST_F(HospOperationsTest, TheRegisteredRowsAreTheTablesInItsOrderWithEveryColum
         TBaseOperation* op = registered[i];
         SCOPED_TRACE(testing::Message() << "row " << r.Number << " " << r.ID);
         EXPECT_EQ(op->GUID(), QString::fromLatin1(r.ID));
-        EXPECT_EQ(qobject_cast<TViewOperation*>(op) != nullptr, r.IsView);
+        EXPECT_EQ(IsPlainView(op), r.IsView);
         EXPECT_EQ(ClassOf(op), QString::fromLatin1(r.Class));
         EXPECT_EQ(op->Caption(), QString::fromUtf8(r.Caption));
         EXPECT_EQ(op->Category(), QString::fromUtf8(r.Category));
@@ -330,4 +338,43 @@ TEST_F(HospOperationsTest, TheRegisteredRowsAreTheTablesInItsOrderWithEveryColum
             EXPECT_EQ(view->ExistingView(), nullptr) << "the view is made when first used";
         }
     }
+}
+
+// The settlement list and the admission list's "收费查询" share a code. Registered in any order,
+// once the registry is sorted by order code a search finds the list ("N06" before "N51").
+TEST_F(HospOperationsTest, ASearchForTheSharedQueryCodeFindsTheSettlementListOnceSorted)
+{
+    std::vector<TBaseOperation*> registered;
+    AppCore->Operations()->ForEach([&registered](TBaseOperation* op) { registered.push_back(op); });
+    for (TBaseOperation* op : registered)
+        delete op;
+    // A stand-in for the admission list's command, registered first.
+    auto* standIn = new TProcOperation(QStringLiteral("hosp_feemaster_query"), AppCore->Operations());
+    standIn->SetOrder(QStringLiteral("N51"));
+    standIn->SetFlag(0x40003);
+    RegisterHospOperations();
+    EXPECT_EQ(AppCore->Operations()->SearchOperation(QStringLiteral("hosp_feemaster_query")), standIn)
+        << "unsorted, the first registered is found";
+    AppCore->Operations()->SortByOrder();
+    auto* found = qobject_cast<TViewOperation*>(
+        AppCore->Operations()->SearchOperation(QStringLiteral("HOSP_FEEMASTER_QUERY")));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetViewClass().ClassName(), QStringLiteral("TcvHospFeeMaster"));
+    EXPECT_EQ(found->Order(), QStringLiteral("N06"));
+}
+
+// The settlement operation opens the settlement dialog and brings its two commands.
+TEST_F(HospOperationsTest, TheSettlementOperationCarriesTheOnAccountAndOutpatientCommands)
+{
+    auto* fee = qobject_cast<TOperationHospFee*>(
+        AppCore->Operations()->SearchOperation(QStringLiteral("hosp_feemaster_take")));
+    ASSERT_NE(fee, nullptr);
+    EXPECT_EQ(fee->GetViewClass().ClassName(), QStringLiteral("TcvHospFeeDialog"));
+    QStringList captions;
+    for (QAction* action : fee->Actions()->ToList())
+        captions << action->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("挂账处理"), QStringLiteral("去门诊")}));
+    EXPECT_EQ(fee->HostView(), nullptr) << "no host collected it yet";
+    EXPECT_EQ(fee->SignBill(), nullptr) << "made on first use";
+    EXPECT_EQ(fee->ExistingView(), nullptr);
 }
