@@ -46,6 +46,8 @@ qint64 BookFeeLine(QSqlDatabase& db, const FeeLine& line)
         Refuse(QStringLiteral("费用明细缺少项目"));
     const qint64 id = TakeCount(db, QStringLiteral("Hosp_FeeDetail"));
     const bool reversal = line.Quan.Raw() < 0;
+    // A text the caller left unset is stored as '' (the columns take no NULL).
+    const auto text = [](const QString& v) { return v.isNull() ? QStringLiteral("") : v; };
     RunSql(db,
            QStringLiteral(
                "INSERT INTO Hosp_FeeDetail (FeeDetailID, HospID, OfficeID, ExecOfficeID, AdviceID, "
@@ -54,23 +56,23 @@ qint64 BookFeeLine(QSqlDatabase& db, const FeeLine& line)
                "?, ?, ?, ?, ?, ?, ?)"),
            {id,
             line.HospID,
-            line.OfficeID,
-            line.ExecOfficeID,
+            text(line.OfficeID),
+            text(line.ExecOfficeID),
             line.AdviceID,
             line.ApplyID,
             line.SeqID,
             line.FeeID,
-            line.FeeName,
-            line.Specs,
-            line.Unit,
-            line.StatTypeID,
+            text(line.FeeName),
+            text(line.Specs),
+            text(line.Unit),
+            text(line.StatTypeID),
             CurrencyToSql(line.Price),
             CurrencyToSql(line.Quan),
             CurrencyToSql(LineAmount(line.Price, line.Quan)),
             SqlTime(line.FeeDate.isValid() ? line.FeeDate : Now()),
-            line.OpID,
+            text(line.OpID),
             reversal ? 1 : 0,
-            line.MedApplyID,
+            text(line.MedApplyID),
             SqlTime(Now())},
            QStringLiteral("保存费用明细失败"));
     return id;

@@ -79,7 +79,7 @@ void UseIssuedPayID(QSqlDatabase& db, const QString& payID)
 // The record's own PayID, when it gives one, is the procedure's.
 void RequireSamePayID(const XmlRecord& r, const QString& payID)
 {
-    const QString own = r.Text(QStringLiteral("PayID"));
+    const QString own = Text(r.Value(QStringLiteral("PayID")));
     if (!own.isEmpty() && own != payID)
         Refuse(QStringLiteral("单号 %1 与记录的单号 %2 不一致").arg(payID, own));
 }
@@ -87,7 +87,7 @@ void RequireSamePayID(const XmlRecord& r, const QString& payID)
 void RefundPayLine(ProcedureCall& call, const XmlRecord& r, const rtl::Currency& money)
 {
     QSqlDatabase& db = call.Connection;
-    const QString refunded = r.Text(QStringLiteral("PayID"));
+    const QString refunded = Text(r.Value(QStringLiteral("PayID")));
     if (refunded.isEmpty())
         Refuse(QStringLiteral("请选择要退费的支付记录"));
     QSqlQuery q =
@@ -106,9 +106,9 @@ void RefundPayLine(ProcedureCall& call, const XmlRecord& r, const rtl::Currency&
     q.finish();
     if (paid <= rtl::Currency())
         Refuse(QStringLiteral("支付记录 %1 是退费记录，不能再退费").arg(refunded));
-    if (hospID != r.Text(QStringLiteral("HospID")))
+    if (hospID != Text(r.Value(QStringLiteral("HospID"))))
         Refuse(QStringLiteral("支付记录 %1 不是住院号 %2 的支付")
-                   .arg(refunded, r.Text(QStringLiteral("HospID"))));
+                   .arg(refunded, Text(r.Value(QStringLiteral("HospID")))));
     if (!settlement.isEmpty())
         Refuse(QStringLiteral("支付记录 %1 已结算（%2），不能退费").arg(refunded, settlement));
     if (money != -paid)
@@ -129,8 +129,8 @@ void RefundPayLine(ProcedureCall& call, const XmlRecord& r, const rtl::Currency&
                "INSERT INTO Hosp_PayDetail (PayDetailID, PayID, HospID, HospFeeID, PayTypeID, PayMoney, "
                "PowerTranID, CancelSign, RefundOrderID, IsTranCancel, RefundOf, OpID, PayTime) VALUES "
                "(?, ?, ?, '', ?, ?, ?, 1, ?, ?, ?, ?, ?)"),
-           {id, refunded, hospID, payType, CurrencyToSql(money), r.Text(QStringLiteral("PowerTranID")),
-            r.Text(QStringLiteral("RefundOrderID")),
+           {id, refunded, hospID, payType, CurrencyToSql(money), Text(r.Value(QStringLiteral("PowerTranID"))),
+            Text(r.Value(QStringLiteral("RefundOrderID"))),
             r.IsNull(QStringLiteral("IsTranCancel")) ? 0 : r.Value(QStringLiteral("IsTranCancel")).toInt(),
             lineID, call.Caller.OpID, SqlTime(Now())},
            QStringLiteral("保存退费记录失败"));
@@ -161,12 +161,12 @@ void AddPrepayment(ProcedureCall& call)
     const rtl::Currency money = Money(r, QStringLiteral("PayMoney"));
     if (money <= rtl::Currency())
         Refuse(QStringLiteral("预收金额应大于 0（%1）").arg(money.ToString()));
-    QString payType = r.Text(QStringLiteral("PayTypeID"));
+    QString payType = Text(r.Value(QStringLiteral("PayTypeID")));
     if (payType.isEmpty())
         payType = PayCash;
     if (!Channels().contains(payType))
         Refuse(QStringLiteral("支付方式 %1 无效").arg(payType));
-    const Stay stay = LockStay(db, r.Text(QStringLiteral("HospID")));
+    const Stay stay = LockStay(db, Text(r.Value(QStringLiteral("HospID"))));
     const QString settled = ValidSettlement(db, stay.HospID);
     if (!settled.isEmpty())
         Refuse(QStringLiteral("住院号 %1 已结算（%2），不能再预收").arg(stay.HospID, settled));
@@ -177,8 +177,8 @@ void AddPrepayment(ProcedureCall& call)
                "HospFeeID, BalanceID, TrID, PowerTranID, Memo) VALUES (?, ?, ?, ?, ?, ?, ?, '', 0, ?, ?, "
                "?)"),
            {payID, stay.HospID, payType, CurrencyToSql(money), SqlTime(Now()), call.Caller.OpID,
-            call.Caller.OfficeID, r.Text(QStringLiteral("TrID")), r.Text(QStringLiteral("PowerTranID")),
-            r.Text(QStringLiteral("Memo"))},
+            call.Caller.OfficeID, Text(r.Value(QStringLiteral("TrID"))),
+            Text(r.Value(QStringLiteral("PowerTranID"))), Text(r.Value(QStringLiteral("Memo")))},
            QStringLiteral("保存预收失败"));
     call.RowsAffected = 1;
 }
@@ -191,14 +191,14 @@ void AddPayLine(ProcedureCall& call)
     const rtl::Currency money = Money(r, QStringLiteral("PayMoney"));
     if (money == rtl::Currency())
         Refuse(QStringLiteral("支付金额不能为 0"));
-    const Stay stay = LockStay(db, r.Text(QStringLiteral("HospID")));
+    const Stay stay = LockStay(db, Text(r.Value(QStringLiteral("HospID"))));
     if (money < rtl::Currency()) {
         RefundPayLine(call, r, money);
         call.RowsAffected = 1;
         return;
     }
     const QString payID = Text(call.Input(QStringLiteral("PayID")));
-    const QString own = r.Text(QStringLiteral("PayID"));
+    const QString own = Text(r.Value(QStringLiteral("PayID")));
     if (!own.isEmpty() && own != payID) {
         // A copied line turned positive: the refund of a refund.
         QSqlQuery refunded =
@@ -208,7 +208,7 @@ void AddPayLine(ProcedureCall& call)
             Refuse(QStringLiteral("支付记录 %1 是退费记录，不能再退费").arg(own));
     }
     RequireSamePayID(r, payID);
-    const QString payType = r.Text(QStringLiteral("PayTypeID"));
+    const QString payType = Text(r.Value(QStringLiteral("PayTypeID")));
     if (!Channels().contains(payType))
         Refuse(QStringLiteral("支付方式 %1 无效").arg(payType));
     const QString settled = ValidSettlement(db, stay.HospID);
@@ -221,8 +221,8 @@ void AddPayLine(ProcedureCall& call)
                "INSERT INTO Hosp_PayDetail (PayDetailID, PayID, HospID, HospFeeID, PayTypeID, PayMoney, "
                "PowerTranID, CancelSign, RefundOrderID, IsTranCancel, RefundOf, OpID, PayTime) VALUES "
                "(?, ?, ?, '', ?, ?, ?, 0, '', 0, 0, ?, ?)"),
-           {id, payID, stay.HospID, payType, CurrencyToSql(money), r.Text(QStringLiteral("PowerTranID")),
-            call.Caller.OpID, SqlTime(Now())},
+           {id, payID, stay.HospID, payType, CurrencyToSql(money),
+            Text(r.Value(QStringLiteral("PowerTranID"))), call.Caller.OpID, SqlTime(Now())},
            QStringLiteral("保存支付记录失败"));
     call.RowsAffected = 1;
 }

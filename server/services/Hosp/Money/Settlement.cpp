@@ -110,7 +110,7 @@ struct Settlement
 Settlement Verify(QSqlDatabase& db, const XmlRecord& r)
 {
     Settlement s;
-    const Stay stay = LockStay(db, r.Text(QStringLiteral("HospID")));
+    const Stay stay = LockStay(db, Text(r.Value(QStringLiteral("HospID"))));
     s.HospID = stay.HospID;
     if (stay.HospSign != SignDischargeApplied && stay.HospSign != SignDischargeAudited)
         Refuse(QStringLiteral("住院号 %1 的状态是“%2”，不能结算").arg(s.HospID, SignName(stay.HospSign)));
@@ -123,11 +123,11 @@ Settlement Verify(QSqlDatabase& db, const XmlRecord& r)
         Refuse(QStringLiteral("结算类型 %1 无效").arg(s.FeeTypeID));
     s.YBID = Number(r, QStringLiteral("YBID"));
     s.XNHID = Number(r, QStringLiteral("XNHID"));
-    s.HospFeeIDList = r.Text(QStringLiteral("HospFeeIDList"));
+    s.HospFeeIDList = Text(r.Value(QStringLiteral("HospFeeIDList")));
 
     s.SumPrice = UnsettledLines(db, s.HospID);
     Agree(QStringLiteral("SumPrice"), Money(r, QStringLiteral("SumPrice")), s.SumPrice);
-    s.PrepayIDs = SplitIDs(r.Text(QStringLiteral("PrepayIDList")));
+    s.PrepayIDs = SplitIDs(Text(r.Value(QStringLiteral("PrepayIDList"))));
     const ChannelTotals prepaid = ListedPrepayments(db, s.HospID, s.PrepayIDs);
     s.PrepayMoney = prepaid.Sum();
     Agree(QStringLiteral("PrepayMoney"), Money(r, QStringLiteral("PrepayMoney")), s.PrepayMoney);
@@ -261,7 +261,9 @@ void FeeMasterHelp(HandlerTableCall& call)
             call.Rows.AddText(hospID);
         else if (n == u"PatientName")
             call.Rows.AddText(name);
-        else if (n == u"SumPrice" || n == u"CashMoney")
+        else if (n == u"SumPrice")
+            call.Rows.AddValue(rtl::VarFromCurrency(sum));
+        else if (n == u"CashMoney")
             call.Rows.AddValue(rtl::VarFromCurrency(sum - paid));
         else if (n == u"ChargeMoney")
             call.Rows.AddValue(rtl::VarFromCurrency(paid - sum));
@@ -376,7 +378,7 @@ void TakeSettlement(ProcedureCall& call)
             CurrencyToSql(s.Refund.Pos),
             CurrencyToSql(s.Refund.WX),
             CurrencyToSql(s.Refund.ZFB),
-            s.PrepayIDs.join(u','),
+            s.PrepayIDs.isEmpty() ? QStringLiteral("") : s.PrepayIDs.join(u','),
             s.HospFeeIDList,
             SqlTime(now),
             call.Caller.OpID,

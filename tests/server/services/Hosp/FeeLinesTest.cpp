@@ -1,7 +1,8 @@
 // The fee-line reversal every inpatient module uses, through "Pro_Hosp_FeeDetail_Cancel", on
-// SQLite and PostgreSQL: a line is reversed once, by a negative line at its price whose amount
-// is Price x Quan in four-decimal fixed point; reversal lines, settled lines and quantities
-// out of range are refused; the stay's sum stays exact.
+// SQLite and PostgreSQL: a line is reversed once, by a negative line of the whole line at its
+// price whose amount is Price x Quan in four-decimal fixed point, and a partial reversal books
+// the rest as a new line; reversal lines, settled lines, lines of another office and
+// quantities out of range are refused; the stay's sum stays exact.
 
 #include "tests/server/services/Hosp/HospFixture.h"
 
@@ -56,6 +57,10 @@ TEST_P(FeeLinesTest, ReversalOnceAndExact)
          {}});
     const HarnessCaller nurse =
         HospCaller(QStringLiteral("hs01"), QStringLiteral("2001"), {QStringLiteral("5022")});
+    const HarnessCaller otherWard =
+        HospCaller(QStringLiteral("hs02"), QStringLiteral("2002"), {QStringLiteral("5022")});
+    const HarnessCaller executing =
+        HospCaller(QStringLiteral("jy01"), QStringLiteral("4002"), {QStringLiteral("5040")});
     using rtl::Currency;
     RunCases({
         Reverse("two of five", nurse, 3, Currency(2), {}),
@@ -65,10 +70,16 @@ TEST_P(FeeLinesTest, ReversalOnceAndExact)
         Reverse("more than the line", nurse, 1, Currency::Parse(QStringLiteral("0.6")),
                 QStringLiteral("冲减数量应大于 0 且不超过 0.5")),
         Reverse("nothing", nurse, 1, Currency(0), QStringLiteral("冲减数量应大于 0")),
+        Reverse("less than nothing", nurse, 1, Currency(-1), QStringLiteral("冲减数量应大于 0")),
         Reverse("an unknown line", nurse, 99, Currency(1), QStringLiteral("费用明细 99 不存在")),
         Reverse("without the right", Clerk(), 1, Currency(1), QStringLiteral("Pro_Hosp_FeeDetail_Cancel")),
-        Reverse("a third of a half box", nurse, 1, Currency::Parse(QStringLiteral("0.3333")), {}),
+        Reverse("another ward", otherWard, 1, Currency(1),
+                QStringLiteral("不是本科室的费用（病区 2001，执行科室 4002）")),
+        Reverse("a third of a half box, by the executing office", executing, 1,
+                Currency::Parse(QStringLiteral("0.3333")), {}),
+        Reverse("the rest of the five, in turn", nurse, 5, Currency(3), {}),
     });
+    // A reversal takes back the whole line and books what is left as a new line.
     EXPECT_EQ(
         Rows(QStringLiteral("SELECT FeeDetailID, Price, Quan, Amount, CancelSign, OrigFeeDetailID, OpID, "
                             "CancelReason, FeeDate FROM Hosp_FeeDetail ORDER BY FeeDetailID"))
@@ -77,15 +88,19 @@ TEST_P(FeeLinesTest, ReversalOnceAndExact)
         QStringList({QStringLiteral("1|44.6085|0.5|22.3042|1|0|hs01|多记|2026-03-02 10:00:00"),
                      QStringLiteral("2|18.79|1|18.79|0|0|hs01||2026-03-02 10:00:00"),
                      QStringLiteral("3|18.79|5|93.95|1|0|hs01|多记|2026-03-02 10:00:00"),
-                     QStringLiteral("4|18.79|-2|-37.58|1|3|hs01|多记|2026-03-02 10:00:00"),
-                     QStringLiteral("5|44.6085|-0.3333|-14.868|1|1|hs01|多记|2026-03-02 10:00:00")})
+                     QStringLiteral("4|18.79|-5|-93.95|1|3|hs01|多记|2026-03-02 10:00:00"),
+                     QStringLiteral("5|18.79|3|56.37|1|0|hs01|多记|2026-03-02 10:00:00"),
+                     QStringLiteral("6|44.6085|-0.5|-22.3042|1|1|jy01|多记|2026-03-02 10:00:00"),
+                     QStringLiteral("7|44.6085|0.1667|7.4362|0|0|jy01||2026-03-02 10:00:00"),
+                     QStringLiteral("8|18.79|-3|-56.37|1|5|hs01|多记|2026-03-02 10:00:00")})
             .join(u'\n')
             .toStdString());
-    // The stay's total in fixed point: 22.3042 + 18.79 + 93.95 - 37.58 - 14.868.
+    // The stay's total in fixed point: 22.3042 + 18.79 + 93.95 - 93.95 + 56.37 - 22.3042 + 7.4362
+    // - 56.37 (the settled line and the 0.1667 left of the half box).
     QSqlDatabase db = m_server->GetDatabase().Connection();
     EXPECT_EQ(ozyserver::SumCurrency(db, QStringLiteral("SELECT Amount FROM Hosp_FeeDetail WHERE HospID = ?"),
                                      {QStringLiteral("2026000001")}),
-              Currency::Parse(QStringLiteral("82.5962")));
+              Currency::Parse(QStringLiteral("26.2262")));
 }
 
 // Booking computes the amount itself, whatever rounding a client would have done.

@@ -27,11 +27,11 @@ TEST_P(HospDemoTest, DemoStays)
     EXPECT_EQ(Rows(QStringLiteral(
                   "SELECT HospSign, COUNT(*) FROM Hosp_Patient GROUP BY HospSign ORDER BY HospSign")),
               QStringList({QStringLiteral("0|6"), QStringLiteral("1|34"), QStringLiteral("2|4"),
-                           QStringLiteral("3|6"), QStringLiteral("9|2"), QStringLiteral("10|8")}));
+                           QStringLiteral("3|6"), QStringLiteral("9|2"), QStringLiteral("10|9")}));
     EXPECT_EQ(Rows(QStringLiteral(
                   "SELECT PatientTypeID, COUNT(*) FROM Hosp_Patient GROUP BY PatientTypeID ORDER BY "
                   "PatientTypeID")),
-              QStringList({QStringLiteral("1|52"), QStringLiteral("2|4"), QStringLiteral("6|2"),
+              QStringList({QStringLiteral("1|53"), QStringLiteral("2|4"), QStringLiteral("6|2"),
                            QStringLiteral("10|2")}));
     // Beds: every stay that holds one holds its own, on a bed of its ward.
     EXPECT_EQ(Rows(QStringLiteral(
@@ -41,11 +41,14 @@ TEST_P(HospDemoTest, DemoStays)
     EXPECT_EQ(Rows(QStringLiteral(
                   "SELECT COUNT(*) FROM Hosp_Patient WHERE HospSign IN (1, 2, 3, 9) AND BedID = ''")),
               QStringList{QStringLiteral("0")});
-    // Thirty days of lines for sixteen stays on the ward.
+    // Thirty days of lines for sixteen stays on the ward (the cashier's demo adds lines to stays
+    // leaving the ward).
     EXPECT_EQ(
         Rows(QStringLiteral(
             "SELECT COUNT(DISTINCT d.HospID), COUNT(DISTINCT CAST(d.FeeDate AS TEXT)), MIN(p.HospSign), "
-            "MAX(p.HospSign) FROM Hosp_FeeDetail d JOIN Hosp_Patient p ON p.HospID = d.HospID")),
+            "MAX(p.HospSign) FROM Hosp_FeeDetail d JOIN Hosp_Patient p ON p.HospID = d.HospID WHERE "
+            "p.HospSign "
+            "IN (0, 1, 2, 9)")),
         QStringList{QStringLiteral("16|30|1|1")});
     QSqlQuery lines = m_server->GetDatabase().Exec(
         QStringLiteral("SELECT FeeDetailID, Price, Quan, Amount FROM Hosp_FeeDetail ORDER BY FeeDetailID"));
@@ -71,7 +74,7 @@ TEST_P(HospDemoTest, DemoStays)
     Service = QStringLiteral("OzyService_Hosp");
     const int year = QDate::currentDate().year();
     const QString expected =
-        year == 2026 ? QStringLiteral("2026000061") : QString::number(year) + QStringLiteral("000001");
+        year == 2026 ? QStringLiteral("2026000062") : QString::number(year) + QStringLiteral("000001");
     HarnessCaller clerk;
     clerk.OpID = QStringLiteral("ry01");
     clerk.OfficeID = QStringLiteral("0401");
