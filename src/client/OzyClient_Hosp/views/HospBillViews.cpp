@@ -123,7 +123,10 @@ void TcvHospFeeDetail::ReverseFee()
     if (!DX_InputQuery(QStringLiteral("冲减住院费用"), QStringLiteral("冲减数量"),
                        QStringLiteral("\\d+\\.?\\d*"), text))
         return;
-    const rtl::Currency quan = rtl::Currency::Parse(text.trimmed());
+    // The mask lets a trailing point through ("2."): it reads as the whole number.
+    rtl::Currency quan;
+    if (!rtl::Currency::TryParse(text.trimmed(), quan))
+        quan = rtl::Currency::FromDouble(text.trimmed().toDouble());
     HospService().FeeDetailCancel(data->AsInteger(QStringLiteral("FeeDetailID")), QString(), quan);
     const QString hospID = data->AsString(kHospID);
     data->Edit();
