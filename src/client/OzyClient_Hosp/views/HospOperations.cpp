@@ -2,6 +2,8 @@
 
 #include "client/OzyClient_Hosp/views/HospPatientViews.h"
 #include "client/OzyClient_Hosp/views/HospRegViews.h"
+#include "client/OzyClient_Hosp/views/HospWardOperations.h"
+#include "client/OzyClient_Hosp/views/HospWardViews.h"
 
 #include "framework/App_Common/BaseOperation.h"
 #include "framework/App_Common/views/ViewOperation.h"
@@ -27,6 +29,11 @@ struct THospOperationRow
     THospOperationMaker Make = nullptr;            // instead of a view operation
 };
 
+template <class T> TBaseOperation* MakeHospOperation(const QString& AID)
+{
+    return new T(AID);
+}
+
 } // namespace
 
 void RegisterHospOperations()
@@ -42,6 +49,26 @@ void RegisterHospOperations()
          0,
          ViewClassOf<TcvHospPatientInOut>(),
          {}},
+        {"hosp_patient_outcheck",
+         "审核出院",
+         "住院",
+         "5010",
+         "N52",
+         "hosp_out",
+         0x40003,
+         {},
+         {},
+         MakeHospOperation<TOperationHospOutCheck>},
+        {"hosp_feemaster_query",
+         "收费查询",
+         "住院",
+         "",
+         "N51",
+         "query",
+         0x40003,
+         {},
+         {},
+         MakeHospOperation<TOperationHospInOutQuery>},
         {"hosp_reg", "入院登记", "住院", "5010", "N01", "hosp_reg", 0x40003, ViewClassOf<TcvHospReg>(), {}},
         {"hosp_reg_change",
          "修改入院登记",
@@ -61,6 +88,34 @@ void RegisterHospOperations()
          0,
          ViewClassOf<TcvHospPatient>(),
          {}},
+        {"hosp_patient_business",
+         "日常事务",
+         "住院",
+         "5022",
+         "N03",
+         "hosp_business",
+         0x20003,
+         ViewClassOf<TcvHospDayBusiness>(),
+         {"PluginControl=True", "PluginPopup=False", "PluginCategory=Business"}},
+        {"hosp_patient_misc",
+         "其他事务",
+         "住院",
+         "5022",
+         "N06",
+         "hosp_business",
+         0x20003,
+         ViewClassOf<TcvHospMiscBusiness>(),
+         {"PluginControl=True", "PluginPopup=True", "PluginCategory=Business2"}},
+        {"hosp_office_change",
+         "申请转科",
+         "住院",
+         "5022",
+         "N05",
+         "hosp_office_change",
+         0x20003,
+         {},
+         {},
+         MakeHospOperation<TOperationHospOfficeChange>},
         {"hosp_center",
          "住院患者",
          "住院",
