@@ -4,6 +4,7 @@
 #include "services/Hosp/Patients/Admission.h"
 #include "services/Hosp/Patients/PatientSigns.h"
 #include "services/Hosp/Patients/PatientTables.h"
+#include "services/Hosp/Ward/WardBusiness.h"
 
 namespace ozyserver {
 
@@ -14,6 +15,7 @@ ServiceModule HospServiceModule()
                 hosp::RegisterPatientSigns(c.Data);
                 hosp::RegisterPatientTables(c.Data);
                 hosp::RegisterFeeLines(c.Data);
+                hosp::RegisterWardBusiness(c.Data);
                 hosp::RegisterPending(c.Data);
             }};
 }

@@ -134,11 +134,11 @@ void RegisterPatientTables(DataServices& services)
 void RegisterPending(DataServices& services)
 {
     static const char* const pending[] = {
-        "Pro_Hosp_Advice_ExecuteList",  "Pro_Hosp_ApplyMaster_Add",     "Pro_Hosp_ApplyMaster_Check",
-        "Pro_Hosp_CreditAdjust_Add",    "Pro_Hosp_FeeMaster_Balance",   "Pro_Hosp_Payment_Balance",
-        "Pro_Hosp_FeeMaster_Check",     "Pro_Hosp_FeeMaster_TakeXml",   "Pro_Hosp_FeeMaster_Cancel",
-        "Pro_Hosp_FeeMaster_RtnCalc",   "Pro_Hosp_Med_Execute",         "Pro_Hosp_OfficeChange_Apply",
-        "Pro_Hosp_OfficeChange_Accept", "Pro_Hosp_OfficeChange_Cancel", "Pro_Hosp_Advice_Seq_GetID"};
+        "Pro_Hosp_Advice_ExecuteList", "Pro_Hosp_ApplyMaster_Add",  "Pro_Hosp_ApplyMaster_Check",
+        "Pro_Hosp_FeeMaster_Balance",  "Pro_Hosp_Payment_Balance",  "Pro_Hosp_FeeMaster_Check",
+        "Pro_Hosp_FeeMaster_TakeXml",  "Pro_Hosp_FeeMaster_Cancel", "Pro_Hosp_FeeMaster_RtnCalc",
+        "Pro_Hosp_Med_Execute",        "Pro_Hosp_Advice_Seq_GetID",
+    };
     for (const char* name : pending) {
         const QString command = QString::fromLatin1(name);
         services.RegisterProcedure(command, [command](ProcedureCall&) {
