@@ -5,6 +5,7 @@
 #include "client/OzyClient_Hosp/views/HospWardSupport.h"
 
 #include "framework/App_Common/OperationAction.h"
+#include "framework/App_DAModel/DataContainer.h"
 #include "framework/App_DAView/views/CustomDataView.h"
 #include "framework/App_DAView/views/DictIMEDialog.h"
 #include "framework/App_Function/views/FunctionDialogs.h"
@@ -60,9 +61,11 @@ void TOperationHospOfficeChange::Apply()
     if (!patient || patient->AsInteger(QStringLiteral("HospSign")) != 1 || !hospward::SameOffice(patient))
         return;
     TDictIMEDialog* dictionary = DictIME();
-    if (!dictionary || !dictionary->Start(host, QStringLiteral("Sys_HospOffice"), {}, {}, {}))
+    const QString offices = QStringLiteral("Sys_HospOffice");
+    if (!dictionary || !dictionary->Start(host, offices, {}, {}, {}))
         return;
-    const QString officeID = dictionary->DictData()->AsString(QStringLiteral("OfficeID"));
+    // The chosen ward is the shared dictionary's current row.
+    const QString officeID = DataContainer->Items(offices)->AsString(QStringLiteral("OfficeID"));
     if (!ShowYesNo(QStringLiteral("确定申请转科吗?"), false))
         return;
     OzyHospService->OfficeChangeApply(patient->AsString(QStringLiteral("HospID")), officeID);

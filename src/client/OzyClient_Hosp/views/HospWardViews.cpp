@@ -56,8 +56,9 @@ void THospBusinessPanel::BuildButtons(
     TdxLayoutGroup* row = layout->CreateGroup({}, outer);
     row->SetShowBorder(false);
     row->SetLayoutDirection(ldHorizontal);
-    for (const auto& [caption, run] : AActions) {
-        QPushButton* button = BuildDialogButton(this, caption, [run](QObject*) { run(); });
+    for (const auto& action : AActions) {
+        std::function<void()> run = action.second;
+        QPushButton* button = BuildDialogButton(this, action.first, [run](QObject*) { run(); });
         layout->CreateItem(button, {}, row);
         m_buttons << button;
     }

@@ -22,7 +22,7 @@ const QString kOtherHospID = QStringLiteral("2026000009");
 
 class HospWardBusinessTest : public HospWardFixture
 {
-protected:
+public:
     // The patient's HospSign and CreditMoney as the list shows them.
     static int Sign(TCustomDataView* AList)
     {
@@ -440,7 +440,7 @@ TEST_F(HospWardBusinessTest, TheCreditIsTheServersAnswerAndACancelledFormSendsNo
     }
     ASSERT_NE(Day()->AdjustData(), nullptr);
     EXPECT_FALSE(Day()->AdjustData()->LogChanges());
-    EXPECT_EQ(Adapter(QStringLiteral("OzyService_Hosp"))->fillCalls > 0, true);
+    EXPECT_EQ(Day()->AdjustData()->MaxRecords(), 0) << "opened without fetching rows";
 }
 
 TEST_F(HospWardBusinessTest, ARefusedAdjustmentLeavesTheCredit)
@@ -649,7 +649,7 @@ TEST_F(HospWardBusinessTest, AuditAndRecallAskSendTheirSignWriteItAndLog)
         EXPECT_EQ(logged, QStringList{QStringLiteral("1|1|") + kHospID + QString::fromUtf8(c.Log)});
     }
     QStringList actions;
-    for (QAction* action : OutCheck()->Actions()->Actions())
+    for (QAction* action : OutCheck()->Actions()->ToList())
         actions << action->text();
     EXPECT_EQ(actions, QStringList{QStringLiteral("出院召回")});
 }
@@ -668,9 +668,9 @@ TEST_F(HospWardBusinessTest, JumpsGoByCodeWithTheirCommandAndDoNothingWhenNobody
         {"去门诊", [](auto& t) { t.Misc()->GoClinic(); }, "clin_center 511 202605060001"},
         {"收费查询", [](auto& t) { t.InOutQuery()->Execute(iOperationCommand_Notify, {}); },
          "hosp_feemaster_query 520 2026000001"},
-        {"住院费用明细查询", [](auto& t) { t.InOutQuery()->Actions()->Actions().at(0)->trigger(); },
+        {"住院费用明细查询", [](auto& t) { t.InOutQuery()->Actions()->Actions(0)->trigger(); },
          "hosp_feedetail_query 520 2026000001"},
-        {"住院预收查询", [](auto& t) { t.InOutQuery()->Actions()->Actions().at(1)->trigger(); },
+        {"住院预收查询", [](auto& t) { t.InOutQuery()->Actions()->Actions(1)->trigger(); },
          "hosp_payment 520 2026000001"},
     };
     WardList({PatientRow(kHospID, QStringLiteral("2001"), 1, 1)}, kHospID);
@@ -701,13 +701,13 @@ TEST_F(HospWardBusinessTest, ABabyTakesTheMothersNumberBedAndName)
             {{1, kHospID, QStringLiteral("B07"), QStringLiteral("李四之女")},
              {2, QStringLiteral("2026000002"), QStringLiteral("B08"), QStringLiteral("x")}});
     QStringList seen;
-    int before = -1;
-    rtl::ModalSeam::Push([this, &seen, &before](rtl::ModalRequest& request) -> rtl::ModalAnswer {
+    QString where;
+    rtl::ModalSeam::Push([&seen, &where](rtl::ModalRequest& request) -> rtl::ModalAnswer {
         auto* view = qobject_cast<TcvHospBaby*>(request.window);
         if (!view)
             return {QDialog::Rejected, {}};
         seen << view->Caption() << view->HospID();
-        before = view->ViewData()->RecordCount();
+        where = view->ViewData()->Table()->Where().Text();
         view->DataInsert();
         TCustomData* baby = view->ViewData();
         seen << baby->AsString(QStringLiteral("HospID")) << baby->AsString(QStringLiteral("BedID"))
@@ -717,7 +717,7 @@ TEST_F(HospWardBusinessTest, ABabyTakesTheMothersNumberBedAndName)
     Misc()->RegisterBaby();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("母婴登记"), kHospID, kHospID, QStringLiteral("B07"),
                                  QStringLiteral("李四之子")}));
-    EXPECT_EQ(before, 1) << "the mother's babies only";
+    EXPECT_EQ(where, QStringLiteral("HospID='2026000001'")) << "the mother's babies only";
     EXPECT_EQ(Misc()->BabyView()->Mother(), View<TcvHospPatient>(QStringLiteral("hosp_patient")));
 }
 
@@ -733,8 +733,8 @@ TEST_F(HospWardBusinessTest, TheFeeChartOpensModallyForTheGivenOrTheCallersPatie
     std::unique_ptr<TcvHospFeeStat> owned(stat);
     EXPECT_EQ(stat->Caption(), QStringLiteral("费用统计"));
     EXPECT_FALSE(stat->ToolBarGroup()->Visible());
-    ASSERT_FALSE(stat->ViewActions()->Actions().isEmpty());
-    EXPECT_EQ(stat->ViewActions()->Actions().first(), stat->CloseAction());
+    ASSERT_FALSE(stat->ViewActions()->ToList().isEmpty());
+    EXPECT_EQ(stat->ViewActions()->ToList().first(), stat->CloseAction());
     EXPECT_EQ(stat->CloseAction()->text(), QStringLiteral("关闭"));
     struct Case
     {

@@ -134,6 +134,7 @@ protected:
         HospServiceFixture::TearDown();
     }
 
+public:
     void AddTable(const da::TDASchemaTable& ATable)
     {
         schema.Tables.push_back(ATable);
@@ -167,8 +168,9 @@ protected:
         SetPatients(std::move(APatients));
         auto* list = View<TcvHospPatient>(QStringLiteral("hosp_patient"));
         list->DataQuery();
-        if (!AHospID.isEmpty())
+        if (!AHospID.isEmpty()) {
             EXPECT_TRUE(list->ViewData()->Locate(QStringLiteral("HospID"), AHospID));
+        }
         return list;
     }
     TcvHospPatientInOut* InOutList(std::vector<QVector<rtl::Variant>> APatients, const QString& AHospID = {})
@@ -176,8 +178,9 @@ protected:
         SetPatients(std::move(APatients));
         auto* list = View<TcvHospPatientInOut>(QStringLiteral("hosp_patient_inout"));
         list->DataQuery();
-        if (!AHospID.isEmpty())
+        if (!AHospID.isEmpty()) {
             EXPECT_TRUE(list->ViewData()->Locate(QStringLiteral("HospID"), AHospID));
+        }
         return list;
     }
     // A panel given its host (command 4) as the host's plug-in manager gives it.

@@ -5,6 +5,8 @@
 
 #include "tests/client/OzyClient_Hosp/views/HospWardFixture.h"
 
+#include "client/OzyClient_Hosp/views/HospPluginGroups.h"
+
 #include "framework/App_Class/views/WidgetParts.h"
 #include "framework/App_Common/ProcOperation.h"
 
@@ -19,7 +21,7 @@ namespace {
 
 class HospWardPanelsTest : public HospWardFixture
 {
-protected:
+public:
     TcvHospDayBusiness* Day() { return View<TcvHospDayBusiness>(QStringLiteral("hosp_patient_business")); }
     TcvHospMiscBusiness* Misc() { return View<TcvHospMiscBusiness>(QStringLiteral("hosp_patient_misc")); }
     static QStringList Captions(THospBusinessPanel* APanel)
