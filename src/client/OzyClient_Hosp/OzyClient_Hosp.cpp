@@ -3,6 +3,7 @@
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Hosp/core/HospData.h"
 #include "client/OzyClient_Hosp/core/HospDataSupport.h"
+#include "client/OzyClient_Hosp/core/HospWardData.h"
 #include "client/OzyClient_System/OzyClient_System.h"
 
 #include "framework/App_Class/BusinessPrinters.h"
@@ -353,6 +354,9 @@ void InitializeOzyClient_Hosp()
     RegisterDataClass(TCustomData::ClassOf<TcdHospPatient>());
     RegisterDataClass(TCustomData::ClassOf<TcdHospMyOfficeBed>());
     RegisterDataClass(TCustomData::ClassOf<TcdClinRegFilter>());
+    RegisterDataClass(TCustomData::ClassOf<TcdHospOfficeChange>());
+    RegisterDataClass(TCustomData::ClassOf<TcdHospAdviceCount>());
+    RegisterDataClass(TCustomData::ClassOf<TcdHospAdviceCountTemp>());
     if (!HospUnit)
         HospUnit = new THospUnitState;
 }

@@ -5,6 +5,8 @@
 #include "client/OzyClient_Hosp/views/HospPatientViews.h"
 #include "client/OzyClient_Hosp/views/HospPaymentViews.h"
 #include "client/OzyClient_Hosp/views/HospRegViews.h"
+#include "client/OzyClient_Hosp/views/HospWardOperations.h"
+#include "client/OzyClient_Hosp/views/HospWardViews.h"
 
 #include "framework/App_Common/BaseOperation.h"
 #include "framework/App_Common/views/ViewOperation.h"
@@ -30,6 +32,11 @@ struct THospOperationRow
     THospOperationMaker Make = nullptr;            // instead of a view operation
 };
 
+template <class T> TBaseOperation* MakeHospOperation(const QString& AID)
+{
+    return new T(AID);
+}
+
 } // namespace
 
 void RegisterHospOperations()
@@ -45,6 +52,26 @@ void RegisterHospOperations()
          0,
          ViewClassOf<TcvHospPatientInOut>(),
          {}},
+        {"hosp_patient_outcheck",
+         "审核出院",
+         "住院",
+         "5010",
+         "N52",
+         "hosp_out",
+         0x40003,
+         {},
+         {},
+         MakeHospOperation<TOperationHospOutCheck>},
+        {"hosp_feemaster_query",
+         "收费查询",
+         "住院",
+         "",
+         "N51",
+         "query",
+         0x40003,
+         {},
+         {},
+         MakeHospOperation<TOperationHospInOutQuery>},
         {"hosp_reg", "入院登记", "住院", "5010", "N01", "hosp_reg", 0x40003, ViewClassOf<TcvHospReg>(), {}},
         {"hosp_reg_change",
          "修改入院登记",
@@ -101,6 +128,24 @@ void RegisterHospOperations()
          0,
          ViewClassOf<TcvHospPatient>(),
          {}},
+        {"hosp_patient_business",
+         "日常事务",
+         "住院",
+         "5022",
+         "N03",
+         "hosp_business",
+         0x20003,
+         ViewClassOf<TcvHospDayBusiness>(),
+         {"PluginControl=True", "PluginPopup=False", "PluginCategory=Business"}},
+        {"hosp_patient_misc",
+         "其他事务",
+         "住院",
+         "5022",
+         "N06",
+         "hosp_business",
+         0x20003,
+         ViewClassOf<TcvHospMiscBusiness>(),
+         {"PluginControl=True", "PluginPopup=True", "PluginCategory=Business2"}},
         {"hosp_feedetail_query",
          "住院费用明细",
          "住院",
@@ -110,6 +155,16 @@ void RegisterHospOperations()
          0,
          ViewClassOf<TcvHospFeeDetail>(),
          {}},
+        {"hosp_office_change",
+         "申请转科",
+         "住院",
+         "5022",
+         "N05",
+         "hosp_office_change",
+         0x20003,
+         {},
+         {},
+         MakeHospOperation<TOperationHospOfficeChange>},
         {"hosp_payment_balance",
          "住院预收缴款",
          "住院,财务",
