@@ -88,6 +88,7 @@ protected:
             QStringLiteral("OzyService_Hosp"), TCustomDataService::ClassOf<TOzyHospService>()));
         RegisterHospData(DataContainer);
         RegisterHospOperations();
+        AppCore->Operations()->SortByOrder(); // as at start-up: a search by code finds the earliest order
         m_main = std::make_unique<TTestMainView>();
         AppCore->SetMainView(m_main.get());
         m_spy.OnUpdate = [this](QObject* sender) {

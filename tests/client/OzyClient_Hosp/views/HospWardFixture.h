@@ -105,6 +105,17 @@ protected:
         DataContainer->RegisterData(&connection, QStringLiteral("OzyService_System"),
                                     QStringLiteral("Sys_HospOffice"), 0, QString());
         RegisterHospOperations();
+        // The screens the panels jump to are other views' own (the settlement list shares its
+        // code with this module's query command): here a jump meets a test's stand-in or nothing.
+        TOperations* operations = AppCore->Operations();
+        for (int i = operations->Count() - 1; i >= 0; --i) {
+            TBaseOperation* op = operations->Items(i);
+            if (qobject_cast<TViewOperation*>(op) &&
+                QStringList({QStringLiteral("hosp_apply_query"), QStringLiteral("hosp_feedetail_query"),
+                             QStringLiteral("hosp_feemaster_query"), QStringLiteral("hosp_payment")})
+                    .contains(op->GUID(), Qt::CaseInsensitive))
+                delete op;
+        }
         m_spy.OnUpdate = [this](QObject* sender) {
             if (auto* info = qobject_cast<TLogInfo*>(sender))
                 logged << QStringLiteral("%1|%2|%3").arg(int(info->LogType)).arg(info->Code).arg(info->Text);

@@ -346,9 +346,10 @@ TEST_P(PaymentTest, CancelledHandInReleasesItsRegistrations)
                            Reg3 + QStringLiteral("|8|0")}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT PayID, BalanceID FROM Clin_Payment ORDER BY PayID")),
               (QStringList{QStringLiteral("F1|7"), QStringLiteral("R1|0")}));
-    // Types without a routine, or outside 0 to 3, cannot be cancelled.
-    for (const auto& [type, message] : {std::pair{3, "缴款类别 3 不能取消"}, std::pair{4, "缴款类别 4 无效"},
-                                        std::pair{-1, "缴款类别 -1 无效"}}) {
+    // The inpatient hand-ins register types 2 and 3; types outside 0 to 3 cannot be cancelled.
+    EXPECT_TRUE(releases.Has(2));
+    EXPECT_TRUE(releases.Has(3));
+    for (const auto& [type, message] : {std::pair{4, "缴款类别 4 无效"}, std::pair{-1, "缴款类别 -1 无效"}}) {
         try {
             m_server->GetDatabase().InTransaction([&](QSqlDatabase& db) { releases.Release(db, type, 7); });
             ADD_FAILURE() << "released type " << type;

@@ -129,13 +129,14 @@ TEST_P(SystemTablesTest, TheWriteCodeIsTheAccessAttributeAndNoTableShowsPassword
 
 TEST_P(SystemTablesTest, EverySettingStartsWithItsDefault)
 {
-    // Flags are True or False, never empty; only the insurance texts start empty.
+    // Flags are True or False, never empty; only the insurance texts start empty. The demo
+    // hospital turns the three payment channels of the outpatient charging dialog on.
     const QStringList expected{"Clin.Fee.IsEditDiscountMoney|False",
                                "Clin.Fee.IsShowPatient|False",
                                "Clin.Fee.PayAsExtend|False",
-                               "Clin.Fee.PayAsPos|False",
-                               "Clin.Fee.PayAsWX|False",
-                               "Clin.Fee.PayAsZFB|False",
+                               "Clin.Fee.PayAsPos|True",
+                               "Clin.Fee.PayAsWX|True",
+                               "Clin.Fee.PayAsZFB|True",
                                "Clin.PrintBill|False",
                                "Clin.PrintFee|False",
                                "Clin.PrintReg|True",
