@@ -2,7 +2,10 @@
 // What the money procedures share: the comma lists the client sends, the stay as the money
 // side sees it, and the sums of the server's own rows (in the caller's transaction).
 
+#include "services/Clinic/Registration/ClinicXml.h"
+
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/Variant.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -15,6 +18,12 @@ inline const QString PayCash = QStringLiteral("1");
 inline const QString PayPos = QStringLiteral("4");
 inline const QString PayZFB = QStringLiteral("10");
 inline const QString PayWX = QStringLiteral("11");
+
+// A money field of a record the client sent; 0 when it is Null.
+inline rtl::Currency Money(const clinic::XmlRecord& r, const QString& field)
+{
+    return r.IsNull(field) ? rtl::Currency() : rtl::VarToCurr(r.Value(field));
+}
 
 // Settlement states (FeeSign).
 enum FeeSignValue : int { FeeSettled = 1, FeeCancelled = 2, FeeOnAccount = 3 };

@@ -50,11 +50,6 @@ const std::vector<XmlField>& PayLineFields()
     return fields;
 }
 
-rtl::Currency Money(const XmlRecord& r, const QString& field)
-{
-    return r.IsNull(field) ? rtl::Currency() : rtl::VarToCurr(r.Value(field));
-}
-
 const QStringList& Channels()
 {
     static const QStringList channels{PayCash, PayPos, PayZFB, PayWX};

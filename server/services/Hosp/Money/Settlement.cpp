@@ -66,11 +66,6 @@ const std::vector<XmlField>& SignBillFields()
     return fields;
 }
 
-Currency Money(const XmlRecord& r, const QString& field)
-{
-    return r.IsNull(field) ? Currency() : rtl::VarToCurr(r.Value(field));
-}
-
 int Number(const XmlRecord& r, const QString& field)
 {
     return r.IsNull(field) ? 0 : r.Value(field).toInt();

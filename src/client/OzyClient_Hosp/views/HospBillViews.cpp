@@ -22,8 +22,6 @@
 #include "platform/widgets/controls/Editors.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
-using namespace hospmoneyviews;
-
 namespace hospbillviews {
 
 const QString kHospID = QStringLiteral("HospID");
@@ -43,8 +41,6 @@ void ShowSelectFlag(TCustomData* AData)
 }
 
 } // namespace hospbillviews
-
-using namespace hospbillviews;
 
 // Fee lines ----------------------------------------------------------------------------------------
 
@@ -69,7 +65,7 @@ void TcvHospFeeDetail::BuildView()
     TTableGridDataView::BuildView();
     SetOnlyOneDate();
     PeriodGroup()->SetVisible(true);
-    AddToolBarSeparator(this);
+    hospmoneyviews::AddToolBarSeparator(this);
     m_numberEdit = BuildHospNumberEdit(this, [this] { QueryByNumber(); });
     ToolBarGroup()->CreateItem(m_numberEdit, QStringLiteral("住院号:"));
     auto* data =
@@ -103,15 +99,16 @@ void TcvHospFeeDetail::RunQuery()
     if (!data)
         return;
     const QDateTime day = BeginDate();
-    data->OpenByParam({QStringLiteral("OfficeID"), QStringLiteral("OpID"), QStringLiteral("QueryID"),
-                       QStringLiteral("Value"), QStringLiteral("BeginDate"), QStringLiteral("EndDate")},
-                      {UserOfficeID(), UserID(), m_queryID, m_queryValue, day, day});
+    data->OpenByParam(
+        {QStringLiteral("OfficeID"), QStringLiteral("OpID"), QStringLiteral("QueryID"),
+         QStringLiteral("Value"), QStringLiteral("BeginDate"), QStringLiteral("EndDate")},
+        {hospmoneyviews::UserOfficeID(), hospmoneyviews::UserID(), m_queryID, m_queryValue, day, day});
 }
 
 bool TcvHospFeeDetail::CanReverse()
 {
     TCustomData* data = ViewData();
-    return HasRows(data) && data->AsInteger(kCancelSign) == 0;
+    return hospmoneyviews::HasRows(data) && data->AsInteger(hospbillviews::kCancelSign) == 0;
 }
 
 void TcvHospFeeDetail::ReverseFee()
@@ -127,22 +124,24 @@ void TcvHospFeeDetail::ReverseFee()
     rtl::Currency quan;
     if (!rtl::Currency::TryParse(text.trimmed(), quan))
         quan = rtl::Currency::FromDouble(text.trimmed().toDouble());
-    HospService().FeeDetailCancel(data->AsInteger(QStringLiteral("FeeDetailID")), QString(), quan);
-    const QString hospID = data->AsString(kHospID);
+    hospmoneyviews::HospService().FeeDetailCancel(data->AsInteger(QStringLiteral("FeeDetailID")), QString(),
+                                                  quan);
+    const QString hospID = data->AsString(hospbillviews::kHospID);
     data->Edit();
-    data->SetAsInteger(kCancelSign, 1);
-    PostLocally(data);
+    data->SetAsInteger(hospbillviews::kCancelSign, 1);
+    hospmoneyviews::PostLocally(data);
     // The audit hears of every reversal of an order's line, smart-audit patient or not.
     if (data->AsInteger(QStringLiteral("SeqID")) != 0) {
         WithZNSHHospAdviceAudit([data, quan](IZNSHHospAdviceAudit& audit) {
             audit.ItemsCancelled(data);
             if (data->AsCurrency(QStringLiteral("Quan")) > quan)
-                audit.AdviceExecuted(data->AsString(kHospID), data->AsString(QStringLiteral("AdviceID")),
+                audit.AdviceExecuted(data->AsString(hospbillviews::kHospID),
+                                     data->AsString(QStringLiteral("AdviceID")),
                                      data->AsDateTime(QStringLiteral("FeeDate")));
             return true;
         });
     }
-    LogDone(hospID + QStringLiteral("费用冲减成功."));
+    hospmoneyviews::LogDone(hospID + QStringLiteral("费用冲减成功."));
 }
 
 rtl::Variant TcvHospFeeDetail::DoExecute(int CommandID, const rtl::VariantArray& Param)
@@ -150,21 +149,21 @@ rtl::Variant TcvHospFeeDetail::DoExecute(int CommandID, const rtl::VariantArray&
     const rtl::Variant result = TTableGridDataView::DoExecute(CommandID, Param);
     switch (CommandID) {
     case iOperationCommand_Notify:
-        m_numberEdit->SetText(CurrentHospID(CallingViewOf(Param)));
+        m_numberEdit->SetText(hospmoneyviews::CurrentHospID(hospmoneyviews::CallingViewOf(Param)));
         QueryByNumber();
-        ShowInMainView(this);
+        hospmoneyviews::ShowInMainView(this);
         break;
     case hospcmd::ExecOpenByHospID:
         m_numberEdit->SetText(rtl::VarToStr(Param.value(0)));
         QueryByNumber();
-        ShowInMainView(this);
+        hospmoneyviews::ShowInMainView(this);
         break;
     case hospcmd::ExecOpenByHospFeeID:
         m_queryID = 3;
         m_numberEdit->SetText(rtl::VarToStr(Param.value(0)));
         m_queryValue = rtl::VarToStr(Param.value(1));
         RunQuery();
-        ShowInMainView(this);
+        hospmoneyviews::ShowInMainView(this);
         break;
     default:
         break;
@@ -188,10 +187,11 @@ void TcvHospSignBill::BuildDialog()
     m_billData->Source()->SetAutoEdit(true);
     m_billData->Open();
     const auto payMoney = [this](da::TDAField*) {
-        m_billData->SetAsCurrency(kPayMoney,
-                                  m_billData->AsCurrency(kBillMoney) - m_billData->AsCurrency(kPrepayMoney));
+        m_billData->SetAsCurrency(hospbillviews::kPayMoney,
+                                  m_billData->AsCurrency(hospbillviews::kBillMoney) -
+                                      m_billData->AsCurrency(hospbillviews::kPrepayMoney));
     };
-    for (const QString& name : {kPrepayMoney, kBillMoney})
+    for (const QString& name : {hospbillviews::kPrepayMoney, hospbillviews::kBillMoney})
         if (da::TDAField* field = m_billData->Table()->FindField(name))
             field->OnChange = payMoney;
 
@@ -199,15 +199,15 @@ void TcvHospSignBill::BuildDialog()
     m_invoices->SetLogChanges(false);
     m_invoices->OpenByHospID(QString());
     m_invoices->OnScroll = [this](QObject*) { TakeInvoice(); };
-    m_invoiceView = AddDialogList(this, QStringLiteral("挂账发票"), m_invoices, 160);
+    m_invoiceView = hospmoneyviews::AddDialogList(this, QStringLiteral("挂账发票"), m_invoices, 160);
 
     m_prepayments = new TcdHospPayment(this);
     m_prepayments->SetLogChanges(false);
-    ShowSelectFlag(m_prepayments);
+    hospbillviews::ShowSelectFlag(m_prepayments);
     m_prepayments->OpenUnsettled(QString());
     m_prepayments->OnAfterPost = [this](QObject*) { UpdatePrepay(); };
-    m_prepayView = AddDialogList(this, QStringLiteral("预收列表"), m_prepayments, 200);
-    m_prepayView->SetMultiSelectField(kSelectFlag);
+    m_prepayView = hospmoneyviews::AddDialogList(this, QStringLiteral("预收列表"), m_prepayments, 200);
+    m_prepayView->SetMultiSelectField(hospbillviews::kSelectFlag);
 
     TdxLayoutGroup* record = DialogGroup()->CreateGroup();
     record->SetShowBorder(false);
@@ -219,17 +219,21 @@ void TcvHospSignBill::BuildDialog()
 void TcvHospSignBill::TakeInvoice()
 {
     m_billData->Edit();
-    m_billData->SetAsCurrency(kBillMoney,
-                              HasRows(m_invoices) ? m_invoices->AsCurrency(kPayMoney) : rtl::Currency());
+    m_billData->SetAsCurrency(hospbillviews::kBillMoney,
+                              hospmoneyviews::HasRows(m_invoices)
+                                  ? m_invoices->AsCurrency(hospbillviews::kPayMoney)
+                                  : rtl::Currency());
 }
 
 void TcvHospSignBill::UpdatePrepay()
 {
     m_billData->Edit();
-    m_billData->SetAsCurrency(kPrepayMoney, HasRows(m_prepayments)
-                                                ? DataTable_GetSelectedCurrencySum(m_prepayments->Table(),
-                                                                                   kPayMoney, kSelectFlag, 1)
-                                                : rtl::Currency());
+    m_billData->SetAsCurrency(hospbillviews::kPrepayMoney,
+                              hospmoneyviews::HasRows(m_prepayments)
+                                  ? DataTable_GetSelectedCurrencySum(m_prepayments->Table(),
+                                                                     hospbillviews::kPayMoney,
+                                                                     hospbillviews::kSelectFlag, 1)
+                                  : rtl::Currency());
 }
 
 rtl::Variant TcvHospSignBill::DoExecute(int CommandID, const rtl::VariantArray& Param)
@@ -237,8 +241,8 @@ rtl::Variant TcvHospSignBill::DoExecute(int CommandID, const rtl::VariantArray& 
     const rtl::Variant result = TBaseDialog::DoExecute(CommandID, Param);
     if (CommandID != iOperationCommand_Notify)
         return result;
-    TBaseView* caller = CallingViewOf(Param);
-    const QString hospID = CurrentHospID(caller);
+    TBaseView* caller = hospmoneyviews::CallingViewOf(Param);
+    const QString hospID = hospmoneyviews::CurrentHospID(caller);
     if (hospID.isEmpty())
         return result;
     m_callingView = caller;
@@ -254,17 +258,19 @@ void TcvHospSignBill::DoDialogOK(QObject* Sender)
 {
     if (!ShowYesNo(QStringLiteral("是否提交挂账处理信息?"), true))
         return;
-    const QString hospFeeID = HasRows(m_invoices) ? m_invoices->AsString(kHospFeeID) : QString();
-    const QString prepayIDs = SelectedList(m_prepayments, QStringLiteral("PayID"));
-    PostLocally(m_billData);
+    const QString hospFeeID =
+        hospmoneyviews::HasRows(m_invoices) ? m_invoices->AsString(hospbillviews::kHospFeeID) : QString();
+    const QString prepayIDs = hospmoneyviews::SelectedList(m_prepayments, QStringLiteral("PayID"));
+    hospmoneyviews::PostLocally(m_billData);
     const QString xml = HospRecordXml(m_billData);
-    HospService().RunProc(QStringLiteral("Pro_Hosp_FeeMaster_SignBill"),
-                          {QStringLiteral("PayID"), kHospFeeID, QStringLiteral("OpID"),
-                           QStringLiteral("PrepayIDList"), QStringLiteral("Xml")},
-                          {QString(), hospFeeID, UserID(), prepayIDs, xml});
+    hospmoneyviews::HospService().RunProc(QStringLiteral("Pro_Hosp_FeeMaster_SignBill"),
+                                          {QStringLiteral("PayID"), hospbillviews::kHospFeeID,
+                                           QStringLiteral("OpID"), QStringLiteral("PrepayIDList"),
+                                           QStringLiteral("Xml")},
+                                          {QString(), hospFeeID, hospmoneyviews::UserID(), prepayIDs, xml});
     TBaseDialog::DoDialogOK(Sender);
-    LogDone(QStringLiteral("挂账处理成功|发票号码:%1 ").arg(hospFeeID));
-    HospService().PrintFeeInvoice(hospFeeID);
+    hospmoneyviews::LogDone(QStringLiteral("挂账处理成功|发票号码:%1 ").arg(hospFeeID));
+    hospmoneyviews::HospService().PrintFeeInvoice(hospFeeID);
 }
 
 // Hand-ins -----------------------------------------------------------------------------------------
@@ -293,13 +299,13 @@ void THospBalanceView::BuildActions()
 
 bool THospBalanceView::BalanceEnabled()
 {
-    return HasRows(ViewData());
+    return hospmoneyviews::HasRows(ViewData());
 }
 
 void THospBalanceView::DataQuery()
 {
     if (ViewData())
-        OpenBalanceData(UserID(), NextDayStart(EndDate()));
+        OpenBalanceData(hospmoneyviews::UserID(), hospmoneyviews::NextDayStart(EndDate()));
 }
 
 void THospBalanceView::DoBalance()
@@ -308,13 +314,13 @@ void THospBalanceView::DoBalance()
         return;
     int balanceID = 0;
     try {
-        balanceID = RunBalance(NextDayStart(EndDate()));
+        balanceID = RunBalance(hospmoneyviews::NextDayStart(EndDate()));
     } catch (...) {
         // What is still open is listed again before the refusal is shown.
         DataQuery();
         throw;
     }
-    LogDone(DoneText() + QString::number(balanceID));
+    hospmoneyviews::LogDone(DoneText() + QString::number(balanceID));
     DataQuery();
 }
 
@@ -337,7 +343,7 @@ void TcvHospPaymentBalance::OpenBalanceData(const QString& AOpID, const QDateTim
 
 int TcvHospPaymentBalance::RunBalance(const QDateTime& AEndBefore)
 {
-    return HospService().PaymentBalance(AEndBefore);
+    return hospmoneyviews::HospService().PaymentBalance(AEndBefore);
 }
 
 TcvHospFeeBalance::TcvHospFeeBalance(QObject* AOwner) : THospBalanceView(AOwner) {}
@@ -359,5 +365,5 @@ void TcvHospFeeBalance::OpenBalanceData(const QString& AOpID, const QDateTime& A
 
 int TcvHospFeeBalance::RunBalance(const QDateTime& AEndBefore)
 {
-    return HospService().FeeMasterBalance(AEndBefore);
+    return hospmoneyviews::HospService().FeeMasterBalance(AEndBefore);
 }

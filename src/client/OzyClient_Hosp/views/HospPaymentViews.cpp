@@ -21,8 +21,6 @@
 
 #include <memory>
 
-using namespace hospmoneyviews;
-
 namespace hosppaymentviews {
 
 const QString kHospID = QStringLiteral("HospID");
@@ -35,7 +33,7 @@ const QString kPayDetailHelp = QStringLiteral("Pro_Hosp_PayDetail_Help");
 
 QString PaymentGetID()
 {
-    TOzyHospService& service = HospService();
+    TOzyHospService& service = hospmoneyviews::HospService();
     service.RunProc(QStringLiteral("Pro_Hosp_Payment_GetID"), {kPayID}, {QString()});
     return service.OutputStr(kPayID);
 }
@@ -43,14 +41,13 @@ QString PaymentGetID()
 // "Pro_Hosp_Payment_Add" or "Pro_Hosp_PayDetail_Add": the number, the operator and the record.
 void PaymentProc(const QString& AProcName, const QString& APayID, TCustomData* ARecord)
 {
-    PostLocally(ARecord); // the record is never sent by a post: no change log
+    hospmoneyviews::PostLocally(ARecord); // the record is never sent by a post: no change log
     const QString xml = HospRecordXml(ARecord);
-    HospService().RunProc(AProcName, {kPayID, kOpID, kXml}, {APayID, UserID(), xml});
+    hospmoneyviews::HospService().RunProc(AProcName, {kPayID, kOpID, kXml},
+                                          {APayID, hospmoneyviews::UserID(), xml});
 }
 
 } // namespace hosppaymentviews
-
-using namespace hosppaymentviews;
 
 // Prepayment ---------------------------------------------------------------------------------------
 
@@ -66,10 +63,10 @@ void TcvHospPaymentAdd::BuildDialog()
     m_prepayData->SetLogChanges(false);
     m_prepayData->Source()->SetAutoEdit(true);
     // No prepayment has an empty patient: the table opens empty and takes the one local record.
-    m_prepayData->OpenByWhereText(kHospID + QLatin1Char('=') + rtl::QuotedStr(m_hospID));
+    m_prepayData->OpenByWhereText(hosppaymentviews::kHospID + QLatin1Char('=') + rtl::QuotedStr(m_hospID));
     m_prepayData->Insert();
-    PostLocally(m_prepayData);
-    if (da::TDAField* money = m_prepayData->Table()->FindField(kPayMoney))
+    hospmoneyviews::PostLocally(m_prepayData);
+    if (da::TDAField* money = m_prepayData->Table()->FindField(hosppaymentviews::kPayMoney))
         money->OnChange = [this](da::TDAField*) {
             WithVoiceHospPrepay([this](IVoiceHospPrepay& voice) { voice.PayMoneyChanged(m_prepayData); });
         };
@@ -84,16 +81,16 @@ rtl::Variant TcvHospPaymentAdd::DoExecute(int CommandID, const rtl::VariantArray
     const rtl::Variant result = TBaseDialog::DoExecute(CommandID, Param);
     if (CommandID != iOperationCommand_Notify)
         return result;
-    TBaseView* caller = CallingViewOf(Param);
-    m_hospID = CurrentHospID(caller);
+    TBaseView* caller = hospmoneyviews::CallingViewOf(Param);
+    m_hospID = hospmoneyviews::CurrentHospID(caller);
     if (m_hospID.isEmpty())
         return result;
-    TCustomData* patient = CurrentPatientData(caller);
+    TCustomData* patient = hospmoneyviews::CurrentPatientData(caller);
     m_prepayData->InitDefaultValues();
-    m_prepayData->SetAsString(kHospID, m_hospID);
+    m_prepayData->SetAsString(hosppaymentviews::kHospID, m_hospID);
     m_prepayData->SetAsString(QStringLiteral("PatientName"),
                               patient->AsString(QStringLiteral("PatientName")));
-    m_prepayData->SetAsString(kOpID, UserID());
+    m_prepayData->SetAsString(hosppaymentviews::kOpID, hospmoneyviews::UserID());
     WithVoiceHospPrepay([this](IVoiceHospPrepay& voice) { voice.ShowPatient(m_prepayData); });
     const bool ok = Execute();
     WithVoiceHospPrepay([this, ok](IVoiceHospPrepay& voice) { voice.PrepayFinished(m_prepayData, ok); });
@@ -106,7 +103,7 @@ void TcvHospPaymentAdd::DoDialogOK(QObject* Sender)
     m_posTranNo = 0;
     if (!ShowYesNo(QStringLiteral("是否提交预收信息?"), true))
         return;
-    m_payID = PaymentGetID();
+    m_payID = hosppaymentviews::PaymentGetID();
     try {
         StorePrepay();
     } catch (const std::exception& e) {
@@ -121,9 +118,9 @@ void TcvHospPaymentAdd::DoDialogOK(QObject* Sender)
             pos.PosConfirm(m_prepayData);
             pos.PosPaid(m_hospID, m_payID, 1);
         });
-    if (SysSwitch(QStringLiteral("Hosp.PaymentPrint"), true))
-        HospService().PrintPrepay(m_payID);
-    LogDone(QStringLiteral("预收成功. 预收单号:%1 住院号:%2").arg(m_payID, m_hospID));
+    if (hospmoneyviews::SysSwitch(QStringLiteral("Hosp.PaymentPrint"), true))
+        hospmoneyviews::HospService().PrintPrepay(m_payID);
+    hospmoneyviews::LogDone(QStringLiteral("预收成功. 预收单号:%1 住院号:%2").arg(m_payID, m_hospID));
     TBaseDialog::DoDialogOK(Sender);
 }
 
@@ -131,9 +128,9 @@ void TcvHospPaymentAdd::StorePrepay()
 {
     m_prepayData->Edit();
     m_prepayData->SetAsString(QStringLiteral("TrID"), QString::number(m_posTranNo));
-    m_prepayData->SetAsString(kPayID, m_payID);
+    m_prepayData->SetAsString(hosppaymentviews::kPayID, m_payID);
     m_prepayData->SetAsString(QStringLiteral("PowerTranID"), QString::number(m_posTranNo));
-    PaymentProc(QStringLiteral("Pro_Hosp_Payment_Add"), m_payID, m_prepayData);
+    hosppaymentviews::PaymentProc(QStringLiteral("Pro_Hosp_Payment_Add"), m_payID, m_prepayData);
 }
 
 // Prepayment list ----------------------------------------------------------------------------------
@@ -150,7 +147,7 @@ void TcvHospPayment::BuildView()
     TTableGridDataView::BuildView();
     SetPrinting(true);
     PeriodGroup()->SetVisible(true);
-    AddToolBarSeparator(this);
+    hospmoneyviews::AddToolBarSeparator(this);
     m_numberEdit = BuildHospNumberEdit(this, [this] { DataQuery(); });
     ToolBarGroup()->CreateItem(m_numberEdit, QStringLiteral("住院号:"));
     auto* data = new TcdHospPayment(this);
@@ -170,7 +167,7 @@ void TcvHospPayment::DataQuery()
         return;
     const QString number = m_numberEdit ? m_numberEdit->Text().trimmed() : QString();
     if (!number.isEmpty()) {
-        data->OpenByWhereText(kHospID + QLatin1Char('=') + rtl::QuotedStr(number));
+        data->OpenByWhereText(hosppaymentviews::kHospID + QLatin1Char('=') + rtl::QuotedStr(number));
         return;
     }
     // Prepayment numbers start with their day: the period selects by number, the end day
@@ -183,7 +180,8 @@ void TcvHospPayment::DataQuery()
 bool TcvHospPayment::CanPrint()
 {
     TCustomData* data = ViewData();
-    return HasRows(data) && data->AsString(kOpID) == UserID();
+    return hospmoneyviews::HasRows(data) &&
+           data->AsString(hosppaymentviews::kOpID) == hospmoneyviews::UserID();
 }
 
 rtl::Variant TcvHospPayment::DoExecute(int CommandID, const rtl::VariantArray& Param)
@@ -192,17 +190,18 @@ rtl::Variant TcvHospPayment::DoExecute(int CommandID, const rtl::VariantArray& P
     switch (CommandID) {
     case iOperationCommand_Notify:
     case hospcmd::ExecOpenByHospID: {
-        const QString hospID = CommandID == iOperationCommand_Notify ? CurrentHospID(CallingViewOf(Param))
-                                                                     : rtl::VarToStr(Param.value(0));
+        const QString hospID = CommandID == iOperationCommand_Notify
+                                   ? hospmoneyviews::CurrentHospID(hospmoneyviews::CallingViewOf(Param))
+                                   : rtl::VarToStr(Param.value(0));
         m_numberEdit->SetText(hospID);
         DataQuery();
-        ShowInMainView(this);
+        hospmoneyviews::ShowInMainView(this);
         break;
     }
     case hospcmd::ExecOpenByBalanceID:
         if (TcdHospPayment* data = PaymentData())
             data->OpenByBalance(rtl::VarToInt(Param.value(0)));
-        ShowInMainView(this);
+        hospmoneyviews::ShowInMainView(this);
         break;
     case iOperationCommand_Custom:
         if (TFormDataView* form = FormView())
@@ -227,12 +226,12 @@ void TcvHospPayDialog::BuildDialog()
     setWindowTitle(QStringLiteral("支付"));
     CancelButton()->setText(QStringLiteral("关闭"));
     OKButton()->setText(QStringLiteral("支付"));
-    m_payData = new TCustomData(this, OzyConnection, HospServiceName, kPayDetailHelp);
+    m_payData = new TCustomData(this, OzyConnection, HospServiceName, hosppaymentviews::kPayDetailHelp);
     m_payData->SetLogChanges(false);
     m_payData->Source()->SetAutoEdit(true);
     m_payLines = new TCustomData(this, OzyConnection, HospServiceName, QStringLiteral("Hosp_PayDetail"));
     m_payLines->SetLogChanges(false);
-    m_payView = AddDialogList(this, QStringLiteral("支付列表"), m_payLines, 200);
+    m_payView = hospmoneyviews::AddDialogList(this, QStringLiteral("支付列表"), m_payLines, 200);
     m_payView->OnDoubleClickView = [this](QObject*) { RefundLine(); };
     m_queryAction = BuildAction(
         QStringLiteral("支付信息查询"), QStringLiteral("clin_fee_pos"), QString(), {},
@@ -260,14 +259,15 @@ void TcvHospPayDialog::LoadLines()
     m_payLines->OpenByWhereText(
         QStringLiteral("hpd.HospID = %1 and hpd.HospFeeID = %2 and hpd.CancelSign = 0 and hpd.PayTypeID = %3")
             .arg(rtl::QuotedStr(m_hospID), rtl::QuotedStr(QString()), rtl::QuotedStr(m_payTypeID)));
-    m_payData->OpenByParam({kHospID, kPayTypeID}, {m_hospID, m_payTypeID});
+    m_payData->OpenByParam({hosppaymentviews::kHospID, hosppaymentviews::kPayTypeID},
+                           {m_hospID, m_payTypeID});
     m_payData->Edit();
-    m_payData->SetAsString(kOpID, UserID());
+    m_payData->SetAsString(hosppaymentviews::kOpID, hospmoneyviews::UserID());
 }
 
 void TcvHospPayDialog::DoDialogOK(QObject*)
 {
-    m_payID = PaymentGetID();
+    m_payID = hosppaymentviews::PaymentGetID();
     m_tranID.clear();
     WithMisPosHospFee([this](IMisPosHospFee& pos) {
         QString tranID;
@@ -281,8 +281,8 @@ void TcvHospPayDialog::DoDialogOK(QObject*)
     try {
         m_payData->Edit();
         m_payData->SetAsString(QStringLiteral("PowerTranID"), m_tranID);
-        m_payData->SetAsString(kPayID, m_payID);
-        PaymentProc(QStringLiteral("Pro_Hosp_PayDetail_Add"), m_payID, m_payData);
+        m_payData->SetAsString(hosppaymentviews::kPayID, m_payID);
+        hosppaymentviews::PaymentProc(QStringLiteral("Pro_Hosp_PayDetail_Add"), m_payID, m_payData);
     } catch (const std::exception& e) {
         // The terminal took the money: it goes back before the cashier is told.
         ShowError(rtl::ExceptionMessage(e));
@@ -292,14 +292,14 @@ void TcvHospPayDialog::DoDialogOK(QObject*)
     }
     WithMisPosHospFee([this](IMisPosHospFee& pos) { pos.PosConfirm(m_payData); });
     WithMisPosHospFee([this](IMisPosHospFee& pos) { pos.PosPaid(m_hospID, m_payID, 1); });
-    if (m_payData->AsString(kPayTypeID) != QLatin1String("4"))
-        HospService().PrintOtherPay(m_payID, 1);
+    if (m_payData->AsString(hosppaymentviews::kPayTypeID) != QLatin1String("4"))
+        hospmoneyviews::HospService().PrintOtherPay(m_payID, 1);
     LoadLines();
 }
 
 void TcvHospPayDialog::QueryPos()
 {
-    if (!HasRows(m_payLines))
+    if (!hospmoneyviews::HasRows(m_payLines))
         return;
     WithMisPosHospFee([this](IMisPosHospFee& pos) { pos.PosQuery(m_payLines); });
     LoadLines();
@@ -307,21 +307,21 @@ void TcvHospPayDialog::QueryPos()
 
 void TcvHospPayDialog::RefundLine()
 {
-    if (!HasRows(m_payLines))
+    if (!hospmoneyviews::HasRows(m_payLines))
         return;
     std::unique_ptr<TCustomData> refund(
-        new TCustomData(nullptr, OzyConnection, HospServiceName, kPayDetailHelp));
+        new TCustomData(nullptr, OzyConnection, HospServiceName, hosppaymentviews::kPayDetailHelp));
     refund->SetLogChanges(false);
     refund->Source()->SetAutoEdit(true);
-    refund->OpenByParam({kHospID, kPayTypeID}, {m_hospID, m_payTypeID});
+    refund->OpenByParam({hosppaymentviews::kHospID, hosppaymentviews::kPayTypeID}, {m_hospID, m_payTypeID});
     refund->Edit();
     DataTable_CopyRecord(m_payLines->Table(), refund.get());
-    refund->SetAsCurrency(kPayMoney, -m_payLines->AsCurrency(kPayMoney));
+    refund->SetAsCurrency(hosppaymentviews::kPayMoney, -m_payLines->AsCurrency(hosppaymentviews::kPayMoney));
     refund->SetAsInteger(QStringLiteral("CancelSign"), 0);
     refund->SetAsString(QStringLiteral("RefundOrderID"), QStringLiteral("0"));
     refund->SetAsInteger(QStringLiteral("IsTranCancel"), 0);
-    PostLocally(refund.get());
-    PaymentProc(QStringLiteral("Pro_Hosp_PayDetail_Add"), m_payID, refund.get());
+    hospmoneyviews::PostLocally(refund.get());
+    hosppaymentviews::PaymentProc(QStringLiteral("Pro_Hosp_PayDetail_Add"), m_payID, refund.get());
     ShowHelp(QStringLiteral("该退费为隔日退款，需财务进行后台退费确认操作，请注意！"));
     LoadLines();
 }
