@@ -20,7 +20,7 @@ using ozyserver::DatabaseKind;
 
 namespace clinreturnservertest {
 
-const QString kCashier = QStringLiteral("sf01");
+const QString kRefundCashier = QStringLiteral("sf01");
 
 class ClinFeeReturnServerTest : public ClinRegFixture
 {
@@ -30,7 +30,7 @@ protected:
         ClinRegFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(LogIn(kCashier));
+        ASSERT_TRUE(LogIn(kRefundCashier));
         ASSERT_TRUE(OzyUser->HaveAccess(QStringLiteral("9258"))) << "the demo cashier may refund";
         today = Text(QStringLiteral("SELECT MAX(ClinID) FROM Clin_Reg WHERE ClinID LIKE '%1%'")
                          .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))))

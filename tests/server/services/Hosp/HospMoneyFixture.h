@@ -8,6 +8,10 @@
 
 namespace testsupport {
 
+// Demo stays both money suites use: on the ward, and with the discharge applied.
+inline const QString OnWard = QStringLiteral("2026000001");
+inline const QString Leaving = QStringLiteral("2026000002"); // 1000.0000 of unsettled lines
+
 inline void ClearDemoMoney(ozyserver::Database& db)
 {
     for (const char* table : {"Hosp_PayDetail", "Hosp_Payment", "Hosp_PayIssue", "Hosp_FeeMaster"})

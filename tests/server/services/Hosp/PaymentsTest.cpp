@@ -9,8 +9,6 @@ using ozyserver::DatabaseKind;
 
 namespace {
 
-const QString OnWard = QStringLiteral("2026000001");
-const QString Leaving = QStringLiteral("2026000002");
 const QString Settled = QStringLiteral("2026000003");
 
 QString Prepay(const QString& payID, const QString& hospID, const QString& money,

@@ -13,8 +13,6 @@ using ozyserver::DatabaseKind;
 
 namespace {
 
-const QString Leaving = QStringLiteral("2026000002"); // discharge applied, 1000.0000 of lines
-const QString OnWard = QStringLiteral("2026000001");
 const QString Audited = QStringLiteral("2026000004"); // discharge audited, insured, 50 of lines
 const QString OnAccount = QStringLiteral("2026000005");
 
