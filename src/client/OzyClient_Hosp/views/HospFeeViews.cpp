@@ -6,6 +6,7 @@
 #include "client/OzyClient_Hosp/core/HospData.h"
 #include "client/OzyClient_Hosp/core/HospMoneyData.h"
 #include "client/OzyClient_Hosp/views/HospBillViews.h"
+#include "client/OzyClient_Hosp/views/HospMoneySupport.h"
 #include "client/OzyClient_Hosp/views/HospPatientViews.h"
 #include "client/OzyClient_Hosp/views/HospPaymentViews.h"
 #include "client/OzyClient_System/OzyClient_System.h"
@@ -24,8 +25,6 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/widgets/controls/Editors.h"
 #include "platform/widgets/layout/LayoutControl.h"
-
-#include <QFrame>
 
 namespace hospfeeviews {
 
@@ -53,25 +52,6 @@ constexpr int kSignFeeClosed = 5;
 constexpr int kInvoiceDateKind = 3;
 constexpr int kInvoiceSeqLength = 4;
 
-TOzyHospService* HospService()
-{
-    if (!OzyHospService)
-        throw rtl::Exception(QStringLiteral("住院服务不可用"));
-    return OzyHospService;
-}
-
-QString UserID()
-{
-    return OzyUser ? OzyUser->ID() : QString();
-}
-
-TBaseView* ViewParam(const rtl::VariantArray& AParam)
-{
-    if (AParam.isEmpty() || !rtl::VarIsObject(AParam.at(0)))
-        return nullptr;
-    return qobject_cast<TBaseView*>(rtl::VarToObject(AParam.at(0)));
-}
-
 // The patient list of a calling view, when it has a current patient.
 TCustomData* CurrentPatient(TBaseView* AView)
 {
@@ -94,27 +74,6 @@ void SetMoney(TCustomData* AData, const QString& AField, rtl::Currency AValue)
         f->SetAsCurrency(AValue);
 }
 
-// Embeds a list in a bordered group of the dialog: no tool bar, no border of its own.
-TTableGridDataView* EmbedList(TBaseDialog* ADialog, TdxLayoutGroup* AParent, const QString& ACaption,
-                              TCustomData* AData, int AHeight)
-{
-    TdxLayoutGroup* group = AParent->CreateGroup(ACaption);
-    group->SetShowBorder(true);
-    group->SetAlignHorz(ahClient);
-    group->SetAlignVert(avTop);
-    auto* view = CreateView<TTableGridDataView>(ADialog);
-    view->setParent(ADialog, Qt::Widget); // content of the dialog, not a window of its own
-    view->SetIsEmbedded(true);
-    view->SetViewData(AData);
-    if (TdxLayoutGroup* toolBar = view->ToolBarGroup())
-        toolBar->SetVisible(false);
-    view->setFixedHeight(AHeight);
-    TdxLayoutItem* item = group->CreateItem(view);
-    item->SetShowCaption(false);
-    item->SetAlignHorz(ahClient);
-    return view;
-}
-
 // A list for ticking rows, once open: no change log, SelectFlag shown and made the views'
 // multi-select field.
 void ShowTickField(TCustomData* AData)
@@ -123,14 +82,6 @@ void ShowTickField(TCustomData* AData)
     AData->CustomAttributes().SetValues(QStringLiteral("MultiSelectField"), kSelectFlag);
     if (da::TDAField* f = AData->Table()->FindField(kSelectFlag))
         f->SetVisible(true);
-}
-
-void AddToolBarSeparator(TCustomDataView* AView)
-{
-    auto* line = new QFrame(AView);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    AView->ToolBarGroup()->CreateItem(line)->SetShowCaption(false);
 }
 
 TcxMaskEdit* BuildInvoiceEdit(QWidget* AParent, const std::function<void()>& AOnEnter)
@@ -179,8 +130,8 @@ void TcvHospFeeDialog::BuildDialog()
     m_invoices->OpenByHospID(QString());
     hfv::ShowTickField(m_invoices);
 
-    m_invoiceView = hfv::EmbedList(this, DialogGroup(), QStringLiteral("已结算发票列表"), m_invoices, 160);
-    m_prepayView = hfv::EmbedList(this, DialogGroup(), QStringLiteral("预收列表"), m_prepayments, 200);
+    m_invoiceView = hospmoneyviews::AddDialogList(this, QStringLiteral("已结算发票列表"), m_invoices, 160);
+    m_prepayView = hospmoneyviews::AddDialogList(this, QStringLiteral("预收列表"), m_prepayments, 200);
     m_recordGroup = DialogGroup()->CreateGroup();
     m_recordGroup->SetShowBorder(true);
     m_recordGroup->SetAlignHorz(ahClient);
@@ -233,12 +184,12 @@ rtl::Variant TcvHospFeeDialog::DoExecute(int CommandID, const rtl::VariantArray&
     const rtl::Variant base = TBaseDialog::DoExecute(CommandID, Param);
     if (CommandID != iOperationCommand_Notify)
         return base;
-    m_callingView = hfv::ViewParam(Param);
+    m_callingView = hospmoneyviews::CallingViewOf(Param);
     TCustomData* patient = hfv::CurrentPatient(m_callingView);
     if (!patient)
         return rtl::Variant();
     m_hospID = patient->AsString(hfv::kHospID).trimmed();
-    TOzyHospService* service = hfv::HospService();
+    TOzyHospService* service = &hospmoneyviews::HospService();
     service->PatientChangeSign(m_hospID, hfv::kSignFeeOpen);
     bool result = false;
     try {
@@ -276,7 +227,7 @@ bool TcvHospFeeDialog::ExecuteFee(int FeeTypeID, rtl::Currency YBMoney, rtl::Cur
     DataTable_IntoEditState(m_feeData->Table());
     hfv::SetMoney(m_feeData, hfv::kYBMoney, YBMoney);
     hfv::SetMoney(m_feeData, hfv::kXNHMoney, XNHMoney);
-    m_feeData->SetAsString(QStringLiteral("OpID"), hfv::UserID());
+    m_feeData->SetAsString(QStringLiteral("OpID"), hospmoneyviews::UserID());
     m_feeData->SetAsInteger(hfv::kFeeTypeID, FeeTypeID);
     UpdatePrepayMoney();
     TCustomData* data = m_feeData;
@@ -327,9 +278,9 @@ void TcvHospFeeDialog::RecalcMoney()
 void TcvHospFeeDialog::CalcRefund()
 {
     rtl::Currency cash, pos, wx, zfb;
-    hfv::HospService()->FeeMasterRtnCalc(m_hospID, SelectedPrepayIDs(),
-                                         m_cashFirstBox && m_cashFirstBox->Checked(),
-                                         hfv::Money(m_feeData, hfv::kChargeMoney), cash, pos, wx, zfb);
+    hospmoneyviews::HospService().FeeMasterRtnCalc(
+        m_hospID, SelectedPrepayIDs(), m_cashFirstBox && m_cashFirstBox->Checked(),
+        hfv::Money(m_feeData, hfv::kChargeMoney), cash, pos, wx, zfb);
     DataTable_IntoEditState(m_feeData->Table());
     hfv::SetMoney(m_feeData, QStringLiteral("RtnCashMoney"), cash);
     hfv::SetMoney(m_feeData, QStringLiteral("RtnPosMoney"), pos);
@@ -346,7 +297,7 @@ void TcvHospFeeDialog::DoDialogOK(QObject* Sender)
         DataTable_GetSelectedCommaText(m_invoices->Table(), hfv::kHospFeeID, hfv::kSelectFlag, 1));
     if (!ShowYesNo(QStringLiteral("确定提交住院结算收费信息吗?"), false))
         return;
-    TOzyHospService* service = hfv::HospService();
+    TOzyHospService* service = &hospmoneyviews::HospService();
     // The record goes as its XML text; it stays on the client.
     m_feeData->Table()->Post();
     service->FeeMasterCheck(m_feeData);
@@ -427,13 +378,13 @@ void TcvHospFeeMaster::BuildView()
     TTableGridDataView::BuildView();
     SetPrinting(true);
     PeriodGroup()->SetVisible(true);
-    hfv::AddToolBarSeparator(this);
+    hospmoneyviews::AddToolBarSeparator(this);
     m_invoiceEdit = hfv::BuildInvoiceEdit(this, [this] {
         if (FeeMaster())
             FeeMaster()->OpenByHospFeeID(m_invoiceEdit->Text().trimmed());
     });
     ToolBarGroup()->CreateItem(m_invoiceEdit, QStringLiteral("发票号:"));
-    hfv::AddToolBarSeparator(this);
+    hospmoneyviews::AddToolBarSeparator(this);
     m_numberEdit = BuildHospNumberEdit(this, [this] { OpenByHospID(m_numberEdit->Text().trimmed()); });
     ToolBarGroup()->CreateItem(m_numberEdit, QStringLiteral("住院号:"));
 
@@ -459,7 +410,7 @@ void TcvHospFeeMaster::DataQuery()
         data->OpenByList({feeTime, feeTime}, {begin, end}, {Op::dboGreaterOrEqual, Op::dboLess},
                          {Op::dboAnd});
     else
-        data->OpenByList({feeTime, feeTime, QStringLiteral("OpID")}, {begin, end, hfv::UserID()},
+        data->OpenByList({feeTime, feeTime, QStringLiteral("OpID")}, {begin, end, hospmoneyviews::UserID()},
                          {Op::dboGreaterOrEqual, Op::dboLess, Op::dboEqual}, {Op::dboAnd, Op::dboAnd});
 }
 
@@ -473,7 +424,7 @@ void TcvHospFeeMaster::DataCancel()
 {
     if (!CanCancel() || !ShowYesNo(QStringLiteral("确定取消住院收费吗?"), false))
         return;
-    hfv::HospService()->FeeMasterCancel(ViewData());
+    hospmoneyviews::HospService().FeeMasterCancel(ViewData());
 }
 
 void TcvHospFeeMaster::ShowFeeLines()
@@ -507,7 +458,7 @@ rtl::Variant TcvHospFeeMaster::DoExecute(int CommandID, const rtl::VariantArray&
         return result;
     switch (CommandID) {
     case iOperationCommand_Notify: {
-        TCustomData* patient = hfv::CurrentPatient(hfv::ViewParam(Param));
+        TCustomData* patient = hfv::CurrentPatient(hospmoneyviews::CallingViewOf(Param));
         const QString hospID = patient ? patient->AsString(hfv::kHospID).trimmed() : QString();
         m_numberEdit->SetText(hospID);
         OpenByHospID(hospID);
