@@ -145,6 +145,12 @@ TEST_F(ClinDataQueryTest, ARegistrationOpensEmptyUntilANumberIsGivenAndKeepsItsQ
     reg.OpenByItemApplyID(QStringLiteral("A'7"));
     EXPECT_EQ(Adapter().LastWhereText(),
               QStringLiteral("ClinID=(select ClinID from Clin_RecMaster where ItemApplyID='A''7')"));
+    // An empty form number names no patient, not every one whose prescriptions have no form.
+    for (const QString& none : {QString(), QStringLiteral("  ")}) {
+        reg.OpenByItemApplyID(none);
+        EXPECT_TRUE(Adapter().LastWhereText().startsWith(QStringLiteral("Clin_Reg.ClinID = '_' and")));
+        EXPECT_EQ(reg.RecordCount(), 0);
+    }
 }
 
 TEST_F(ClinDataQueryTest, InvoiceLinesAskByNumberOrByDayWithTheUsersQueryID)

@@ -48,6 +48,11 @@ void TcdClinReg::OpenForBalance(const QString& AOpID, const QDateTime& AEndDate)
 
 void TcdClinReg::OpenByItemApplyID(const QString& AItemApplyID)
 {
+    // No form number is no patient: every prescription without a form carries ''.
+    if (AItemApplyID.trimmed().isEmpty()) {
+        OpenTodayByClinID(QStringLiteral("_"));
+        return;
+    }
     OpenByWhereText(QStringLiteral("ClinID=(select ClinID from Clin_RecMaster where ItemApplyID=") +
                     rtl::QuotedStr(AItemApplyID) + QLatin1Char(')'));
 }
