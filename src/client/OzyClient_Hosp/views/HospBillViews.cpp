@@ -2,6 +2,7 @@
 
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
 #include "client/OzyClient_Hosp/core/HospData.h"
+#include "client/OzyClient_Hosp/core/HospDataSupport.h"
 #include "client/OzyClient_Hosp/core/HospMoneyData.h"
 #include "client/OzyClient_Hosp/views/HospMoneySupport.h"
 #include "client/OzyClient_Hosp/views/HospPatientViews.h"
@@ -99,10 +100,9 @@ void TcvHospFeeDetail::RunQuery()
     if (!data)
         return;
     const QDateTime day = BeginDate();
-    data->OpenByParam(
-        {QStringLiteral("OfficeID"), QStringLiteral("OpID"), QStringLiteral("QueryID"),
-         QStringLiteral("Value"), QStringLiteral("BeginDate"), QStringLiteral("EndDate")},
-        {hospmoneyviews::UserOfficeID(), hospmoneyviews::UserID(), m_queryID, m_queryValue, day, day});
+    data->OpenByParam({QStringLiteral("OfficeID"), QStringLiteral("OpID"), QStringLiteral("QueryID"),
+                       QStringLiteral("Value"), QStringLiteral("BeginDate"), QStringLiteral("EndDate")},
+                      {hospdata::UserOfficeID(), hospdata::UserID(), m_queryID, m_queryValue, day, day});
 }
 
 bool TcvHospFeeDetail::CanReverse()
@@ -267,7 +267,7 @@ void TcvHospSignBill::DoDialogOK(QObject* Sender)
                                           {QStringLiteral("PayID"), hospbillviews::kHospFeeID,
                                            QStringLiteral("OpID"), QStringLiteral("PrepayIDList"),
                                            QStringLiteral("Xml")},
-                                          {QString(), hospFeeID, hospmoneyviews::UserID(), prepayIDs, xml});
+                                          {QString(), hospFeeID, hospdata::UserID(), prepayIDs, xml});
     TBaseDialog::DoDialogOK(Sender);
     hospmoneyviews::LogDone(QStringLiteral("挂账处理成功|发票号码:%1 ").arg(hospFeeID));
     hospmoneyviews::HospService().PrintFeeInvoice(hospFeeID);
@@ -305,7 +305,7 @@ bool THospBalanceView::BalanceEnabled()
 void THospBalanceView::DataQuery()
 {
     if (ViewData())
-        OpenBalanceData(hospmoneyviews::UserID(), hospmoneyviews::NextDayStart(EndDate()));
+        OpenBalanceData(hospdata::UserID(), hospmoneyviews::NextDayStart(EndDate()));
 }
 
 void THospBalanceView::DoBalance()

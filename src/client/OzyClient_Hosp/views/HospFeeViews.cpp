@@ -4,6 +4,7 @@
 #include "client/OzyClient_Classes/views/SerialIDWrapper.h"
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
 #include "client/OzyClient_Hosp/core/HospData.h"
+#include "client/OzyClient_Hosp/core/HospDataSupport.h"
 #include "client/OzyClient_Hosp/core/HospMoneyData.h"
 #include "client/OzyClient_Hosp/views/HospBillViews.h"
 #include "client/OzyClient_Hosp/views/HospMoneySupport.h"
@@ -227,7 +228,7 @@ bool TcvHospFeeDialog::ExecuteFee(int FeeTypeID, rtl::Currency YBMoney, rtl::Cur
     DataTable_IntoEditState(m_feeData->Table());
     hfv::SetMoney(m_feeData, hfv::kYBMoney, YBMoney);
     hfv::SetMoney(m_feeData, hfv::kXNHMoney, XNHMoney);
-    m_feeData->SetAsString(QStringLiteral("OpID"), hospmoneyviews::UserID());
+    m_feeData->SetAsString(QStringLiteral("OpID"), hospdata::UserID());
     m_feeData->SetAsInteger(hfv::kFeeTypeID, FeeTypeID);
     UpdatePrepayMoney();
     TCustomData* data = m_feeData;
@@ -410,7 +411,7 @@ void TcvHospFeeMaster::DataQuery()
         data->OpenByList({feeTime, feeTime}, {begin, end}, {Op::dboGreaterOrEqual, Op::dboLess},
                          {Op::dboAnd});
     else
-        data->OpenByList({feeTime, feeTime, QStringLiteral("OpID")}, {begin, end, hospmoneyviews::UserID()},
+        data->OpenByList({feeTime, feeTime, QStringLiteral("OpID")}, {begin, end, hospdata::UserID()},
                          {Op::dboGreaterOrEqual, Op::dboLess, Op::dboEqual}, {Op::dboAnd, Op::dboAnd});
 }
 

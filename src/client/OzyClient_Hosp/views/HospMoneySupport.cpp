@@ -2,6 +2,7 @@
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
+#include "client/OzyClient_Hosp/core/HospDataSupport.h"
 #include "client/OzyClient_System/OzyClient_System.h"
 
 #include "framework/App_Class/views/BaseDialog.h"
@@ -30,16 +31,6 @@ TOzyHospService& HospService()
     if (!OzyHospService)
         throw rtl::Exception(QStringLiteral("住院服务不可用"));
     return *OzyHospService;
-}
-
-QString UserID()
-{
-    return OzyUser ? OzyUser->ID() : QString();
-}
-
-QString UserOfficeID()
-{
-    return OzyUser ? OzyUser->OfficeID() : QString();
 }
 
 TBaseView* CallingViewOf(const rtl::VariantArray& AParam)

@@ -22,8 +22,6 @@ namespace hospmoneyviews {
 
 // OzyHospService; raises "住院服务不可用" when the module has no service.
 TOzyHospService& HospService();
-QString UserID();
-QString UserOfficeID();
 
 // The view a module command names in Param[0]; nullptr for anything else.
 TBaseView* CallingViewOf(const rtl::VariantArray& AParam);

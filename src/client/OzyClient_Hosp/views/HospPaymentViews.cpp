@@ -2,6 +2,7 @@
 
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
 #include "client/OzyClient_Hosp/core/HospData.h"
+#include "client/OzyClient_Hosp/core/HospDataSupport.h"
 #include "client/OzyClient_Hosp/core/HospMoneyData.h"
 #include "client/OzyClient_Hosp/views/HospMoneySupport.h"
 #include "client/OzyClient_Hosp/views/HospPatientViews.h"
@@ -44,7 +45,7 @@ void PaymentProc(const QString& AProcName, const QString& APayID, TCustomData* A
     hospmoneyviews::PostLocally(ARecord); // the record is never sent by a post: no change log
     const QString xml = HospRecordXml(ARecord);
     hospmoneyviews::HospService().RunProc(AProcName, {kPayID, kOpID, kXml},
-                                          {APayID, hospmoneyviews::UserID(), xml});
+                                          {APayID, hospdata::UserID(), xml});
 }
 
 } // namespace hosppaymentviews
@@ -90,7 +91,7 @@ rtl::Variant TcvHospPaymentAdd::DoExecute(int CommandID, const rtl::VariantArray
     m_prepayData->SetAsString(hosppaymentviews::kHospID, m_hospID);
     m_prepayData->SetAsString(QStringLiteral("PatientName"),
                               patient->AsString(QStringLiteral("PatientName")));
-    m_prepayData->SetAsString(hosppaymentviews::kOpID, hospmoneyviews::UserID());
+    m_prepayData->SetAsString(hosppaymentviews::kOpID, hospdata::UserID());
     WithVoiceHospPrepay([this](IVoiceHospPrepay& voice) { voice.ShowPatient(m_prepayData); });
     const bool ok = Execute();
     WithVoiceHospPrepay([this, ok](IVoiceHospPrepay& voice) { voice.PrepayFinished(m_prepayData, ok); });
@@ -180,8 +181,7 @@ void TcvHospPayment::DataQuery()
 bool TcvHospPayment::CanPrint()
 {
     TCustomData* data = ViewData();
-    return hospmoneyviews::HasRows(data) &&
-           data->AsString(hosppaymentviews::kOpID) == hospmoneyviews::UserID();
+    return hospmoneyviews::HasRows(data) && data->AsString(hosppaymentviews::kOpID) == hospdata::UserID();
 }
 
 rtl::Variant TcvHospPayment::DoExecute(int CommandID, const rtl::VariantArray& Param)
@@ -262,7 +262,7 @@ void TcvHospPayDialog::LoadLines()
     m_payData->OpenByParam({hosppaymentviews::kHospID, hosppaymentviews::kPayTypeID},
                            {m_hospID, m_payTypeID});
     m_payData->Edit();
-    m_payData->SetAsString(hosppaymentviews::kOpID, hospmoneyviews::UserID());
+    m_payData->SetAsString(hosppaymentviews::kOpID, hospdata::UserID());
 }
 
 void TcvHospPayDialog::DoDialogOK(QObject*)

@@ -25,11 +25,6 @@ bool SameOffice(TCustomData* APatient)
                                .compare(hospdata::UserOfficeID(), Qt::CaseInsensitive) == 0;
 }
 
-bool UserIsAdmin()
-{
-    return hospdata::UserIsAdmin();
-}
-
 TCustomDataView* PluginHost(TBaseOperation* AOperation)
 {
     if (!AOperation)

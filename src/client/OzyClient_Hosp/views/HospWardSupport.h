@@ -18,7 +18,6 @@ namespace hospward {
 TCustomData* CurrentPatient(TBaseView* AView);
 // The patient's OfficeID is the user's office, case ignored.
 bool SameOffice(TCustomData* APatient);
-bool UserIsAdmin();
 // The host an operation was last collected by ("PluginContainer" of its attributes).
 TCustomDataView* PluginHost(TBaseOperation* AOperation);
 // HospSign written into the list only (no change logged), after the server took it.

@@ -2,6 +2,7 @@
 
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
 #include "client/OzyClient_Hosp/core/HospData.h"
+#include "client/OzyClient_Hosp/core/HospDataSupport.h"
 #include "client/OzyClient_Hosp/core/HospWardData.h"
 #include "client/OzyClient_Hosp/views/HospPluginGroups.h"
 #include "client/OzyClient_Hosp/views/HospWardSupport.h"
@@ -129,7 +130,7 @@ void TcvHospDayBusiness::BuildView()
 void TcvHospDayBusiness::AcceptPatient()
 {
     TCustomData* patient = Patient();
-    if (!patient || !(SameOffice(patient) || hospward::UserIsAdmin()))
+    if (!patient || !(SameOffice(patient) || hospdata::UserIsAdmin()))
         return;
     const QString hospID = patient->AsString(QStringLiteral("HospID"));
     OzyHospService->PatientChangeSign(hospID, 1);
@@ -140,7 +141,7 @@ void TcvHospDayBusiness::AcceptPatient()
 void TcvHospDayBusiness::ApplyDischarge()
 {
     TCustomData* patient = Patient();
-    if (!patient || !(SameOffice(patient) || hospward::UserIsAdmin()))
+    if (!patient || !(SameOffice(patient) || hospdata::UserIsAdmin()))
         return;
     const QString hospID = patient->AsString(QStringLiteral("HospID"));
     const bool passed = WithZNSHPatientAudit(
@@ -249,7 +250,7 @@ void TcvHospMiscBusiness::GoClinic()
 void TcvHospMiscBusiness::RegisterBaby()
 {
     TCustomData* patient = Patient();
-    if (!patient || !(SameOffice(patient) || hospward::UserIsAdmin()))
+    if (!patient || !(SameOffice(patient) || hospdata::UserIsAdmin()))
         return;
     if (!m_babyView)
         m_babyView = CreateView<TcvHospBaby>(this);
