@@ -3,6 +3,8 @@
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
 #include "client/OzyClient_Hosp/core/HospData.h"
+#include "client/OzyClient_Hosp/core/HospDataSupport.h"
+#include "client/OzyClient_Hosp/views/HospMoneySupport.h"
 
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_Common/Logger.h"
@@ -23,36 +25,6 @@ const QString kRegTable = QStringLiteral("Hosp_Patient_Reg");
 const QString kHospID = QStringLiteral("HospID");
 const QString kOpID = QStringLiteral("OpID");
 const QString kXml = QStringLiteral("Xml");
-
-TOzyHospService* HospService()
-{
-    if (!OzyHospService)
-        throw rtl::Exception(QStringLiteral("住院服务不可用"));
-    return OzyHospService;
-}
-
-QString UserID()
-{
-    return OzyUser ? OzyUser->ID() : QString();
-}
-
-// The view a module command names in Param[0]; nullptr for anything else.
-TBaseView* CallingView(const rtl::VariantArray& AParam)
-{
-    if (AParam.isEmpty() || !rtl::VarIsObject(AParam.at(0)))
-        return nullptr;
-    return qobject_cast<TBaseView*>(rtl::VarToObject(AParam.at(0)));
-}
-
-// The current inpatient of a calling list: its data's HospID, '' without one.
-QString CurrentHospID(TBaseView* AView)
-{
-    auto* view = qobject_cast<TCustomDataView*>(AView);
-    TCustomData* data = view ? view->ViewData() : nullptr;
-    if (!data || !data->Table()->Active() || data->RecordCount() == 0 || !data->Table()->FindField(kHospID))
-        return QString();
-    return data->AsString(kHospID).trimmed();
-}
 
 // One local registration record: batch updates keep it on the client, the form edits it.
 TCustomData* NewRegData(QObject* AOwner)
@@ -137,7 +109,7 @@ rtl::Variant TcvHospReg::DoExecute(int CommandID, const rtl::VariantArray& Param
                                       {1, rtl::VarToStr(Param.value(0))});
         Execute();
     } else if (CommandID == iOperationCommand_Notify) {
-        QPointer<TBaseView> caller = CallingView(Param);
+        QPointer<TBaseView> caller = hospmoneyviews::CallingViewOf(Param);
         if (!caller)
             return result;
         if (Execute() && caller)
@@ -150,9 +122,9 @@ void TcvHospReg::DoDialogOK(QObject* Sender)
 {
     if (!ShowYesNo(QStringLiteral("是否提交入院登记信息"), true))
         return;
-    TOzyHospService* service = HospService();
+    TOzyHospService* service = &hospmoneyviews::HospService();
     service->RunProc(QStringLiteral("Pro_Hosp_Patient_Reg"), {kHospID, kOpID, kXml},
-                     {QString(), UserID(), HospRecordXml(m_regData)});
+                     {QString(), hospdata::UserID(), HospRecordXml(m_regData)});
     m_hospID = service->OutputStr(kHospID);
     TBaseDialog::DoDialogOK(Sender);
     service->PrintRegCard(m_hospID);
@@ -188,10 +160,10 @@ rtl::Variant TcvHospRegChange::DoExecute(int CommandID, const rtl::VariantArray&
     const rtl::Variant result = TBaseDialog::DoExecute(CommandID, Param);
     if (CommandID != iOperationCommand_Notify)
         return result;
-    TBaseView* caller = CallingView(Param);
+    TBaseView* caller = hospmoneyviews::CallingViewOf(Param);
     if (!caller)
         return result;
-    m_hospID = CurrentHospID(caller);
+    m_hospID = hospmoneyviews::CurrentHospID(caller);
     if (m_hospID.isEmpty())
         return result;
     OpenRecord();
@@ -203,7 +175,8 @@ void TcvHospRegChange::DoDialogOK(QObject* Sender)
 {
     if (!ShowYesNo(QStringLiteral("是否提交已修改的入院登记信息？"), true))
         return;
-    HospService()->RunProc(QStringLiteral("Pro_Hosp_Patient_Reg_Change"), {kHospID, kOpID, kXml},
-                           {m_hospID, UserID(), HospRecordXml(m_regData)});
+    hospmoneyviews::HospService().RunProc(QStringLiteral("Pro_Hosp_Patient_Reg_Change"),
+                                          {kHospID, kOpID, kXml},
+                                          {m_hospID, hospdata::UserID(), HospRecordXml(m_regData)});
     TBaseDialog::DoDialogOK(Sender);
 }
