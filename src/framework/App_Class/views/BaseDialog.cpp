@@ -20,6 +20,9 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -30,6 +33,32 @@ int Depth(const QWidget* AWidget)
     for (const QWidget* w = AWidget; w; w = w->parentWidget())
         ++depth;
     return depth;
+}
+
+const char* const kDialogScrollName = "DialogScroll";
+
+// The space a dialog may take on its screen, less room for the window frame and title.
+QSize ScreenRoomFor(const QWidget* ADialog)
+{
+    QScreen* screen = ADialog->screen() ? ADialog->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize area = screen->availableGeometry().size();
+    return QSize(std::max(area.width() - 16, 200), std::max(area.height() - 48, 150));
+}
+
+// Puts the layout control back on the dialog when a scroll area held it.
+void RemoveDialogScroll(QWidget* ADialog, QWidget* ALayout)
+{
+    auto* scroll =
+        ADialog->findChild<QScrollArea*>(QLatin1String(kDialogScrollName), Qt::FindDirectChildrenOnly);
+    if (!scroll)
+        return;
+    scroll->takeWidget();
+    ALayout->setParent(ADialog);
+    ALayout->move(0, 0);
+    ALayout->show();
+    delete scroll;
 }
 
 } // namespace
@@ -121,6 +150,7 @@ void TBaseDialog::SetLayoutAutoSize(bool AValue)
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     TdxLayoutControl* layout = ViewLayout();
     layout->SetAutoSize(false);
+    RemoveDialogScroll(this, layout);
     SetViewLayoutClientAligned(true);
     TdxLayoutGroup* root = layout->Items();
     auto* outer = qobject_cast<TdxLayoutGroup*>(root->Items(0));
@@ -250,7 +280,33 @@ void TBaseDialog::FitToContent()
         }
     }
     layout->resize(layout->sizeHint());
-    setFixedSize(layout->size());
+
+    // A dialog taller or wider than the screen would put its buttons out of reach: it then
+    // keeps to the screen and its content scrolls.
+    const QSize content = layout->size();
+    const QSize room = ScreenRoomFor(this);
+    if (content.width() <= room.width() && content.height() <= room.height()) {
+        RemoveDialogScroll(this, layout);
+        setFixedSize(content);
+        return;
+    }
+    auto* scroll = findChild<QScrollArea*>(QLatin1String(kDialogScrollName), Qt::FindDirectChildrenOnly);
+    if (!scroll) {
+        scroll = new QScrollArea(this);
+        scroll->setObjectName(QLatin1String(kDialogScrollName));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(false);
+        scroll->setWidget(layout);
+        scroll->lower();
+        scroll->show();
+    }
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool scrollsDown = content.height() > room.height();
+    const bool scrollsAcross = content.width() + (scrollsDown ? bar : 0) > room.width();
+    const QSize size(std::min(content.width() + (scrollsDown ? bar : 0), room.width()),
+                     std::min(content.height() + (scrollsAcross ? bar : 0), room.height()));
+    scroll->setGeometry(QRect(QPoint(0, 0), size));
+    setFixedSize(size);
 }
 
 void TBaseDialog::CenterOnMainWindow()

@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <utility>
 
@@ -215,6 +218,42 @@ TEST_F(DialogTest, AutoSizeFollowsTheContentOnEveryShowUnlessSwitchedOff)
     sizeable->Execute();
     EXPECT_EQ(keptSize, QSize(700, 520)) << "the user's size stays";
     EXPECT_EQ(layoutSize, QSize(700, 520)) << "the content follows the dialog";
+}
+
+TEST_F(DialogTest, ADialogTallerThanTheScreenKeepsToItAndScrollsToItsButtons)
+{
+    std::unique_ptr<TwoEditDialog> dialog(CreateView<TwoEditDialog>(nullptr));
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    dialog->first->setMinimumHeight(screen.height() + 300);
+    QSize tallSize;
+    bool okReachable = false;
+    RunAnswered([&](QWidget* w) {
+        tallSize = w->size();
+        auto* scroll = w->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr) << "the content scrolls";
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        Settle();
+        QPushButton* ok = dialog->OKButton();
+        const QPoint okTop = ok->mapTo(w, QPoint(0, 0));
+        okReachable = QRect(QPoint(0, 0), w->size()).contains(QRect(okTop, ok->size()));
+    });
+    dialog->Execute();
+    EXPECT_LE(tallSize.height(), screen.height());
+    EXPECT_LE(tallSize.width(), screen.width());
+    EXPECT_TRUE(okReachable) << "scrolled down, OK is inside the dialog";
+
+    // Once the content fits again the dialog is its content, without a scroll area.
+    dialog->first->setMinimumHeight(0);
+    QSize fittedSize, layoutSize;
+    RunAnswered([&](QWidget* w) {
+        fittedSize = w->size();
+        layoutSize = dialog->ViewLayout()->size();
+        EXPECT_EQ(w->findChild<QScrollArea*>(), nullptr);
+        EXPECT_EQ(dialog->ViewLayout()->parentWidget(), w);
+    });
+    dialog->Execute();
+    EXPECT_EQ(fittedSize, layoutSize);
+    EXPECT_LT(fittedSize.height(), screen.height());
 }
 
 TEST_F(DialogTest, PictureItemShowsOnlyForAPictureThatExists)
