@@ -682,6 +682,16 @@ TEST_F(Fixture, HidingAnActionHidesTheItemOfItsButton)
     view->ShowActionCaption(view->ExportAction(), QStringLiteral("导出Excel"));
     EXPECT_EQ(view->ExportAction()->Tag() & BTN_SHOWCAPTION, BTN_SHOWCAPTION);
     EXPECT_EQ(view->ExportAction()->text(), QStringLiteral("导出Excel"));
+    // The button was built for its image alone; the caption must not be clipped.
+    TcxButton* exportButton = nullptr;
+    for (TcxButton* b : view->findChildren<TcxButton*>())
+        if (b->Action() == view->ExportAction())
+            exportButton = b;
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_EQ(exportButton->text(), QStringLiteral("导出Excel"));
+    EXPECT_GE(exportButton->width(),
+              exportButton->fontMetrics().horizontalAdvance(QStringLiteral("导出Excel")) +
+                  exportButton->iconSize().width());
 }
 
 } // namespace

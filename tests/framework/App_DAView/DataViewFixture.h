@@ -130,7 +130,7 @@ protected:
         MakeCore();
         const QString dir = m_root + QStringLiteral("image/tool/");
         QDir().mkpath(dir);
-        for (const char* name : {"query", "print", "post", "add"}) {
+        for (const char* name : {"query", "print", "post", "add", "export"}) {
             QImage picture(16, 16, QImage::Format_RGB32);
             picture.fill(qRgb(40, 120, 200));
             ASSERT_TRUE(picture.save(dir + QLatin1String(name) + QStringLiteral(".png")));

@@ -324,9 +324,15 @@ void TCustomDataView::ShowActionCaption(TAction* AAction, const QString& ACaptio
 {
     AAction->SetTag(AAction->Tag() | BTN_SHOWCAPTION);
     AAction->setText(ACaption);
+    // A tool-bar button built without its caption was sized for the image alone.
     for (TcxButton* button : findChildren<TcxButton*>())
-        if (button->Action() == AAction)
+        if (button->Action() == AAction) {
             button->SetShowCaption(true);
+            if (button->minimumWidth() == button->maximumWidth())
+                button->setFixedWidth(
+                    std::max(button->width(), LayoutButtonWidth(button, AAction) +
+                                                  (button->DropDownMenu() ? TcxButton::kDropDownWidth : 0)));
+        }
 }
 
 TAction* TCustomDataView::AddCloseAction()

@@ -219,20 +219,25 @@ TcxButton* BuildLayoutButton(TdxLayoutItem* AItem, TAction* AAction)
     button->SetCanBeFocused(tag & BTN_CANBEFOCUSED);
     button->SetTransparent(!(tag & BTN_NOTTRANSPARENT));
 
+    if (!(tag & BTN_SHOWCAPTION) && AAction->ImageIndex() >= 0)
+        button->SetShowCaption(false);
+    button->setFixedWidth(LayoutButtonWidth(button, AAction));
+    return button;
+}
+
+int LayoutButtonWidth(const TcxButton* AButton, const TAction* AAction)
+{
+    TFileImageList* images = AAction->Images() ? AAction->Images() : ToolBarImages();
     const bool hasImage = AAction->ImageIndex() >= 0;
     const int imageWidth = images ? images->ImageList().Width() : 16;
-    int width;
-    if ((tag & BTN_SHOWCAPTION) || !hasImage) {
-        QWidget* parent = button->parentWidget();
-        width = GetTextWidth(ShownText(AAction->text()), parent ? parent->font() : button->font()) + 6;
+    if ((AAction->Tag() & BTN_SHOWCAPTION) || !hasImage) {
+        QWidget* parent = AButton->parentWidget();
+        int width = GetTextWidth(ShownText(AAction->text()), parent ? parent->font() : AButton->font()) + 6;
         if (hasImage)
             width += imageWidth + 4;
-    } else {
-        button->SetShowCaption(false);
-        width = imageWidth + 12;
+        return width;
     }
-    button->setFixedWidth(width);
-    return button;
+    return imageWidth + 12;
 }
 
 TcxButton* BuildLayoutDropDownButton(TdxLayoutItem* AItem, const QList<TAction*>& AActions, int AFlag)

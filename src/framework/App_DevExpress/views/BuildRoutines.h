@@ -58,6 +58,9 @@ void BuildLayoutToolBar(TdxLayoutGroup* AGroup, const QList<TAction*>& AActions)
 
 // A button bound to AAction as AItem's control; the item shows and hides with the action.
 TcxButton* BuildLayoutButton(TdxLayoutItem* AItem, TAction* AAction);
+// The width BuildLayoutButton gives a button of the action: its caption and image when the
+// action shows its caption (BTN_SHOWCAPTION) or has no image, else the image alone.
+int LayoutButtonWidth(const TcxButton* AButton, const TAction* AAction);
 // BuildLayoutButton for the first action; more actions make it 16 pixels wider and a
 // drop-down button with the others as its menu. AFlag has no effect.
 TcxButton* BuildLayoutDropDownButton(TdxLayoutItem* AItem, const QList<TAction*>& AActions, int AFlag = 0);
