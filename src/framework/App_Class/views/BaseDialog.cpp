@@ -163,6 +163,8 @@ void TBaseDialog::SetLayoutAutoSize(bool AValue)
 
 bool TBaseDialog::Execute()
 {
+    // Every run starts with OK free, also when an answer clicked OK without showing the dialog.
+    m_okInProgress = false;
     const int answer = rtl::ModalSeam::ExecWindow(
         *this, [this] { return ShowModal() == mrOk ? int(QDialog::Accepted) : int(QDialog::Rejected); });
     // An answer that did not run the dialog stands for its result.

@@ -220,6 +220,19 @@ TEST_F(DialogTest, AutoSizeFollowsTheContentOnEveryShowUnlessSwitchedOff)
     EXPECT_EQ(layoutSize, QSize(700, 520)) << "the content follows the dialog";
 }
 
+TEST_F(DialogTest, AnAnswerThatClicksOKWithoutShowingLeavesOKFreeForTheNextRun)
+{
+    std::unique_ptr<SlowOKDialog> dialog(CreateView<SlowOKDialog>(nullptr));
+    for (int run = 1; run <= 2; ++run) {
+        rtl::ModalSeam::Push([&](rtl::ModalRequest&) {
+            dialog->OKButton()->click();
+            return rtl::ModalAnswer{QDialog::Accepted, {}};
+        });
+        EXPECT_TRUE(dialog->Execute()) << "run " << run;
+        EXPECT_EQ(dialog->okRuns, run) << "OK ran on every run";
+    }
+}
+
 TEST_F(DialogTest, ADialogTallerThanTheScreenKeepsToItAndScrollsToItsButtons)
 {
     std::unique_ptr<TwoEditDialog> dialog(CreateView<TwoEditDialog>(nullptr));
