@@ -32,6 +32,23 @@ protected:
     }
 };
 
+// A view whose building raises; counts its destructions.
+int g_failingViewsFreed = 0;
+class FailingView : public TBaseView
+{
+    Q_OBJECT
+public:
+    using TBaseView::TBaseView;
+    ~FailingView() override { ++g_failingViewsFreed; }
+
+protected:
+    void DoInitView() override
+    {
+        TBaseView::DoInitView();
+        throw rtl::Exception(QStringLiteral("建立失败"));
+    }
+};
+
 class OtherView : public TBaseView
 {
     Q_OBJECT
@@ -150,6 +167,18 @@ TEST_F(CoreFixture, ViewOperationMakesItsViewOnceAndNotWhileQuitting)
     view = op->ExistingView();
     delete op;
     EXPECT_TRUE(view.isNull());
+}
+
+TEST_F(CoreFixture, AViewWhoseBuildingRaisesIsFreedAndTheErrorGoesOn)
+{
+    MakeCore();
+    QObject owner;
+    g_failingViewsFreed = 0;
+    EXPECT_THROW(CreateView<FailingView>(&owner), rtl::Exception);
+    EXPECT_EQ(g_failingViewsFreed, 1);
+    EXPECT_TRUE(owner.findChildren<TBaseView*>().isEmpty());
+    EXPECT_THROW(CreateView<FailingView>(nullptr), rtl::Exception);
+    EXPECT_EQ(g_failingViewsFreed, 2);
 }
 
 TEST_F(CoreFixture, ViewOperationWithoutClassRaises)

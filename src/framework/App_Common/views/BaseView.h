@@ -100,6 +100,12 @@ private:
 template <class T> T* CreateView(QObject* AOwner)
 {
     T* view = new T(AOwner);
-    view->InitView();
+    try {
+        view->InitView();
+    } catch (...) {
+        // A view whose building raised is never handed out: free it before the error goes on.
+        delete view;
+        throw;
+    }
     return view;
 }
