@@ -3,7 +3,11 @@
 // their lines written only by administrators or the office that carries out the group's recipe
 // type, checked in the write's transaction; server-numbered lines priced from their item.
 
+#include "tests/server/support/ConcurrentClients.h"
 #include "tests/server/support/ProcedureHarness.h"
+
+#include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DAField.h"
 
 using namespace testsupport;
 using ozyserver::DatabaseKind;
@@ -185,6 +189,31 @@ TEST_P(FeeGroupRulesTest, NewLinesAreNumberedPastEveryStoredNumber)
                    {{"DetailID", rtl::Null()}, {"GroupID", 6}, {"FeeID", 10013}}, {}, "",
                    {{ids, {"9", "10", "11", "50", "51"}}}),
     });
+}
+
+// Technicians of the executing office add lines to one group at the same moment: each line
+// gets a number of its own and none is refused.
+TEST_P(FeeGroupRulesTest, LinesAddedAtOnceTakeDistinctNumbers)
+{
+    constexpr int Keepers = 6;
+    ConcurrentClients keepers(*m_server, Keepers, Service, QStringLiteral("6001"),
+                              {QStringLiteral("102030")});
+    keepers.Run([&](ConcurrentClient& c) {
+        da::TDADataTable t;
+        t.SetLogicalName(LinesTable);
+        t.SetDataAdapter(&c.Adapter);
+        t.SetRemoteUpdateOptions(da::TDARemoteUpdateOption::ruoOnPost);
+        c.Adapter.FillSchema(t);
+        c.Adapter.Fill(t);
+        t.Append();
+        t.FieldByName(QStringLiteral("GroupID"))->SetAsInteger(6);
+        t.FieldByName(QStringLiteral("FeeID"))->SetAsInteger(10010 + c.Index);
+        t.Post();
+    });
+    EXPECT_TRUE(keepers.Errors().isEmpty()) << keepers.Errors().join(u'\n').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT DetailID) FROM Base_FeeGroupDetail "
+                                  "WHERE GroupID = 6 AND FeeID BETWEEN 10010 AND 10020")),
+              QStringList{QStringLiteral("%1|%1").arg(Keepers + 1)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FeeGroupRulesTest,
