@@ -432,6 +432,84 @@ TEST_P(OrdersTest, ExecutionListTicksWhatIsDue)
         QStringList({QStringLiteral("长期医嘱"), QStringLiteral("临时医嘱")}));
 }
 
+// The order demo as a new demo database gets it: every ward stay has 10 to 15 orders of both
+// types, grouped and partly stopped, drugs going to the inpatient pharmacy, a narcotic among
+// them; the order numbers continue after the demo's.
+class OrdersDemoTest : public testsupport::ProcedureHarness
+{
+};
+
+TEST_P(OrdersDemoTest, WardStaysHaveOrders)
+{
+    EXPECT_EQ(
+        Rows(QStringLiteral(
+            "SELECT COUNT(*) FROM Hosp_Patient p WHERE p.HospSign IN (1, 2) AND ((SELECT COUNT(*) FROM "
+            "Hosp_Advice a WHERE a.HospID = p.HospID) < 10 OR (SELECT COUNT(*) FROM Hosp_Advice a WHERE "
+            "a.HospID = p.HospID) > 15)")),
+        QStringList{QStringLiteral("0")});
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT COUNT(*) FROM Hosp_Advice a JOIN Hosp_Patient p ON p.HospID = a.HospID "
+                            "WHERE p.HospSign NOT IN (1, 2)")),
+        QStringList{QStringLiteral("0")});
+    // Per stay: both types, the two groups of two, the second group stopped whole.
+    EXPECT_EQ(
+        Rows(QStringLiteral(
+            "SELECT COUNT(*) FROM Hosp_Patient p WHERE p.HospSign IN (1, 2) AND (NOT EXISTS (SELECT 1 FROM "
+            "Hosp_Advice a WHERE a.HospID = p.HospID AND a.AdviceTypeID = 2) OR (SELECT COUNT(*) FROM "
+            "Hosp_Advice a WHERE a.HospID = p.HospID AND a.GroupID = 1) <> 2 OR (SELECT COUNT(*) FROM "
+            "Hosp_Advice a WHERE a.HospID = p.HospID AND a.GroupID = 2) <> 2)")),
+        QStringList{QStringLiteral("0")});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT GroupID, StopSign FROM Hosp_Advice WHERE StopSign = 1")),
+              QStringList{QStringLiteral("2|1")});
+    EXPECT_EQ(
+        Rows(QStringLiteral(
+            "SELECT b.FeeSign, a.ExecOfficeID = CASE WHEN b.FeeSign = 1 THEN '4002' ELSE a.OfficeID END, "
+            "COUNT(*) > 0 FROM Hosp_Advice a JOIN Base_ItemInfo b ON b.FeeID = a.FeeID GROUP BY b.FeeSign, "
+            "a.ExecOfficeID = CASE WHEN b.FeeSign = 1 THEN '4002' ELSE a.OfficeID END ORDER BY 1, 2")),
+        QStringList({QStringLiteral("1|1|1"), QStringLiteral("2|1|1")}));
+    EXPECT_GT(
+        Rows(QStringLiteral("SELECT COUNT(*) FROM Hosp_Advice a JOIN Base_ItemInfo b ON b.FeeID = a.FeeID "
+                            "WHERE b.DrugClass = 1"))
+            .value(0)
+            .toInt(),
+        0);
+    // Prices are the items'; nothing is executed yet.
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT COUNT(*) FROM Hosp_Advice a JOIN Base_ItemInfo b ON b.FeeID = a.FeeID "
+                            "WHERE a.HPrice <> b.HPrice OR a.ExecDays <> 0")),
+        QStringList{QStringLiteral("0")});
+
+    Service = QStringLiteral("OzyService_Hosp");
+    const QString stay = Rows(QStringLiteral("SELECT MIN(HospID) FROM Hosp_Advice")).value(0);
+    const int last = Rows(QStringLiteral("SELECT MAX(SeqID) FROM Hosp_Advice WHERE HospID = '%1'").arg(stay))
+                         .value(0)
+                         .toInt();
+    RunCase(Call("the next order number", Doctor1(), QStringLiteral("Pro_Hosp_Advice_Seq_GetID"),
+                 {{QStringLiteral("HospID"), stay}, {QStringLiteral("SeqID"), 0}},
+                 {{QStringLiteral("SeqID"), last + 1}}));
+    const QString ward =
+        Rows(QStringLiteral("SELECT OfficeID FROM Hosp_Patient WHERE HospID = '%1'").arg(stay)).value(0);
+    HarnessCaller doctor = ward == u"2001" ? Doctor1() : Doctor2();
+    const qint64 highest =
+        Rows(QStringLiteral("SELECT MAX(AdviceID) FROM Hosp_Advice")).value(0).toLongLong();
+    RunCase(testsupport::ChangeCase(
+        "a new order on the demo", doctor, HarnessAction::Insert, QStringLiteral("Hosp_Advice"),
+        {{QStringLiteral("AdviceID"), rtl::Null()},
+         {QStringLiteral("HospID"), stay},
+         {QStringLiteral("SeqID"), last + 1},
+         {QStringLiteral("AdviceTypeID"), 2},
+         {QStringLiteral("BeginDate"), QDateTime(QDate(2026, 12, 16), QTime(9, 0))},
+         {QStringLiteral("FeeID"), 401},
+         {QStringLiteral("Quan"), 1.0}},
+        {}, {},
+        {{QStringLiteral("SELECT AdviceID, SeqID FROM Hosp_Advice WHERE HospID = '%1' AND SeqID = %2")
+              .arg(stay)
+              .arg(last + 1),
+          {QStringLiteral("%1|%2").arg(highest + 1).arg(last + 1)}}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, OrdersTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL));
+INSTANTIATE_TEST_SUITE_P(Db, OrdersDemoTest,
+                         ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL));
 
 } // namespace hosporderstest
