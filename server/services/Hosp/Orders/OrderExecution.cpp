@@ -128,6 +128,21 @@ void ExecuteList(ProcedureCall& call)
         found.emplace(o.AdviceID, o);
     }
 
+    // The long-term orders executed on the date already, in one read.
+    std::set<qint64> executed;
+    {
+        QVariantList keys = values;
+        keys.prepend(day);
+        QSqlQuery e = RunSql(
+            db,
+            QStringLiteral("SELECT AdviceID FROM Hosp_AdviceExecDay WHERE ExecDate = ? AND AdviceID IN "
+                           "(%1)")
+                .arg(marks.join(u',')),
+            keys, QStringLiteral("读取执行记录失败"));
+        while (e.next())
+            executed.insert(e.value(0).toLongLong());
+    }
+
     QStringList foreign, notDue, booked;
     for (qint64 id : ids) {
         const auto it = found.find(id);
@@ -145,14 +160,8 @@ void ExecuteList(ProcedureCall& call)
             notDue << Name(o);
             continue;
         }
-        bool done = o.AdviceTypeID == 2 && o.ExecDays > 0;
-        if (!done && o.AdviceTypeID == 1) {
-            QSqlQuery e = RunSql(
-                db, QStringLiteral("SELECT 1 FROM Hosp_AdviceExecDay WHERE AdviceID = ? AND ExecDate = ?"),
-                {o.AdviceID, day}, QStringLiteral("读取执行记录失败"));
-            done = e.next();
-        }
-        if (done)
+        if ((o.AdviceTypeID == 2 && o.ExecDays > 0) ||
+            (o.AdviceTypeID == 1 && executed.count(o.AdviceID) > 0))
             booked << Name(o);
     }
     QStringList reasons;
@@ -167,32 +176,66 @@ void ExecuteList(ProcedureCall& call)
     if (!reasons.isEmpty())
         return Decline(call, reasons.join(QStringLiteral("；")) + QStringLiteral("，本次未执行任何医嘱"));
 
+    // One statement each for the keys, the counts and the items: a ward's day is 40 of these
+    // calls, and every statement is a round trip.
     const QDateTime feeDate(date, QTime(0, 0));
     const QString now = SqlTime(Now());
+    QStringList rows;
+    QVariantList keys;
+    for (qint64 id : ids) {
+        rows << QStringLiteral("(?, ?, ?, ?, ?)");
+        keys << id << day << hospID << call.Caller.OpID << now;
+    }
+    // The key is the last guard: an execution that slipped past the check fails here.
+    RunSql(db,
+           QStringLiteral(
+               "INSERT INTO Hosp_AdviceExecDay (AdviceID, ExecDate, HospID, OpID, ExecTime) VALUES %1")
+               .arg(rows.join(u',')),
+           keys, QStringLiteral("医嘱已执行"));
+    QVariantList counted = values;
+    counted.prepend(SqlTime(feeDate));
+    QSqlQuery u = RunSql(
+        db,
+        QStringLiteral("UPDATE Hosp_Advice SET ExecDays = ExecDays + 1, LastDate = ? WHERE AdviceID IN "
+                       "(%1) AND (AdviceTypeID = 1 OR ExecDays = 0)")
+            .arg(marks.join(u',')),
+        counted, QStringLiteral("保存医嘱执行失败"));
+    if (u.numRowsAffected() != int(ids.size()))
+        Refuse(QStringLiteral("医嘱已执行"));
+
+    struct Item
+    {
+        QString Name, Specs, Unit, StatTypeID;
+        rtl::Currency Price;
+    };
+    std::map<qint64, Item> items;
+    {
+        std::set<qint64> fees;
+        for (const auto& [id, o] : found)
+            fees.insert(o.FeeID);
+        QStringList feeMarks;
+        QVariantList feeIDs;
+        for (qint64 fee : fees) {
+            feeMarks << QStringLiteral("?");
+            feeIDs << fee;
+        }
+        QSqlQuery q =
+            RunSql(db,
+                   QStringLiteral("SELECT FeeID, FeeName, Spec, Unit, StatTypeID, HPrice FROM Base_ItemInfo "
+                                  "WHERE FeeID IN (%1)")
+                       .arg(feeMarks.join(u',')),
+                   feeIDs, QStringLiteral("读取收费项目失败"));
+        while (q.next())
+            items[q.value(0).toLongLong()] =
+                Item{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString(), CurrencyFromSql(q.value(5))};
+    }
     for (qint64 id : ids) {
         const ExecOrder& o = found.at(id);
-        // The key is the last guard: an execution that slipped past the check fails here.
-        RunSql(db,
-               QStringLiteral(
-                   "INSERT INTO Hosp_AdviceExecDay (AdviceID, ExecDate, HospID, OpID, ExecTime) VALUES (?, "
-                   "?, ?, ?, ?)"),
-               {o.AdviceID, day, hospID, call.Caller.OpID, now},
-               QStringLiteral("医嘱 %1 已执行").arg(Name(o)));
-        QSqlQuery u =
-            RunSql(db,
-                   QStringLiteral("UPDATE Hosp_Advice SET ExecDays = ExecDays + 1, LastDate = ? WHERE "
-                                  "AdviceID = ? AND (AdviceTypeID = 1 OR ExecDays = 0)"),
-                   {SqlTime(feeDate), o.AdviceID}, QStringLiteral("保存医嘱执行失败"));
-        if (u.numRowsAffected() != 1)
-            Refuse(QStringLiteral("医嘱 %1 已执行").arg(Name(o)));
         if (o.SelfExecSign != 0)
             continue; // the patient's own drug: executed, not charged
-        QSqlQuery item =
-            RunSql(db,
-                   QStringLiteral(
-                       "SELECT FeeName, Spec, Unit, StatTypeID, HPrice FROM Base_ItemInfo WHERE FeeID = ?"),
-                   {o.FeeID}, QStringLiteral("读取收费项目失败"));
-        if (!item.next())
+        const auto item = items.find(o.FeeID);
+        if (item == items.end())
             Refuse(QStringLiteral("医嘱 %1 的收费项目 %2 不存在").arg(Name(o)).arg(o.FeeID));
         FeeLine line;
         line.HospID = hospID;
@@ -201,11 +244,11 @@ void ExecuteList(ProcedureCall& call)
         line.AdviceID = o.AdviceID;
         line.SeqID = o.SeqID;
         line.FeeID = o.FeeID;
-        line.FeeName = item.value(0).toString();
-        line.Specs = item.value(1).toString();
-        line.Unit = item.value(2).toString();
-        line.StatTypeID = item.value(3).toString();
-        line.Price = CurrencyFromSql(item.value(4));
+        line.FeeName = item->second.Name;
+        line.Specs = item->second.Specs;
+        line.Unit = item->second.Unit;
+        line.StatTypeID = item->second.StatTypeID;
+        line.Price = item->second.Price;
         line.Quan = o.Quan;
         line.FeeDate = feeDate;
         line.OpID = call.Caller.OpID;
