@@ -143,6 +143,14 @@ TEST_P(PharmacyTemplatesTest, PrintsShowTheirOwnRows)
          {QStringLiteral("手术申请单"), QStringLiteral("人工股骨头置换术"), QStringLiteral("金杰"),
           QStringLiteral("椎管内麻醉")},
          {QStringLiteral("胆囊")}},
+        {"an order sheet",
+         QStringLiteral("ys01"),
+         QStringLiteral("住院医嘱单"),
+         {QStringLiteral("HospID"), QStringLiteral("AdviceTypeID")},
+         {QStringLiteral("2026000004"), QStringLiteral("2")},
+         {QStringLiteral("住院医嘱单"), QStringLiteral("姓名：金杰"), QStringLiteral("病区：内科病区"),
+          QStringLiteral("血常规")},
+         {QStringLiteral("李明")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
