@@ -1,5 +1,6 @@
 #include "client/OzyClient_Hosp/views/HospOperations.h"
 
+#include "client/OzyClient_Hosp/views/HospAdviceViews.h"
 #include "client/OzyClient_Hosp/views/HospBillViews.h"
 #include "client/OzyClient_Hosp/views/HospFeeViews.h"
 #include "client/OzyClient_Hosp/views/HospPatientViews.h"
@@ -127,6 +128,15 @@ void RegisterHospOperations()
          "hosp_patient",
          0,
          ViewClassOf<TcvHospPatient>(),
+         {}},
+        {"hosp_advice_edit",
+         "编辑医嘱",
+         "住院",
+         "5021",
+         "N020",
+         "advice",
+         0x20003,
+         ViewClassOf<TcvHospAdviceEdit>(),
          {}},
         {"hosp_patient_business",
          "日常事务",
