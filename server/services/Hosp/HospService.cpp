@@ -2,6 +2,7 @@
 
 #include "services/Hosp/Fees/FeeLines.h"
 #include "services/Hosp/Money/HospMoney.h"
+#include "services/Hosp/Orders/HospOrders.h"
 #include "services/Hosp/Patients/Admission.h"
 #include "services/Hosp/Patients/PatientSigns.h"
 #include "services/Hosp/Patients/PatientTables.h"
@@ -18,6 +19,7 @@ ServiceModule HospServiceModule()
                 hosp::RegisterFeeLines(c.Data);
                 hosp::RegisterWardBusiness(c.Data);
                 hosp::RegisterHospMoney(c.Data);
+                hosp::RegisterHospOrders(c.Data);
                 hosp::RegisterPending(c.Data);
             }};
 }
