@@ -6,6 +6,7 @@
 #include "services/Hosp/Patients/Admission.h"
 #include "services/Hosp/Patients/PatientSigns.h"
 #include "services/Hosp/Patients/PatientTables.h"
+#include "services/Hosp/Pharmacy/HospPharmacy.h"
 #include "services/Hosp/Ward/WardBusiness.h"
 
 namespace ozyserver {
@@ -19,8 +20,8 @@ ServiceModule HospServiceModule()
                 hosp::RegisterFeeLines(c.Data);
                 hosp::RegisterWardBusiness(c.Data);
                 hosp::RegisterHospMoney(c.Data);
+                hosp::RegisterHospPharmacy(c.Data);
                 hosp::RegisterHospOrders(c.Data);
-                hosp::RegisterPending(c.Data);
             }};
 }
 
