@@ -13,9 +13,11 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
-using namespace hospfix;
-
 namespace hospadviceexectest {
+
+using hospfix::HospWardFixture;
+using hospfix::PatientRow;
+using hospfix::WithParams;
 
 using da::TDADataType;
 using fake::Field;
@@ -126,10 +128,6 @@ protected:
 
     RecordingAudit audit;
 };
-
-} // namespace hospadviceexectest
-
-using namespace hospadviceexectest;
 
 TEST_F(HospAdviceExecViewTest, TheViewExecutesWithOneDateCaptionedAsTheAccountingDateAndNoExport)
 {
@@ -264,3 +262,5 @@ TEST_F(HospAdviceExecViewTest, WithoutACallingListTheDispensingListTakesTheShare
         EXPECT_EQ(rtl::VarToStr(printed[0].Values.value(2)), QString::fromLatin1(c.Ward));
     }
 }
+
+} // namespace hospadviceexectest

@@ -12,9 +12,11 @@
 
 #include <QComboBox>
 
-using namespace hospfix;
-
 namespace hospmedtest {
+
+using hospfix::HospWardFixture;
+using hospfix::PrintedReport;
+using hospfix::WithParams;
 
 using da::TDADataType;
 using fake::Field;
@@ -163,10 +165,6 @@ public:
 
     FakeNotice notice;
 };
-
-} // namespace hospmedtest
-
-using namespace hospmedtest;
 
 TEST_F(HospMedViewsTest, DispensingSendsTheTickedIdsAsOneRootTextThenNotifiesLogsAndPrintsTheBill)
 {
@@ -447,3 +445,5 @@ TEST_F(HospMedViewsTest, TheListOperationsActionsPrintLongTermAndTemporaryOrders
         types << rtl::VarToStr(p.Values.value(7));
     EXPECT_EQ(types, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")}));
 }
+
+} // namespace hospmedtest
