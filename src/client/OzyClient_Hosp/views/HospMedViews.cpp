@@ -21,12 +21,14 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/widgets/controls/Editors.h"
 #include "platform/widgets/layout/LayoutControl.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QComboBox>
 
 namespace hospmed {
 
 const QString kOfficeID = QStringLiteral("OfficeID");
+const QString kOfficeName = QStringLiteral("OfficeName");
 const QString kFeeDetailID = QStringLiteral("FeeDetailID");
 const QString kSelectFlag = QStringLiteral("SelectFlag");
 const QString kApplyID = QStringLiteral("ApplyID");
@@ -122,6 +124,15 @@ void TcvHospMedExec::BuildView()
         m_officeView->SetViewData(offices);
         if (!offices->Table()->Active())
             offices->Open();
+    }
+    // A narrow chooser: the ward names, no grouping box or row indicator.
+    if (TCustomData* offices = m_officeView->ViewData();
+        offices && offices->Table()->FindField(hospmed::kOfficeName))
+        m_officeView->SetVisibleFields(hospmed::kOfficeName);
+    if (TcxGridDBTableView* table = m_officeView->TableView()) {
+        table->OptionsView().GroupByBox = false;
+        table->OptionsView().Indicator = false;
+        table->ApplyOptions();
     }
     m_officeView->OnFocusedRecordChanged = [this](QObject*) { DataQuery(); };
 

@@ -295,6 +295,7 @@ TEST_F(HospMedViewsTest, TheDispensingScreenQueriesItsPeriodWardNumberAndPharmac
     EXPECT_EQ(view->BeginDate(), QDateTime(today.addDays(-1), QTime(0, 0)));
     EXPECT_EQ(view->EndDate().date(), today.addDays(1));
     EXPECT_EQ(view->OfficeView()->ViewGroup()->Caption(), QStringLiteral("住院科室"));
+    EXPECT_EQ(view->OfficeView()->GetVisibleFields(), QStringLiteral("OfficeName")) << "the wards by name";
     EXPECT_TRUE(view->PreviewBox()->Checked());
     EXPECT_EQ(view->PreviewBox()->text(), QStringLiteral("打印预览 "));
     EXPECT_EQ(view->MultiSelectField(), QStringLiteral("SelectFlag"));
