@@ -367,6 +367,55 @@ void ApplyMasterCancel(ProcedureCall& call)
     call.RowsAffected = 1;
 }
 
+void ApplyPrint(HandlerTableCall& call)
+{
+    QVariantList values;
+    const qint64 one = rtl::VarToInt64(call.Param(QStringLiteral("ApplyID")));
+    if (one > 0)
+        values << one;
+    for (const QString& part :
+         Text(call.Param(QStringLiteral("ApplyList"))).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        qint64 id = 0;
+        if (!ParseID(part.trimmed(), id))
+            Refuse(QStringLiteral("申请单列表格式不正确"));
+        values << id;
+    }
+    if (values.isEmpty())
+        return;
+    if (values.size() > 400)
+        Refuse(QStringLiteral("一次最多打印 400 张申请单"));
+    QString marks = QStringLiteral("?");
+    for (int i = 1; i < values.size(); ++i)
+        marks += QStringLiteral(", ?");
+    QString sql =
+        QStringLiteral(
+            "SELECT a.ApplyID, a.HospID, p.PatientName, p.BedID, ao.OfficeName, eo.OfficeName, a.GroupName, "
+            "a.CheckDate, "
+            "a.ApplyMemo, o.OpName, a.ApplyTime, d.FeeDetailID, d.SeqID, d.FeeName, d.Quan, d.Unit, d.Price, "
+            "d.Amount "
+            "FROM Hosp_ApplyMaster a JOIN Hosp_ApplyLine l ON l.ApplyID = a.ApplyID JOIN Hosp_FeeDetail d ON "
+            "d.FeeDetailID = l.FeeDetailID LEFT JOIN Hosp_Patient p ON p.HospID = a.HospID LEFT JOIN "
+            "Sys_Office ao ON "
+            "ao.OfficeID = a.ApplyOfficeID LEFT JOIN Sys_Office eo ON eo.OfficeID = a.ExecOfficeID LEFT JOIN "
+            "Sys_Op o ON "
+            "o.OpID = a.ApplyOpID WHERE a.ApplyID IN (%1) ORDER BY a.ApplyID, d.FeeDetailID")
+            .arg(marks);
+    if (call.MaxRecords >= 0)
+        sql += QStringLiteral(" LIMIT %1").arg(call.MaxRecords);
+    QSqlDatabase db = call.Db.Connection();
+    QSqlQuery q = RunSql(db, sql, values, QStringLiteral("查询申请单失败"));
+    const auto& fields = call.Table.Fields;
+    while (q.next()) {
+        for (int i = 0; i < int(fields.size()); ++i) {
+            const da::TDADataType type = fields[std::size_t(i)].Schema.DataType;
+            call.Rows.AddValue(type == da::TDADataType::datCurrency
+                                   ? rtl::VarFromCurrency(CurrencyFromSql(q.value(i)))
+                                   : FromSql(q.value(i), type));
+        }
+        call.Rows.EndRow();
+    }
+}
+
 } // namespace
 
 void RegisterApplyForms(DataServices& services)
@@ -376,6 +425,7 @@ void RegisterApplyForms(DataServices& services)
     RegisterWriteProcedure(services, QStringLiteral("Pro_Hosp_FeeDetail_Set_Seq"), FeeDetailSetSeq);
     RegisterWriteProcedure(services, QStringLiteral("Pro_Hosp_ApplyMaster_Execute"), ApplyMasterExecute);
     RegisterWriteProcedure(services, QStringLiteral("Pro_Hosp_ApplyMaster_Cancel"), ApplyMasterCancel);
+    services.RegisterTableHandler(QStringLiteral("HospApplyPrint"), ApplyPrint);
 }
 
 } // namespace ozyserver::hosp::forms

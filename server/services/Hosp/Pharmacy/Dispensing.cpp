@@ -115,6 +115,80 @@ void MedToExecute(HandlerTableCall& call)
     }
 }
 
+// The ids of a comma list the print sends; refuses anything but whole numbers.
+std::vector<qint64> CommaIDs(const QString& list)
+{
+    std::vector<qint64> ids;
+    for (const QString& part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (!ok || id <= 0)
+            Refuse(QStringLiteral("明细列表格式不正确：%1").arg(list));
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+void MedList(HandlerTableCall& call)
+{
+    const qint64 applyID = rtl::VarToInt64(call.Param(QStringLiteral("ApplyID")));
+    const std::vector<qint64> ids = CommaIDs(Text(call.Param(QStringLiteral("DetailIDList"))));
+    const int adviceType = rtl::VarToInt(call.Param(QStringLiteral("AdviceTypeID")));
+    QString sql = QStringLiteral(
+        "SELECT d.FeeDetailID, d.MedApplyID, d.OfficeID, f.OfficeName, d.HospID, p.BedID, p.PatientName, "
+        "COALESCE(a.AdviceTypeID, 0), d.FeeName, d.Specs, a.Dosage, a.DoseUnit, a.Frequency, a.DrugUse, "
+        "d.Quan, "
+        "d.Unit, d.Price, d.Amount, d.FeeDate FROM Hosp_FeeDetail d JOIN Base_ItemInfo i ON i.FeeID = "
+        "d.FeeID "
+        "LEFT JOIN Hosp_Patient p ON p.HospID = d.HospID LEFT JOIN Sys_Office f ON f.OfficeID = d.OfficeID "
+        "LEFT "
+        "JOIN Hosp_Advice a ON a.AdviceID = d.AdviceID WHERE i.FeeSign = 1 AND d.AdviceID > 0");
+    QVariantList values;
+    if (applyID > 0) {
+        sql += QStringLiteral(" AND d.MedApplyID = ?");
+        values << QString::number(applyID);
+    } else if (!ids.empty()) {
+        if (ids.size() > std::size_t(IdChunk))
+            Refuse(QStringLiteral("一次最多打印 %1 条明细").arg(IdChunk));
+        sql += QStringLiteral(" AND d.FeeDetailID IN (%1)").arg(Placeholders(int(ids.size())));
+        for (const qint64 id : ids)
+            values << id;
+    } else {
+        sql +=
+            QStringLiteral(" AND d.Quan > 0 AND d.CancelSign = 0 AND d.MedApplyID = '' AND d.OfficeID = ?");
+        values << Text(call.Param(QStringLiteral("ApplyOfficeID")));
+        const QString begin = TimeParam(call.Param(QStringLiteral("BeginDate")));
+        const QString end = TimeParam(call.Param(QStringLiteral("EndDate")));
+        if (!begin.isEmpty()) {
+            sql += QStringLiteral(" AND d.FeeDate >= ?");
+            values << begin;
+        }
+        if (!end.isEmpty()) {
+            sql += QStringLiteral(" AND d.FeeDate < ?");
+            values << end;
+        }
+    }
+    if (adviceType == 1 || adviceType == 2) {
+        sql += QStringLiteral(" AND a.AdviceTypeID = ?");
+        values << adviceType;
+    }
+    sql += QStringLiteral(" ORDER BY d.OfficeID, p.BedID, d.HospID, d.FeeDetailID");
+    if (call.MaxRecords >= 0)
+        sql += QStringLiteral(" LIMIT %1").arg(call.MaxRecords);
+    QSqlDatabase db = call.Db.Connection();
+    QSqlQuery q = RunSql(db, sql, values, QStringLiteral("查询摆药单失败"));
+    const auto& fields = call.Table.Fields;
+    while (q.next()) {
+        for (int i = 0; i < int(fields.size()); ++i) {
+            const da::TDADataType type = fields[std::size_t(i)].Schema.DataType;
+            call.Rows.AddValue(type == da::TDADataType::datCurrency
+                                   ? rtl::VarFromCurrency(CurrencyFromSql(q.value(i)))
+                                   : FromSql(q.value(i), type));
+        }
+        call.Rows.EndRow();
+    }
+}
+
 struct BillLine
 {
     qint64 FeeDetailID = 0;
@@ -406,6 +480,7 @@ std::vector<qint64> ParseDetailIDList(const QString& text)
 void RegisterDispensing(DataServices& services)
 {
     services.RegisterTableHandler(QStringLiteral("HospMedToExecute"), MedToExecute);
+    services.RegisterTableHandler(QStringLiteral("HospMedList"), MedList);
     RegisterWriteProcedure(services, QStringLiteral("Pro_Hosp_Med_Execute"), MedExecute);
 }
 
