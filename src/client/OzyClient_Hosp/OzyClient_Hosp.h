@@ -143,6 +143,9 @@ using THospReportPrinter =
     std::function<void(const QString& AReportName, const rtl::VariantArray& AParamNames,
                        const rtl::VariantArray& AParamValues, bool APreview, const QString& APrinterName)>;
 void SetHospReportPrinter(THospReportPrinter APrinter);
+// A template the views print themselves, through the same printer (raises as the routines do).
+void PrintHospReport(const QString& AReportName, const rtl::VariantArray& AParamNames,
+                     const rtl::VariantArray& AParamValues, bool APreview, const QString& APrinterName);
 
 // "Hosp_AdviceType" and "Hosp_OfficeBed" (TCustomData), "Hosp_OfficeBed_My" (TcdHospMyOfficeBed)
 // on "OzyService_Hosp", "Pro_Clin_Reg_Filter" (TcdClinRegFilter) on "OzyService_Clinic"; flag 0,
