@@ -86,7 +86,7 @@ protected:
         QList<int> ids;
         const da::TBookmark b = orders->GetBookmark();
         for (orders->First(); !orders->Eof(); orders->Next())
-            if (orders->AsInteger(QStringLiteral("StopSign")) != 0)
+            if (orders->AsInteger(QStringLiteral("StopSign")) == 1) // 0/1 as the server keeps it
                 ids << orders->AsInteger(QStringLiteral("AdviceID"));
         orders->GotoBookmark(b);
         return ids;

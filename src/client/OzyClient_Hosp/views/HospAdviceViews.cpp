@@ -415,7 +415,9 @@ void TcvHospAdviceEdit::CopyOrders()
         m_copyData->Save();
     };
     if (SelectedCount() >= 2) {
+        const rtl::Variant current = orders->AsVariant(QStringLiteral("AdviceID"));
         ForEachSelected([&append](QObject*) { append(); });
+        orders->Locate(QStringLiteral("AdviceID"), current);
         return;
     }
     if (CopyGroup > TcdHospAdvice::NoGroup - 1) {
