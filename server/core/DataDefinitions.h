@@ -42,8 +42,9 @@
 //
 // Field options: type (required), size, label, key, required, readonly, nolog (a client-only
 // column never written), hidden, default (value text of TDAField::FromText), align=left|
-// right|center, precision, scale, expr (the SQL expression in the select; default: the
-// first alias of "from", a dot and the field name, NULL for a nolog field), column (the update table's
+// right|center, precision, scale, expr (the SQL expression in the select, which may read the
+// table's ":Param"s; default: the first alias of "from", a dot and the field name, NULL for a
+// nolog field), column (the update table's
 // column; default: the field name; none for nolog fields, nor for read-only ones unless named: a
 // read-only field with a column is written by the table's rule only), attr.<Name>=<Value> in order,
 // session=operator|office|time (a stamped column: on insert and update the server writes the session's

@@ -93,11 +93,14 @@ da::TDASqlDialect SqlDialect(DatabaseKind kind)
     return kind == DatabaseKind::PostgreSQL ? da::TDASqlDialect::sdPostgreSQL : da::TDASqlDialect::sdSQLite;
 }
 
-da::TDABoundSql BindFixedWhere(const TableDefinition& table, const da::TDAParams& params,
-                               da::TDASqlDialect dialect)
+namespace {
+
+// `text` with each ":Param" of the table replaced by a bound value; `part` names the text in
+// the message about an undeclared parameter.
+da::TDABoundSql BindParams(const QString& text, const QString& part, const TableDefinition& table,
+                           const da::TDAParams& params, da::TDASqlDialect dialect)
 {
     da::TDABoundSql out;
-    const QString& text = table.FixedWhere;
     QString sql;
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i];
@@ -118,10 +121,10 @@ da::TDABoundSql BindFixedWhere(const TableDefinition& table, const da::TDAParams
             const da::TDASchemaParam* p = table.FindParam(name);
             if (!p)
                 throw EDataDefinitionError(
-                    QStringLiteral("%1 第 %2 行: 逻辑表 %3 的 where 引用了未声明的参数 :%4")
+                    QStringLiteral("%1 第 %2 行: 逻辑表 %3 的 %4 引用了未声明的参数 :%5")
                         .arg(table.File)
                         .arg(table.Line)
-                        .arg(table.Name, name));
+                        .arg(table.Name, part, name));
             out.Values.append(ParamValue(*p, ParamOf(params, *p)));
             sql += dialect == da::TDASqlDialect::sdPostgreSQL ? PgCast(p->DataType) : QStringLiteral("?");
             i = j;
@@ -132,6 +135,14 @@ da::TDABoundSql BindFixedWhere(const TableDefinition& table, const da::TDAParams
     }
     out.Sql = sql.trimmed();
     return out;
+}
+
+} // namespace
+
+da::TDABoundSql BindFixedWhere(const TableDefinition& table, const da::TDAParams& params,
+                               da::TDASqlDialect dialect)
+{
+    return BindParams(table.FixedWhere, QStringLiteral("where"), table, params, dialect);
 }
 
 DefinitionCatalog::DefinitionCatalog(const ServiceDefinition& service, const TableDefinition& table,
@@ -201,8 +212,13 @@ da::TDABoundSql BuildSelectSql(const ServiceDefinition& service, const TableDefi
             QStringLiteral("逻辑表 %1 由 %2 产生，没有查询语句").arg(table.Name, table.Handler));
     da::TDABoundSql out;
     QStringList columns;
-    for (const auto& f : table.Fields)
-        columns << f.SqlExpression + QStringLiteral(" AS \"") + f.Schema.Name + u'"';
+    // A field's expression may read the table's parameters too (a flag computed for a date).
+    for (const auto& f : table.Fields) {
+        const da::TDABoundSql expression =
+            BindParams(f.SqlExpression, QStringLiteral("字段 ") + f.Schema.Name, table, params, dialect);
+        columns << expression.Sql + QStringLiteral(" AS \"") + f.Schema.Name + u'"';
+        out.Values << expression.Values;
+    }
     out.Sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
               table.From;
     QStringList conditions;

@@ -52,7 +52,8 @@ private:
 };
 
 // "SELECT <expr> AS "<Field>", ... FROM <from> WHERE (<fixed>) AND (<where>) ORDER BY ...
-// LIMIT n": columns in field order named as the fields; maxRecords -1 means all rows, 0 none.
+// LIMIT n": columns in field order named as the fields (a field's expression may read the
+// table's ":Param"s, bound like the fixed condition's); maxRecords -1 means all rows, 0 none.
 // Raises EDAWhereError for a where clause the grammar or the table refuses and
 // EDataDefinitionError for a handler table.
 da::TDABoundSql BuildSelectSql(const ServiceDefinition& service, const TableDefinition& table,
