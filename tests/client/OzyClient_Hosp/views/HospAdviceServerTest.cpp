@@ -48,10 +48,21 @@ protected:
     {
         return Int(QStringLiteral("SELECT COUNT(*) FROM Hosp_Advice WHERE %1").arg(AWhere));
     }
+    // A running order of an active drug, posted through the editor's data.
+    void AddOrder(TcdHospAdvice* AOrders, int AGroupNum)
+    {
+        AOrders->Insert();
+        AOrders->SetAsInteger(QStringLiteral("FeeID"), DrugFeeID());
+        AOrders->SetAsFloat(QStringLiteral("Quan"), 1);
+        AOrders->SetAsInteger(QStringLiteral("GroupNum"), AGroupNum);
+        AOrders->SetAsDateTime(QStringLiteral("BeginDate"), QDateTime::currentDateTime());
+        AOrders->Save();
+    }
     // An active drug of the item list.
     int DrugFeeID()
     {
-        return Int(QStringLiteral("SELECT MIN(FeeID) FROM Base_ItemInfo WHERE FeeSign = 1 AND StopSign = 0"));
+        return Int(
+            QStringLiteral("SELECT MIN(FeeID) FROM Base_ItemInfo WHERE FeeSign = 1 AND StopSign <> '7'"));
     }
 };
 
@@ -72,16 +83,26 @@ TEST_P(HospAdviceServerTest, TheEditorShowsTheWardsPatientsAndTheOrdersOfTheChos
     int onWard = 0;
     for (shared->First(); !shared->Eof(); shared->Next())
         onWard += shared->AsInteger(QStringLiteral("HospSign")) == 1 ? 1 : 0;
+    ASSERT_TRUE(shared->Locate(QStringLiteral("HospID"), hospID));
+    EXPECT_EQ(view->HospID, hospID) << "the list's patient again";
     EXPECT_EQ(view->PatientView()->DataController()->RecordCount(), onWard);
 
+    // One order running, one stopped.
     TcdHospAdvice* orders = view->AdviceData();
+    for (int i = 0; i < 2; ++i)
+        AddOrder(orders, 990000);
+    AnswerQuestion(true);
+    view->StopOrders();
     const QString mine =
         QStringLiteral("HospID = '%1' AND OfficeID = '2001' AND AdviceTypeID = 1").arg(hospID);
+    ASSERT_GT(Count(mine + QStringLiteral(" AND StopSign = 1")), 0);
+    view->DataQuery();
     EXPECT_EQ(orders->RecordCount(), Count(mine + QStringLiteral(" AND StopSign = 0")));
     view->StoppedBox()->click(); // "显示停止医嘱"
     EXPECT_TRUE(orders->ShowStopped);
     EXPECT_EQ(orders->RecordCount(), Count(mine));
-    EXPECT_GT(Count(mine + QStringLiteral(" AND StopSign = 1")), 0) << "the demo has stopped orders to show";
+    EXPECT_GT(orders->RecordCount(), Count(mine + QStringLiteral(" AND StopSign = 0")));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_P(HospAdviceServerTest, ANewOrderIsCheckedNumberedAndStoredForThePatient)
@@ -129,14 +150,8 @@ TEST_P(HospAdviceServerTest, AGroupStopsOnTheServerAndPastedOrdersBelongToTheOth
     ASSERT_NE(view, nullptr);
     TcdHospAdvice* orders = view->AdviceData();
     // Two running orders in group 5.
-    for (int position : {1, 2}) {
-        orders->Insert();
-        orders->SetAsInteger(QStringLiteral("FeeID"), DrugFeeID());
-        orders->SetAsFloat(QStringLiteral("Quan"), 1);
-        orders->SetAsInteger(QStringLiteral("GroupNum"), 50200 + position);
-        orders->SetAsDateTime(QStringLiteral("BeginDate"), QDateTime::currentDateTime());
-        orders->Save();
-    }
+    for (int position : {1, 2})
+        AddOrder(orders, 50200 + position);
     ASSERT_EQ(Count(QStringLiteral("HospID = '%1' AND GroupID = 5 AND StopSign = 0").arg(hospID)), 2);
 
     view->CopyOrders();
