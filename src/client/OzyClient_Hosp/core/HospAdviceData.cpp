@@ -167,7 +167,8 @@ void TcdHospAdvice::QueryAfterMasterScroll()
 void TcdHospAdvice::StopRecord()
 {
     Edit();
-    SetAsBoolean(QStringLiteral("StopSign"), true);
+    // 1, not a Boolean's -1: the server keeps StopSign as 0/1.
+    SetAsInteger(QStringLiteral("StopSign"), 1);
     SetAsDateTime(QStringLiteral("StopDate"), rtl::Now());
     const hospadvice::TSkipAuditScope skip;
     try {

@@ -122,6 +122,9 @@ void TcvHospAdvice::BuildView()
     typeItem->SetAlignVert(avCenter);
     ToolBarGroup()->SetShowBorder(true);
 
+    // The types are open before the orders bind, so binding queries them once.
+    m_typeData->Open();
+    m_typeData->EnableScroll();
     auto* orders = new TcdHospAdvice(this, LogicalName);
     orders->BindMaster(m_typeData, QStringLiteral("AdviceTypeID"));
     SetViewData(orders);
@@ -151,7 +154,6 @@ void TcvHospAdvice::BuildView()
     } else {
         m_patientView->hide();
     }
-    m_typeData->Open();
 }
 
 void TcvHospAdvice::BindPatients(TBaseView* ACalling)
@@ -413,7 +415,9 @@ void TcvHospAdviceEdit::CopyOrders()
         m_copyData->Save();
     };
     if (SelectedCount() >= 2) {
+        const rtl::Variant current = orders->AsVariant(QStringLiteral("AdviceID"));
         ForEachSelected([&append](QObject*) { append(); });
+        orders->Locate(QStringLiteral("AdviceID"), current);
         return;
     }
     if (CopyGroup > TcdHospAdvice::NoGroup - 1) {
