@@ -60,6 +60,12 @@ void SetHospReportPrinter(THospReportPrinter APrinter)
     ReportPrinter() = std::move(APrinter);
 }
 
+void PrintHospReport(const QString& AReportName, const rtl::VariantArray& AParamNames,
+                     const rtl::VariantArray& AParamValues, bool APreview, const QString& APrinterName)
+{
+    PrintReport(AReportName, AParamNames, AParamValues, APreview, APrinterName);
+}
+
 QString HospRecordXml(TCustomData* AData)
 {
     if (!AData)

@@ -143,6 +143,10 @@ using THospReportPrinter =
     std::function<void(const QString& AReportName, const rtl::VariantArray& AParamNames,
                        const rtl::VariantArray& AParamValues, bool APreview, const QString& APrinterName)>;
 void SetHospReportPrinter(THospReportPrinter APrinter);
+// A report printed through the installed printer, for the views that print a template of their
+// own; raises "没有安装报表打印" without one.
+void PrintHospReport(const QString& AReportName, const rtl::VariantArray& AParamNames,
+                     const rtl::VariantArray& AParamValues, bool APreview, const QString& APrinterName);
 
 // "Hosp_AdviceType" and "Hosp_OfficeBed" (TCustomData), "Hosp_OfficeBed_My" (TcdHospMyOfficeBed)
 // on "OzyService_Hosp", "Pro_Clin_Reg_Filter" (TcdClinRegFilter) on "OzyService_Clinic"; flag 0,
