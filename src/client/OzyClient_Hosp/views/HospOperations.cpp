@@ -1,5 +1,6 @@
 #include "client/OzyClient_Hosp/views/HospOperations.h"
 
+#include "client/OzyClient_Hosp/views/HospApplyViews.h"
 #include "client/OzyClient_Hosp/views/HospBillViews.h"
 #include "client/OzyClient_Hosp/views/HospFeeViews.h"
 #include "client/OzyClient_Hosp/views/HospPatientViews.h"
@@ -128,6 +129,16 @@ void RegisterHospOperations()
          0,
          ViewClassOf<TcvHospPatient>(),
          {}},
+        {"hosp_apply",
+         "开申请单",
+         "住院",
+         "5023",
+         "N022",
+         "hosp_apply",
+         0x20003,
+         {},
+         {},
+         MakeHospOperation<TOperationHospApply>},
         {"hosp_patient_business",
          "日常事务",
          "住院",
@@ -183,6 +194,15 @@ void RegisterHospOperations()
          0,
          ViewClassOf<TcvHospFeeBalance>(),
          {}},
+        {"hosp_apply_query",
+         "住院申请单",
+         "住院",
+         "5023",
+         "N03",
+         "hosp_apply",
+         0,
+         ViewClassOf<TcvHospApplyView>(),
+         {}},
         {"hosp_center",
          "住院患者",
          "住院",
@@ -191,6 +211,15 @@ void RegisterHospOperations()
          "hosp_center",
          0,
          ViewClassOf<TcvHospCenter>(),
+         {}},
+        {"hosp_operation",
+         "手术申请",
+         "住院",
+         "5023",
+         "N08",
+         "hosp_operation",
+         0x20003,
+         ViewClassOf<TcvHospOperation>(),
          {}},
     };
     for (const THospOperationRow& r : rows) {

@@ -279,7 +279,7 @@ const Row kRows[] = {
 
 // Rows whose classes come with the orders, money and ward-business work; each removes its
 // numbers when it registers them.
-const std::set<int> kNotYetBuilt = {11, 12, 13, 14, 15, 22, 23, 25, 26, 27, 28};
+const std::set<int> kNotYetBuilt = {11, 12, 14, 15, 22, 26, 27, 28};
 
 class HospOperationsTest : public CoreFixture
 {
