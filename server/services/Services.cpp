@@ -8,6 +8,7 @@
 #include "services/Hosp/HospService.h"
 #include "services/Medicine/MedicineService.h"
 #include "services/Report/ReportService.h"
+#include "services/SYB/SYBService.h"
 #include "services/System/SystemService.h"
 
 namespace ozyserver {
@@ -15,9 +16,9 @@ namespace ozyserver {
 const std::vector<ServiceModule>& BuiltInServices()
 {
     static const std::vector<ServiceModule> services = {
-        SystemServiceModule(), ReportServiceModule(),   DemoServiceModule(),
-        BaseServiceModule(),   MedicineServiceModule(), DictServiceModule(),
-        GYBServiceModule(),    ClinicServiceModule(),   HospServiceModule()};
+        SystemServiceModule(),   ReportServiceModule(), DemoServiceModule(), BaseServiceModule(),
+        MedicineServiceModule(), DictServiceModule(),   GYBServiceModule(),  ClinicServiceModule(),
+        HospServiceModule(),     SYBServiceModule()};
     return services;
 }
 

@@ -5,6 +5,7 @@
 #include "services/Hosp/Patients/Admission.h"
 #include "services/Hosp/Patients/PatientSigns.h"
 #include "services/Hosp/Patients/PatientTables.h"
+#include "services/Hosp/Pharmacy/HospPharmacy.h"
 #include "services/Hosp/Ward/WardBusiness.h"
 
 namespace ozyserver {
@@ -18,6 +19,7 @@ ServiceModule HospServiceModule()
                 hosp::RegisterFeeLines(c.Data);
                 hosp::RegisterWardBusiness(c.Data);
                 hosp::RegisterHospMoney(c.Data);
+                hosp::RegisterHospPharmacy(c.Data);
                 hosp::RegisterPending(c.Data);
             }};
 }

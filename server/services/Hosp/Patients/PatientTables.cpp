@@ -134,8 +134,8 @@ void RegisterPatientTables(DataServices& services)
 void RegisterPending(DataServices& services)
 {
     static const char* const pending[] = {
-        "Pro_Hosp_Advice_ExecuteList", "Pro_Hosp_ApplyMaster_Add",  "Pro_Hosp_ApplyMaster_Check",
-        "Pro_Hosp_Med_Execute",        "Pro_Hosp_Advice_Seq_GetID",
+        "Pro_Hosp_Advice_ExecuteList",
+        "Pro_Hosp_Advice_Seq_GetID",
     };
     for (const char* name : pending) {
         const QString command = QString::fromLatin1(name);
