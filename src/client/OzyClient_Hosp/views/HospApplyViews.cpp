@@ -194,7 +194,8 @@ void TcvHospApplyView::BuildView()
     PeriodGroup()->SetVisible(true);
     ViewGroup()->SetShowBorder(true);
     ViewGroup()->SetCaption(QStringLiteral("申请单列表"));
-    m_numberEdit = BuildHospNumberEdit(this, [this] { QueryNumber(); });
+    // A number shows that patient's forms; an empty edit goes back to the period.
+    m_numberEdit = BuildHospNumberEdit(this, [this] { DataQuery(); });
     ToolBarGroup()->CreateItem(m_numberEdit, QStringLiteral("住院号:"));
 
     auto* forms = new TCustomData(this, OzyConnection, HospServiceName, QStringLiteral("Hosp_ApplyMaster"));
