@@ -34,6 +34,13 @@ TcdHospOperation::TcdHospOperation(QObject* AOwner)
 {
 }
 
+void TcdHospOperation::ApplyTableAttributes()
+{
+    TCustomData::ApplyTableAttributes();
+    if (da::TDAField* name = Table()->FindField(QStringLiteral("ApplyOfficeName")))
+        name->SetLogChanges(false);
+}
+
 bool TcdHospOperation::IsApplicant()
 {
     return AsString(QStringLiteral("ApplyOpID")).compare(hospdata::UserID(), Qt::CaseInsensitive) == 0;

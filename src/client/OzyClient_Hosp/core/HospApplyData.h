@@ -38,6 +38,8 @@ public:
     bool CanDelete() override;
 
 protected:
+    // The applying office's name is the server's (read from the office): shown, never sent.
+    void ApplyTableAttributes() override;
     // DoctorID, DoctorName, ApplyOfficeID, ApplyOfficeName, ApplyOpID, ApplyTime (today).
     void TableAfterInsert(da::TDADataTable* ATable) override;
     // ApplyOpID and ApplyOfficeID.
