@@ -410,6 +410,8 @@ rtl::Variant TcvHospOperation::DoExecute(int, const rtl::VariantArray& Param)
     m_hospID = hospmoneyviews::CurrentHospID(m_host);
     DataQuery();
     if (hospmoneyviews::CurrentPatientData(m_host)) {
+        // The operation names the view after itself when it makes it.
+        SetCaption(QStringLiteral("手术登记"));
         ExecuteModal();
         SaveDialogSize();
     }
