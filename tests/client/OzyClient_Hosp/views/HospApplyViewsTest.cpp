@@ -548,6 +548,11 @@ TEST_F(HospApplyViewsTest, OnlyTheApplicantChangesASurgeryApplicationAndOnlyUnti
     EXPECT_EQ(data->AsString(QStringLiteral("ApplyOpID")), QStringLiteral("0101"));
     EXPECT_EQ(data->AsString(QStringLiteral("ApplyOfficeID")), QStringLiteral("2001"));
     EXPECT_EQ(data->AsDateTime(QStringLiteral("ApplyTime")), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    // The office's name is shown here but the server reads it from the office: it is not sent.
+    const QStringList sent = data->Table()->GetDelta().FieldNames;
+    EXPECT_TRUE(sent.contains(QStringLiteral("ApplyOfficeID")));
+    EXPECT_TRUE(sent.contains(QStringLiteral("DoctorName")));
+    EXPECT_FALSE(sent.contains(QStringLiteral("ApplyOfficeName")));
     data->Cancel();
 
     // A list without a patient shows nothing and offers no new application.
