@@ -2,6 +2,7 @@
 
 #include "services/Hosp/Fees/FeeLines.h"
 #include "services/Hosp/Money/HospMoney.h"
+#include "services/Hosp/Orders/HospOrders.h"
 #include "services/Hosp/Patients/Admission.h"
 #include "services/Hosp/Patients/PatientSigns.h"
 #include "services/Hosp/Patients/PatientTables.h"
@@ -20,7 +21,7 @@ ServiceModule HospServiceModule()
                 hosp::RegisterWardBusiness(c.Data);
                 hosp::RegisterHospMoney(c.Data);
                 hosp::RegisterHospPharmacy(c.Data);
-                hosp::RegisterPending(c.Data);
+                hosp::RegisterHospOrders(c.Data);
             }};
 }
 

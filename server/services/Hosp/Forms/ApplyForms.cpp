@@ -130,7 +130,7 @@ Request ReadRequest(ProcedureCall& call)
     QSqlQuery lines =
         RunSql(db,
                QStringLiteral(
-                   "SELECT g.DetailID, g.FeeID, i.FeeName, i.Spec, i.Unit, i.StatTypeID, i.Price, g.Quan, "
+                   "SELECT g.DetailID, g.FeeID, i.FeeName, i.Spec, i.Unit, i.StatTypeID, i.HPrice, g.Quan, "
                    "i.StopSign FROM Base_FeeGroupDetail g JOIN Base_ItemInfo i ON i.FeeID = g.FeeID "
                    "WHERE g.GroupID = ? ORDER BY ") +
                    GroupLineOrder(),

@@ -131,18 +131,4 @@ void RegisterPatientTables(DataServices& services)
     services.RegisterTableHandler(QStringLiteral("HospOfficeBedMy"), OfficeBedMy);
 }
 
-void RegisterPending(DataServices& services)
-{
-    static const char* const pending[] = {
-        "Pro_Hosp_Advice_ExecuteList",
-        "Pro_Hosp_Advice_Seq_GetID",
-    };
-    for (const char* name : pending) {
-        const QString command = QString::fromLatin1(name);
-        services.RegisterProcedure(command, [command](ProcedureCall&) {
-            Refuse(QStringLiteral("%1 尚未提供（住院医嘱、收费或病区业务模块）").arg(command));
-        });
-    }
-}
-
 } // namespace ozyserver::hosp

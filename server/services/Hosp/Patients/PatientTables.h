@@ -10,8 +10,4 @@ namespace ozyserver::hosp {
 
 void RegisterPatientTables(DataServices& services);
 
-// The procedures of the order, money and ward-business modules: declared with their
-// parameters, refused until those modules register their own.
-void RegisterPending(DataServices& services);
-
 } // namespace ozyserver::hosp

@@ -30,7 +30,7 @@ enum Business : int { BusinessDispense = 0, BusinessReturn = 1, BusinessWardPend
 
 // The stock journal's source kinds of the two bills.
 inline constexpr const char* DispenseKind = "HospMedOut";
-inline constexpr const char* ReturnKind = "HospMedBack";
+inline constexpr const char* ReturnKind = "HospMedIn";
 
 // The ids of "<root>", "<id>n</id>"... "</root>" with every line ended by CR LF (the last
 // line's CR LF may be missing); refuses any other text, a non-integer or repeated id and an

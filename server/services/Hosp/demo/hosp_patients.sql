@@ -44,6 +44,8 @@ SELECT '21', '5023' WHERE NOT EXISTS (SELECT 1 FROM Sys_WorkGroupPower WHERE Wor
 INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)
 SELECT '21', '5040' WHERE NOT EXISTS (SELECT 1 FROM Sys_WorkGroupPower WHERE WorkGroupID = '21' AND PowerID = '5040');
 INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)
+SELECT '21', '5026' WHERE NOT EXISTS (SELECT 1 FROM Sys_WorkGroupPower WHERE WorkGroupID = '21' AND PowerID = '5026');
+INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)
 SELECT '22', '5020' WHERE NOT EXISTS (SELECT 1 FROM Sys_WorkGroupPower WHERE WorkGroupID = '22' AND PowerID = '5020');
 INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)
 SELECT '22', '5021' WHERE NOT EXISTS (SELECT 1 FROM Sys_WorkGroupPower WHERE WorkGroupID = '22' AND PowerID = '5021');

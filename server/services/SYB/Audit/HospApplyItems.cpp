@@ -16,7 +16,7 @@ void HospApplyItems(HandlerTableCall& call)
 {
     const qint64 groupID = rtl::VarToInt64(call.Param(QStringLiteral("FeeGroupID")));
     QString sql = QStringLiteral("SELECT g.DetailID, g.GroupID, g.FeeID, i.FeeName, i.Spec, i.Unit, "
-                                 "i.StatTypeID, i.Price, g.Quan, g.SelectFlag FROM Base_FeeGroupDetail g "
+                                 "i.StatTypeID, i.HPrice, g.Quan, g.SelectFlag FROM Base_FeeGroupDetail g "
                                  "JOIN Base_ItemInfo i ON i.FeeID = g.FeeID WHERE g.GroupID = ? ORDER BY ") +
                   hosp::forms::GroupLineOrder();
     if (call.MaxRecords >= 0)

@@ -67,7 +67,7 @@ TEST_P(HospDemoTest, DemoStays)
                   "w.WorkGroupID = o.WorkGroupID WHERE o.OpID IN ('ry01', 'hs01', 'ys02', 'zs01', "
                   "'yf02') AND (w.PowerID LIKE '50%' OR w.PowerID = '2012') GROUP BY o.OpID ORDER BY "
                   "o.OpID")),
-              QStringList({QStringLiteral("hs01|4"), QStringLiteral("ry01|3"), QStringLiteral("yf02|2"),
+              QStringList({QStringLiteral("hs01|5"), QStringLiteral("ry01|3"), QStringLiteral("yf02|2"),
                            QStringLiteral("ys02|4"), QStringLiteral("zs01|3")}));
 
     // A new admission continues after the demo's numbers of 2026.
