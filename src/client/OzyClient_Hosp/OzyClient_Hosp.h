@@ -143,7 +143,8 @@ using THospReportPrinter =
     std::function<void(const QString& AReportName, const rtl::VariantArray& AParamNames,
                        const rtl::VariantArray& AParamValues, bool APreview, const QString& APrinterName)>;
 void SetHospReportPrinter(THospReportPrinter APrinter);
-// A template the views print themselves, through the same printer (raises as the routines do).
+// A report printed through the installed printer, for the views that print a template of their
+// own; raises "没有安装报表打印" without one.
 void PrintHospReport(const QString& AReportName, const rtl::VariantArray& AParamNames,
                      const rtl::VariantArray& AParamValues, bool APreview, const QString& APrinterName);
 

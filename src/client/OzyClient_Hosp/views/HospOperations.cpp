@@ -2,6 +2,7 @@
 
 #include "client/OzyClient_Hosp/views/HospAdviceExecView.h"
 #include "client/OzyClient_Hosp/views/HospAdviceViews.h"
+#include "client/OzyClient_Hosp/views/HospApplyViews.h"
 #include "client/OzyClient_Hosp/views/HospBillViews.h"
 #include "client/OzyClient_Hosp/views/HospFeeViews.h"
 #include "client/OzyClient_Hosp/views/HospMedViews.h"
@@ -149,6 +150,16 @@ void RegisterHospOperations()
          0,
          ViewClassOf<TcvHospMedExecQuery>(),
          {}},
+        {"hosp_apply",
+         "开申请单",
+         "住院",
+         "5023",
+         "N022",
+         "hosp_apply",
+         0x20003,
+         {},
+         {},
+         MakeHospOperation<TOperationHospApply>},
         {"hosp_advice_edit",
          "编辑医嘱",
          "住院",
@@ -231,6 +242,15 @@ void RegisterHospOperations()
          0,
          ViewClassOf<TcvHospMedExec>(),
          {}},
+        {"hosp_apply_query",
+         "住院申请单",
+         "住院",
+         "5023",
+         "N03",
+         "hosp_apply",
+         0,
+         ViewClassOf<TcvHospApplyView>(),
+         {}},
         {"hosp_center",
          "住院患者",
          "住院",
@@ -239,6 +259,15 @@ void RegisterHospOperations()
          "hosp_center",
          0,
          ViewClassOf<TcvHospCenter>(),
+         {}},
+        {"hosp_operation",
+         "手术申请",
+         "住院",
+         "5023",
+         "N08",
+         "hosp_operation",
+         0x20003,
+         ViewClassOf<TcvHospOperation>(),
          {}},
         {"hosp_med_exec_all",
          "摆药单",

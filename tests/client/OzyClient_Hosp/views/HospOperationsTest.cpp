@@ -279,7 +279,7 @@ const Row kRows[] = {
 
 // Rows whose classes come with the orders, money and ward-business work; each removes its
 // numbers when it registers them.
-const std::set<int> kNotYetBuilt = {13, 23, 25};
+const std::set<int> kNotYetBuilt = {};
 
 class HospOperationsTest : public CoreFixture
 {
