@@ -258,10 +258,12 @@ void CheckDefinitions(const DataDefinitions& definitions, Database& db)
                 if (!fromFailure.isEmpty())
                     Mismatch(table.Name, QString(), fromFailure);
                 for (const auto& f : table.Fields) {
+                    const da::TDABoundSql expression = BindParams(
+                        f.SqlExpression, QStringLiteral("字段 ") + f.Schema.Name, table, {}, dialect);
                     const QString fieldFailure =
-                        TryRun(db, {QStringLiteral("SELECT ") + f.SqlExpression + QStringLiteral(" FROM ") +
+                        TryRun(db, {QStringLiteral("SELECT ") + expression.Sql + QStringLiteral(" FROM ") +
                                         table.From + QStringLiteral(" WHERE 1 = 0"),
-                                    {}});
+                                    expression.Values});
                     if (!fieldFailure.isEmpty())
                         Mismatch(table.Name, f.Schema.Name, fieldFailure);
                 }
