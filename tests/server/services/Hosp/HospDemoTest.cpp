@@ -42,13 +42,13 @@ TEST_P(HospDemoTest, DemoStays)
                   "SELECT COUNT(*) FROM Hosp_Patient WHERE HospSign IN (1, 2, 3, 9) AND BedID = ''")),
               QStringList{QStringLiteral("0")});
     // Thirty days of lines for sixteen stays on the ward (the cashier's demo adds lines to stays
-    // leaving the ward).
+    // leaving the ward; the pharmacy's demo, numbered from 600001, a pending day and forms).
     EXPECT_EQ(
         Rows(QStringLiteral(
             "SELECT COUNT(DISTINCT d.HospID), COUNT(DISTINCT CAST(d.FeeDate AS TEXT)), MIN(p.HospSign), "
             "MAX(p.HospSign) FROM Hosp_FeeDetail d JOIN Hosp_Patient p ON p.HospID = d.HospID WHERE "
             "p.HospSign "
-            "IN (0, 1, 2, 9)")),
+            "IN (0, 1, 2, 9) AND d.FeeDetailID < 600000")),
         QStringList{QStringLiteral("16|30|1|1")});
     QSqlQuery lines = m_server->GetDatabase().Exec(
         QStringLiteral("SELECT FeeDetailID, Price, Quan, Amount FROM Hosp_FeeDetail ORDER BY FeeDetailID"));
