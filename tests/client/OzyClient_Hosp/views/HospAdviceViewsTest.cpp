@@ -530,7 +530,7 @@ TEST_F(HospAdviceViewsTest, ThePatientListKeepsItsWidthInTheMainSettings)
     TcvHospAdviceEdit* view = Editor({AdviceRow(1, kShown, 990000)});
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->PatientView()->width(), 260);
-    view->PatientView()->setFixedWidth(230);                              // the splitter moved
+    view->PatientView()->setFixedWidth(230); // the splitter moved
     delete view;
     EXPECT_EQ(ini->ReadInteger(QStringLiteral("TcvHospAdviceEdit"), QStringLiteral("Width"), 0), 230);
 }
