@@ -93,7 +93,7 @@ TcvHospAdvice::~TcvHospAdvice()
 {
     if (m_patientView)
         if (rtl::TIniFile* ini = hospadviceviews::MainSettings())
-            ini->WriteInteger(ClassName(), hospadviceviews::kWidthKey, m_patientView->width());
+            ini->WriteInteger(m_settingsSection, hospadviceviews::kWidthKey, m_patientView->width());
     SaveLayoutOnDestroy();
 }
 
@@ -136,10 +136,12 @@ void TcvHospAdvice::BuildView()
     m_patientView->SetIsEmbedded(true);
     m_patientView->ViewGroup()->SetShowBorder(false);
     m_patientView->ToolBarGroup()->SetVisible(false);
+    // Kept: in the destructor the class name would be this base's, not the built view's.
+    m_settingsSection = ClassName();
     rtl::TIniFile* ini = hospadviceviews::MainSettings();
-    const int width =
-        ini ? ini->ReadInteger(ClassName(), hospadviceviews::kWidthKey, hospadviceviews::kDefaultPatientWidth)
-            : hospadviceviews::kDefaultPatientWidth;
+    const int width = ini ? ini->ReadInteger(m_settingsSection, hospadviceviews::kWidthKey,
+                                             hospadviceviews::kDefaultPatientWidth)
+                          : hospadviceviews::kDefaultPatientWidth;
     m_patientView->setFixedWidth(width > 0 ? width : hospadviceviews::kDefaultPatientWidth);
 
     m_hasMainWindow = AppCore && AppCore->MainView();

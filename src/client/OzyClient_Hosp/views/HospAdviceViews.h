@@ -68,6 +68,7 @@ private:
     QPointer<TCardGridDataView> m_typeView;
     QPointer<TTableGridDataView> m_patientView;
     QPointer<TBaseView> m_callingView;
+    QString m_settingsSection; // the built view's class name
     bool m_hasMainWindow = false;
 };
 

@@ -519,3 +519,40 @@ TEST_F(HospAdviceViewsTest, CtrlCAndCtrlVAreTheViewsCopyAndPasteNotTheGridsCellC
 }
 
 } // namespace hospadvicetest
+
+namespace hospadvicetest {
+
+TEST_F(HospAdviceViewsTest, ThePatientListKeepsItsWidthInTheMainSettings)
+{
+    rtl::TIniFile* ini = AppCore->IniFile();
+    ASSERT_NE(ini, nullptr);
+    ini->WriteInteger(QStringLiteral("TcvHospAdviceEdit"), QStringLiteral("Width"), 260);
+    TcvHospAdviceEdit* view = Editor({AdviceRow(1, kShown, 990000)});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->PatientView()->width(), 260);
+    view->PatientView()->setFixedWidth(230); // the splitter moved
+    delete view;
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("TcvHospAdviceEdit"), QStringLiteral("Width"), 0), 230);
+}
+
+TEST_F(HospAdviceViewsTest, WithoutAMainWindowTheEditorDocksIntoTheGivenControl)
+{
+    ASSERT_EQ(AppCore->MainView(), nullptr);
+    SetRows(QStringLiteral("Hosp_Advice"), {AdviceRow(1, kOther, 990000)});
+    auto* view = View<TcvHospAdviceEdit>(QStringLiteral("hosp_advice_edit"));
+    ASSERT_NE(view, nullptr);
+    QWidget host;
+    host.resize(800, 500);
+    for (bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        view->DoExecute(hospcmd::ExecOpenByHospID, {kOther, rtl::VarFromObject(&host), editing});
+        EXPECT_EQ(view->parentWidget(), &host);
+        EXPECT_FALSE(view->isHidden());
+        EXPECT_EQ(view->Inserting(), editing);
+        EXPECT_EQ(view->Deleting(), editing);
+        EXPECT_EQ(view->HospID, kOther);
+    }
+    view->setParent(nullptr); // the operation frees it, not the host
+}
+
+} // namespace hospadvicetest
