@@ -43,7 +43,10 @@ void TcvHospAdviceExec::BuildView()
     }
     SetOnlyOneDate();
     BeginDateItem()->SetCaption(QStringLiteral("记账日期:"));
+    // The hidden end closes the accounting day: the dispensing list prints the view's period.
+    SetEndDate(FeeDate().addDays(1));
     connect(BeginDateEdit(), &QDateEdit::dateChanged, this, [this](const QDate&) {
+        SetEndDate(FeeDate().addDays(1));
         if (TcdHospAdvice* orders = AdviceData())
             orders->FeeDate = FeeDate();
         DataQuery();

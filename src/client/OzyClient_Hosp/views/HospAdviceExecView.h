@@ -18,7 +18,8 @@ public:
     ~TcvHospAdviceExec() override;
 
     TAction* ExecuteAction() const { return m_executeAction; }
-    // The accounting date: the view's one date, at midnight.
+    // The accounting date: the view's one date, at midnight. The hidden end date follows it as
+    // the next midnight, so the view's period is the accounting day.
     QDateTime FeeDate() const;
 
     // The ticked orders (SelectFlag 1) as one comma list to the server for the accounting

@@ -150,6 +150,7 @@ TEST_F(HospAdviceExecViewTest, TheViewExecutesWithOneDateCaptionedAsTheAccountin
     view->BeginDateEdit()->SetDate(day);
     EXPECT_GT(Fills(), before);
     EXPECT_EQ(view->AdviceData()->FeeDate.date(), day);
+    EXPECT_EQ(view->EndDate(), QDateTime(day.addDays(1), QTime(0, 0))) << "the period is the accounting day";
     EXPECT_DOUBLE_EQ(rtl::VarToFloat(FeeDateParam()), rtl::DateTimeToSerial(QDateTime(day, QTime(0, 0))));
 }
 
@@ -229,7 +230,8 @@ TEST_F(HospAdviceExecViewTest, TheDispensingListTakesTheCallingListsWardElseTheS
     EXPECT_EQ(rtl::VarToStr(printed[0].Values.value(2)), QStringLiteral("2002"))
         << "the calling list's patient";
     EXPECT_EQ(rtl::VarToDateTime(printed[0].Values.value(8)), view->BeginDate());
-    EXPECT_EQ(rtl::VarToDateTime(printed[0].Values.value(9)), view->EndDate());
+    EXPECT_EQ(rtl::VarToDateTime(printed[0].Values.value(9)), view->BeginDate().addDays(1))
+        << "the list covers the accounting day";
 }
 
 TEST_F(HospAdviceExecViewTest, WithoutACallingListTheDispensingListTakesTheSharedPatientElseTheUsersWard)
