@@ -61,14 +61,12 @@ class FailingView : public TBaseLayoutView
     Q_OBJECT
 public:
     using TBaseLayoutView::TBaseLayoutView;
-    static inline FailingView* built = nullptr;
+    // -1 until a view is freed; then whether its layout was still updating (-2 without one).
+    static inline int updatingWhenFreed = -1;
+    ~FailingView() override { updatingWhenFreed = ViewLayout() ? int(ViewLayout()->IsUpdating()) : -2; }
 
 protected:
-    void BuildView() override
-    {
-        built = this;
-        throw rtl::Exception(QStringLiteral("build failed"));
-    }
+    void BuildView() override { throw rtl::Exception(QStringLiteral("build failed")); }
 };
 
 class LayoutViewTest : public DialogFixture
@@ -100,12 +98,9 @@ protected:
 
 TEST_F(LayoutViewTest, BuildViewThatRaisesStillEndsTheLayoutUpdate)
 {
-    FailingView::built = nullptr;
+    FailingView::updatingWhenFreed = -1;
     EXPECT_THROW(CreateView<FailingView>(nullptr), rtl::Exception);
-    ASSERT_NE(FailingView::built, nullptr);
-    std::unique_ptr<FailingView> view(FailingView::built);
-    ASSERT_NE(view->ViewLayout(), nullptr);
-    EXPECT_FALSE(view->ViewLayout()->IsUpdating());
+    EXPECT_EQ(FailingView::updatingWhenFreed, 0) << "freed with its layout update ended";
 }
 
 TEST_F(LayoutViewTest, IsEmbeddedSwitchesTheLookAndBack)
