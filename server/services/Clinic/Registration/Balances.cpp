@@ -7,6 +7,7 @@
 #include "core/DataValues.h"
 #include "core/TableRules.h"
 #include "core/WriteLock.h"
+#include "core/procedures/HandlerRows.h"
 
 #include "core/procedures/Money.h"
 #include "core/procedures/NumberAllocator.h"
@@ -335,16 +336,7 @@ void RegistrationQuery(HandlerTableCall& call)
         sql += QStringLiteral(" LIMIT %1").arg(call.MaxRecords);
     QSqlDatabase db = call.Db.Connection();
     QSqlQuery q = RunSql(db, sql, values, QStringLiteral("查询挂号失败"));
-    const auto& fields = call.Table.Fields;
-    while (q.next()) {
-        for (int i = 0; i < int(fields.size()); ++i) {
-            const TDADataType type = fields[std::size_t(i)].Schema.DataType;
-            call.Rows.AddValue(type == TDADataType::datCurrency
-                                   ? rtl::VarFromCurrency(CurrencyFromSql(q.value(i)))
-                                   : FromSql(q.value(i), type));
-        }
-        call.Rows.EndRow();
-    }
+    AddQueryRows(call, q);
 }
 
 void RegisterBalances(DataServices& services)

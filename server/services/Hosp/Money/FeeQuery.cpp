@@ -3,6 +3,7 @@
 #include "services/Hosp/Patients/HospCommon.h"
 
 #include "core/DataValues.h"
+#include "core/procedures/HandlerRows.h"
 #include "core/procedures/Money.h"
 #include "core/procedures/WriteProcedure.h"
 
@@ -48,16 +49,7 @@ void FeeDetailQuery(HandlerTableCall& call)
         sql += QStringLiteral(" LIMIT %1").arg(call.MaxRecords);
     QSqlDatabase db = call.Db.Connection();
     QSqlQuery q = RunSql(db, sql, values, QStringLiteral("查询费用明细失败"));
-    const auto& fields = call.Table.Fields;
-    while (q.next()) {
-        for (int i = 0; i < int(fields.size()); ++i) {
-            const da::TDADataType type = fields[std::size_t(i)].Schema.DataType;
-            call.Rows.AddValue(type == da::TDADataType::datCurrency
-                                   ? rtl::VarFromCurrency(CurrencyFromSql(q.value(i)))
-                                   : FromSql(q.value(i), type));
-        }
-        call.Rows.EndRow();
-    }
+    AddQueryRows(call, q);
 }
 
 } // namespace ozyserver::hosp::money

@@ -4,6 +4,7 @@
 
 #include "core/DataValues.h"
 #include "core/TableRules.h"
+#include "core/procedures/HandlerRows.h"
 #include "core/procedures/Money.h"
 #include "core/procedures/WriteProcedure.h"
 
@@ -108,18 +109,7 @@ void OfficeBedMy(HandlerTableCall& call)
                               "b.OfficeID AND p.BedID = b.BedID AND p.HospSign IN (0, 1, 2, 3, 9) WHERE "
                               "b.OfficeID = ? AND b.StopSign = 0 ORDER BY b.BedID"),
                {call.Caller.OfficeID}, QStringLiteral("读取床位失败"));
-    const auto& fields = call.Table.Fields;
-    int rows = 0;
-    while ((call.MaxRecords < 0 || rows < call.MaxRecords) && q.next()) {
-        for (int i = 0; i < int(fields.size()); ++i) {
-            const TDADataType type = fields[std::size_t(i)].Schema.DataType;
-            call.Rows.AddValue(type == TDADataType::datCurrency
-                                   ? rtl::VarFromCurrency(CurrencyFromSql(q.value(i)))
-                                   : FromSql(q.value(i), type));
-        }
-        call.Rows.EndRow();
-        ++rows;
-    }
+    AddQueryRows(call, q);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "core/DataValues.h"
 #include "core/WriteLock.h"
+#include "core/procedures/HandlerRows.h"
 #include "core/procedures/Money.h"
 #include "core/procedures/NumberAllocator.h"
 #include "core/procedures/WriteProcedure.h"
@@ -102,17 +103,7 @@ void MedToExecute(HandlerTableCall& call)
         sql += QStringLiteral(" LIMIT %1").arg(call.MaxRecords);
     QSqlDatabase db = call.Db.Connection();
     QSqlQuery q = RunSql(db, sql, values, QStringLiteral("查询待发药明细失败"));
-    const auto& fields = call.Table.Fields;
-    while (q.next()) {
-        call.Rows.AddValue(1); // SelectFlag: ticked at first
-        for (int i = 1; i < int(fields.size()); ++i) {
-            const da::TDADataType type = fields[std::size_t(i)].Schema.DataType;
-            const QVariant v = q.value(i - 1);
-            call.Rows.AddValue(type == da::TDADataType::datCurrency ? rtl::VarFromCurrency(CurrencyFromSql(v))
-                                                                    : FromSql(v, type));
-        }
-        call.Rows.EndRow();
-    }
+    AddQueryRows(call, q, {rtl::Variant(1)}); // SelectFlag: ticked at first
 }
 
 // The ids of a comma list the print sends; refuses anything but whole numbers.
@@ -177,16 +168,7 @@ void MedList(HandlerTableCall& call)
         sql += QStringLiteral(" LIMIT %1").arg(call.MaxRecords);
     QSqlDatabase db = call.Db.Connection();
     QSqlQuery q = RunSql(db, sql, values, QStringLiteral("查询摆药单失败"));
-    const auto& fields = call.Table.Fields;
-    while (q.next()) {
-        for (int i = 0; i < int(fields.size()); ++i) {
-            const da::TDADataType type = fields[std::size_t(i)].Schema.DataType;
-            call.Rows.AddValue(type == da::TDADataType::datCurrency
-                                   ? rtl::VarFromCurrency(CurrencyFromSql(q.value(i)))
-                                   : FromSql(q.value(i), type));
-        }
-        call.Rows.EndRow();
-    }
+    AddQueryRows(call, q);
 }
 
 struct BillLine
