@@ -1,23 +1,10 @@
 #include "core/procedures/StateTransition.h"
 
 #include "core/DataService.h"
+#include "core/DataValues.h"
 #include "core/procedures/WriteProcedure.h"
 
-#include <QRegularExpression>
-
 namespace ozyserver {
-
-namespace {
-
-const QString& Ident(const QString& name)
-{
-    static const QRegularExpression ok(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!ok.match(name).hasMatch())
-        throw EDataServiceError(QStringLiteral("不是合法的名称: %1").arg(name));
-    return name;
-}
-
-} // namespace
 
 void ChangeState(QSqlDatabase& db, const StateTransition& t)
 {
