@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <iterator>
 
 namespace {
 
@@ -277,10 +277,6 @@ const Row kRows[] = {
      {}},
 };
 
-// Rows whose classes come with the orders, money and ward-business work; each removes its
-// numbers when it registers them.
-const std::set<int> kNotYetBuilt = {};
-
 class HospOperationsTest : public CoreFixture
 {
 protected:
@@ -310,14 +306,10 @@ TEST_F(HospOperationsTest, TheRegisteredRowsAreTheTablesInItsOrderWithEveryColum
 {
     std::vector<TBaseOperation*> registered;
     AppCore->Operations()->ForEach([&registered](TBaseOperation* op) { registered.push_back(op); });
-    std::vector<const Row*> expected;
-    for (const Row& r : kRows)
-        if (!kNotYetBuilt.count(r.Number))
-            expected.push_back(&r);
-    ASSERT_EQ(registered.size(), expected.size()) << "the table's rows, nothing else";
+    ASSERT_EQ(registered.size(), std::size(kRows)) << "the table's rows, nothing else";
 
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const Row& r = *expected[i];
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        const Row& r = kRows[i];
         TBaseOperation* op = registered[i];
         SCOPED_TRACE(testing::Message() << "row " << r.Number << " " << r.ID);
         EXPECT_EQ(op->GUID(), QString::fromLatin1(r.ID));
