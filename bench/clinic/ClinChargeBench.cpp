@@ -7,6 +7,7 @@
 // OK with the server's check and take, and the cleared station.
 // The figure is the median (and the 90th percentile) of the runs (target < 300 ms). Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_clin_charge [runs]
+#include "bench/support/ClientBenchApp.h"
 #include "bench/support/TimedRuns.h"
 
 #include "client/OzyClient_Base/OzyClient_Base.h"
@@ -127,20 +128,8 @@ int main(int argc, char** argv)
     visit.finish(); // an open read would keep this connection on an old snapshot
 
     const QString root = dir.filePath(QStringLiteral("app")) + QLatin1Char('/');
-    for (const char* sub : {"bin", "log", "image", "data", "user", "temp"})
-        QDir().mkpath(root + QLatin1String(sub));
-    auto core = std::make_unique<TAppCore>(root + QStringLiteral("bin/ozy"));
-    InitializeApp_DAModel();
-    InitializeApp_DevExpress();
-    InitializeApp_Class();
-    InitializeApp_DAView();
-    InitializeOzyLibrary_Intf();
-    InitializeOzyClient_Classes();
-    InitializeOzyClient_Classes_Views();
+    auto core = StartClientBenchApp(root, server.Port());
     TActionUpdater::Instance().SetIdleUpdates(false);
-    OzyConnection->SetTargetUrl(QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port()));
-    OzySysService = static_cast<TOzySysService*>(OzyConnection->RegisterDataService(
-        QStringLiteral("OzyService_System"), TCustomDataService::ClassOf<TOzySysService>()));
     OzyClinService = static_cast<TOzyClinService*>(OzyConnection->RegisterDataService(
         QStringLiteral("OzyService_Clinic"), TCustomDataService::ClassOf<TOzyClinService>()));
     OzyBaseService = static_cast<TOzyBaseService*>(OzyConnection->RegisterDataService(

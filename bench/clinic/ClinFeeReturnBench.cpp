@@ -12,6 +12,7 @@
 // With --shots, the first run also saves pictures of the marked view and of the refund dialog
 // with its payment ticked (DIR/r39-refund-view.png, DIR/r39-refund-dialog.png) for a look at
 // the screens; those runs are not timed apart.
+#include "bench/support/ClientBenchApp.h"
 #include "bench/support/TimedRuns.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
@@ -177,20 +178,8 @@ int main(int argc, char** argv)
     int line = Int(server, QStringLiteral("SELECT MAX(RecDetailID) FROM Clin_RecDetail")) + 1000;
 
     const QString root = dir.filePath(QStringLiteral("app")) + QLatin1Char('/');
-    for (const char* sub : {"bin", "log", "image", "data", "user", "temp"})
-        QDir().mkpath(root + QLatin1String(sub));
-    auto core = std::make_unique<TAppCore>(root + QStringLiteral("bin/ozy"));
-    InitializeApp_DAModel();
-    InitializeApp_DevExpress();
-    InitializeApp_Class();
-    InitializeApp_DAView();
-    InitializeOzyLibrary_Intf();
-    InitializeOzyClient_Classes();
-    InitializeOzyClient_Classes_Views();
+    auto core = StartClientBenchApp(root, server.Port());
     InitializeOzyClient_Clinic();
-    OzyConnection->SetTargetUrl(QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port()));
-    OzySysService = static_cast<TOzySysService*>(OzyConnection->RegisterDataService(
-        QStringLiteral("OzyService_System"), TCustomDataService::ClassOf<TOzySysService>()));
     OzyClinService = static_cast<TOzyClinService*>(OzyConnection->RegisterDataService(
         QStringLiteral("OzyService_Clinic"), TCustomDataService::ClassOf<TOzyClinService>()));
     RegisterClinicData(DataContainer);

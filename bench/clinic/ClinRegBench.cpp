@@ -6,6 +6,7 @@
 // Each figure is the median (and the 90th percentile) of the runs; the first opening, which
 // fetches the schema, is shown apart. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_clin_reg [runs]
+#include "bench/support/ClientBenchApp.h"
 #include "bench/support/TimedRuns.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
@@ -97,19 +98,7 @@ int main(int argc, char** argv)
         QStringLiteral("UPDATE Sys_Param SET ParamValue = 'False' WHERE ParamName = 'Clin.PrintReg'"));
 
     const QString root = dir.filePath(QStringLiteral("app")) + QLatin1Char('/');
-    for (const char* sub : {"bin", "log", "image", "data", "user", "temp"})
-        QDir().mkpath(root + QLatin1String(sub));
-    auto core = std::make_unique<TAppCore>(root + QStringLiteral("bin/ozy"));
-    InitializeApp_DAModel();
-    InitializeApp_DevExpress();
-    InitializeApp_Class();
-    InitializeApp_DAView();
-    InitializeOzyLibrary_Intf();
-    InitializeOzyClient_Classes();
-    InitializeOzyClient_Classes_Views();
-    OzyConnection->SetTargetUrl(QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port()));
-    OzySysService = static_cast<TOzySysService*>(OzyConnection->RegisterDataService(
-        QStringLiteral("OzyService_System"), TCustomDataService::ClassOf<TOzySysService>()));
+    auto core = StartClientBenchApp(root, server.Port());
     OzyClinService = static_cast<TOzyClinService*>(OzyConnection->RegisterDataService(
         QStringLiteral("OzyService_Clinic"), TCustomDataService::ClassOf<TOzyClinService>()));
     RegisterClinicData(DataContainer);
