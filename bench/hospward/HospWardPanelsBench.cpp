@@ -10,6 +10,7 @@
 // figures are medians (and 90th percentiles); the first opening, which fetches the schema, is
 // shown apart. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_hosp_ward_panels [runs]
+#include "bench/support/ClientBenchApp.h"
 #include "bench/support/TimedRuns.h"
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
@@ -43,6 +44,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -72,8 +74,9 @@ public:
 using benchsupport::Ms;
 using benchsupport::Stats;
 
-// 3,000 fee lines on one stay of ward 2001, spread over five statistic types.
-void SeedLongStay(ozyserver::Database& db)
+// 3,000 fee lines on one stay of ward 2001, spread over five statistic types. Returns the stay's
+// lines, those of the demo included.
+int SeedLongStay(ozyserver::Database& db)
 {
     db.Exec(
         QStringLiteral(
@@ -87,6 +90,9 @@ void SeedLongStay(ozyserver::Database& db)
             "0, '', '', '', '2026-12-01 10:00:00' FROM n")
             .arg(kLongStayLines)
             .arg(kLongStay));
+    QSqlQuery count =
+        db.Exec(QStringLiteral("SELECT COUNT(*) FROM Hosp_FeeDetail WHERE HospID = ?"), {kLongStay});
+    return count.next() ? count.value(0).toInt() : 0;
 }
 
 // Made through its operation with the shared patient data closed (so it queries and its plug-ins
@@ -139,24 +145,12 @@ int main(int argc, char** argv)
     s.ServerName = QStringLiteral("bench");
     ozyserver::OzyServer server(s, std::make_shared<PlainHasher>());
     server.Open();
-    SeedLongStay(server.GetDatabase());
+    const int stayLines = SeedLongStay(server.GetDatabase());
     server.Listen();
 
     const QString root = dir.filePath(QStringLiteral("app")) + QLatin1Char('/');
-    for (const char* sub : {"bin", "log", "image", "data", "user", "temp"})
-        QDir().mkpath(root + QLatin1String(sub));
-    auto core = std::make_unique<TAppCore>(root + QStringLiteral("bin/ozy"));
-    InitializeApp_DAModel();
-    InitializeApp_DevExpress();
-    InitializeApp_Class();
-    InitializeApp_DAView();
-    InitializeOzyLibrary_Intf();
-    InitializeOzyClient_Classes();
-    InitializeOzyClient_Classes_Views();
+    auto core = StartClientBenchApp(root, server.Port());
     InitializeOzyClient_Hosp();
-    OzyConnection->SetTargetUrl(QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port()));
-    OzySysService = static_cast<TOzySysService*>(OzyConnection->RegisterDataService(
-        QStringLiteral("OzyService_System"), TCustomDataService::ClassOf<TOzySysService>()));
     OzyConnection->RegisterDataService(QStringLiteral("OzyService_Clinic"),
                                        TCustomDataService::ClassOf<TCustomDataService>());
     OzyHospService = static_cast<TOzyHospService*>(OzyConnection->RegisterDataService(
@@ -202,9 +196,8 @@ int main(int argc, char** argv)
         int lines = 0;
         for (chart->ViewData()->First(); !chart->ViewData()->Eof(); chart->ViewData()->Next())
             lines += chart->ViewData()->AsInteger(QStringLiteral("LineCount"));
-        if (lines != kLongStayLines)
-            throw rtl::Exception(
-                QStringLiteral("the chart sums %1 lines, not %2").arg(lines).arg(kLongStayLines));
+        if (lines != stayLines)
+            throw rtl::Exception(QStringLiteral("the chart sums %1 lines, not %2").arg(lines).arg(stayLines));
         Stats chartOpen;
         for (int i = 0; i < runs; ++i)
             chartOpen.Add(OpenFeeChart(chart.get()));
