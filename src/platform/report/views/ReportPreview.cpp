@@ -260,7 +260,9 @@ void TReportPreview::ExportTo(const QString& fileName)
     else if (ext == QLatin1String("xlsx"))
         ExportXlsx(m_report, fileName);
     else
-        throw EReportError(QStringLiteral("export %1: unknown kind of file \"%2\"").arg(fileName, ext));
+        throw EReportError(
+            QStringLiteral("不能导出为“%1”：请用扩展名 .pdf、.png、.jpg、.tif、.csv、.txt、.html 或 .xlsx")
+                .arg(QFileInfo(fileName).fileName()));
 }
 
 void TReportPreview::SaveToFile(const QString& fileName) const
@@ -289,18 +291,18 @@ void TReportPreview::Guarded(const QString& caption, const std::function<void()>
 
 void TReportPreview::Export()
 {
-    const QString file =
-        rtl::ModalSeam::GetSaveFileName(tr("导出"), QFileInfo(m_report.Name).completeBaseName(),
-                                        tr("PDF (*.pdf);;PNG (*.png);;JPEG (*.jpg);;TIFF (*.tif);;CSV "
-                                           "(*.csv);;文本 (*.txt);;HTML (*.html);;Excel "
-                                           "(*.xlsx)"));
+    const QString file = rtl::ModalSeam::GetSaveFileNameWithSuffix(
+        tr("导出"), QFileInfo(m_report.Name).completeBaseName(),
+        tr("PDF (*.pdf);;PNG (*.png);;JPEG (*.jpg);;TIFF (*.tif);;CSV "
+           "(*.csv);;文本 (*.txt);;HTML (*.html);;Excel "
+           "(*.xlsx)"));
     if (!file.isEmpty())
         Guarded(tr("导出"), [&] { ExportTo(file); });
 }
 
 void TReportPreview::Save()
 {
-    const QString file = rtl::ModalSeam::GetSaveFileName(
+    const QString file = rtl::ModalSeam::GetSaveFileNameWithSuffix(
         tr("保存"), QFileInfo(m_report.Name).completeBaseName(), tr("报表 (*.ozr)"));
     if (!file.isEmpty())
         Guarded(tr("保存"), [&] { SaveToFile(file); });

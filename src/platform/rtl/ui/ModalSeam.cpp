@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QRegularExpression>
 
 namespace rtl {
 
@@ -192,7 +194,8 @@ int ModalSeam::ExecWindow(QWidget& window, const std::function<int()>& run)
 
 namespace {
 
-QString FileRequest(ModalKind kind, const QString& caption, const QString& dir, const QString& filter)
+QString FileRequest(ModalKind kind, const QString& caption, const QString& dir, const QString& filter,
+                    QString* chosenFilter = nullptr)
 {
     ModalRequest request;
     request.kind = kind;
@@ -210,7 +213,7 @@ QString FileRequest(ModalKind kind, const QString& caption, const QString& dir, 
     case ModalKind::FileOpen:
         return QFileDialog::getOpenFileName(ParentWindow(), caption, dir, filter);
     case ModalKind::FileSave:
-        return QFileDialog::getSaveFileName(ParentWindow(), caption, dir, filter);
+        return QFileDialog::getSaveFileName(ParentWindow(), caption, dir, filter, chosenFilter);
     default:
         return QFileDialog::getExistingDirectory(ParentWindow(), caption, dir);
     }
@@ -226,6 +229,28 @@ QString ModalSeam::GetOpenFileName(const QString& caption, const QString& dir, c
 QString ModalSeam::GetSaveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     return FileRequest(ModalKind::FileSave, caption, dir, filter);
+}
+
+QString ModalSeam::GetSaveFileNameWithSuffix(const QString& caption, const QString& dir,
+                                             const QString& filter)
+{
+    QString chosenFilter;
+    const QString name = FileRequest(ModalKind::FileSave, caption, dir, filter, &chosenFilter);
+    if (name.isEmpty())
+        return name;
+    if (chosenFilter.isEmpty())
+        chosenFilter = filter.section(QStringLiteral(";;"), 0, 0);
+    return AddFilterSuffix(name, chosenFilter);
+}
+
+QString AddFilterSuffix(const QString& fileName, const QString& chosenFilter)
+{
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || !info.suffix().isEmpty() || fileName.endsWith(QLatin1Char('.')))
+        return fileName;
+    static const QRegularExpression firstPattern(QStringLiteral("\\(\\s*\\*\\.(\\w+)[\\s)]"));
+    const QRegularExpressionMatch m = firstPattern.match(chosenFilter);
+    return m.hasMatch() ? fileName + QLatin1Char('.') + m.captured(1) : fileName;
 }
 
 QString ModalSeam::GetExistingDirectory(const QString& caption, const QString& dir)

@@ -72,8 +72,16 @@ public:
     // Empty text when cancelled. filter is a Qt filter string ("Text (*.txt);;All (*)").
     static QString GetOpenFileName(const QString& caption, const QString& dir, const QString& filter);
     static QString GetSaveFileName(const QString& caption, const QString& dir, const QString& filter);
+    // The same; a name typed without an extension gets the one of the filter the user chose
+    // (the first filter's for an answer), as a save dialog's default extension does.
+    static QString GetSaveFileNameWithSuffix(const QString& caption, const QString& dir,
+                                             const QString& filter);
     static QString GetExistingDirectory(const QString& caption, const QString& dir);
 };
+
+// fileName with the extension of `chosenFilter` ("PDF (*.pdf)") added when it has none; a
+// filter whose first pattern is no plain "*.ext" adds nothing.
+QString AddFilterSuffix(const QString& fileName, const QString& chosenFilter);
 
 // "desc|*.x;*.y|desc2|*.z" (the class library's filter) -> "desc (*.x *.y);;desc2 (*.z)".
 QString ConvertFilter(const QString& vclFilter);

@@ -3,8 +3,10 @@
 #include "platform/report/views/ReportPreview.h"
 #include "platform/report/views/ReportPrinters.h"
 #include "platform/report/views/ReportPrinting.h"
+#include "platform/rtl/ui/ModalSeam.h"
 #include "tests/platform/report/ReportFixture.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -100,6 +102,51 @@ TEST(ReportPreview, ExportFollowsTheExtension)
     preview.ExportTo(dir.filePath(QStringLiteral("p.png")));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("p-4.png"))));
     EXPECT_THROW(preview.ExportTo(dir.filePath(QStringLiteral("r.doc"))), EReportError);
+}
+
+// The 导出 button: a name typed without an extension takes the chosen filter's (PDF, the first);
+// an extension no export knows is refused in the user's words.
+TEST(ReportPreview, ExportButtonAddsTheFilterExtension)
+{
+    TReportPreview preview;
+    preview.SetReport(FourPages());
+    QAction* exportButton = nullptr;
+    for (QAction* a : preview.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("导出"))
+            exportButton = a;
+    ASSERT_NE(exportButton, nullptr);
+    QTemporaryDir dir;
+    rtl::ModalSeam::ClearHistory();
+    rtl::ModalSeam::PushResult(QDialog::Accepted, dir.filePath(QStringLiteral("住院清单")));
+    exportButton->trigger();
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("住院清单.pdf"))).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("住院清单"))));
+
+    rtl::ModalSeam::PushResult(QDialog::Accepted, dir.filePath(QStringLiteral("r.doc")));
+    rtl::ModalSeam::PushResult(QMessageBox::Ok);
+    exportButton->trigger();
+    const QList<rtl::ModalRequest>& seen = rtl::ModalSeam::History();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen.last().kind, rtl::ModalKind::Message);
+    EXPECT_TRUE(seen.last().text.startsWith(QStringLiteral("不能导出为“r.doc”")))
+        << seen.last().text.toStdString();
+    EXPECT_EQ(rtl::ModalSeam::Pending(), 0);
+}
+
+TEST(ModalSeam, AddFilterSuffix)
+{
+    struct Case
+    {
+        const char* name;
+        const char* filter;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"a", "PDF (*.pdf)", "a.pdf"}, Case{"a.csv", "PDF (*.pdf)", "a.csv"},
+                          Case{"a", "Excel (*.xlsx *.xls)", "a.xlsx"}, Case{"a", "All (*)", "a"},
+                          Case{"a.", "PDF (*.pdf)", "a."}, Case{"", "PDF (*.pdf)", ""}})
+        EXPECT_EQ(rtl::AddFilterSuffix(QString::fromUtf8(c.name), QString::fromUtf8(c.filter)),
+                  QString::fromUtf8(c.expected))
+            << c.name << " " << c.filter;
 }
 
 TEST(ReportPrinting, PageRangesReachThePrinter)
