@@ -10,6 +10,9 @@
 
 #include <QUuid>
 
+#include <optional>
+#include <utility>
+
 using da::TDADataTable;
 using da::TDADataType;
 using da::TDAField;
@@ -284,14 +287,20 @@ void TCustomData::OpenTable()
     if (t->Active())
         return;
     t->DisableControls();
+    // Opening and the fetch scroll the table before its rows are in: the details would query
+    // once for the empty table and once more for the fetch's first record. They follow once,
+    // below, when the rows are there (and not at all when the fetch fails).
+    const da::TDataSetNotifyEvent afterScroll = std::exchange(t->AfterScroll, nullptr);
     try {
         t->Open();
         if (t->DataAdapter())
             t->DataAdapter()->Fill(*t);
     } catch (...) {
+        t->AfterScroll = afterScroll;
         t->EnableControls();
         throw;
     }
+    t->AfterScroll = afterScroll;
     t->EnableControls();
     // Opening lands on the first record: the details follow as after any scroll.
     if (t->AfterScroll)
@@ -349,10 +358,87 @@ void TCustomData::Close()
     Table()->Close();
 }
 
+namespace {
+
+// The records a reload is about to replace, read field by field; put back when it fails.
+struct TShownRows
+{
+    QStringList names;
+    std::vector<QVector<QVariant>> rows;
+    int recNo = 0;
+};
+
+std::optional<TShownRows> SaveShownRows(TDADataTable* t)
+{
+    // A filtered view hides records that could not be put back; an edit would be posted by
+    // the walk. Both reload as before.
+    if (!t->Active() || !t->DataAdapter() || t->Filtered() || t->State() != da::TDatasetState::dsBrowse)
+        return std::nullopt;
+    TShownRows shown;
+    std::vector<TDAField*> fields;
+    for (int i = 0; i < t->FieldCount(); ++i)
+        if (TDAField* f = t->Fields(i); !f->Calculated() && !f->Lookup()) {
+            fields.push_back(f);
+            shown.names << f->Name();
+        }
+    shown.recNo = t->RecNo();
+    const da::TDataSetNotifyEvent afterScroll = std::exchange(t->AfterScroll, nullptr);
+    t->DisableControls();
+    shown.rows.reserve(std::size_t(t->RecordCount()));
+    for (t->First(); !t->Eof(); t->Next()) {
+        QVector<QVariant> row;
+        row.reserve(qsizetype(fields.size()));
+        for (const TDAField* f : fields)
+            row << f->Value();
+        shown.rows.push_back(std::move(row));
+    }
+    if (shown.recNo > 0)
+        t->SetRecNo(shown.recNo);
+    t->EnableControls();
+    t->AfterScroll = afterScroll;
+    return shown;
+}
+
+void RestoreShownRows(TDADataTable* t, const TShownRows& shown)
+{
+    const da::TDataSetNotifyEvent afterScroll = std::exchange(t->AfterScroll, nullptr);
+    t->DisableControls();
+    try {
+        if (!t->Active())
+            t->Open();
+        t->EmptyTable();
+        t->LoadRecords(shown.names, shown.rows);
+        if (shown.recNo > 0 && shown.recNo <= t->RecordCount())
+            t->SetRecNo(shown.recNo);
+    } catch (const std::exception& e) {
+        // The reload's own error is what the user is told; the grid stays empty.
+        if (AppCore && AppCore->Logger())
+            AppCore->Logger()->Write(
+                QStringLiteral("%1 的数据未能恢复: %2").arg(t->LogicalName(), QString::fromUtf8(e.what())),
+                mtError, 1);
+    }
+    t->EnableControls();
+    t->AfterScroll = afterScroll;
+}
+
+} // namespace
+
 void TCustomData::Refresh()
 {
+    TDADataTable* t = Table();
+    // Saved first, so that the rows kept below carry no change that has gone to the server.
+    AutoSaveChanges();
+    // A reload that fails (server stopped, call timed out) puts the rows back: the user keeps
+    // what was shown instead of an empty grid, and its details stay as they were.
+    const std::optional<TShownRows> shown = SaveShownRows(t);
     Close();
-    Open();
+    try {
+        Open();
+    } catch (...) {
+        if (shown)
+            RestoreShownRows(t, *shown);
+        throw;
+    }
 }
 
 void TCustomData::ApplyUpdates()

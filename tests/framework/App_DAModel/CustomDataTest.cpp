@@ -287,6 +287,43 @@ TEST_F(CustomDataTest, DetailsQueryAtOnceAndTakeTheMastersKeyWhateverTheFieldsSp
     EXPECT_EQ(visit->MasterData(), nullptr);
 }
 
+// A refresh asks the server once for the master and once for its details; when the server is
+// gone the one failed call leaves the rows, the current record and the details as they were.
+TEST_F(CustomDataTest, RefreshCallsOnceAndAFailedOneKeepsTheRows)
+{
+    auto patient = Data(QStringLiteral("Patient"));
+    auto visit = Data(QStringLiteral("Visit"));
+    patient->Open();
+    patient->EnableScroll();
+    visit->BindMaster(patient.get(), QStringLiteral("PatID"));
+    patient->Next(); // 李四, two visits
+    ASSERT_EQ(visit->RecordCount(), 2);
+
+    int fills = Adapter()->fillCalls;
+    patient->Refresh();
+    EXPECT_EQ(Adapter()->fillCalls, fills + 2) << "one fetch for the master, one for its details";
+    EXPECT_EQ(visit->MasterKey(), QVariant(1));
+
+    patient->Next();
+    ASSERT_EQ(visit->MasterKey(), QVariant(2));
+    Adapter()->failFill = QStringLiteral("服务器没有应答");
+    fills = Adapter()->fillCalls;
+    EXPECT_THROW(patient->Refresh(), rtl::Exception);
+    EXPECT_EQ(Adapter()->fillCalls, fills + 1) << "one call, one failure";
+    EXPECT_TRUE(patient->Table()->Active());
+    EXPECT_EQ(patient->RecordCount(), 2);
+    EXPECT_EQ(patient->AsVariant(QStringLiteral("Name")), QVariant(QStringLiteral("李四")));
+    EXPECT_EQ(visit->RecordCount(), 2) << "the details keep their rows";
+
+    // The kept rows are the server's as before: nothing waits to be sent, and the next refresh
+    // that succeeds replaces them.
+    EXPECT_FALSE(patient->Table()->HasChanges());
+    Adapter()->failFill.clear();
+    Adapter()->rows[QStringLiteral("Patient")].push_back({3, QStringLiteral("王五")});
+    patient->Refresh();
+    EXPECT_EQ(patient->RecordCount(), 3);
+}
+
 TEST_F(CustomDataTest, RightsFollowTheTableState)
 {
     auto fee = Data(QStringLiteral("Fee"));

@@ -48,6 +48,7 @@ public:
     QString lastCommand;
     TDADataParameterArray lastInputs;
     TDADataParameterArray answer; // the outputs ExecuteCommand gives back
+    QString failFill;             // when set, Fill counts the call and raises this text (a lost server)
 
     const TDASchema& Schema() override
     {
@@ -76,6 +77,8 @@ public:
     void Fill(TDADataTable& table) override
     {
         ++fillCalls;
+        if (!failFill.isEmpty())
+            throw rtl::Exception(failFill);
         lastWhere = table.Where();
         lastParams = table.Params();
         paramsOf[table.LogicalName()] = table.Params();
