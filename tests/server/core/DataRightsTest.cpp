@@ -217,7 +217,7 @@ TEST_P(DataRightsTest, SubSelectIntoAnUnreadableTableIsRefused)
     r.LogicalName = QStringLiteral("Dict_Drug");
     r.Where.SetText(QStringLiteral("DrugName in (select PatientName from Demo_Fee where FeeTotal > 0)"));
     const QByteArray request = EncodeTableRequests({r});
-    const CallerInfo reader = Caller(QStringLiteral("R"), false, {QStringLiteral("50")});
+    const CallerInfo reader = Caller(QStringLiteral("R"), false, {QStringLiteral("71")});
     try {
         Data().GetData(System, {}, request, reader);
         ADD_FAILURE() << "the sub-select went through";
@@ -233,7 +233,7 @@ TEST_P(DataRightsTest, DrugDictionaryIsNoLongerWritableWithoutItsCode)
 {
     auto& db = m_server->GetDatabase();
     auto& accounts = m_server->GetAccounts();
-    // The demo work groups: 02 (pharmacy, code 50) and 03 (ward, 60 and 70).
+    // The demo work groups: 02 (pharmacy, code 71) and 03 (ward, 72 and 70).
     accounts.AddOperator({QStringLiteral("W001"), QStringLiteral("病区"), QStringLiteral("01"), false, 0},
                          QStringLiteral("pw-W001"));
     accounts.AddToWorkGroup(QStringLiteral("W001"), QStringLiteral("03"));
@@ -269,7 +269,7 @@ TEST_P(DataRightsTest, DrugDictionaryIsNoLongerWritableWithoutItsCode)
                 ADD_FAILURE() << "the write went through";
             } catch (const rtl::Exception& e) {
                 EXPECT_TRUE(e.Message().contains(QStringLiteral("Dict_Drug"))) << e.Message().toStdString();
-                EXPECT_TRUE(e.Message().contains(QStringLiteral("5010"))) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("7110"))) << e.Message().toStdString();
             }
             drugs.Cancel();
         }
