@@ -352,7 +352,7 @@ TEST_P(DemoDesksTest, OfficesAndCodesPerDeskOverTheWire)
     const QString system = System, hosp = QStringLiteral("OzyService_Hosp");
 
     const auto rename = [&](const char* office) {
-        return [this, system, office](DemoDesksTest&) {
+        return [this, system, office]() {
             Change(system, QStringLiteral("Sys_Office"),
                    QStringLiteral("OfficeID = '%1'").arg(QLatin1String(office)), [](TDADataTable& t) {
                        t.Edit();
@@ -362,7 +362,7 @@ TEST_P(DemoDesksTest, OfficesAndCodesPerDeskOverTheWire)
         };
     };
     const auto setUse = [&](const char* office, const char* use) {
-        return [this, system, office, use](DemoDesksTest&) {
+        return [this, system, office, use]() {
             Change(system, QStringLiteral("Sys_Office"),
                    QStringLiteral("OfficeID = '%1'").arg(QLatin1String(office)), [use](TDADataTable& t) {
                        t.Edit();
@@ -371,7 +371,7 @@ TEST_P(DemoDesksTest, OfficesAndCodesPerDeskOverTheWire)
                    });
         };
     };
-    const auto addPharmacy = [this, system](DemoDesksTest&) {
+    const auto addPharmacy = [this, system]() {
         Change(system, QStringLiteral("Sys_Office"), QStringLiteral("1 = 0"), [](TDADataTable& t) {
             t.Append();
             t.FieldByName(QStringLiteral("OfficeID"))->SetAsString(QStringLiteral("0000"));
@@ -381,11 +381,11 @@ TEST_P(DemoDesksTest, OfficesAndCodesPerDeskOverTheWire)
             t.Post();
         });
     };
-    const auto dropOffice = [this, system](DemoDesksTest&) {
+    const auto dropOffice = [this, system]() {
         Change(system, QStringLiteral("Sys_Office"), QStringLiteral("OfficeID = '5101'"),
                [](TDADataTable& t) { t.Delete(); });
     };
-    const auto writeDrug = [this, system](DemoDesksTest&) {
+    const auto writeDrug = [this, system]() {
         Change(system, QStringLiteral("Dict_Drug"), QStringLiteral("DrugID = 'YP000001'"),
                [](TDADataTable& t) {
                    t.Edit();
@@ -393,11 +393,11 @@ TEST_P(DemoDesksTest, OfficesAndCodesPerDeskOverTheWire)
                    t.Post();
                });
     };
-    const auto payNumber = [this, hosp](DemoDesksTest&) {
+    const auto payNumber = [this, hosp]() {
         Execute(hosp, QStringLiteral("Pro_Hosp_Payment_GetID"), {{QStringLiteral("PayID"), QString()}});
     };
     const auto openSettlement = [this, hosp](const QString& hospID) {
-        return [this, hosp, hospID](DemoDesksTest&) {
+        return [this, hosp, hospID]() {
             Execute(hosp, QStringLiteral("Pro_Hosp_Patient_ChangeSign"),
                     {{QStringLiteral("HospID"), hospID}, {QStringLiteral("NewSign"), 4}});
         };
@@ -407,7 +407,7 @@ TEST_P(DemoDesksTest, OfficesAndCodesPerDeskOverTheWire)
     {
         const char* Desk;
         const char* What;
-        std::function<void(DemoDesksTest&)> Do;
+        std::function<void()> Do;
         QString Refusal; // empty: done
     };
     const TCase cases[] = {
@@ -446,7 +446,7 @@ TEST_P(DemoDesksTest, OfficesAndCodesPerDeskOverTheWire)
         ASSERT_TRUE(HasOkLine(m_client->Login(desk, DemoPassword)));
         QString refusal;
         try {
-            c.Do(*this);
+            c.Do();
         } catch (const rtl::Exception& e) {
             refusal = e.Message();
         }
@@ -489,15 +489,15 @@ TEST_P(DemoDesksTest, EachDeskHoldsTheCodesOfItsDayAndNoMore)
         {"hs01", {"5020", "5022"}, {"5010", "101030"}},
         {"ys01", {"5020", "5021", "5023"}, {"5030", "101030"}},
         {"yf02", {"2012", "5026"}, {"5010", "101030"}},
-        {"yf01", {"4022"}, {"5030", "101030"}},
+        {"yf01", {"4022", "2020"}, {"5030", "101030"}},
         // The offices that keep dictionaries hold the dictionary code.
-        {"yk01", {"101030"}, {"5010"}},
+        {"yk01", {"101030", "2020"}, {"5010"}},
         {"ck01", {"101030"}, {"5010"}},
         {"wj01", {"101030", "1020"}, {"5010"}},
         {"gh01", {"4010", "101021"}, {"101030", "5010"}},
         {"mz02", {"4021", "101021"}, {"101030", "5030"}},
         {"cy01", {}, {"101030", "101021"}},
-        {"cw01", {"5040"}, {"101030", "5030"}},
+        {"cw01", {"5040", "3010"}, {"101030", "5030"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Desk);
