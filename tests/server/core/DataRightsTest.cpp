@@ -533,7 +533,7 @@ TEST_P(DemoDesksTest, TheAdmissionDeskPicksTheRegistrationsSentToTheWard)
         rows << pick.ViewValue(p, pick.FieldByName(QStringLiteral("ClinID"))->Index()).toString() + u'|' +
                     pick.ViewValue(p, pick.FieldByName(QStringLiteral("HospOfficeID"))->Index()).toString();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    EXPECT_EQ(rows, (QStringList{today + QStringLiteral("0002|2001"), QStringLiteral("202612010005|2001")}));
+    EXPECT_EQ(rows, (QStringList{today + QStringLiteral("0002|2001"), QStringLiteral("202612010004|2001")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DemoDesksTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),

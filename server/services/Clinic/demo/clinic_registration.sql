@@ -127,7 +127,7 @@ INSERT INTO Clin_Payment (PayID, ClinID, ClinFeeID, PayTypeID, PayMoney, RegSign
 -- Two patients the internal medicine doctor sent to the ward with a diagnosis: the admission
 -- desk's pick list of registrations to admit offers them.
 UPDATE Clin_Reg SET ICD10 = 'J18.9', SickName = '肺炎', ClinDoctorID = 'mz01', HospOfficeID = '2001', HospDoctorID = 'ys01'
-WHERE ClinID = '202612010005';
+WHERE ClinID = '202612010004';
 UPDATE Clin_Reg SET ICD10 = 'I10', SickName = '原发性高血压', ClinDoctorID = 'mz01', HospOfficeID = '2001', HospDoctorID = 'ys01'
 WHERE ClinID = replace(CAST(CURRENT_DATE AS VARCHAR(10)), '-', '') || '0002';
 
