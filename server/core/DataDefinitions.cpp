@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <optional>
@@ -723,6 +724,58 @@ da::TDASchema ServiceDefinition::Schema() const
 const ServiceDefinition* DataDefinitions::FindService(const QString& name) const
 {
     return FindByName(m_services, name);
+}
+
+QHash<QString, QString> CheckAccessCodeNames(const std::vector<SqlFileText>& files)
+{
+    // A statement's head; then each row's first two quoted values are the code and its name.
+    static const QRegularExpression head(
+        QStringLiteral("INSERT\\s+INTO\\s+Sys_Power\\s*\\(\\s*PowerID\\s*,\\s*PowerName\\b[^)]*\\)\\s*"
+                       "(VALUES|SELECT)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression valuesRow(QStringLiteral(
+        "\\s*,?\\s*\\(\\s*'((?:[^']|'')*)'\\s*,\\s*'((?:[^']|'')*)'(?:'(?:[^']|'')*'|[^')])*\\)"));
+    static const QRegularExpression selectRow(
+        QStringLiteral("\\s*'((?:[^']|'')*)'\\s*,\\s*'((?:[^']|'')*)'"));
+    struct Named
+    {
+        QString Code;
+        QString Name;
+        QString File;
+    };
+    QHash<QString, Named> names; // by upper-case code: codes are compared ignoring case
+    const auto declare = [&](const QString& file, QString code, QString name) {
+        code.replace(QStringLiteral("''"), QStringLiteral("'"));
+        name.replace(QStringLiteral("''"), QStringLiteral("'"));
+        const auto known = names.constFind(code.toUpper());
+        if (known == names.cend())
+            names.insert(code.toUpper(), {code, name, file});
+        else if (known->Name != name)
+            throw EDataDefinitionError(QStringLiteral("权限代码 %1 有两个名称: %2 中为“%3”，%4 中为“%5”")
+                                           .arg(code, known->File, known->Name, file, name));
+    };
+    for (const SqlFileText& file : files) {
+        for (auto it = head.globalMatch(file.Text); it.hasNext();) {
+            const QRegularExpressionMatch h = it.next();
+            const bool values = h.captured(1).compare(QLatin1String("VALUES"), Qt::CaseInsensitive) == 0;
+            qsizetype at = h.capturedEnd();
+            for (;;) {
+                const QRegularExpressionMatch r = (values ? valuesRow : selectRow)
+                                                      .match(file.Text, at, QRegularExpression::NormalMatch,
+                                                             QRegularExpression::AnchorAtOffsetMatchOption);
+                if (!r.hasMatch())
+                    break;
+                declare(file.File, r.captured(1), r.captured(2));
+                at = r.capturedEnd();
+                if (!values)
+                    break;
+            }
+        }
+    }
+    QHash<QString, QString> out;
+    for (const Named& n : std::as_const(names))
+        out.insert(n.Code, n.Name);
+    return out;
 }
 
 } // namespace ozyserver

@@ -181,4 +181,18 @@ private:
     std::vector<ServiceDefinition> m_services;
 };
 
+// A file of SQL statements by its name.
+struct SqlFileText
+{
+    QString File;
+    QString Text;
+};
+
+// The access codes the services' rows name (`INSERT INTO Sys_Power (PowerID, PowerName, ...)`
+// with VALUES or SELECT): a code that two files name differently would give one right two
+// meanings, so it raises EDataDefinitionError naming the code, both names and both files.
+// The same name again (a module that adds its codes only when missing) is fine. Returns each
+// code's name, by the code as first written.
+QHash<QString, QString> CheckAccessCodeNames(const std::vector<SqlFileText>& files);
+
 } // namespace ozyserver

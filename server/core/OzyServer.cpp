@@ -83,8 +83,31 @@ OzyServer::~OzyServer()
     Stop();
 }
 
+std::vector<SqlFileText> OzyServer::DemoSqlFiles()
+{
+    std::vector<SqlFileText> files;
+    const auto add = [&files](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw rtl::EDatabaseError(QStringLiteral("Cannot read the demo data file ") + path);
+        QString name = path;
+        name.replace(QStringLiteral(":/ozy-server/services/"), QStringLiteral("server/services/"));
+        name.replace(QStringLiteral(":/ozy-server/demo/"), QStringLiteral("server/core/demo/"));
+        files.push_back({name, QString::fromUtf8(file.readAll())});
+    };
+    add(QStringLiteral(":/ozy-server/demo/organisation.sql"));
+    for (const ServiceModule& service : BuiltInServices()) {
+        const QDir dir(service.DemoFolder());
+        for (const QString& entry : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+            add(dir.filePath(entry));
+    }
+    return files;
+}
+
 void OzyServer::Open()
 {
+    // Before anything is written: two modules must not give one access code two meanings.
+    CheckAccessCodeNames(DemoSqlFiles());
     m_accounts = std::make_unique<Accounts>(*m_db, m_hasher);
     QStringList schemaFolders{QStringLiteral(":/ozy-server/sql")};
     for (const ServiceModule& service : BuiltInServices())
@@ -130,13 +153,10 @@ void OzyServer::CreateDemoData()
     if (m_settings.DemoUser.isEmpty() || m_settings.DemoPassword.isEmpty())
         return;
     m_db->InTransaction([&](QSqlDatabase&) {
-        RunDemoSql();
-        // Each service's demo rows, in service order: a production database gets none.
-        for (const ServiceModule& service : BuiltInServices()) {
-            const QDir dir(service.DemoFolder());
-            for (const QString& entry : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-                RunSqlFile(dir.filePath(entry));
-        }
+        // The organisation, then each service's demo rows: a production database gets none.
+        for (const SqlFileText& file : DemoSqlFiles())
+            for (const QString& sql : SplitSqlStatements(file.Text))
+                m_db->Exec(sql);
         m_accounts->AddOperator(
             {m_settings.DemoUser, QStringLiteral("系统管理员"), QStringLiteral("01"), true, 0},
             m_settings.DemoPassword);

@@ -35,6 +35,10 @@ public:
     // report service renders with QtGui: the program needs a GUI application object
     // (the server's runs on the offscreen platform).
     void Open();
+    // The rows every module's demo adds, as Open() runs them on a new demo database: the
+    // organisation, then each service's files in service order; named by their place in the
+    // source tree, for messages. Open() first checks the access codes they name.
+    static std::vector<SqlFileText> DemoSqlFiles();
     // Sets the password of an operator, or creates the operator as an administrator (with the
     // demo organisation when the database has no office yet). Open() must have run. True
     // when the operator was created. Raises EArgumentException for a blank password.

@@ -180,6 +180,8 @@ TEST_P(HospServerTest, TheAdmissionClerkFiltersTheRegistrationsNotYetAdmitted)
     filter->DoServerFilter(QString());
     EXPECT_TRUE(filter->Table()->Active());
     const int all = filter->RecordCount();
+    // Nothing typed: the demo's registrations the doctors sent to a ward.
+    EXPECT_EQ(all, 2);
     filter->DoServerFilter(QStringLiteral("不会有这样的病人"));
     EXPECT_EQ(filter->RecordCount(), 0);
     EXPECT_LE(filter->RecordCount(), all);

@@ -40,12 +40,12 @@ protected:
         PopupEditorWrapper = new TPopupEditorWrapper;
         InitializeApp_DAView();
 
-        // A clerk with the rights "30" and "50" (the demo's drug code, which holds the
-        // dictionary's write code "5010").
+        // A clerk with the rights "30" and "71" (the demo's drug code, which holds the
+        // dictionary's write code "7110").
         Sql(QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('30', '门诊', '')"));
         Sql(QStringLiteral("INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('06', '收费')"));
         Sql(QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('06', '30')"));
-        Sql(QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('06', '50')"));
+        Sql(QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('06', '71')"));
         m_server->GetAccounts().AddOperator(
             {kClerk, QStringLiteral("收费员"), QStringLiteral("01"), false, 0}, kClerkPassword);
         m_server->GetAccounts().AddToWorkGroup(kClerk, QStringLiteral("06"));
@@ -125,10 +125,10 @@ TEST_P(DictServer, DrugDictionaryOfTheServerFillsTheEditedRecord)
 
 TEST_P(DictServer, ManagerShowsADictionaryReadOnlyWithoutItsRightAndTheServerRefusesTheWrite)
 {
-    // The clerk's client: the scripts need the administrator, the drugs the code "5010".
+    // The clerk's client: the scripts need the administrator, the drugs the code "7110".
     TBaseUser clerk;
     clerk.AccessCodes().Add(QStringLiteral("30"));
-    clerk.AccessCodes().Add(QStringLiteral("5010"));
+    clerk.AccessCodes().Add(QStringLiteral("7110"));
     for (const char* name : {"Sys_Script", "Dict_Drug"})
         DataContainer->RegisterData(clerkConnection.get(), QStringLiteral("OzyService_System"),
                                     QString::fromLatin1(name), 0, QString());

@@ -91,7 +91,7 @@ TEST(DataDefinitions, BuiltInSystemService)
     EXPECT_EQ(script->FindField(QStringLiteral("ModifyOpID"))->Session, SessionValue::Operator);
     EXPECT_EQ(script->FindField(QStringLiteral("ModifyOpID"))->UpdateColumn, QStringLiteral("ModifyOpID"));
     EXPECT_EQ(script->FindField(QStringLiteral("ModifyTime"))->Session, SessionValue::Time);
-    EXPECT_EQ(drug->Rights.Update, QStringLiteral("5010"));
+    EXPECT_EQ(drug->Rights.Update, QStringLiteral("7110"));
 
     const CommandDefinition* calc = s.FindCommand(QStringLiteral("Pro_Demo_Calc"));
     ASSERT_TRUE(calc);
@@ -246,6 +246,63 @@ TEST(DataDefinitions, LoaderErrorsNameFileAndLine)
                             QStringLiteral("service S\ntable U\n  from = U\n  field B type=x\n")),
                  EDataDefinitionError);
     EXPECT_EQ(Service(d, "S").Tables.size(), 1u);
+}
+
+TEST(DataDefinitions, AnAccessCodeNamedTwoWaysIsRefusedNamingBothFiles)
+{
+    const QString a =
+        QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('50', '住院', '');\n");
+    struct TCase
+    {
+        const char* Name;
+        QString Second;      // the second file, after a.sql with `a`
+        const char* Refusal; // empty: accepted
+    };
+    const TCase cases[] = {
+        {"the same name again",
+         QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID)\nSELECT '50', "
+                        "'住院', '' WHERE NOT EXISTS (SELECT 1 FROM Sys_Power);"),
+         ""},
+        {"another name in a values row",
+         QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('50', '药品', '');"),
+         "权限代码 50 有两个名称: a.sql 中为“住院”，b.sql 中为“药品”"},
+        {"another name in a select, case and blanks aside",
+         QStringLiteral("insert into sys_power(PowerID,PowerName,ParentID)\n  select '50' , '药品', ''"),
+         "权限代码 50 有两个名称: a.sql 中为“住院”，b.sql 中为“药品”"},
+        {"the second row of several",
+         QStringLiteral("INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('72', '统计(月)', ''), "
+                        "('50', '药品', '');"),
+         "权限代码 50 有两个名称: a.sql 中为“住院”，b.sql 中为“药品”"},
+        {"another code",
+         QStringLiteral(
+             "INSERT INTO Sys_Power (PowerID, PowerName, ParentID) VALUES ('5010', '药品', '50');"),
+         ""},
+        {"a work group's grant names no code",
+         QStringLiteral("INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('02', '50');"), ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<SqlFileText> files{{QStringLiteral("a.sql"), a},
+                                             {QStringLiteral("b.sql"), c.Second}};
+        QString refusal;
+        try {
+            CheckAccessCodeNames(files);
+        } catch (const EDataDefinitionError& e) {
+            refusal = e.Message();
+        }
+        EXPECT_EQ(refusal.toStdString(), c.Refusal);
+    }
+
+    // The server's own demo rows: every code has one name, the hospital modules' codes keep
+    // theirs, the demo's own lie in their range and "60" is left free.
+    const QHash<QString, QString> names = CheckAccessCodeNames(OzyServer::DemoSqlFiles());
+    const std::pair<const char*, const char*> expected[] = {
+        {"50", "住院"}, {"5010", "入出院管理"},   {"5030", "住院收费"}, {"70", "演示病人"},
+        {"71", "药品"}, {"7110", "药品字典维护"}, {"72", "统计查询"},   {"101030", "字典维护"},
+    };
+    for (const auto& [code, name] : expected)
+        EXPECT_EQ(names.value(QString::fromLatin1(code)).toStdString(), name) << code;
+    EXPECT_FALSE(names.contains(QStringLiteral("60")));
 }
 
 TEST(DataDefinitions, SelectSql)

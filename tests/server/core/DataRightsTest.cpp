@@ -4,6 +4,7 @@
 // road through a login.
 
 #include "tests/server/support/ServerFixture.h"
+#include "tests/server/support/TestHashers.h"
 
 #include "core/DataService.h"
 #include "platform/dataaccess/DADataTable.h"
@@ -13,7 +14,10 @@
 #include "platform/remoting/RemoteService.h"
 #include "platform/rtl/AccessRule.h"
 
+#include <QDate>
 #include <QSqlQuery>
+
+#include <functional>
 
 namespace datarightstest {
 
@@ -217,7 +221,7 @@ TEST_P(DataRightsTest, SubSelectIntoAnUnreadableTableIsRefused)
     r.LogicalName = QStringLiteral("Dict_Drug");
     r.Where.SetText(QStringLiteral("DrugName in (select PatientName from Demo_Fee where FeeTotal > 0)"));
     const QByteArray request = EncodeTableRequests({r});
-    const CallerInfo reader = Caller(QStringLiteral("R"), false, {QStringLiteral("50")});
+    const CallerInfo reader = Caller(QStringLiteral("R"), false, {QStringLiteral("71")});
     try {
         Data().GetData(System, {}, request, reader);
         ADD_FAILURE() << "the sub-select went through";
@@ -233,7 +237,7 @@ TEST_P(DataRightsTest, DrugDictionaryIsNoLongerWritableWithoutItsCode)
 {
     auto& db = m_server->GetDatabase();
     auto& accounts = m_server->GetAccounts();
-    // The demo work groups: 02 (pharmacy, code 50) and 03 (ward, 60 and 70).
+    // The demo work groups: 02 (pharmacy, code 71) and 03 (ward, 72 and 70).
     accounts.AddOperator({QStringLiteral("W001"), QStringLiteral("病区"), QStringLiteral("01"), false, 0},
                          QStringLiteral("pw-W001"));
     accounts.AddToWorkGroup(QStringLiteral("W001"), QStringLiteral("03"));
@@ -269,7 +273,7 @@ TEST_P(DataRightsTest, DrugDictionaryIsNoLongerWritableWithoutItsCode)
                 ADD_FAILURE() << "the write went through";
             } catch (const rtl::Exception& e) {
                 EXPECT_TRUE(e.Message().contains(QStringLiteral("Dict_Drug"))) << e.Message().toStdString();
-                EXPECT_TRUE(e.Message().contains(QStringLiteral("5010"))) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("7110"))) << e.Message().toStdString();
             }
             drugs.Cancel();
         }
@@ -281,6 +285,259 @@ TEST_P(DataRightsTest, DrugDictionaryIsNoLongerWritableWithoutItsCode)
 
 INSTANTIATE_TEST_SUITE_P(Db, DataRightsTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
+
+// The demo desks as the client reaches the server: logged in with the demo password, each
+// change and command sent over the wire. Offices are steered by: only administrators add,
+// delete, renumber them or change their use; a keeper of the dictionaries renames one. And
+// every code means one thing: the demo's drug code no longer opens the inpatient commands.
+class DemoDesksTest : public DataRightsTest
+{
+protected:
+    void SetUp() override
+    {
+        m_hasher = std::make_shared<CountingHasher>(); // many logins: no real hashing
+        DataRightsTest::SetUp();
+    }
+
+    // A table of the service opened with the condition, changed by `edit` (which posts or
+    // deletes, so the change travels at once).
+    void Change(const QString& serviceName, const QString& table, const QString& where,
+                const std::function<void(TDADataTable&)>& edit)
+    {
+        remoting::TRORemoteService service;
+        service.ServiceName = serviceName;
+        service.Message = &m_client->Message();
+        service.Channel = m_channel.get();
+        TDARemoteDataAdapter adapter;
+        adapter.SetRemoteService(&service);
+        TDADataTable t;
+        t.SetLogicalName(table);
+        t.SetDataAdapter(&adapter);
+        t.SetRemoteUpdateOptions(TDARemoteUpdateOption::ruoOnPost);
+        t.Where().SetText(where);
+        adapter.FillSchema(t);
+        adapter.Fill(t);
+        edit(t);
+    }
+
+    void Execute(const QString& serviceName, const QString& command, const TDADataParameterArray& inputs)
+    {
+        remoting::TRORemoteService service;
+        service.ServiceName = serviceName;
+        service.Message = &m_client->Message();
+        service.Channel = m_channel.get();
+        TDARemoteDataAdapter adapter;
+        adapter.SetRemoteService(&service);
+        TDADataParameterArray outputs;
+        adapter.ExecuteCommand(command, inputs, outputs);
+    }
+
+    QString Stored(const QString& sql)
+    {
+        QSqlQuery q = m_server->GetDatabase().Exec(sql);
+        return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    }
+};
+
+TEST_P(DemoDesksTest, OfficesAndCodesPerDeskOverTheWire)
+{
+    // The shipped pharmacy group 02 has no demo member: one joins it.
+    m_server->GetAccounts().AddOperator(
+        {QStringLiteral("yf09"), QStringLiteral("药房甲"), QStringLiteral("4001"), false, 0}, DemoPassword);
+    m_server->GetAccounts().AddToWorkGroup(QStringLiteral("yf09"), QStringLiteral("02"));
+    const QString onWard = QStringLiteral("2026000004"); // 在院
+    const QString applied =
+        Stored(QStringLiteral("SELECT MIN(HospID) FROM Hosp_Patient WHERE HospSign = 3")); // 申请出院
+    ASSERT_NE(applied, QStringLiteral("<none>"));
+    const QString system = System, hosp = QStringLiteral("OzyService_Hosp");
+
+    const auto rename = [&](const char* office) {
+        return [this, system, office]() {
+            Change(system, QStringLiteral("Sys_Office"),
+                   QStringLiteral("OfficeID = '%1'").arg(QLatin1String(office)), [](TDADataTable& t) {
+                       t.Edit();
+                       t.FieldByName(QStringLiteral("OfficeName"))->SetAsString(QStringLiteral("改名科室"));
+                       t.Post();
+                   });
+        };
+    };
+    const auto setUse = [&](const char* office, const char* use) {
+        return [this, system, office, use]() {
+            Change(system, QStringLiteral("Sys_Office"),
+                   QStringLiteral("OfficeID = '%1'").arg(QLatin1String(office)), [use](TDADataTable& t) {
+                       t.Edit();
+                       t.FieldByName(QStringLiteral("OfficeUse"))->SetAsString(QLatin1String(use));
+                       t.Post();
+                   });
+        };
+    };
+    const auto addPharmacy = [this, system]() {
+        Change(system, QStringLiteral("Sys_Office"), QStringLiteral("1 = 0"), [](TDADataTable& t) {
+            t.Append();
+            t.FieldByName(QStringLiteral("OfficeID"))->SetAsString(QStringLiteral("0000"));
+            t.FieldByName(QStringLiteral("OfficeName"))->SetAsString(QStringLiteral("自建药房"));
+            t.FieldByName(QStringLiteral("OfficeUse"))->SetAsString(QStringLiteral("402"));
+            t.FieldByName(QStringLiteral("UnitID"))->SetAsString(QStringLiteral("0001"));
+            t.Post();
+        });
+    };
+    const auto dropOffice = [this, system]() {
+        Change(system, QStringLiteral("Sys_Office"), QStringLiteral("OfficeID = '5101'"),
+               [](TDADataTable& t) { t.Delete(); });
+    };
+    const auto writeDrug = [this, system]() {
+        Change(system, QStringLiteral("Dict_Drug"), QStringLiteral("DrugID = 'YP000001'"),
+               [](TDADataTable& t) {
+                   t.Edit();
+                   t.FieldByName(QStringLiteral("DrugName"))->SetAsString(QStringLiteral("改名药品"));
+                   t.Post();
+               });
+    };
+    const auto payNumber = [this, hosp]() {
+        Execute(hosp, QStringLiteral("Pro_Hosp_Payment_GetID"), {{QStringLiteral("PayID"), QString()}});
+    };
+    const auto openSettlement = [this, hosp](const QString& hospID) {
+        return [this, hosp, hospID]() {
+            Execute(hosp, QStringLiteral("Pro_Hosp_Patient_ChangeSign"),
+                    {{QStringLiteral("HospID"), hospID}, {QStringLiteral("NewSign"), 4}});
+        };
+    };
+
+    struct TCase
+    {
+        const char* Desk;
+        const char* What;
+        std::function<void()> Do;
+        QString Refusal; // empty: done
+    };
+    const TCase cases[] = {
+        {"hs01", "a ward nurse adds a pharmacy", addPharmacy, QStringLiteral("没有新增表 Sys_Office 的权限")},
+        {"hs01", "a ward nurse renames her ward", rename("2001"),
+         QStringLiteral("没有修改表 Sys_Office 的权限")},
+        {"ys01", "a ward doctor moves the inpatient pharmacy", setUse("4002", "401"),
+         QStringLiteral("没有修改表 Sys_Office 的权限")},
+        {"yk01", "the drug store renames itself", rename("4101"), {}},
+        {"yk01", "the drug store adds a pharmacy", addPharmacy,
+         QStringLiteral("没有新增表 Sys_Office 的权限")},
+        {"yk01", "the drug store changes the inpatient pharmacy's use", setUse("4002", "401"),
+         QStringLiteral("科室的编码、用途和单位只有管理员可以修改（OfficeUse）")},
+        {"yk01", "the drug store deletes the materials store", dropOffice,
+         QStringLiteral("没有删除表 Sys_Office 的权限")},
+        {"wj01", "the pricing office renames a clinic", rename("1003"), {}},
+        {"admin", "the administrator changes an office's use", setUse("6002", "601"), {}},
+        {"ry01", "the admission clerk writes the drug dictionary", writeDrug, QStringLiteral("7110")},
+        {"yf09", "the shipped pharmacy group keeps the drug dictionary", writeDrug, {}},
+        {"yf09", "the shipped pharmacy group takes a prepayment number", payNumber,
+         QStringLiteral("Pro_Hosp_Payment_GetID")},
+        {"mz02", "a clinic doctor takes a prepayment number", payNumber,
+         QStringLiteral("Pro_Hosp_Payment_GetID")},
+        {"zs01", "the inpatient cashier takes a prepayment number", payNumber, {}},
+        {"zs01", "the inpatient cashier opens the settlement of a stay still on the ward",
+         openSettlement(onWard),
+         QStringLiteral("住院号 2026000004 的状态是“在院”：请病区先申请结算，再出院结算")},
+        {"zs01",
+         "the inpatient cashier opens the settlement the ward applied for",
+         openSettlement(applied),
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Desk) + ": " + c.What);
+        const QString desk = QString::fromLatin1(c.Desk);
+        ASSERT_TRUE(HasOkLine(m_client->Login(desk, DemoPassword)));
+        QString refusal;
+        try {
+            c.Do();
+        } catch (const rtl::Exception& e) {
+            refusal = e.Message();
+        }
+        if (c.Refusal.isEmpty())
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        else
+            EXPECT_TRUE(refusal.contains(c.Refusal)) << "refusal: " << refusal.toStdString();
+    }
+    // Only what went through is stored.
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM Sys_Office WHERE OfficeID IN ('0000')")),
+              QStringLiteral("0"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT OfficeName FROM Sys_Office WHERE OfficeID = '4101'")),
+              QStringLiteral("改名科室"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT OfficeName FROM Sys_Office WHERE OfficeID = '2001'")),
+              QStringLiteral("内科病区"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT OfficeUse FROM Sys_Office WHERE OfficeID = '4002'")),
+              QStringLiteral("402"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT OfficeUse FROM Sys_Office WHERE OfficeID = '6002'")),
+              QStringLiteral("601"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM Sys_Office WHERE OfficeID = '5101'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT DrugName FROM Dict_Drug WHERE DrugID = 'YP000001'")),
+              QStringLiteral("改名药品"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT HospSign FROM Hosp_Patient WHERE HospID = '2026000004'")),
+              QStringLiteral("1"));
+}
+
+TEST_P(DemoDesksTest, EachDeskHoldsTheCodesOfItsDayAndNoMore)
+{
+    struct TCase
+    {
+        const char* Desk;
+        std::vector<const char*> Holds, Lacks;
+    };
+    const TCase cases[] = {
+        // The inpatient cashier reaches prepayment and settlement, commands of the admission
+        // and discharge list.
+        {"zs01", {"5010", "5030", "5040"}, {"5020", "101030"}},
+        {"ry01", {"5010"}, {"5030", "7110", "101030"}},
+        {"hs01", {"5020", "5022"}, {"5010", "101030"}},
+        {"ys01", {"5020", "5021", "5023"}, {"5030", "101030"}},
+        {"yf02", {"2012", "5026"}, {"5010", "101030"}},
+        {"yf01", {"4022", "2020"}, {"5030", "101030"}},
+        // The offices that keep dictionaries hold the dictionary code.
+        {"yk01", {"101030", "2020"}, {"5010"}},
+        {"ck01", {"101030"}, {"5010"}},
+        {"wj01", {"101030", "1020"}, {"5010"}},
+        {"gh01", {"4010", "101021"}, {"101030", "5010"}},
+        {"mz02", {"4021", "101021"}, {"101030", "5030"}},
+        {"cy01", {}, {"101030", "101021"}},
+        {"cw01", {"5040", "3010"}, {"101030", "5030"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Desk);
+        const QStringList lines = m_client->Login(QString::fromLatin1(c.Desk), DemoPassword);
+        ASSERT_TRUE(HasOkLine(lines)) << lines.join(u' ').toStdString();
+        const QStringList held =
+            LineValue(lines, "Accesses").value_or(QString()).split(u',', Qt::SkipEmptyParts);
+        for (const char* code : c.Holds)
+            EXPECT_TRUE(rtl::HaveAccessCode(QString::fromLatin1(code), false, held))
+                << code << " of " << held.join(u',').toStdString();
+        for (const char* code : c.Lacks)
+            EXPECT_FALSE(rtl::HaveAccessCode(QString::fromLatin1(code), false, held))
+                << code << " of " << held.join(u',').toStdString();
+    }
+}
+
+TEST_P(DemoDesksTest, TheAdmissionDeskPicksTheRegistrationsSentToTheWard)
+{
+    ASSERT_TRUE(HasOkLine(m_client->Login(QStringLiteral("ry01"), DemoPassword)));
+    remoting::TRORemoteService service;
+    service.ServiceName = QStringLiteral("OzyService_Clinic");
+    service.Message = &m_client->Message();
+    service.Channel = m_channel.get();
+    TDARemoteDataAdapter adapter;
+    adapter.SetRemoteService(&service);
+    TDADataTable pick;
+    pick.SetLogicalName(QStringLiteral("Pro_Clin_Reg_Filter"));
+    pick.SetDataAdapter(&adapter);
+    adapter.FillSchema(pick);
+    adapter.Fill(pick); // the pick list as it opens: nothing typed yet
+    QStringList rows;
+    for (int p = 0; p < pick.ViewCount(); ++p)
+        rows << pick.ViewValue(p, pick.FieldByName(QStringLiteral("ClinID"))->Index()).toString() + u'|' +
+                    pick.ViewValue(p, pick.FieldByName(QStringLiteral("HospOfficeID"))->Index()).toString();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(rows, (QStringList{today + QStringLiteral("0002|2001"), QStringLiteral("202612010004|2001")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DemoDesksTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
+                         BackendName);
 
 // A user of a large rights tree: the answers the server keeps per held list must be those of
 // the rule, for each list, and a list that changes must be asked afresh.

@@ -17,7 +17,7 @@ HarnessCaller Nurse()
     HarnessCaller c;
     c.OpID = QStringLiteral("N001");
     c.OfficeID = QStringLiteral("02");
-    c.Accesses = {QStringLiteral("20"), QStringLiteral("70"), QStringLiteral("5010")};
+    c.Accesses = {QStringLiteral("20"), QStringLiteral("70"), QStringLiteral("7110")};
     return c;
 }
 

@@ -124,6 +124,13 @@ INSERT INTO Clin_Reg (ClinID, RegDate, PatientName, Sex, Age, IDCode, CardCode, 
 INSERT INTO Clin_PayIDDraw (PayID, OpID, DrawTime, UsedSign) VALUES (replace(CAST(CURRENT_DATE AS VARCHAR(10)), '-', '') || '000001', 'gh01', CURRENT_TIMESTAMP, 1);
 INSERT INTO Clin_Payment (PayID, ClinID, ClinFeeID, PayTypeID, PayMoney, RegSign, CancelSign, PowerTranID, TrID, RefundOrderID, IsTranCancel, OrigPayID, RefundPayID, OpID, OpOfficeID, PayTime, BalanceID) VALUES (replace(CAST(CURRENT_DATE AS VARCHAR(10)), '-', '') || '000001', replace(CAST(CURRENT_DATE AS VARCHAR(10)), '-', '') || '0003', '', '11', 6.0000, 1, 0, '302001', 302001, '0', 0, '', '', 'gh01', '0301', CURRENT_TIMESTAMP, 0);
 
+-- Two patients the internal medicine doctor sent to the ward with a diagnosis: the admission
+-- desk's pick list of registrations to admit offers them.
+UPDATE Clin_Reg SET ICD10 = 'J18.9', SickName = '肺炎', ClinDoctorID = 'mz01', HospOfficeID = '2001', HospDoctorID = 'ys01'
+WHERE ClinID = '202612010004';
+UPDATE Clin_Reg SET ICD10 = 'I10', SickName = '原发性高血压', ClinDoctorID = 'mz01', HospOfficeID = '2001', HospDoctorID = 'ys01'
+WHERE ClinID = replace(CAST(CURRENT_DATE AS VARCHAR(10)), '-', '') || '0002';
+
 -- The counters go on after the demo's numbers.
 INSERT INTO Sys_Counter (CounterName, Period, LastValue) VALUES ('ClinReg', '20261130', 6);
 INSERT INTO Sys_Counter (CounterName, Period, LastValue) VALUES ('ClinReg', '20261201', 5);

@@ -108,7 +108,7 @@ Settlement Verify(QSqlDatabase& db, const XmlRecord& r)
     const Stay stay = LockStay(db, Text(r.Value(QStringLiteral("HospID"))));
     s.HospID = stay.HospID;
     if (stay.HospSign != SignDischargeApplied && stay.HospSign != SignDischargeAudited)
-        Refuse(QStringLiteral("住院号 %1 的状态是“%2”，不能结算").arg(s.HospID, SignName(stay.HospSign)));
+        Refuse(NotSettleableText(s.HospID, stay.HospSign));
     const QString settled = ValidSettlement(db, s.HospID);
     if (!settled.isEmpty())
         Refuse(QStringLiteral("住院号 %1 已结算（%2）").arg(s.HospID, settled));

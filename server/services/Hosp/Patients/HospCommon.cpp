@@ -45,4 +45,12 @@ QString SignName(int sign)
     }
 }
 
+QString NotSettleableText(const QString& hospID, int sign)
+{
+    if (sign == SignAdmitted || sign == SignOnWard || sign == SignTransfer || sign == SignRecalled)
+        return QStringLiteral("住院号 %1 的状态是“%2”：请病区先申请结算，再出院结算")
+            .arg(hospID, SignName(sign));
+    return QStringLiteral("住院号 %1 的状态是“%2”，不能结算").arg(hospID, SignName(sign));
+}
+
 } // namespace ozyserver::hosp

@@ -42,5 +42,8 @@ inline bool HoldsBed(int sign)
     return sign == SignAdmitted || sign == SignOnWard || sign == SignTransfer ||
            sign == SignDischargeApplied || sign == SignRecalled;
 }
+// Why a stay of this sign cannot be settled: one still on the ward waits for the ward to apply
+// for the settlement ("申请结算"), which the cashier cannot do.
+QString NotSettleableText(const QString& hospID, int sign);
 
 } // namespace ozyserver::hosp

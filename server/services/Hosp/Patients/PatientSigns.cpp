@@ -106,6 +106,9 @@ void ChangeSign(ProcedureCall& call)
     q.finish();
     if (!MayAct(*rule, call.Caller, ward))
         Refuse(QStringLiteral("%1%2（住院号 %3）").arg(ActorText(rule->Actor), rule->Action, hospID));
+    // The settlement dialog opens and closes only on a stay whose discharge the ward applied for.
+    if (!rule->From.contains(from) && (to == SignFeeOpened || to == SignFeeClosed))
+        Refuse(NotSettleableText(hospID, from));
     if (!rule->From.contains(from))
         Refuse(QStringLiteral("住院号 %1 的状态是“%2”，不能%3").arg(hospID, SignName(from), rule->Action));
     if (rule->NeedsNoSettlement && HasSettlement(db, hospID))

@@ -55,6 +55,10 @@ INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)
 SELECT '22', '5001' WHERE NOT EXISTS (SELECT 1 FROM Sys_WorkGroupPower WHERE WorkGroupID = '22' AND PowerID = '5001');
 INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)
 SELECT '23', '5030' WHERE NOT EXISTS (SELECT 1 FROM Sys_WorkGroupPower WHERE WorkGroupID = '23' AND PowerID = '5030');
+-- Prepayment and the discharge settlement are commands of the admission and discharge list
+-- (5010): without it the inpatient cashier reaches neither.
+INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)
+SELECT '23', '5010' WHERE NOT EXISTS (SELECT 1 FROM Sys_WorkGroupPower WHERE WorkGroupID = '23' AND PowerID = '5010');
 INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)
 SELECT '23', '5040' WHERE NOT EXISTS (SELECT 1 FROM Sys_WorkGroupPower WHERE WorkGroupID = '23' AND PowerID = '5040');
 INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)

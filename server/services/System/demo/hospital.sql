@@ -46,11 +46,16 @@ INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('24', '财务');
 INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('25', '物价');
 INSERT INTO Sys_WorkGroup (WorkGroupID, WorkGroupName) VALUES ('26', '医保');
 
--- Every role keeps dictionaries and edits previews but the village doctor's.
+-- Every role but the village doctor's edits previews. Only the offices that keep dictionaries
+-- hold the dictionary code (it writes the shared dictionaries, the doctor lists, the report
+-- settings and the offices' names): the drug store and the materials store their suppliers,
+-- makers and kinds, the pricing office the rest.
 INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID)
-SELECT g.WorkGroupID, p.PowerID FROM Sys_WorkGroup g, Sys_Power p
-WHERE g.WorkGroupID IN ('11', '12', '13', '15', '16', '17', '18', '19', '20', '21', '22', '23', '24', '25', '26')
-  AND p.PowerID IN ('101030', '101021');
+SELECT g.WorkGroupID, '101021' FROM Sys_WorkGroup g
+WHERE g.WorkGroupID IN ('11', '12', '13', '15', '16', '17', '18', '19', '20', '21', '22', '23', '24', '25', '26');
+INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('17', '101030');
+INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('18', '101030');
+INSERT INTO Sys_WorkGroupPower (WorkGroupID, PowerID) VALUES ('25', '101030');
 
 -- Operators: ID, name, home office, RecSign.
 INSERT INTO Sys_Op (OpID, OpName, OfficeID, IsAdmin, RecSign, PassHash) VALUES ('gh01', '挂号员甲', '0301', 0, 0, '');

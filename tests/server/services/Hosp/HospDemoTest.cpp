@@ -68,7 +68,7 @@ TEST_P(HospDemoTest, DemoStays)
                   "'yf02') AND (w.PowerID LIKE '50%' OR w.PowerID = '2012') GROUP BY o.OpID ORDER BY "
                   "o.OpID")),
               QStringList({QStringLiteral("hs01|5"), QStringLiteral("ry01|3"), QStringLiteral("yf02|2"),
-                           QStringLiteral("ys02|4"), QStringLiteral("zs01|3")}));
+                           QStringLiteral("ys02|4"), QStringLiteral("zs01|4")}));
 
     // A new admission continues after the demo's numbers of 2026.
     Service = QStringLiteral("OzyService_Hosp");

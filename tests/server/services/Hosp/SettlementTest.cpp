@@ -189,7 +189,7 @@ TEST_P(SettlementTest, CheckRecomputesEveryAmount)
                   r.HospID = OnWard;
                   r.SumPrice = QStringLiteral("10");
               }),
-              QStringLiteral("不能结算")),
+              QStringLiteral("的状态是“在院”：请病区先申请结算，再出院结算")),
         Check("an unknown settlement type", with([](SettlementRecord& r) { r.FeeTypeID = 5; }),
               QStringLiteral("结算类型 5 无效")),
         Exec("without the cashier's code", Clerk(), QStringLiteral("Pro_Hosp_FeeMaster_Check"),

@@ -89,5 +89,23 @@ TEST_P(DemoMonthTest, StockAddsUpAndBusinessGoesOn)
     });
 }
 
+TEST_P(DemoMonthTest, BothPharmaciesHoldWhatTheAgreedPrescriptionsPrescribe)
+{
+    // Each line of an agreed prescription whose drug is not stopped, against what the pharmacy
+    // holds of the drug: short lines are listed as pharmacy|drug|needed|held.
+    const QString shortLines = QStringLiteral(
+        "SELECT o.OfficeID, d.FeeID, d.Quan, COALESCE(s.Quan, 0) FROM Base_RecipeGroupDetail d "
+        "JOIN Base_ItemInfo i ON i.FeeID = d.FeeID AND i.FeeSign = 1 AND i.StopSign <> '7' "
+        "CROSS JOIN (SELECT '4001' AS OfficeID UNION ALL SELECT '4002') o "
+        "LEFT JOIN Med_Stock s ON s.OfficeID = o.OfficeID AND s.FeeID = d.FeeID "
+        "WHERE COALESCE(s.Quan, 0) < d.Quan ORDER BY o.OfficeID, d.FeeID");
+    EXPECT_EQ(Rows(shortLines), QStringList{});
+    // The check reads something: agreed lines of drugs there are, herbs among them.
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT COUNT(DISTINCT d.FeeID) FROM Base_RecipeGroupDetail d JOIN "
+                            "Base_ItemInfo i ON i.FeeID = d.FeeID AND i.FeeSign = 1 AND i.StopSign <> '7'")),
+        QStringList{QStringLiteral("17")});
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, DemoMonthTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),
                          BackendName);

@@ -184,13 +184,15 @@ TEST_P(SystemTablesTest, DemoOperatorsLogInWithTheDemoPasswordAndTheirRoles)
         const char* OfficeID;
         const char* OfficeUse;
         const char* RecSign;
-        bool Dictionaries; // holds 101030 and 101021
+        bool Dictionaries; // holds 101030: the offices that keep dictionaries
+        bool Previews;     // holds 101021
     };
     const Row rows[] = {
-        {"gh01", "0301", "300", "0", true},  {"mz01", "1001", "100", "0", true},
-        {"mz02", "1002", "100", "1", true},  {"mz03", "1003", "888", "0", true},
-        {"cy01", "1005", "110", "0", false}, {"yf01", "4001", "401", "0", true},
-        {"yf02", "4002", "402", "0", true},  {"hs02", "2002", "200", "0", true},
+        {"gh01", "0301", "300", "0", false, true},  {"mz01", "1001", "100", "0", false, true},
+        {"mz02", "1002", "100", "1", false, true},  {"mz03", "1003", "888", "0", false, true},
+        {"cy01", "1005", "110", "0", false, false}, {"yf01", "4001", "401", "0", false, true},
+        {"yf02", "4002", "402", "0", false, true},  {"hs02", "2002", "200", "0", false, true},
+        {"yk01", "4101", "410", "0", true, true},   {"wj01", "0702", "", "0", true, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.User);
@@ -201,7 +203,7 @@ TEST_P(SystemTablesTest, DemoOperatorsLogInWithTheDemoPasswordAndTheirRoles)
         EXPECT_EQ(LineValue(lines, "RecSign").value_or("").toStdString(), r.RecSign);
         const QString accesses = LineValue(lines, "Accesses").value_or("");
         EXPECT_EQ(accesses.contains(QStringLiteral("101030")), r.Dictionaries) << accesses.toStdString();
-        EXPECT_EQ(accesses.contains(QStringLiteral("101021")), r.Dictionaries) << accesses.toStdString();
+        EXPECT_EQ(accesses.contains(QStringLiteral("101021")), r.Previews) << accesses.toStdString();
     }
     EXPECT_FALSE(HasOkLine(m_client->Login(QStringLiteral("mz01"), QStringLiteral("wrong"))));
     // The demo administrator still logs in.
