@@ -1,6 +1,7 @@
 #include "core/ChangeLog.h"
 
 #include "core/DataValues.h"
+#include "core/KeptStatements.h"
 
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/Decimal.h"
@@ -98,13 +99,7 @@ void WriteChangeLog(QSqlDatabase& db, const QString& logTable, const ChangeLogEn
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(logTable, columns.join(QStringLiteral(", ")),
                                  QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok)
+    if (!ExecKept(q, sql, values))
         throw EDataServiceError(
             QStringLiteral("记录 %1 的修改日志失败: %2").arg(e.TableName, q.lastError().text()));
 }

@@ -1,6 +1,7 @@
 #include "core/DataService_p.h"
 
 #include "core/DataQuery.h"
+#include "core/KeptStatements.h"
 
 #include "platform/dataaccess/DAWhereText.h"
 #include "platform/remoting/Codec.h"
@@ -203,11 +204,7 @@ void DataServices::TableRows(const ServiceDefinition& s, const da::TDATableReque
     }
     QSqlQuery q(connection);
     q.setForwardOnly(true);
-    if (!q.prepare(select.Sql))
-        Refuse(QStringLiteral("查询 %1 失败: %2").arg(t->Name, q.lastError().text()));
-    for (const QVariant& v : select.Values)
-        q.addBindValue(v);
-    if (!q.exec())
+    if (!ExecKept(q, select.Sql, select.Values))
         Refuse(QStringLiteral("查询 %1 失败: %2").arg(t->Name, q.lastError().text()));
     const int n = int(types.size());
     qint64 count = 0;

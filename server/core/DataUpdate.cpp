@@ -1,6 +1,7 @@
 #include "core/DataService_p.h"
 
 #include "core/ChangeLog.h"
+#include "core/KeptStatements.h"
 #include "core/TableRules.h"
 #include "core/WriteLock.h"
 
@@ -36,11 +37,7 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
     };
     auto run = [&](const QString& sql, const QVariantList& values) {
         QSqlQuery q(db);
-        if (!q.prepare(sql))
-            fail(QStringLiteral("保存 %1 失败: %2").arg(name, q.lastError().text()));
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec())
+        if (!ExecKept(q, sql, values))
             fail(QStringLiteral("保存 %1 失败: %2").arg(name, q.lastError().text()));
         return q;
     };

@@ -1,5 +1,7 @@
 #include "core/Database.h"
 
+#include "core/KeptStatements.h"
+
 #include "platform/rtl/Exceptions.h"
 
 #include <QDateTime>
@@ -180,11 +182,7 @@ QSqlQuery Database::Exec(const QString& sql, const QVariantList& values)
             RaiseSql(QStringLiteral("A statement failed"), q.lastError());
         return q;
     }
-    if (!q.prepare(sql))
-        RaiseSql(QStringLiteral("Cannot prepare a statement"), q.lastError());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
+    if (!ExecKept(q, sql, values))
         RaiseSql(QStringLiteral("A statement failed"), q.lastError());
     return q;
 }

@@ -1,6 +1,7 @@
 #include "core/procedures/Money.h"
 
 #include "core/DataService.h"
+#include "core/KeptStatements.h"
 #include "core/procedures/WriteProcedure.h"
 
 #include <QSqlError>
@@ -44,11 +45,7 @@ rtl::Currency SumCurrency(QSqlDatabase& db, const QString& sql, const QVariantLi
     q.setForwardOnly(true);
     // PostgreSQL's NUMERIC as its exact text rather than a double.
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(sql))
-        throw EDataServiceError(QStringLiteral("金额合计失败: %1").arg(q.lastError().text()));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
+    if (!ExecKept(q, sql, values))
         throw EDataServiceError(QStringLiteral("金额合计失败: %1").arg(q.lastError().text()));
     rtl::Currency total;
     while (q.next())

@@ -20,20 +20,28 @@ QString NumberFormat::Format(const QDate& date, qint64 count) const
 
 qint64 TakeCount(QSqlDatabase& db, const QString& counter, const QString& period)
 {
+    return TakeCounts(db, counter, 1, period);
+}
+
+qint64 TakeCounts(QSqlDatabase& db, const QString& counter, int count, const QString& period)
+{
+    if (count < 1)
+        throw EDataServiceError(QStringLiteral("未能取得编号 %1：数量 %2").arg(counter).arg(count));
     // One statement on both databases: the upsert locks the counter's row (as SELECT ... FOR
     // UPDATE would) until the caller's transaction ends; a second taker waits for it and then
     // counts on from what was committed. A counter's first taker makes its row.
     QSqlQuery q =
         RunSql(db,
-               QStringLiteral("INSERT INTO Sys_Counter (CounterName, Period, LastValue) VALUES (?, ?, 1) "
+               QStringLiteral("INSERT INTO Sys_Counter (CounterName, Period, LastValue) VALUES (?, ?, ?) "
                               "ON CONFLICT (CounterName, Period) "
-                              "DO UPDATE SET LastValue = Sys_Counter.LastValue + 1 RETURNING LastValue"),
+                              "DO UPDATE SET LastValue = Sys_Counter.LastValue + excluded.LastValue "
+                              "RETURNING LastValue"),
                // A default (null) period binds as NULL, which the key column refuses.
-               {counter, period.isNull() ? QStringLiteral("") : period},
+               {counter, period.isNull() ? QStringLiteral("") : period, count},
                QStringLiteral("未能取得编号 %1").arg(counter));
     if (!q.next())
         throw EDataServiceError(QStringLiteral("未能取得编号 %1").arg(counter));
-    return q.value(0).toLongLong();
+    return q.value(0).toLongLong() - count + 1;
 }
 
 QString TakeNumber(QSqlDatabase& db, const QString& counter, const NumberFormat& format, const QDate& date)

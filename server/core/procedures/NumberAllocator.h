@@ -29,6 +29,10 @@ struct NumberFormat
 // Raises EDataServiceError when the database refuses.
 qint64 TakeCount(QSqlDatabase& db, const QString& counter, const QString& period = {});
 
+// The first of `count` (>= 1) consecutive counts taken at once, in one statement: a procedure
+// booking many rows numbers them first..first + count - 1.
+qint64 TakeCounts(QSqlDatabase& db, const QString& counter, int count, const QString& period = {});
+
 // The next number of the counter as the format writes it for the date.
 QString TakeNumber(QSqlDatabase& db, const QString& counter, const NumberFormat& format,
                    const QDate& date = QDate::currentDate());

@@ -1,5 +1,7 @@
 #include "core/procedures/WriteProcedure.h"
 
+#include "core/KeptStatements.h"
+
 #include <QSqlError>
 
 namespace ozyserver {
@@ -7,11 +9,7 @@ namespace ozyserver {
 QSqlQuery RunSql(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& what)
 {
     QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw EDataServiceError(QStringLiteral("%1: %2").arg(what, q.lastError().text()));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
+    if (!ExecKept(q, sql, values))
         throw EDataServiceError(QStringLiteral("%1: %2").arg(what, q.lastError().text()));
     return q;
 }

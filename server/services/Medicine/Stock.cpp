@@ -208,7 +208,8 @@ QSqlQuery* StatementCache::Find(const QSqlDatabase& db, const QString& sql)
 
 StockRows Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& what)
 {
-    QSqlQuery* cached = g_cache ? g_cache->Find(db, sql) : nullptr;
+    // PostgreSQL connections keep their prepared statements themselves (core/KeptStatements.h).
+    QSqlQuery* cached = g_cache && IsSqlite(db) ? g_cache->Find(db, sql) : nullptr;
     if (!cached)
         return StockRows(RunSql(db, sql, values, what));
     for (int i = 0; i < values.size(); ++i)

@@ -67,10 +67,10 @@ struct LotQuantity
     QDateTime InTime; // when the lot first came into the hospital; oldest go out first
 };
 
-// Prepared statements kept for one procedure call: a bill's lines run the same few statements
-// hundreds of times, and preparing each anew costs PostgreSQL round trips. Make one on the
-// stack around the work; Exec (and every stock function) uses it while it lives, on its thread
-// and connection.
+// Prepared statements kept for one procedure call on SQLite: a bill's lines run the same few
+// statements hundreds of times. (A PostgreSQL connection keeps its prepared statements across
+// calls by itself.) Make one on the stack around the work; Exec (and every stock function) uses
+// it while it lives, on its thread and connection.
 class StatementCache
 {
 public:

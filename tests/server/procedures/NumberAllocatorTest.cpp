@@ -129,6 +129,39 @@ TEST_P(NumberAllocatorTest, ACounterWithoutPeriodCountsOnFromOne)
     EXPECT_EQ(second, 2);
 }
 
+TEST_P(NumberAllocatorTest, ABlockOfCountsIsConsecutiveAndARolledBackBlockIsGivenBack)
+{
+    struct Step
+    {
+        int Count; // 1: TakeCount
+        bool Fail; // the transaction rolls back
+        qint64 First;
+    };
+    const Step steps[] = {{5, false, 1},  {1, false, 6},   {3, false, 7}, {10, true, 10},
+                          {1, false, 10}, {40, false, 11}, {1, false, 51}};
+    for (const Step& s : steps) {
+        qint64 first = 0;
+        const auto take = [&] {
+            m_server->GetDatabase().InTransaction([&](QSqlDatabase& c) {
+                first = s.Count == 1 ? ozyserver::TakeCount(c, QStringLiteral("Block"))
+                                     : ozyserver::TakeCounts(c, QStringLiteral("Block"), s.Count);
+                if (s.Fail)
+                    throw ozyserver::EDataServiceError(QStringLiteral("rolled back"));
+            });
+        };
+        if (s.Fail)
+            EXPECT_THROW(take(), ozyserver::EDataServiceError);
+        else
+            take();
+        EXPECT_EQ(first, s.First) << "a take of " << s.Count;
+    }
+    EXPECT_THROW(m_server->GetDatabase().InTransaction(
+                     [](QSqlDatabase& c) { ozyserver::TakeCounts(c, QStringLiteral("Block"), 0); }),
+                 ozyserver::EDataServiceError);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT LastValue FROM Sys_Counter WHERE CounterName = 'Block'")),
+              QStringList{QStringLiteral("51")});
+}
+
 TEST_P(NumberAllocatorTest, TwentyClientsTakeTenThousandNumbersWithoutDuplicateOrGap)
 {
     constexpr int clients = 20;

@@ -11,6 +11,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace ozyserver::hosp {
 
 namespace {
@@ -40,42 +42,52 @@ rtl::Currency LineAmount(const rtl::Currency& price, const rtl::Currency& quan)
 
 qint64 BookFeeLine(QSqlDatabase& db, const FeeLine& line)
 {
-    if (line.HospID.isEmpty())
-        Refuse(QStringLiteral("费用明细缺少住院号"));
-    if (line.FeeID == 0)
-        Refuse(QStringLiteral("费用明细缺少项目"));
-    const qint64 id = TakeCount(db, QStringLiteral("Hosp_FeeDetail"));
-    const bool reversal = line.Quan.Raw() < 0;
+    return BookFeeLines(db, {line}).front();
+}
+
+std::vector<qint64> BookFeeLines(QSqlDatabase& db, const std::vector<FeeLine>& lines)
+{
+    std::vector<qint64> ids;
+    if (lines.empty())
+        return ids;
+    for (const FeeLine& line : lines) {
+        if (line.HospID.isEmpty())
+            Refuse(QStringLiteral("费用明细缺少住院号"));
+        if (line.FeeID == 0)
+            Refuse(QStringLiteral("费用明细缺少项目"));
+    }
+    const qint64 first = TakeCounts(db, QStringLiteral("Hosp_FeeDetail"), int(lines.size()));
     // A text the caller left unset is stored as '' (the columns take no NULL).
     const auto text = [](const QString& v) { return v.isNull() ? QStringLiteral("") : v; };
-    RunSql(db,
-           QStringLiteral(
-               "INSERT INTO Hosp_FeeDetail (FeeDetailID, HospID, OfficeID, ExecOfficeID, AdviceID, "
-               "ApplyID, SeqID, FeeID, FeeName, Specs, Unit, StatTypeID, Price, Quan, Amount, FeeDate, "
-               "OpID, CancelSign, MedApplyID, BookTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-               "?, ?, ?, ?, ?, ?, ?)"),
-           {id,
-            line.HospID,
-            text(line.OfficeID),
-            text(line.ExecOfficeID),
-            line.AdviceID,
-            line.ApplyID,
-            line.SeqID,
-            line.FeeID,
-            text(line.FeeName),
-            text(line.Specs),
-            text(line.Unit),
-            text(line.StatTypeID),
-            CurrencyToSql(line.Price),
-            CurrencyToSql(line.Quan),
-            CurrencyToSql(LineAmount(line.Price, line.Quan)),
-            SqlTime(line.FeeDate.isValid() ? line.FeeDate : Now()),
-            text(line.OpID),
-            reversal ? 1 : 0,
-            text(line.MedApplyID),
-            SqlTime(Now())},
-           QStringLiteral("保存费用明细失败"));
-    return id;
+    const QString booked = SqlTime(Now());
+    // 20 values a line: 40 lines stay under SQLite's oldest limit of 999 bound values.
+    constexpr std::size_t PerInsert = 40;
+    for (std::size_t from = 0; from < lines.size(); from += PerInsert) {
+        const std::size_t to = std::min(lines.size(), from + PerInsert);
+        QStringList rows;
+        QVariantList values;
+        values.reserve(qsizetype(to - from) * 20);
+        for (std::size_t i = from; i < to; ++i) {
+            const FeeLine& line = lines[i];
+            const qint64 id = first + qint64(i);
+            ids.push_back(id);
+            rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            values << id << line.HospID << text(line.OfficeID) << text(line.ExecOfficeID) << line.AdviceID
+                   << line.ApplyID << line.SeqID << line.FeeID << text(line.FeeName) << text(line.Specs)
+                   << text(line.Unit) << text(line.StatTypeID) << CurrencyToSql(line.Price)
+                   << CurrencyToSql(line.Quan) << CurrencyToSql(LineAmount(line.Price, line.Quan))
+                   << SqlTime(line.FeeDate.isValid() ? line.FeeDate : Now()) << text(line.OpID)
+                   << (line.Quan.Raw() < 0 ? 1 : 0) << text(line.MedApplyID) << booked;
+        }
+        RunSql(
+            db,
+            QStringLiteral("INSERT INTO Hosp_FeeDetail (FeeDetailID, HospID, OfficeID, ExecOfficeID, "
+                           "AdviceID, ApplyID, SeqID, FeeID, FeeName, Specs, Unit, StatTypeID, Price, Quan, "
+                           "Amount, FeeDate, OpID, CancelSign, MedApplyID, BookTime) VALUES %1")
+                .arg(rows.join(QStringLiteral(", "))),
+            values, QStringLiteral("保存费用明细失败"));
+    }
+    return ids;
 }
 
 FeeReversalResult ReverseFeeLine(QSqlDatabase& db, const FeeReversal& r)

@@ -12,6 +12,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <vector>
+
 namespace ozyserver::hosp {
 
 struct FeeLine
@@ -40,6 +42,11 @@ rtl::Currency LineAmount(const rtl::Currency& price, const rtl::Currency& quan);
 // Books the line in the caller's transaction and returns its FeeDetailID. Raises
 // EDataServiceError for a line without HospID or FeeID, or when the database refuses.
 qint64 BookFeeLine(QSqlDatabase& db, const FeeLine& line);
+
+// Books the lines as BookFeeLine does, numbered in their order, with one number take and one
+// insert per few dozen lines rather than two statements a line; gives their FeeDetailIDs.
+// Refused as a whole when any line is.
+std::vector<qint64> BookFeeLines(QSqlDatabase& db, const std::vector<FeeLine>& lines);
 
 struct FeeReversal
 {

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace ozyserver::hosp::orders {
 
@@ -230,6 +231,7 @@ void ExecuteList(ProcedureCall& call)
                 Item{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                      q.value(4).toString(), CurrencyFromSql(q.value(5))};
     }
+    std::vector<FeeLine> lines;
     for (qint64 id : ids) {
         const ExecOrder& o = found.at(id);
         if (o.SelfExecSign != 0)
@@ -252,8 +254,9 @@ void ExecuteList(ProcedureCall& call)
         line.Quan = o.Quan;
         line.FeeDate = feeDate;
         line.OpID = call.Caller.OpID;
-        BookFeeLine(db, line);
+        lines.push_back(line);
     }
+    BookFeeLines(db, lines);
     call.SetOutput(QStringLiteral("Return_Value"), 0);
     call.RowsAffected = int(ids.size());
 }

@@ -254,22 +254,76 @@ std::vector<BillLine> LockLines(QSqlDatabase& db, const std::vector<qint64>& ids
     return lines;
 }
 
-// Writes the bill's number into the lines, each still as LockLines saw it.
+// Writes the bill's number into the lines, each still as LockLines saw it: one statement per
+// few hundred lines that had one bill number before.
 void MarkLines(QSqlDatabase& db, const std::vector<BillLine>& lines, const QString& bill)
 {
-    QSqlQuery q(db);
-    q.prepare(
-        QStringLiteral("UPDATE Hosp_FeeDetail SET MedApplyID = ? WHERE FeeDetailID = ? AND MedApplyID = ?"));
-    for (const BillLine& l : lines) {
-        q.bindValue(0, bill);
-        q.bindValue(1, l.FeeDetailID);
-        q.bindValue(2, l.MedApplyID);
-        if (!q.exec())
-            Refuse(QStringLiteral("保存发药单号失败：%1").arg(q.lastError().text()));
-        if (q.numRowsAffected() != 1)
-            Refuse(QStringLiteral("明细 %1 已在其他发药单上").arg(l.FeeDetailID));
+    std::map<QString, std::vector<qint64>> byBefore;
+    for (const BillLine& l : lines)
+        byBefore[l.MedApplyID].push_back(l.FeeDetailID);
+    for (const auto& [before, ids] : byBefore) {
+        for (std::size_t from = 0; from < ids.size(); from += IdChunk) {
+            const int n = int(std::min<std::size_t>(IdChunk, ids.size() - from));
+            QVariantList values{bill, before};
+            QVariantList keys;
+            for (int i = 0; i < n; ++i)
+                keys << ids[from + std::size_t(i)];
+            values << keys;
+            QSqlQuery q =
+                RunSql(db,
+                       QStringLiteral("UPDATE Hosp_FeeDetail SET MedApplyID = ? WHERE MedApplyID = ? "
+                                      "AND FeeDetailID IN (%1)")
+                           .arg(Placeholders(n)),
+                       values, QStringLiteral("保存发药单号失败"));
+            if (q.numRowsAffected() == n)
+                continue;
+            // Name the first line that another bill took meanwhile.
+            keys.prepend(bill);
+            QSqlQuery other = RunSql(db,
+                                     QStringLiteral("SELECT MIN(FeeDetailID) FROM Hosp_FeeDetail WHERE "
+                                                    "MedApplyID <> ? AND FeeDetailID IN (%1)")
+                                         .arg(Placeholders(n)),
+                                     keys, QStringLiteral("读取发药明细失败"));
+            Refuse(QStringLiteral("明细 %1 已在其他发药单上")
+                       .arg(other.next() ? other.value(0).toLongLong() : ids[from]));
+        }
     }
 }
+
+// The lots' rows of the dispensed lines, written a hundred at a time.
+class MedLotRows
+{
+public:
+    explicit MedLotRows(QSqlDatabase& db) : m_db(db) {}
+
+    void Add(const QVariantList& row)
+    {
+        m_values << row;
+        if (++m_rows == PerInsert)
+            Flush();
+    }
+
+    void Flush()
+    {
+        if (m_rows == 0)
+            return;
+        QStringList rows(m_rows, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        stock::Exec(m_db,
+                    QStringLiteral("INSERT INTO Hosp_MedLot (FeeDetailID, LotNo, ApplyID, HospID, AdviceID, "
+                                   "FeeID, ExecOfficeID, Quan, InPrice, InTime) VALUES %1")
+                        .arg(rows.join(QStringLiteral(", "))),
+                    m_values, QStringLiteral("保存发药批次失败"));
+        m_values.clear();
+        m_rows = 0;
+    }
+
+private:
+    // 10 values a row: under SQLite's oldest limit of 999 bound values.
+    static constexpr int PerInsert = 90;
+    QSqlDatabase& m_db;
+    QVariantList m_values;
+    int m_rows = 0;
+};
 
 void Dispense(QSqlDatabase& db, const std::vector<BillLine>& lines, const QString& pharmacy, qint64 applyID,
               const QString& opID)
@@ -280,6 +334,7 @@ void Dispense(QSqlDatabase& db, const std::vector<BillLine>& lines, const QStrin
     for (const BillLine& l : lines)
         byItem[l.FeeID].push_back(&l);
     stock::StatementCache cache(db);
+    MedLotRows lotRows(db);
     for (auto& [feeID, itemLines] : byItem) {
         std::sort(itemLines.begin(), itemLines.end(),
                   [](const BillLine* a, const BillLine* b) { return a->FeeDetailID < b->FeeDetailID; });
@@ -299,14 +354,8 @@ void Dispense(QSqlDatabase& db, const std::vector<BillLine>& lines, const QStrin
                     Refuse(QStringLiteral("发药批次数量不符：明细 %1").arg(l->FeeDetailID));
                 const stock::Quantity part = need < leftInLot ? need : leftInLot;
                 const stock::LotQuantity& from = lots[lot];
-                stock::Exec(
-                    db,
-                    QStringLiteral("INSERT INTO Hosp_MedLot (FeeDetailID, LotNo, ApplyID, HospID, AdviceID, "
-                                   "FeeID, ExecOfficeID, Quan, InPrice, InTime) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                                   "?, ?, ?)"),
-                    {l->FeeDetailID, from.LotNo, applyID, l->HospID, l->AdviceID, feeID, pharmacy,
-                     CurrencyToSql(part), CurrencyToSql(from.InPrice), SqlTime(from.InTime)},
-                    QStringLiteral("保存发药批次失败"));
+                lotRows.Add({l->FeeDetailID, from.LotNo, applyID, l->HospID, l->AdviceID, feeID, pharmacy,
+                             CurrencyToSql(part), CurrencyToSql(from.InPrice), SqlTime(from.InTime)});
                 need -= part;
                 leftInLot -= part;
                 if (leftInLot.Raw() <= 0 && ++lot < lots.size())
@@ -314,6 +363,7 @@ void Dispense(QSqlDatabase& db, const std::vector<BillLine>& lines, const QStrin
             }
         }
     }
+    lotRows.Flush();
 }
 
 void TakeBack(QSqlDatabase& db, const std::vector<BillLine>& lines, const QString& pharmacy, qint64 applyID,

@@ -103,6 +103,61 @@ TEST_P(FeeLinesTest, ReversalOnceAndExact)
               Currency::Parse(QStringLiteral("26.2262")));
 }
 
+// Many lines booked at once: numbered on from the counter in the order given, across the
+// inserts' pieces, each line as BookFeeLine would write it; one refused line books none.
+TEST_P(FeeLinesTest, ManyLinesAtOnceAreNumberedInOrderAndRefusedAsAWhole)
+{
+    LoadFixture({{StayRow(QStringLiteral("2026000001"), QStringLiteral("张三"), QStringLiteral("2001"), 1),
+                  QStringLiteral("INSERT INTO Sys_Counter (CounterName, Period, LastValue) VALUES "
+                                 "('Hosp_FeeDetail', '', 100)")},
+                 {}});
+    using rtl::Currency;
+    const auto line = [](int n) {
+        ozyserver::hosp::FeeLine l;
+        l.HospID = QStringLiteral("2026000001");
+        l.OfficeID = QStringLiteral("2001");
+        l.ExecOfficeID = QStringLiteral("4002");
+        l.AdviceID = 500 + n;
+        l.SeqID = n;
+        l.FeeID = 1;
+        l.FeeName = QStringLiteral("阿莫西林片");
+        l.Price = Currency::Parse(QStringLiteral("44.6085"));
+        l.Quan = n % 10 == 0 ? Currency(-1) : Currency::Parse(QStringLiteral("0.5"));
+        l.FeeDate = QDateTime(QDate(2026, 3, 2), QTime(0, 0));
+        l.OpID = QStringLiteral("hs01");
+        return l;
+    };
+    std::vector<ozyserver::hosp::FeeLine> lines;
+    for (int n = 1; n <= 85; ++n) // three pieces of the insert
+        lines.push_back(line(n));
+    std::vector<qint64> ids;
+    m_server->GetDatabase().InTransaction(
+        [&](QSqlDatabase& db) { ids = ozyserver::hosp::BookFeeLines(db, lines); });
+    ASSERT_EQ(ids.size(), lines.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(ids[i], qint64(101 + i));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*), MIN(FeeDetailID), MAX(FeeDetailID), SUM(CancelSign) FROM "
+                                  "Hosp_FeeDetail")),
+              QStringList{QStringLiteral("85|101|185|8")});
+    // Each id carries its own line.
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT FeeDetailID, AdviceID, SeqID, Quan, Amount, CancelSign, FeeDate FROM "
+                            "Hosp_FeeDetail WHERE FeeDetailID IN (101, 140, 141, 150, 185) ORDER BY "
+                            "FeeDetailID")),
+        (QStringList{QStringLiteral("101|501|1|0.5|22.3042|0|2026-03-02 00:00:00"),
+                     QStringLiteral("140|540|40|-1|-44.6085|1|2026-03-02 00:00:00"),
+                     QStringLiteral("141|541|41|0.5|22.3042|0|2026-03-02 00:00:00"),
+                     QStringLiteral("150|550|50|-1|-44.6085|1|2026-03-02 00:00:00"),
+                     QStringLiteral("185|585|85|0.5|22.3042|0|2026-03-02 00:00:00")}));
+    lines[60].HospID.clear();
+    EXPECT_THROW(m_server->GetDatabase().InTransaction(
+                     [&](QSqlDatabase& db) { ozyserver::hosp::BookFeeLines(db, lines); }),
+                 ozyserver::EDataServiceError);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM Hosp_FeeDetail")), QStringList{QStringLiteral("85")});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT LastValue FROM Sys_Counter WHERE CounterName = 'Hosp_FeeDetail'")),
+              QStringList{QStringLiteral("185")});
+}
+
 // Booking computes the amount itself, whatever rounding a client would have done.
 TEST(FeeLineAmount, FixedPointProducts)
 {
