@@ -225,7 +225,18 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
             }
         }
         view->SetPrinting(false);
-        view->SetFilterText(AFilterText.trimmed());
+        const QString filter = AFilterText.trimmed();
+        view->SetFilterText(filter);
+        // A dictionary closed since its last lookup (new parameters) or never opened shows
+        // its rows now, also when the text did not change and so ran no filter.
+        if (!ACustomData->Table()->Active()) {
+            if (ACustomData->FilterFromServer()) {
+                view->DoServerFilter(filter);
+            } else {
+                view->DataQuery();
+                view->DoLocalFilter(filter);
+            }
+        }
         FocusVisibleRow();
 
         m_dataViewItem->SetControl(view);
