@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -355,7 +356,7 @@ void PostKeys(QWidget* target, const QString& letters)
 
 TEST_F(DictIMEFixture, KeysTypedFastAllReachTheFilterInOrder)
 {
-    // "a" alone offers 阿莫西林 first; the whole burst leaves 阿司匹林 alone.
+    // "a" alone offers 阿莫西林 first; the whole burst (pinyin ASPL) leaves 阿司匹林 alone.
     auto edit = WrappedEdit();
     TcxGridDBTableView grid;
     grid.BeginUpdate();
@@ -385,7 +386,12 @@ TEST_F(DictIMEFixture, KeysTypedFastAllReachTheFilterInOrder)
         }
         QString filterSeen;
         int rowsSeen = -1;
+        QWindow* fieldWindow = target->window()->windowHandle();
+        ASSERT_NE(fieldWindow, nullptr);
         RunAnswered([&](QWidget*) {
+            // The dialog shows, but the window system still gives the field's window the keys
+            // until the window manager has moved the focus: a blocked window would drop them.
+            QTest::keyClick(fieldWindow, 'l');
             filterSeen = Dialog()->DataView()->FilterText();
             rowsSeen = VisibleRows(Dialog());
             Key(FilterLine(Dialog()), Qt::Key_Return);
@@ -394,7 +400,7 @@ TEST_F(DictIMEFixture, KeysTypedFastAllReachTheFilterInOrder)
         QCoreApplication::processEvents();
 
         EXPECT_EQ(rtl::ModalSeam::History().size(), inGrid ? 2 : 1) << "one lookup for the whole burst";
-        EXPECT_EQ(filterSeen, QStringLiteral("asp"));
+        EXPECT_EQ(filterSeen, QStringLiteral("aspl"));
         EXPECT_EQ(rowsSeen, 1);
         EXPECT_EQ(orders->AsString(QStringLiteral("DrugCode")), QStringLiteral("ASP"));
         EXPECT_EQ(orders->AsString(QStringLiteral("DrugName")), QStringLiteral("阿司匹林"));

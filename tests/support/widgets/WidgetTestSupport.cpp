@@ -40,6 +40,18 @@ void PressKeyAtFocus(QWidget* window, int key, Qt::KeyboardModifiers modifiers)
     QApplication::sendEvent(focused(), &release);
 }
 
+void PostTyping(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.toLower().unicode();
+        const int key = (u >= u'a' && u <= u'z')   ? Qt::Key_A + (u - u'a')
+                        : (u >= u'0' && u <= u'9') ? Qt::Key_0 + (u - u'0')
+                                                   : Qt::Key_Space;
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(target, new QKeyEvent(type, key, Qt::NoModifier, QString(c)));
+    }
+}
+
 void RunNextModal(std::function<void(QWidget*)> drive, std::function<void(QWidget*)> closeLeftOpen)
 {
     rtl::ModalSeam::Push(

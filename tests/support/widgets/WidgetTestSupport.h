@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QString;
 class QWidget;
 
 namespace testsupport {
@@ -24,6 +25,9 @@ void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::No
 // A key pressed and released at the focused widget, or at `window` when nothing has focus.
 // The focus is looked up again for the release, since the press may move it.
 void PressKeyAtFocus(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Letters and digits typed faster than the program reads them: a press and a release of each
+// are posted to `target`, in order; the first may open a pop-up while the others still wait.
+void PostTyping(QWidget* target, const QString& text);
 
 // Queues the answer to the next modal window shown through the modal seam: the window runs
 // for real; once it is shown it is made the active window (the offscreen platform does not

@@ -5,12 +5,17 @@
 
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
+#include "platform/widgets/controls/TypeAhead.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTime>
+#include <QTimer>
 
 #include <cmath>
 
@@ -44,7 +49,42 @@ bool TAgeIMEDialog::Start(QWidget* ASender, std::function<void()> ANotifier)
         return false;
     if (ASender)
         PlaceFormBelowControl(this, ASender);
+    // Digits typed after the one that opened the dialog, before it has the focus, are the age.
+    m_typedAhead = false;
+    QPointer<TAgeIMEDialog> self(this);
+    TTypeAhead typeAhead(this, [self]() -> QWidget* { return self ? self->TypeAheadEntry() : nullptr; });
+    QCoreApplication::processEvents(); // the keys already queued for the field's window
     return Execute();
+}
+
+QWidget* TAgeIMEDialog::TypeAheadEntry()
+{
+    auto* line = m_spinEdit ? m_spinEdit->findChild<QLineEdit*>() : nullptr;
+    if (!line)
+        return nullptr;
+    if (m_typedAhead) {
+        line->deselect();
+        line->end(false);
+    } else {
+        line->selectAll();
+        m_typedAhead = true;
+    }
+    return line;
+}
+
+void TAgeIMEDialog::FocusFirstControl()
+{
+    TBaseDialog::FocusFirstControl();
+    // Posted after the inherited move, which selects the spin edit's text.
+    QPointer<TAgeIMEDialog> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_typedAhead || !self->m_spinEdit)
+            return;
+        if (auto* line = self->m_spinEdit->findChild<QLineEdit*>()) {
+            line->deselect();
+            line->end(false);
+        }
+    });
 }
 
 void TAgeIMEDialog::ApplyAge()

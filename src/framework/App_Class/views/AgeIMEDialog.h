@@ -33,6 +33,8 @@ public:
     // Writes the birth date of the spin edit's age into the first receiving field of the
     // current wrap info's record (put into edit state first).
     void ApplyAge();
+    // Digits typed ahead stay as typed: the caret goes after them instead of selecting them.
+    void FocusFirstControl() override;
 
     // IPopupEditorForm
     void DoPopupInit(TPopupEditorWrapInfo* Sender) override;
@@ -47,7 +49,11 @@ protected:
     void DoDialogCancel(QObject* Sender) override;
 
 private:
+    // Where typed-ahead digits go: the spin edit's text, the shown 0 replaced by the first.
+    QWidget* TypeAheadEntry();
+
     QSpinBox* m_spinEdit = nullptr;
+    bool m_typedAhead = false;
     std::function<void()> m_notifier;
     TPopupEditorWrapInfo* m_wrapInfo = nullptr;
     std::function<QDate()> m_today;

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/ui/ModalSeam.h"
 #include "platform/widgets/controls/EnterKeyFilter.h"
+#include "platform/widgets/controls/TypeAhead.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
 #include <QApplication>
@@ -179,7 +180,14 @@ int TBaseDialog::ShowModal()
     if (!ViewLayoutClientAligned())
         FitToContent();
     CenterOnMainWindow();
-    setWindowModality(Qt::ApplicationModal);
+    // A pop-up opened by typing must not block the field's window, whose keys the window
+    // system still delivers there until the pop-up has the focus: its catcher is its modality.
+    if (TTypeAhead* typeAhead = TTypeAhead::Of(this)) {
+        setWindowModality(Qt::NonModal);
+        typeAhead->KeepAboveOrigin();
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+    }
     show();
     raise();
     activateWindow();

@@ -13,6 +13,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/widgets/controls/EnterKeyFilter.h"
+#include "platform/widgets/controls/TypeAhead.h"
 #include "platform/widgets/layout/LayoutControl.h"
 #include "platform/widgets/tableview/GridDataController.h"
 #include "platform/widgets/tableview/GridTableView.h"
@@ -22,7 +23,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -30,7 +30,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -226,7 +225,18 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
             }
         }
         view->SetPrinting(false);
-        view->SetFilterText(AFilterText.trimmed());
+        const QString filter = AFilterText.trimmed();
+        view->SetFilterText(filter);
+        // A dictionary closed since its last lookup (new parameters) or never opened shows
+        // its rows now, also when the text did not change and so ran no filter.
+        if (!ACustomData->Table()->Active()) {
+            if (ACustomData->FilterFromServer()) {
+                view->DoServerFilter(filter);
+            } else {
+                view->DataQuery();
+                view->DoLocalFilter(filter);
+            }
+        }
         FocusVisibleRow();
 
         m_dataViewItem->SetControl(view);
@@ -250,27 +260,17 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
                    Qt::WindowMaximizeButtonHint);
     resize(m_popupSize);
     bool chosen = false;
-    // From here until the modal run ends, keys typed into the field that opened the lookup
-    // continue the filter text.
-    struct CatchKeys
-    {
-        TDictIMEDialog* dialog;
-        explicit CatchKeys(TDictIMEDialog* d) : dialog(d)
-        {
-            dialog->m_catchKeys = true;
-            qApp->installEventFilter(dialog);
-        }
-        ~CatchKeys()
-        {
-            qApp->removeEventFilter(dialog);
-            dialog->m_catchKeys = false;
-        }
-    };
     try {
-        CatchKeys catcher(this);
+        // From here until the modal run ends, keys typed into the field that opened the
+        // lookup continue the filter text.
+        QPointer<TDictIMEDialog> self(this);
+        TTypeAhead typeAhead(this, [self]() -> QWidget* {
+            return self && self->m_dataView && self->m_dataView->FilterEdit()
+                       ? self->m_dataView->FilterEdit()->LineEdit()
+                       : nullptr;
+        });
         // Keys typed while the lookup was being prepared wait in the queue for the field's
-        // window, which the dialog blocks once shown (the window system's keys for a blocked
-        // window are dropped): they are taken before it shows.
+        // window: they are taken before the dialog shows.
         QCoreApplication::processEvents();
         chosen = Execute();
     } catch (...) {
@@ -309,58 +309,6 @@ void TDictIMEDialog::DoDialogShow(QObject* Sender)
             at.setY(std::max(work.top(), grid->viewport()->mapToGlobal(cell.topLeft()).y() - size.height()));
     }
     MoveFrameTo(this, at, grid);
-}
-
-bool TDictIMEDialog::IsOwnReceiver(QObject* AReceiver) const
-{
-    auto* widget = qobject_cast<QWidget*>(AReceiver);
-    if (!widget) {
-        auto* window = qobject_cast<QWindow*>(AReceiver);
-        if (!window)
-            return true; // neither a widget nor a window: nothing typed into a field
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->windowHandle() == window)
-                widget = top;
-        if (!widget)
-            return true;
-    }
-    // Parents across windows: a menu or drop-down of the dialog belongs to it.
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (w == this)
-            return true;
-    return false;
-}
-
-bool TDictIMEDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (!m_catchKeys || IsOwnReceiver(watched))
-        return TBaseDialog::eventFilter(watched, event);
-    QLineEdit* line = m_dataView && m_dataView->FilterEdit() ? m_dataView->FilterEdit()->LineEdit() : nullptr;
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Typed into the field (or its window) before the dialog had the focus: the key goes
-        // on in the filter edit, where it would have gone had the dialog had the focus.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (line) {
-            QKeyEvent replay(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
-                             ushort(key->count()));
-            QCoreApplication::sendEvent(line, &replay);
-        }
-        return true;
-    }
-    case QEvent::ShortcutOverride:
-        // No shortcut of the field's window fires on a letter of the filter text: the key
-        // comes as a plain key press, which goes to the filter edit above.
-        event->accept();
-        return true;
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        return true; // the lookup is modal, also before the dialog shows
-    default:
-        return TBaseDialog::eventFilter(watched, event);
-    }
 }
 
 void TDictIMEDialog::resizeEvent(QResizeEvent* event)

@@ -9,10 +9,9 @@
 // the dialog is kept per dictionary in the user settings ("PopupWidth_", "PopupHeight_" in
 // the section of the dictionary's logical name).
 //
-// Keys typed between the letter that opened a modal lookup and the dialog taking the focus
-// still go to the field or grid they were typed into (or its window, which the dialog
-// blocks); while the lookup runs they go on, in order, into the filter edit instead, and
-// clicks outside the dialog are dropped as its modality drops them.
+// A modal lookup runs under a TTypeAhead: keys typed between the letter that opened it and
+// the dialog taking the focus go on, in order, into the filter edit, and the dialog does not
+// block the field's window (whose keys would be dropped) but drops its clicks itself.
 
 #include "framework/App_Class/views/BaseDialog.h"
 #include "framework/App_Class/views/PopupEditors.h"
@@ -89,8 +88,6 @@ protected:
     void BuildDialog() override;
     void DoDialogShow(QObject* Sender) override;
     void resizeEvent(QResizeEvent* event) override;
-    // The application's keys and clicks meant for other windows while a modal lookup runs.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TViewKind
@@ -106,8 +103,6 @@ private:
     void WidenToColumns(TcxGridDBTableView* AView);
     void SaveSizes();
     void ApplyChosenRow();
-    // Whether the receiver of an event is this dialog or a widget or window inside it.
-    bool IsOwnReceiver(QObject* AReceiver) const;
 
     std::vector<TViewKind> m_viewKinds;
     QHash<QString, QPointer<TCustomDataView>> m_views;
@@ -119,7 +114,6 @@ private:
     QPointer<QWidget> m_sender;
     bool m_busy = false;
     bool m_trackSize = false;
-    bool m_catchKeys = false;
     QString m_sizeSection;
     QSize m_popupSize{480, 320};
 };

@@ -19,11 +19,13 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -472,6 +474,54 @@ TEST_F(AgeDialogTest, ChosenAgeWritesTheBirthDateIntoTheFirstReceiver)
         dialog->DialogCancelClick();
     });
     EXPECT_FALSE(dialog->DoModalDialog(info, QString()));
+    EXPECT_EQ(table.FieldByName("Birthday")->AsDateTime().date(), today.addDays(-14610));
+}
+
+TEST_F(AgeDialogTest, DigitsTypedFastAfterTheOpeningOneAllGoIntoTheAge)
+{
+    da::TDADataTable table;
+    da::TDADataSource source(nullptr, &table);
+    table.AddField(QStringLiteral("Birthday"), TDADataType::datDateTime);
+    table.Open();
+    table.Append();
+    table.Post();
+    table.FieldByName("Birthday")->CustomAttributes().SetLines({QStringLiteral("PopupEditor=AgeIME")});
+
+    TPopupEditorWrapper wrapper;
+    TcxDBTextEdit edit;
+    auto* info = wrapper.WrapDataControl(&edit, edit.Properties(), table.FieldByName("Birthday"), &source);
+    ASSERT_TRUE(info && info->Wrapped());
+    auto* dialog = dynamic_cast<TAgeIMEDialog*>(info->PopupEditor());
+    ASSERT_NE(dialog, nullptr);
+    const QDate today(2026, 12, 15);
+    dialog->SetTodaySource([today] { return today; });
+    edit.show();
+    QApplication::setActiveWindow(&edit);
+    edit.InnerControl()->setFocus();
+    Settle();
+
+    // "7" opens the dialog (and is dropped); "4" waits in the queue; "0" comes from the window
+    // system to the field's window while the dialog shows.
+    int ageSeen = -1;
+    QWindow* fieldWindow = edit.windowHandle();
+    ASSERT_NE(fieldWindow, nullptr);
+    RunAnswered([&](QWidget*) {
+        QTest::keyClick(fieldWindow, '0');
+        ageSeen = dialog->SpinEdit()->value();
+        dialog->DialogOKClick();
+    });
+    for (const char digit : {'7', '4'}) {
+        const int key = Qt::Key_0 + (digit - '0');
+        const QString text(QLatin1Char{digit});
+        QCoreApplication::postEvent(edit.InnerControl(),
+                                    new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(edit.InnerControl(),
+                                    new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    }
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(rtl::ModalSeam::History().size(), 1) << "one dialog for the whole burst";
+    EXPECT_EQ(ageSeen, 40);
     EXPECT_EQ(table.FieldByName("Birthday")->AsDateTime().date(), today.addDays(-14610));
 }
 
