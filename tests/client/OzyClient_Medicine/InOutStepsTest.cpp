@@ -38,6 +38,12 @@ protected:
         const auto& history = rtl::ModalSeam::History();
         return history.isEmpty() ? QString() : history.last().text;
     }
+    // The answer Enter gives to the last question.
+    QMessageBox::StandardButton LastDefault()
+    {
+        const auto& history = rtl::ModalSeam::History();
+        return history.isEmpty() ? QMessageBox::NoButton : history.last().defaultButton;
+    }
     static QString Logged(const QString& text, int code)
     {
         return QStringLiteral(" %1 %2 %3").arg(LogTypeName(mtInfo)).arg(code).arg(text);
@@ -82,6 +88,7 @@ TEST_P(InOutSteps, TheApplicantSubmitsARequisition)
     Answer(QMessageBox::No);
     list->DoSubmit();
     EXPECT_EQ(LastQuestion(), question);
+    EXPECT_EQ(LastDefault(), QMessageBox::Yes);
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 0);
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), 0);
     EXPECT_TRUE(LogSince(from).isEmpty()) << LogSince(from).join('\n').toStdString();
@@ -127,6 +134,7 @@ TEST_P(InOutSteps, TheAcceptOfficeAcceptsWhatItGives)
     Answer(QMessageBox::No);
     list->DoAccept();
     EXPECT_EQ(LastQuestion(), accept);
+    EXPECT_EQ(LastDefault(), QMessageBox::Yes);
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 1);
     EXPECT_TRUE(LogSince(from).isEmpty());
     from = LogCount();
@@ -166,6 +174,7 @@ TEST_P(InOutSteps, AColleagueOfTheApplyingOfficeSignsForIt)
     Answer(QMessageBox::No);
     list->DoReceive();
     EXPECT_EQ(LastQuestion(), QStringLiteral("确定签收吗？"));
+    EXPECT_EQ(LastDefault(), QMessageBox::Yes);
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 10);
     EXPECT_TRUE(LogSince(from).isEmpty());
     Answer(QMessageBox::Yes);
@@ -213,6 +222,7 @@ TEST_P(InOutSteps, ADirectBillOffersOneCaptionedStepAndAFailingOneChangesNothing
     EXPECT_EQ(rtl::ModalSeam::History().first().text,
               QStringLiteral("确定提交") + id +
                   QStringLiteral("出入库业务吗？\r\n\r\n系统将执行出入库操作，并且无法撤销，请仔细核对."));
+    EXPECT_EQ(rtl::ModalSeam::History().first().defaultButton, QMessageBox::Yes);
     EXPECT_EQ(rtl::ModalSeam::History().last().caption, QStringLiteral("警告"));
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 0);
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), 0);
