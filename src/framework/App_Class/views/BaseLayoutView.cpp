@@ -11,6 +11,8 @@
 #include "platform/widgets/controls/EnterKeyFilter.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -131,6 +133,59 @@ void TBaseLayoutView::FocusNextControl()
     TEnterKeyFilter::FocusNext(this);
 }
 
+namespace {
+
+// Sits on the focused control for the one key press that follows an accepted shortcut
+// override: presses the button instead of letting the control type the key.
+class TMnemonicPress : public QObject
+{
+    Q_OBJECT
+public:
+    TMnemonicPress(QWidget* AControl, QAbstractButton* AButton, const QKeySequence& AKey)
+        : QObject(AControl), m_button(AButton), m_key(AKey)
+    {
+        AControl->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::FocusOut)
+            return false;
+        deleteLater();
+        if (event->type() == QEvent::FocusOut || KeySequenceOf(static_cast<QKeyEvent*>(event)) != m_key)
+            return false;
+        if (m_button && m_button->isEnabled())
+            m_button->click();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> m_button;
+    QKeySequence m_key;
+};
+
+} // namespace
+
+bool TBaseLayoutView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence key = KeySequenceOf(static_cast<QKeyEvent*>(event));
+        QWidget* focused = QApplication::focusWidget();
+        if (!key.isEmpty() && focused && isAncestorOf(focused)) {
+            for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+                if (button->window() == window() && button->isVisible() && button->isEnabled() &&
+                    QKeySequence::mnemonic(button->text()) == key) {
+                    new TMnemonicPress(focused, button, key);
+                    event->accept();
+                    return true;
+                }
+            }
+        }
+    }
+    return TBaseView::event(event);
+}
+
 void TBaseLayoutView::keyPressEvent(QKeyEvent* event)
 {
     const QKeySequence key = KeySequenceOf(event);
@@ -195,3 +250,5 @@ void TBaseLayoutViewPluginManager::PluginOperation(TBaseOperation* AOperation)
         group->CreateItem(control);
     }
 }
+
+#include "BaseLayoutView.moc"
