@@ -38,10 +38,6 @@ protected:
     TBaseViewPluginManager* CreatePluginManager() override;
     // A key press no control of the view took is offered to the views embedded in it.
     void keyPressEvent(QKeyEvent* event) override;
-    // While the focus is inside the view, the mnemonic of one of its own buttons ("确定(&Q)")
-    // wins over a window shortcut on the same key (the main window's Alt+Q): two shortcuts on
-    // one key would fire neither.
-    bool event(QEvent* event) override;
     // Client-aligned: the layout control fills the view; otherwise it keeps its own size
     // at the top left.
     void SetViewLayoutClientAligned(bool AValue);
