@@ -51,7 +51,8 @@ protected:
             return QStringLiteral("(no column)");
         da::TDAField* field = list->HeaderData()->Table()->FieldByName(QStringLiteral("InOutState"));
         return column->Caption() + QLatin1Char(':') +
-               EditDisplayText(column->Properties(), field, list->HeaderData()->AsVariant(QStringLiteral("InOutState")));
+               EditDisplayText(column->Properties(), field,
+                               list->HeaderData()->AsVariant(QStringLiteral("InOutState")));
     }
     // The answer Enter gives to the last question.
     QMessageBox::StandardButton LastDefault()

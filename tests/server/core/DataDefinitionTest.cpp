@@ -127,8 +127,10 @@ TEST(DataDefinitions, VisibleColumnsAreCaptionedForUsers)
     for (const ServiceDefinition& s : d.Services())
         for (const TableDefinition& t : s.Tables)
             for (const FieldDefinition& f : t.Fields)
-                if (f.Schema.Visible && f.Schema.DisplayLabel.endsWith(QLatin1String("ID"), Qt::CaseInsensitive))
-                    bare << t.Name + QLatin1Char('.') + f.Schema.Name + QLatin1Char('=') + f.Schema.DisplayLabel;
+                if (f.Schema.Visible &&
+                    f.Schema.DisplayLabel.endsWith(QLatin1String("ID"), Qt::CaseInsensitive))
+                    bare << t.Name + QLatin1Char('.') + f.Schema.Name + QLatin1Char('=') +
+                                f.Schema.DisplayLabel;
     EXPECT_TRUE(bare.isEmpty()) << bare.join(QStringLiteral(", ")).toStdString();
 }
 

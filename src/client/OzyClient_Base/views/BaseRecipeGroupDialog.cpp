@@ -199,7 +199,8 @@ bool TBaseRecipeGroupDialog::eventFilter(QObject* watched, QEvent* event)
     if (rows && watched == rows->Site() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !(key->modifiers() & ~Qt::KeypadModifier) && rows->Site()->state() != QAbstractItemView::EditingState) {
+            !(key->modifiers() & ~Qt::KeypadModifier) &&
+            rows->Site()->state() != QAbstractItemView::EditingState) {
             // A refused choice is shown as any error; the dialog stays open.
             rtl::GuardedCall(this, [this] { SelectAndContinue(); });
             return true;

@@ -56,7 +56,10 @@ class TViewMnemonics : public QObject
 {
     Q_OBJECT
 public:
-    explicit TViewMnemonics(QWidget* AView) : QObject(AView), m_view(AView) { AView->installEventFilter(this); }
+    explicit TViewMnemonics(QWidget* AView) : QObject(AView), m_view(AView)
+    {
+        AView->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

@@ -302,7 +302,8 @@ TEST_P(ClinCashierViewTest, ATenCharacterNumberIsAnOutpatientNumberAnyOtherACard
         EXPECT_EQ(feeVoice.calls, QStringList{QStringLiteral("ShowPatient:") + c.Opened});
     }
     // A number nobody registered under is said so, and the patient on screen stays.
-    script.Answers[QStringLiteral("Pro_Clin_Hook_ClinID_ByCard")] = Output(QStringLiteral("ClinID"), QString());
+    script.Answers[QStringLiteral("Pro_Clin_Hook_ClinID_ByCard")] =
+        Output(QStringLiteral("ClinID"), QString());
     feeVoice.calls.clear();
     const QString shown = view->Reg()->GetClinID();
     const QString caption = view->RecMasterView()->ViewGroup()->Caption();

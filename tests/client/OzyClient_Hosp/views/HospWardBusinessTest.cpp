@@ -764,7 +764,8 @@ TEST_F(HospWardBusinessTest, ABabyTakesTheMothersNumberBedAndName)
         seen << baby->AsString(QStringLiteral("HospID")) << baby->AsString(QStringLiteral("BedID"))
              << baby->AsString(QStringLiteral("BabyName"));
         // Shown modally, the view closes on Esc.
-        if (TAction* close = view->CloseAction(); close && close->shortcut() == QKeySequence(Qt::Key_Escape)) {
+        if (TAction* close = view->CloseAction();
+            close && close->shortcut() == QKeySequence(Qt::Key_Escape)) {
             close->trigger();
             seen << QString::number(view->ModalResult());
         }
