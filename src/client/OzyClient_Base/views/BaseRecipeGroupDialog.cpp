@@ -195,12 +195,12 @@ void TBaseRecipeGroupDialog::DoDialogOK(QObject* Sender)
 
 bool TBaseRecipeGroupDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // An open cell editor takes its own keys: only the list's own Enter picks.
     TcxGridDBTableView* rows = m_groupView ? m_groupView->MasterView()->TableView() : nullptr;
     if (rows && watched == rows->Site() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !(key->modifiers() & ~Qt::KeypadModifier) &&
-            rows->Site()->state() != QAbstractItemView::EditingState) {
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
             // A refused choice is shown as any error; the dialog stays open.
             rtl::GuardedCall(this, [this] { SelectAndContinue(); });
             return true;
