@@ -329,49 +329,6 @@ TEST_F(Form, OpenDropDownTakesEnterToChoose)
     EXPECT_EQ(Focused(), age->InnerControl()) << "a closed combo moves on";
 }
 
-TEST_F(Form, EnterInTheListThatTypingDroppedDownTakesTheMatchAndMovesOn)
-{
-    auto* combo = Add<TcxDBComboBox>(QStringLiteral("Name"));
-    auto* age = Add<TcxDBSpinEdit>(QStringLiteral("Age"));
-    TcxComboBoxProperties props;
-    props.Items = {QStringLiteral("女"), QStringLiteral("男"), QStringLiteral("男童")};
-    props.DropDownListStyle = TcxEditDropDownListStyle::lsEditList;
-    props.ImmediateDropDown = true;
-    combo->ApplyProperties(props);
-    Show();
-    struct Case
-    {
-        const char* Name;
-        int Downs; // rows stepped in the list before Enter
-        QString Chosen;
-    };
-    const Case cases[] = {
-        {"the typed text", 0, QStringLiteral("男")},
-        {"a row of the list", 2, QStringLiteral("男童")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        combo->setFocus();
-        QLineEdit* line = combo->ComboBox()->lineEdit();
-        line->clear();
-        QTest::keyClicks(line, QStringLiteral("男"));
-        QWidget* list = combo->ComboBox()->completer()->popup();
-        ASSERT_TRUE(list->isVisible()) << "typing drops the matches down";
-        for (int i = 0; i < c.Downs; ++i)
-            QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(list->isVisible());
-        ASSERT_EQ(Focused(), age->InnerControl()) << "Enter moved on";
-        // The next keys belong to the next field, not to the combo ("男35").
-        QTest::keyClick(age->InnerControl(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(age->InnerControl(), QStringLiteral("35"));
-        EXPECT_EQ(combo->Text(), c.Chosen);
-        EXPECT_EQ(table.FieldByName(QStringLiteral("Name"))->AsString(), c.Chosen);
-        EXPECT_EQ(table.FieldByName(QStringLiteral("Age"))->AsInteger(), 35);
-    }
-}
-
 TEST_F(Form, RadioAndCheckGroupsStoreValuesAndStates)
 {
     auto* sex = Add<TcxDBRadioGroup>(QStringLiteral("Sex"));

@@ -1,7 +1,6 @@
 #include "platform/widgets/dbeditors/DBComboEdits.h"
 
 #include "platform/gui/Colors.h"
-#include "platform/widgets/controls/EnterKeyFilter.h"
 #include "platform/widgets/dbeditors/DBEditSupport.h"
 
 #include <QAbstractItemView>
@@ -9,7 +8,6 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFontComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 using dbedit::SameValue;
@@ -68,28 +66,12 @@ void TcxDBComboBox::DoApplyProperties()
         completer->setCompletionMode(Props()->ImmediateDropDown ? QCompleter::PopupCompletion
                                                                 : QCompleter::InlineCompletion);
         m_combo->setCompleter(completer);
-        completer->popup()->installEventFilter(this);
         if (!m_combo->lineEdit()->property("_ozyHooked").toBool()) {
             m_combo->lineEdit()->setProperty("_ozyHooked", true);
             connect(m_combo->lineEdit(), &QLineEdit::textEdited, this, [this] { UserChanged(); });
         }
     }
     m_combo->setCurrentIndex(-1);
-}
-
-bool TcxDBComboBox::eventFilter(QObject* watched, QEvent* event)
-{
-    const QCompleter* completer = m_combo->completer();
-    if (!completer || watched != completer->popup())
-        return TcxDBComboBoxBase::eventFilter(watched, event);
-    // The completion list hands its keys to the combo past the form's filter.
-    if (event->type() == QEvent::KeyPress && completer->popup()->isVisible()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !(key->modifiers() & ~Qt::KeypadModifier))
-            TEnterKeyFilter::MoveOnFrom(this);
-    }
-    return false;
 }
 
 void TcxDBComboBox::ShowValue(const Variant& value, bool)

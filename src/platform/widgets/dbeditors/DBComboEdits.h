@@ -19,16 +19,12 @@ protected:
     class QComboBox* m_combo;
 };
 
-// An editable list drops its matches down while typing (ImmediateDropDown): Enter there takes
-// the match and moves on, as Enter does in any editor of a form; the list opened on purpose
-// (F4, the button) keeps the Enter that chooses.
 class TcxDBComboBox : public TcxDBComboBoxBase
 {
     Q_OBJECT
     OZY_DB_EDIT_COMMON(TcxDBComboBox, TcxComboBoxProperties)
 protected:
     bool PostsOnExit() const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class TcxDBImageComboBox : public TcxDBComboBoxBase
