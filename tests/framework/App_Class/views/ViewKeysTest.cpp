@@ -152,8 +152,9 @@ TEST_F(MainWindowFixture, TheViewsOwnButtonWinsItsMnemonicWhileTheViewHasTheFocu
         active->edit->clear();
         Press(c.Focus(), QKeySequence(Qt::ALT | Qt::Key_Q));
         EXPECT_EQ(oks, c.Oks);
-        if (c.Closes >= 0) // outside the view the key is Qt's (ambiguous there), not the view's
+        if (c.Closes >= 0) { // outside the view the key is Qt's (ambiguous there), not the view's
             EXPECT_EQ(closes, c.Closes);
+        }
         EXPECT_TRUE(active->edit->text().isEmpty()) << "the key is not typed";
     }
     ok->setEnabled(false);
