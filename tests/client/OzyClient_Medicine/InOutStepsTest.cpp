@@ -8,6 +8,11 @@
 
 #include "framework/App_Function/views/FunctionDialogs.h"
 
+#include "platform/dataaccess/DAField.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
+#include "platform/widgets/tableview/GridColumn.h"
+#include "platform/widgets/tableview/GridTableView.h"
+
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 
@@ -37,6 +42,23 @@ protected:
     {
         const auto& history = rtl::ModalSeam::History();
         return history.isEmpty() ? QString() : history.last().text;
+    }
+    // What the list's state column shows for the current bill.
+    static QString StateShown(TcvInOutMaster* list)
+    {
+        TcxGridColumn* column = list->TableView()->GetColumnByFieldName(QStringLiteral("InOutState"));
+        if (!column)
+            return QStringLiteral("(no column)");
+        da::TDAField* field = list->HeaderData()->Table()->FieldByName(QStringLiteral("InOutState"));
+        return column->Caption() + QLatin1Char(':') +
+               EditDisplayText(column->Properties(), field,
+                               list->HeaderData()->AsVariant(QStringLiteral("InOutState")));
+    }
+    // The answer Enter gives to the last question.
+    QMessageBox::StandardButton LastDefault()
+    {
+        const auto& history = rtl::ModalSeam::History();
+        return history.isEmpty() ? QMessageBox::NoButton : history.last().defaultButton;
     }
     static QString Logged(const QString& text, int code)
     {
@@ -82,6 +104,7 @@ TEST_P(InOutSteps, TheApplicantSubmitsARequisition)
     Answer(QMessageBox::No);
     list->DoSubmit();
     EXPECT_EQ(LastQuestion(), question);
+    EXPECT_EQ(LastDefault(), QMessageBox::Yes);
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 0);
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), 0);
     EXPECT_TRUE(LogSince(from).isEmpty()) << LogSince(from).join('\n').toStdString();
@@ -96,6 +119,7 @@ TEST_P(InOutSteps, TheApplicantSubmitsARequisition)
     EXPECT_EQ(LastQuestion(), question);
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 1);
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), 1);
+    EXPECT_EQ(StateShown(list), QStringLiteral("状态:已提交")) << "the state shows its name";
     EXPECT_FALSE(header->Table()->HasChanges()) << "the mirrored state is no pending change";
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT PlanQuan FROM Med_InOutDetail WHERE InOutID = ?"), {id}).toDouble(),
@@ -127,6 +151,7 @@ TEST_P(InOutSteps, TheAcceptOfficeAcceptsWhatItGives)
     Answer(QMessageBox::No);
     list->DoAccept();
     EXPECT_EQ(LastQuestion(), accept);
+    EXPECT_EQ(LastDefault(), QMessageBox::Yes);
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 1);
     EXPECT_TRUE(LogSince(from).isEmpty());
     from = LogCount();
@@ -134,6 +159,7 @@ TEST_P(InOutSteps, TheAcceptOfficeAcceptsWhatItGives)
     list->DoAccept();
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 10);
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), 10);
+    EXPECT_EQ(StateShown(list), QStringLiteral("状态:已执行"));
     EXPECT_FALSE(header->Table()->HasChanges());
     EXPECT_DOUBLE_EQ(StockOf(QStringLiteral("4101"), item), storeBefore - 3.0)
         << "the saved actual quantity moved";
@@ -166,6 +192,7 @@ TEST_P(InOutSteps, AColleagueOfTheApplyingOfficeSignsForIt)
     Answer(QMessageBox::No);
     list->DoReceive();
     EXPECT_EQ(LastQuestion(), QStringLiteral("确定签收吗？"));
+    EXPECT_EQ(LastDefault(), QMessageBox::Yes);
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 10);
     EXPECT_TRUE(LogSince(from).isEmpty());
     Answer(QMessageBox::Yes);
@@ -173,6 +200,7 @@ TEST_P(InOutSteps, AColleagueOfTheApplyingOfficeSignsForIt)
     const int received = ServerState(QStringLiteral("Med"), id);
     EXPECT_NE(received, 10);
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), received) << "the procedure's NewState";
+    EXPECT_EQ(StateShown(list), QStringLiteral("状态:已完成"));
     EXPECT_EQ(header->AsString(QStringLiteral("ReceiveOpID")), QStringLiteral("yf03"));
     EXPECT_EQ(header->AsDateTime(QStringLiteral("ReceiveTime")),
               QDateTime(QDate::currentDate(), QTime(0, 0)));
@@ -213,6 +241,7 @@ TEST_P(InOutSteps, ADirectBillOffersOneCaptionedStepAndAFailingOneChangesNothing
     EXPECT_EQ(rtl::ModalSeam::History().first().text,
               QStringLiteral("确定提交") + id +
                   QStringLiteral("出入库业务吗？\r\n\r\n系统将执行出入库操作，并且无法撤销，请仔细核对."));
+    EXPECT_EQ(rtl::ModalSeam::History().first().defaultButton, QMessageBox::Yes);
     EXPECT_EQ(rtl::ModalSeam::History().last().caption, QStringLiteral("警告"));
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 0);
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), 0);

@@ -119,6 +119,21 @@ TEST(DataDefinitions, BuiltInSystemService)
     EXPECT_EQ(schema.FindCommand(QStringLiteral("Pro_Demo_Calc"))->Params.size(), 8u);
 }
 
+TEST(DataDefinitions, VisibleColumnsAreCaptionedForUsers)
+{
+    // A column a user sees is titled in words ("项目编码"), never by its key's name ("项目ID").
+    const DataDefinitions d = DataDefinitions::BuiltIn();
+    QStringList bare;
+    for (const ServiceDefinition& s : d.Services())
+        for (const TableDefinition& t : s.Tables)
+            for (const FieldDefinition& f : t.Fields)
+                if (f.Schema.Visible &&
+                    f.Schema.DisplayLabel.endsWith(QLatin1String("ID"), Qt::CaseInsensitive))
+                    bare << t.Name + QLatin1Char('.') + f.Schema.Name + QLatin1Char('=') +
+                                f.Schema.DisplayLabel;
+    EXPECT_TRUE(bare.isEmpty()) << bare.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST(DataDefinitions, HandlerTablesQuotesAndDefaults)
 {
     DataDefinitions d;

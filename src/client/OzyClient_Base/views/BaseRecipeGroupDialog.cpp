@@ -4,11 +4,16 @@
 #include "framework/App_DevExpress/views/DevExpressModule.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ui/Application.h"
 #include "platform/widgets/controls/CheckComboBox.h"
+#include "platform/widgets/controls/EnterKeyFilter.h"
 #include "platform/widgets/dbeditors/EditProperties.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 
 namespace {
 
@@ -60,6 +65,11 @@ void TBaseRecipeGroupDialog::BuildDialog()
     m_groupView->SetIsEmbedded(true);
     m_groupView->setMinimumSize(800, 600);
     m_groupView->MasterView()->OnDoubleClickView = [this](QObject*) { SelectAndContinue(); };
+    // Enter on a row picks it as a double click does; the focus stays on the list.
+    if (TcxGridDBTableView* rows = m_groupView->MasterView()->TableView()) {
+        TEnterKeyFilter::SetKeepsEnter(rows->Site(), [] { return true; });
+        rows->Site()->installEventFilter(this);
+    }
 
     TdxLayoutItem* view = DialogGroup()->CreateItem(m_groupView);
     view->SetShowCaption(false);
@@ -181,6 +191,22 @@ void TBaseRecipeGroupDialog::DoDialogOK(QObject* Sender)
 {
     CheckChoice();
     TBaseDialog::DoDialogOK(Sender);
+}
+
+bool TBaseRecipeGroupDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // An open cell editor takes its own keys: only the list's own Enter picks.
+    TcxGridDBTableView* rows = m_groupView ? m_groupView->MasterView()->TableView() : nullptr;
+    if (rows && watched == rows->Site() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            // A refused choice is shown as any error; the dialog stays open.
+            rtl::GuardedCall(this, [this] { SelectAndContinue(); });
+            return true;
+        }
+    }
+    return TBaseDialog::eventFilter(watched, event);
 }
 
 void TBaseRecipeGroupDialog::SelectAndContinue()

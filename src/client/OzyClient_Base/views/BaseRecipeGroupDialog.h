@@ -59,7 +59,7 @@ public:
     // The insurance checks alone, for a recipe type ID: raises their message or returns.
     static void CheckInsurance(const QString& ARecTypeID, int AExtendSign, int AYBExtendSign);
 
-    // Double click: check, then OnSelected; the dialog stays open.
+    // Double click or Enter on a row of the list: check, then OnSelected; the dialog stays open.
     void SelectAndContinue();
     // "空白处方": no prescription chosen, the current row remembered for the next Execute.
     void DoBlankRecipe();
@@ -69,6 +69,7 @@ public:
 protected:
     void BuildDialog() override;
     void DoDialogOK(QObject* Sender) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int m_mode;

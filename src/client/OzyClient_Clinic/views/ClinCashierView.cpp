@@ -86,6 +86,9 @@ void TClinCashierView::EnterNumber(const QString& AText)
     } else {
         clinID = ClinService()->HookClinIDByCard(QString(), AText, 0);
     }
+    // A number nobody registered under is said so; the patient on screen stays.
+    if (clinID.trimmed().isEmpty() && !AText.trimmed().isEmpty())
+        throw rtl::Exception(QStringLiteral("门诊号/就诊卡 %1 不存在").arg(AText.trimmed()));
     OpenPatient(clinID);
 }
 

@@ -52,7 +52,8 @@ public:
     void ClearPatient();
     // The charge action ("普通收费").
     void Charge();
-    // Enter in the number edit with this text.
+    // Enter in the number edit with this text; a number that finds no registration raises
+    // "门诊号/就诊卡 <text> 不存在" and leaves the patient shown.
     void EnterNumber(const QString& AText);
 
     void OpenPatientToday(const QString& ANumber) override;

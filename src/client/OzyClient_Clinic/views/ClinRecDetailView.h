@@ -42,7 +42,8 @@ public:
 
     // The edit action's test and a prescription that is not herbal.
     virtual bool CanAdjustDays();
-    // A current line whose record number is above 1 / below the record count.
+    // Lines that may be edited and a current line whose record number is above 1 / below the
+    // record count.
     virtual bool CanMoveUp();
     virtual bool CanMoveDown();
 

@@ -274,6 +274,13 @@ TcvHospBaby::TcvHospBaby(QObject* AOwner) : TTableGridDataView(AOwner) {}
 
 TcvHospBaby::~TcvHospBaby() = default;
 
+void TcvHospBaby::DoInitView()
+{
+    // Shown modally: Esc closes it, as every modal view.
+    m_closeAction = AddCloseAction();
+    TTableGridDataView::DoInitView();
+}
+
 void TcvHospBaby::BuildView()
 {
     TTableGridDataView::BuildView();

@@ -145,17 +145,21 @@ public:
 
     QString HospID() const { return m_hospID; }
     TCustomDataView* Mother() const { return m_mother; }
+    // "关闭" (Esc): the view is shown modally.
+    TAction* CloseAction() const { return m_closeAction; }
     // The mother is the current patient of AHost; her babies are queried.
     void SetMother(TCustomDataView* AHost);
     void DataQuery() override;
 
 protected:
+    void DoInitView() override;
     void BuildView() override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void StampNewBaby();
 
+    TAction* m_closeAction = nullptr;
     QString m_hospID;
     QPointer<TCustomDataView> m_mother;
     QPointer<TCustomData> m_babyData;

@@ -11,11 +11,86 @@
 #include "platform/widgets/controls/EnterKeyFilter.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
-TBaseLayoutView::TBaseLayoutView(QObject* AOwner) : TBaseView(AOwner) {}
+namespace {
+
+// Sits on the focused control for the one key press that follows an accepted shortcut
+// override: presses the button instead of letting the control type the key.
+class TMnemonicPress : public QObject
+{
+    Q_OBJECT
+public:
+    TMnemonicPress(QWidget* AControl, QAbstractButton* AButton, const QKeySequence& AKey)
+        : QObject(AControl), m_button(AButton), m_key(AKey)
+    {
+        AControl->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::FocusOut)
+            return false;
+        deleteLater();
+        if (event->type() == QEvent::FocusOut || KeySequenceOf(static_cast<QKeyEvent*>(event)) != m_key)
+            return false;
+        if (m_button && m_button->isEnabled())
+            m_button->click();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> m_button;
+    QKeySequence m_key;
+};
+
+// While the focus is inside the view, the mnemonic of one of its own buttons ("确定(&Q)") wins
+// over a window shortcut on the same key (the main window's Alt+Q): two shortcuts on one key
+// would fire neither. The override reaches the view on its way up from the focused control.
+class TViewMnemonics : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TViewMnemonics(QWidget* AView) : QObject(AView), m_view(AView)
+    {
+        AView->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_view || event->type() != QEvent::ShortcutOverride)
+            return false;
+        const QKeySequence key = KeySequenceOf(static_cast<QKeyEvent*>(event));
+        QWidget* focused = QApplication::focusWidget();
+        if (key.isEmpty() || !focused || !m_view->isAncestorOf(focused))
+            return false;
+        for (QAbstractButton* button : m_view->findChildren<QAbstractButton*>()) {
+            if (button->window() == m_view->window() && button->isVisible() && button->isEnabled() &&
+                QKeySequence::mnemonic(button->text()) == key) {
+                new TMnemonicPress(focused, button, key);
+                event->accept();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_view;
+};
+
+} // namespace
+
+TBaseLayoutView::TBaseLayoutView(QObject* AOwner) : TBaseView(AOwner)
+{
+    new TViewMnemonics(this);
+}
 
 TBaseLayoutView::~TBaseLayoutView() = default;
 
@@ -195,3 +270,5 @@ void TBaseLayoutViewPluginManager::PluginOperation(TBaseOperation* AOperation)
         group->CreateItem(control);
     }
 }
+
+#include "BaseLayoutView.moc"

@@ -13,9 +13,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,9 +34,14 @@ public:
     TReportPreviewDialog(const TReportComponent& report, std::shared_ptr<report::TPrinterList> printers,
                          const QString& printer)
     {
-        setWindowTitle(report.ReportName());
+        // Titled for the user: the template's name without its file kind ("门诊普通发票").
+        setWindowTitle(QFileInfo(report.ReportName()).completeBaseName());
         setWindowFlag(Qt::WindowMaximizeButtonHint);
-        resize(960, 720);
+        // Within the screen, frame included (a 1366 x 768 screen too).
+        QSize size(960, 720);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableSize() - QSize(40, 80));
+        resize(size);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_preview = new report::TReportPreview(this);

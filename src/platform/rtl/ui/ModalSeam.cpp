@@ -114,6 +114,7 @@ QMessageBox::StandardButton ModalSeam::MessageBox(const QString& text, const QSt
     request.text = text;
     request.icon = icon;
     request.buttons = buttons;
+    request.defaultButton = defaultButton;
     ModalAnswer answer;
     bool refused;
     if (Take(request, answer, refused))

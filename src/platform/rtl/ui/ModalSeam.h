@@ -22,6 +22,8 @@ struct ModalRequest
     QString caption;
     QString text; // message text, input prompt
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    // Message: the button Enter presses (NoButton: the box's own choice).
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString value;             // input default, file name or folder
     QString filter;            // file dialogs: Qt filter string

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace testsupport;
 using ozyserver::DatabaseKind;
@@ -346,6 +347,21 @@ TEST_P(RecipeGroupViews, SelectAndContinueHandsTheChoiceOverAndStaysOpen)
     dialog->ContinueButton()->click();
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("8"), QStringLiteral("9")}));
     EXPECT_EQ(dialog->ModalResult(), mrNone);
+
+    // Enter on a row of the list picks it as the double click does, and the list keeps the focus.
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QWidget* rows = dialog->GroupView()->MasterView()->TableView()->Site();
+    ASSERT_TRUE(dialog->GroupMaster()->Locate(QStringLiteral("GroupID"), 8));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chosen, (QStringList{QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("8")}));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), rows);
+    EXPECT_EQ(dialog->ModalResult(), mrNone);
+    dialog->hide();
 }
 
 TEST_P(RecipeGroupViews, TheButtonsCaptionsAndSizeOfEachMode)

@@ -301,6 +301,18 @@ TEST_P(ClinCashierViewTest, ATenCharacterNumberIsAnOutpatientNumberAnyOtherACard
         EXPECT_EQ(view->NumberEdit()->text(), c.Edit);
         EXPECT_EQ(feeVoice.calls, QStringList{QStringLiteral("ShowPatient:") + c.Opened});
     }
+    // A number nobody registered under is said so, and the patient on screen stays.
+    script.Answers[QStringLiteral("Pro_Clin_Hook_ClinID_ByCard")] =
+        Output(QStringLiteral("ClinID"), QString());
+    feeVoice.calls.clear();
+    const QString shown = view->Reg()->GetClinID();
+    const QString caption = view->RecMasterView()->ViewGroup()->Caption();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(ErrorOf([&view] { view->EnterNumber(QStringLiteral("X0000001")); }),
+              QStringLiteral("门诊号/就诊卡 X0000001 不存在"));
+    EXPECT_EQ(view->Reg()->GetClinID(), shown);
+    EXPECT_EQ(view->RecMasterView()->ViewGroup()->Caption(), caption);
+    EXPECT_TRUE(feeVoice.calls.isEmpty());
 }
 
 TEST_P(ClinCashierViewTest, PaymentsThroughTheTerminalReduceTheCashToPay)

@@ -528,6 +528,57 @@ TEST_F(HospWardBusinessTest, ACancelledChoiceOrANoEndsATransferStepWithoutACall)
     }
 }
 
+TEST_F(HospWardBusinessTest, EachWardQuestionOffersItsOwnDefaultAnswer)
+{
+    // Enter on a question takes its default: only the transfer application defaults to No.
+    struct Case
+    {
+        const char* Question;
+        int Sign;
+        QMessageBox::StandardButton Default;
+        std::function<void(HospWardBusinessTest&)> Run;
+    };
+    const Case cases[] = {
+        {"确定申请转科吗?", 1, QMessageBox::No,
+         [](auto& t) {
+             AnswerDictionary(QStringLiteral("OfficeID"), QStringLiteral("2002"));
+             AnswerQuestion(false);
+             t.Transfer()->Apply();
+         }},
+        {"确定取消转科吗?", 2, QMessageBox::Yes,
+         [](auto& t) {
+             AnswerQuestion(false);
+             t.Transfer()->CancelChange();
+         }},
+        {"确定审核出院?", 3, QMessageBox::Yes,
+         [](auto& t) {
+             AnswerQuestion(false);
+             t.OutCheck()->AuditDischarge();
+         }},
+        {"确定召回患者?", 10, QMessageBox::Yes,
+         [](auto& t) {
+             AnswerQuestion(false);
+             t.OutCheck()->Recall();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Question);
+        WardList({PatientRow(kHospID, QStringLiteral("2001"), c.Sign, 1)}, kHospID);
+        InOutList({PatientRow(kHospID, QStringLiteral("2001"), c.Sign, 1)}, kHospID);
+        Forget();
+        c.Run(*this);
+        QList<rtl::ModalRequest> questions;
+        for (const rtl::ModalRequest& request : rtl::ModalSeam::History())
+            if (request.kind == rtl::ModalKind::Message)
+                questions << request;
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions.first().text, QString::fromUtf8(c.Question));
+        EXPECT_EQ(questions.first().buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(questions.first().defaultButton, c.Default);
+        EXPECT_TRUE(Sent().isEmpty());
+    }
+}
+
 TEST_F(HospWardBusinessTest, ATransferGoesToSignTwoAndBackToOneWhenCancelledAndAFailureKeepsTheSign)
 {
     TcvHospPatient* list = WardList({PatientRow(kHospID, QStringLiteral("2001"), 1, 1)}, kHospID);
@@ -712,11 +763,17 @@ TEST_F(HospWardBusinessTest, ABabyTakesTheMothersNumberBedAndName)
         TCustomData* baby = view->ViewData();
         seen << baby->AsString(QStringLiteral("HospID")) << baby->AsString(QStringLiteral("BedID"))
              << baby->AsString(QStringLiteral("BabyName"));
+        // Shown modally, the view closes on Esc.
+        if (TAction* close = view->CloseAction();
+            close && close->shortcut() == QKeySequence(Qt::Key_Escape)) {
+            close->trigger();
+            seen << QString::number(view->ModalResult());
+        }
         return {QDialog::Rejected, {}};
     });
     Misc()->RegisterBaby();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("母婴登记"), kHospID, kHospID, QStringLiteral("B07"),
-                                 QStringLiteral("李四之子")}));
+                                 QStringLiteral("李四之子"), QString::number(dvmrCancel)}));
     EXPECT_EQ(where, QStringLiteral("HospID='2026000001'")) << "the mother's babies only";
     EXPECT_EQ(Misc()->BabyView()->Mother(), View<TcvHospPatient>(QStringLiteral("hosp_patient")));
 }

@@ -5,10 +5,14 @@
 
 #include "platform/widgets/layout/LayoutControl.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -116,6 +120,48 @@ TEST_F(MainWindowFixture, AViewPassesKeysToTheViewsEmbeddedInIt)
     chart->hide();
     Press(active->edit, QKeySequence(Qt::Key_F7));
     EXPECT_EQ(chart->runs, 1) << "a hidden embedded view is not asked";
+}
+
+TEST_F(MainWindowFixture, TheViewsOwnButtonWinsItsMnemonicWhileTheViewHasTheFocus)
+{
+    // The main window's 关闭视图 and a view's "确定(&Q)" share Alt+Q.
+    int closes = 0, oks = 0;
+    auto* close = new QAction(QStringLiteral("关闭视图"), &window);
+    close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Q));
+    window.addAction(close);
+    QObject::connect(close, &QAction::triggered, [&closes] { ++closes; });
+    auto* ok = new QPushButton(QStringLiteral("确定(&Q)"), active);
+    active->ViewLayout()->CreateItem(ok);
+    QObject::connect(ok, &QPushButton::clicked, [&oks] { ++oks; });
+    Settle();
+    ASSERT_TRUE(ok->isVisible());
+    struct Case
+    {
+        const char* Name;
+        std::function<QWidget*()> Focus;
+        int Oks, Closes;
+    };
+    const Case cases[] = {
+        {"in the view's edit", [this] { return static_cast<QWidget*>(active->edit); }, 1, 0},
+        {"on the view's button", [ok] { return static_cast<QWidget*>(ok); }, 1, 0},
+        {"in the main window's bar", [this] { return static_cast<QWidget*>(barEdit); }, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        oks = closes = 0;
+        active->edit->clear();
+        Press(c.Focus(), QKeySequence(Qt::ALT | Qt::Key_Q));
+        EXPECT_EQ(oks, c.Oks);
+        if (c.Closes >= 0) { // outside the view the key is Qt's (ambiguous there), not the view's
+            EXPECT_EQ(closes, c.Closes);
+        }
+        EXPECT_TRUE(active->edit->text().isEmpty()) << "the key is not typed";
+    }
+    ok->setEnabled(false);
+    oks = closes = 0;
+    Press(active->edit, QKeySequence(Qt::ALT | Qt::Key_Q));
+    EXPECT_EQ(oks, 0);
+    EXPECT_EQ(closes, 1) << "a disabled button leaves the key to the window";
 }
 
 TEST(ViewKeys, KeySequenceOfAPress)

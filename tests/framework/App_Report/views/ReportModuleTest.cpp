@@ -198,7 +198,7 @@ TEST_F(ModuleTest, ThePreviewFollowsTheSettingsAndNamesTheExport)
         EXPECT_FALSE(preview.ToolVisible(report::TPreviewTool::Export));
         EXPECT_TRUE(preview.ToolVisible(report::TPreviewTool::Print));
         EXPECT_TRUE(preview.ToolVisible(report::TPreviewTool::Find));
-        EXPECT_EQ(preview.window()->windowTitle(), QStringLiteral("发票.fr3"));
+        EXPECT_EQ(preview.window()->windowTitle(), QStringLiteral("发票")) << "no file kind in the title";
     });
     PrintInvoice(true);
     EXPECT_TRUE(m_module->frxReport()->PreviewOptions().AllowEdit);

@@ -108,7 +108,7 @@ TEST_P(ClinicTemplatesTest, SlipAndVouchersShowTheirRecords)
           QStringLiteral("挂号费：2.00"), QStringLiteral("诊查费：18.00"), QStringLiteral("合计：20.00"),
           QStringLiteral("金额（大写）：") + Capitals("20"), QStringLiteral("支付方式：微信"),
           QStringLiteral("挂号员：挂号员甲")},
-         {}},
+         {QStringLiteral("学号：")}},
         {"slip of a student paying cash",
          slip,
          {QStringLiteral("ClinID")},
