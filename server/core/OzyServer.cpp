@@ -7,6 +7,7 @@
 #include "core/ServerErrors.h"
 #include "services/Services.h"
 
+#include "platform/dataaccess/DAWhereText.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QDir>
@@ -98,6 +99,8 @@ void OzyServer::Open()
         m_settings.ServerName.isEmpty() ? QSysInfo::machineHostName() : m_settings.ServerName;
     RegisterLoginServices(m_dispatcher, *m_accounts, m_throttle, name);
     m_data = std::make_unique<DataServices>(*m_db);
+    m_data->SetWhereNodeBudget(
+        da::WhereNodeBudget(qint64(std::max(1, m_settings.Transport.MaxDecodedMiB)) << 20));
     m_data->AddDefinitions(definitions);
     ServiceContext context{*m_data, m_dispatcher, m_settings, m_serviceObjects};
     for (const ServiceModule& service : BuiltInServices())
