@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace ozyserver {
 
@@ -156,6 +157,8 @@ private:
     QHash<QString, ProcedureHandler> m_procedures;
     QHash<QString, TableRule> m_tableRules; // by lower-case name
     int m_whereNodeBudget = da::WhereNodeBudget(qint64(64) << 20);
+    // UpdateData's writers on SQLite take their turn here before SQLite's write lock.
+    std::mutex m_sqliteWriters;
 };
 
 } // namespace ozyserver

@@ -83,16 +83,27 @@ protected:
         db.Exec(QStringLiteral("CREATE TABLE Test_Log (Line VARCHAR(40))"));
         db.Exec(QStringLiteral("INSERT INTO Test_Item (ItemID, ItemName, Price) VALUES (1, '挂号费', 5)"));
         db.Exec(QStringLiteral("INSERT INTO Test_Item (ItemID, ItemName, Price) VALUES (2, '诊查费', 10)"));
+        ServeTestTables();
+    }
 
+    void ServeTestTables()
+    {
         ozyserver::DataDefinitions definitions = ozyserver::DataDefinitions::BuiltIn();
         definitions.LoadText(QStringLiteral("test.def"), QString::fromUtf8(kDefinitions));
-        ozyserver::CheckDefinitions(definitions, db);
+        ozyserver::CheckDefinitions(definitions, m_server->GetDatabase());
         m_server->GetDataServices().AddDefinitions(definitions);
 
         m_service.ServiceName = System;
         m_service.Message = &m_client->Message();
         m_service.Channel = m_channel.get();
         m_adapter.SetRemoteService(&m_service);
+    }
+
+    // The server started again on the same database with other settings.
+    void RestartServer(const ozyserver::ServerSettings& settings)
+    {
+        StartServer(settings);
+        ServeTestTables();
     }
 
     // A nurse whose only access code is "20" (which holds "2010" as its prefix), and a clerk
@@ -623,6 +634,41 @@ TEST_P(DataServiceTest, HandlerTableTakesItsParameters)
     }
     t->Params().FindParam(QStringLiteral("QueryFlag"))->Value = 9;
     EXPECT_THROW(m_adapter.Fill(*t), remoting::EROException);
+}
+
+// SQLite's own busy wait is cut to a millisecond here: writers that relied on it met
+// "database is locked" under twenty at once (and, with its usual ten seconds, now and then).
+TEST_P(DataServiceTest, TwentyWorkstationsInsertingAtOnceNeverMeetALock)
+{
+    if (GetParam() == DatabaseKind::SQLite) {
+        ozyserver::ServerSettings s = m_settings;
+        s.Database.Options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=1");
+        RestartServer(s);
+    }
+    constexpr int Workstations = 20;
+    constexpr int Rows = 40;
+    ConcurrentClients clients(*m_server, Workstations);
+    clients.Run([](ConcurrentClient& c) {
+        TDADataTable notes;
+        notes.SetLogicalName(QStringLiteral("Test_Note"));
+        notes.SetDataAdapter(&c.Adapter);
+        notes.SetRemoteUpdateOptions(TDARemoteUpdateOption::ruoOnPost);
+        c.Adapter.FillSchema(notes);
+        notes.SetMaxRecords(0);
+        c.Adapter.Fill(notes);
+        for (int i = 0; i < Rows; ++i) {
+            notes.Append();
+            notes.FieldByName(QStringLiteral("Body"))
+                ->SetAsString(QStringLiteral("%1-%2").arg(c.OpID).arg(i));
+            notes.Post();
+        }
+    });
+    EXPECT_EQ(clients.Errors(), QStringList());
+    QSqlQuery q = m_server->GetDatabase().Exec(
+        QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT Body), COUNT(DISTINCT NoteID) FROM Test_Note"));
+    ASSERT_TRUE(q.next());
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(q.value(column).toInt(), Workstations * Rows) << column;
 }
 
 namespace {
