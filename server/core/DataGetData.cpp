@@ -5,6 +5,7 @@
 
 #include "platform/dataaccess/DAWhereText.h"
 #include "platform/remoting/Codec.h"
+#include "platform/rtl/HeapTuning.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -20,6 +21,28 @@ namespace ozyserver {
 using da::TDADataType;
 
 namespace {
+
+// What large where trees took (their nodes, SQL and compiled statements) is freed with the
+// request, but the heap, tuned to keep freed blocks for the large reads, would hold it for
+// good: from this many nodes on, it goes back to the system when the request is done.
+constexpr int WhereNodesToReturnMemory = 8192;
+
+class TReturnMemory
+{
+public:
+    TReturnMemory(const int& budget, const int& left) : m_budget(budget), m_left(left) {}
+    ~TReturnMemory()
+    {
+        if (m_budget - m_left >= WhereNodesToReturnMemory)
+            rtl::ReturnFreedMemory();
+    }
+    TReturnMemory(const TReturnMemory&) = delete;
+    TReturnMemory& operator=(const TReturnMemory&) = delete;
+
+private:
+    const int& m_budget;
+    const int& m_left;
+};
 
 std::vector<da::TDARowStreamColumn> StreamColumns(const TableDefinition& t)
 {
@@ -153,7 +176,7 @@ void SqliteRows(QSqlDatabase& connection, const da::TDABoundSql& select,
 } // namespace
 
 void DataServices::TableRows(const ServiceDefinition& s, const da::TDATableRequest& request,
-                             const CallerInfo& caller, QByteArray& out)
+                             const CallerInfo& caller, QByteArray& out, int& whereNodes)
 {
     const TableDefinition* t = s.FindTable(request.LogicalName);
     if (!t)
@@ -184,8 +207,13 @@ void DataServices::TableRows(const ServiceDefinition& s, const da::TDATableReque
     }
     da::TDABoundSql select;
     try {
+        da::TDAWhereClause where = request.Where;
+        if (!where.Expression() && !where.Text().isEmpty()) {
+            where.SetExpression(da::ParseWhereText(where.Text(), whereNodes));
+            whereNodes -= da::WhereNodeCount(where.Expression());
+        }
         // A sub-select reads another table: it needs that table's read right too.
-        select = BuildSelectSql(s, *t, params, request.Where, request.MaxRecords, SqlDialect(m_db.Kind()),
+        select = BuildSelectSql(s, *t, params, where, request.MaxRecords, SqlDialect(m_db.Kind()),
                                 [&caller](const TableDefinition& other) {
                                     RequireRight(caller, other.Rights.Read, Right::Read, QStringLiteral("表"),
                                                  other.Name);
@@ -221,12 +249,19 @@ QByteArray DataServices::GetData(const QString& service, const QStringList& tabl
                                  const QByteArray& requestBytes, const CallerInfo& caller)
 {
     const ServicePtr s = Find(service);
+    int whereNodes = m_whereNodeBudget;
+    // Declared before the requests, so it runs once they are gone, whatever the way out.
+    const TReturnMemory returnMemory(m_whereNodeBudget, whereNodes);
     std::vector<da::TDATableRequest> requests;
+    da::TDAWireLimits limits;
+    limits.MaxWhereNodes = m_whereNodeBudget;
     try {
-        requests = da::DecodeTableRequests(requestBytes);
+        requests = da::DecodeTableRequests(requestBytes, limits);
     } catch (const da::EDAWireError& e) {
         Refuse(QStringLiteral("请求格式错误: %1").arg(e.Message()));
     }
+    for (const auto& r : requests)
+        whereNodes -= da::WhereNodeCount(r.Where.Expression());
     // Tables named without a request of their own get all their rows.
     for (const QString& name : tableNames) {
         const bool asked = std::any_of(requests.begin(), requests.end(), [&](const da::TDATableRequest& r) {
@@ -246,7 +281,7 @@ QByteArray DataServices::GetData(const QString& service, const QStringList& tabl
         // The stream goes straight after its length, which is filled in when it is known.
         const qsizetype at = out.size();
         out.append(8, '\0');
-        TableRows(*s, r, caller, out);
+        TableRows(*s, r, caller, out, whereNodes);
         const quint64 len = qToLittleEndian(quint64(out.size() - at - 8));
         std::memcpy(out.data() + at, &len, 8);
     }

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace ozyserver {
 
@@ -117,6 +118,10 @@ public:
     // The database the services read and write, for methods of a service's own.
     Database& GetDatabase() { return m_db; }
 
+    // The nodes the where trees and texts of one GetData may hold together
+    // (da::WhereNodeBudget of the request's decoded-size budget).
+    void SetWhereNodeBudget(int nodes) { m_whereNodeBudget = nodes; }
+
     // Registers the data-service methods of every service with the dispatcher.
     void RegisterMethods(remoting::Dispatcher& dispatcher);
 
@@ -131,8 +136,9 @@ private:
     using ServicePtr = std::shared_ptr<const ServiceDefinition>;
     ServicePtr Find(const QString& service) const;
     // Appends the table's row stream to out.
+    // A where text is parsed here and takes its nodes from whereNodes, the request's nodes left.
     void TableRows(const ServiceDefinition& s, const da::TDATableRequest& request, const CallerInfo& caller,
-                   QByteArray& out);
+                   QByteArray& out, int& whereNodes);
     // Writes the change's row into the table's change log (LogDeltaChange); `applied` is the
     // change's result, with what the server wrote.
     void LogChange(QSqlDatabase& db, const TableDefinition& table, const da::TDADelta& delta,
@@ -150,6 +156,9 @@ private:
     QHash<QString, TableHandler> m_tableHandlers;
     QHash<QString, ProcedureHandler> m_procedures;
     QHash<QString, TableRule> m_tableRules; // by lower-case name
+    int m_whereNodeBudget = da::WhereNodeBudget(qint64(64) << 20);
+    // UpdateData's writers on SQLite take their turn here before SQLite's write lock.
+    std::mutex m_sqliteWriters;
 };
 
 } // namespace ozyserver

@@ -332,11 +332,17 @@ QByteArray DataServices::UpdateData(const QString& service, const QByteArray& de
     }
 
     std::vector<da::TDAChangeResult> results;
+    // SQLite lets one writer in at a time, and its busy handler is no queue: among many writers
+    // one that has waited long polls seldom and can lose to newcomers until its busy timeout
+    // ends in "database is locked". The server's writers queue here instead, and each takes
+    // SQLite's lock with its transaction's first statement (core/WriteLock.h), waiting there
+    // only for writers outside this path; a rule, which reads before it writes, needs that too.
+    std::unique_lock<std::mutex> turn;
+    if (m_db.Kind() == DatabaseKind::SQLite)
+        turn = std::unique_lock(m_sqliteWriters);
     try {
         m_db.InTransaction([&](QSqlDatabase& db) {
-            // A rule reads before the write: on SQLite the lock comes first (core/WriteLock.h).
-            if (rule)
-                HoldWriteLock(db);
+            HoldWriteLock(db);
             for (const auto& change : delta.Changes) {
                 bool written = false;
                 results.push_back(

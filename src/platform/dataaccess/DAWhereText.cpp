@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -163,6 +164,9 @@ class TParser
 {
 public:
     explicit TParser(const QString& text) : m_tokens(Tokenize(text)) {}
+
+    // Words, the end not counted: every node takes at least one.
+    int Words() const { return int(m_tokens.size()) - 1; }
 
     TDAWhereExpressionPtr ParseAll()
     {
@@ -827,7 +831,13 @@ public:
 class TTreeScan
 {
 public:
-    explicit TTreeScan(const QByteArray& bytes) : m_bytes(bytes) {}
+    TTreeScan(const QByteArray& bytes, int maxNodes = WhereMaxNodes)
+        : m_bytes(bytes), m_maxNodes(std::min(maxNodes, WhereMaxNodes))
+    {
+    }
+
+    // The nodes counted by Check().
+    int NodeCount() const { return m_nodes; }
 
     void Check()
     {
@@ -938,8 +948,8 @@ private:
         for (;;) {
             if (open.size() + 1 > std::size_t(WhereMaxDepth))
                 Refuse(QStringLiteral("条件层次过深(最多 %1 层)").arg(WhereMaxDepth));
-            if (++m_nodes > WhereMaxNodes)
-                Refuse(QStringLiteral("条件节点过多(最多 %1 个)").arg(WhereMaxNodes));
+            if (++m_nodes > m_maxNodes)
+                Refuse(QStringLiteral("条件节点过多(最多 %1 个)").arg(std::max(m_maxNodes, 0)));
             const qsizetype at = m_pos;
             const quint8 kind = U8();
             if (kind > quint8(K::SubSelect)) // a missing child (NoNode) included
@@ -1014,6 +1024,7 @@ private:
     }
 
     const QByteArray& m_bytes;
+    const int m_maxNodes;
     qsizetype m_pos = 0;
     int m_nodes = 0;
     std::size_t m_memory = 0;
@@ -1025,9 +1036,9 @@ class TReader
 public:
     explicit TReader(const QByteArray& bytes) : m_bytes(bytes) {}
 
+    // Call after the bytes passed a TTreeScan.
     TDAWhereExpressionPtr ReadAll()
     {
-        TTreeScan(m_bytes).Check();
         if (U8() != quint8(EncodingMagic))
             Malformed(0);
         const quint8 version = U8();
@@ -1222,12 +1233,21 @@ private:
 
 TDAWhereExpressionPtr ParseWhereText(const QString& text)
 {
+    return ParseWhereText(text, WhereMaxNodes);
+}
+
+TDAWhereExpressionPtr ParseWhereText(const QString& text, int maxNodes)
+{
     if (text.size() > WhereTextMaxLength)
         Refuse(
             QStringLiteral("条件文本过长: %1 个字符(最多 %2 个)").arg(text.size()).arg(WhereTextMaxLength));
     if (rtl::Trim(text).isEmpty())
         return nullptr;
     TParser parser(text);
+    if (parser.Words() > maxNodes)
+        Refuse(QStringLiteral("条件文本过长: %1 个词(最多 %2 个)")
+                   .arg(parser.Words())
+                   .arg(std::max(maxNodes, 0)));
     auto e = parser.ParseAll();
     if (WhereDepth(e) > WhereMaxDepth)
         Refuse(QStringLiteral("条件层次过深(最多 %1 层)").arg(WhereMaxDepth));
@@ -1308,12 +1328,44 @@ QByteArray EncodeWhere(const TDAWhereExpressionPtr& expression)
 
 TDAWhereExpressionPtr DecodeWhere(const QByteArray& bytes)
 {
+    TTreeScan(bytes).Check();
     return TReader(bytes).ReadAll();
+}
+
+TDAWhereExpressionPtr DecodeWhere(const QByteArray& bytes, int& nodeBudget)
+{
+    TTreeScan scan(bytes, nodeBudget);
+    scan.Check();
+    nodeBudget -= scan.NodeCount();
+    return TReader(bytes).ReadAll();
+}
+
+int WhereNodeBudget(qint64 maxDecodedBytes)
+{
+    return int(
+        std::clamp(maxDecodedBytes / WhereNodeCost, qint64(WhereMinNodeBudget), qint64(WhereMaxNodes)));
 }
 
 std::size_t WhereTreeMemoryBudget(qsizetype encodedBytes)
 {
     return WhereTreeMemoryBase + WhereTreeMemoryPerByte * std::size_t(std::max<qsizetype>(encodedBytes, 0));
+}
+
+int WhereNodeCount(const TDAWhereExpressionPtr& expression)
+{
+    int nodes = 0;
+    std::vector<const TDAWhereExpression*> pending;
+    if (expression)
+        pending.push_back(expression.get());
+    while (!pending.empty()) {
+        const TDAWhereExpression* e = pending.back();
+        pending.pop_back();
+        ++nodes;
+        for (const auto& i : e->Items)
+            if (i)
+                pending.push_back(i.get());
+    }
+    return nodes;
 }
 
 int WhereDepth(const TDAWhereExpressionPtr& expression)

@@ -34,10 +34,23 @@ inline constexpr std::size_t WhereTreeMemoryBase = std::size_t(1) << 20;
 inline constexpr std::size_t WhereTreeMemoryPerByte = 64;
 std::size_t WhereTreeMemoryBudget(qsizetype encodedBytes);
 
+// What a node costs a server that runs it: built, written as SQL with its bound value and
+// compiled by the database, a node takes a few hundred bytes; the where trees and texts of
+// one request are charged WhereNodeCost a node against the request's decoded-size budget, so
+// that requests running at once cannot hold much more than their budgets between them.
+inline constexpr qint64 WhereNodeCost = 1024;
+// The nodes the where trees and texts of one request may hold together for that budget: at
+// least WhereMinNodeBudget, at most WhereMaxNodes.
+inline constexpr int WhereMinNodeBudget = 4096;
+int WhereNodeBudget(qint64 maxDecodedBytes);
+
 // Parses a where text; an empty or blank text gives a null pointer (no condition).
 // Raises EDAWhereError. Names are not checked here: the server resolves them against the
 // logical table when it generates SQL.
 TDAWhereExpressionPtr ParseWhereText(const QString& text);
+// The same for a text from outside: a text of more than maxNodes words (every node takes at
+// least one word) is refused before any node is built.
+TDAWhereExpressionPtr ParseWhereText(const QString& text, int maxNodes);
 
 // The tree as where text in the grammar (keywords lower case, minimal parentheses), so
 // that ParseWhereText(WhereToText(e)) is the same tree. A null pointer gives "".
@@ -57,8 +70,14 @@ QByteArray EncodeWhere(const TDAWhereExpressionPtr& expression);
 // (depth, nodes, size, memory); the bounds are checked before any node is built, and
 // EncodeWhere refuses a tree over them too. Names are not checked, as for a parsed text.
 TDAWhereExpressionPtr DecodeWhere(const QByteArray& bytes);
+// The same within a budget of nodes shared by several trees: a tree of more nodes than
+// nodeBudget is refused before any node is built, else its nodes are taken from the budget.
+TDAWhereExpressionPtr DecodeWhere(const QByteArray& bytes, int& nodeBudget);
 
 // The tree's depth (a leaf is 1), counted without recursion.
 int WhereDepth(const TDAWhereExpressionPtr& expression);
+// The tree's nodes as its encoding counts them (a node shared by several places once for
+// each), counted without recursion.
+int WhereNodeCount(const TDAWhereExpressionPtr& expression);
 
 } // namespace da

@@ -12,6 +12,11 @@ namespace rtl {
 // Programs call it first thing in main; it returns false where the C library refuses.
 bool KeepLargeBlocksOnHeap();
 
+// Hands the memory freed in every arena of the heap back to the system. It takes a few
+// milliseconds on a large heap: call it after a rare request that built much more than usual
+// (which the heap would otherwise keep for good), not after every one.
+void ReturnFreedMemory();
+
 // Asks the system for huge pages (2 MiB) for the whole huge pages inside [data, data + size),
 // a large buffer about to be filled for the first time: it then faults once per 2 MiB instead
 // of once per 4 KiB, which on a virtual machine is most of the cost of filling it. Does nothing

@@ -172,6 +172,83 @@ TEST(WhereTreeBounds, TreesAtTheBoundsAreAccepted)
     }
 }
 
+TEST(WhereTreeBounds, TreesOfOneRequestShareItsNodeBudget)
+{
+    // Taken in turn from one budget of 1,000 nodes, refused ones taking nothing.
+    struct Step
+    {
+        int nodes;
+        int left;      // the budget afterwards
+        QString error; // empty: accepted
+    };
+    const Step steps[] = {
+        {600, 400, {}},
+        {401, 400, QStringLiteral("条件节点过多(最多 400 个)")},
+        {400, 0, {}},
+        {3, 0, QStringLiteral("条件节点过多(最多 0 个)")},
+    };
+    int budget = 1000;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.nodes);
+        const QByteArray bytes = InNulls(step.nodes - 3);
+        g_allocatedBytes = 0;
+        g_counting = true;
+        QString error;
+        int nodes = 0;
+        try {
+            nodes = WhereNodeCount(DecodeWhere(bytes, budget));
+        } catch (const EDAWhereError& e) {
+            error = e.Message();
+        }
+        g_counting = false;
+        EXPECT_EQ(Std(error), Std(step.error));
+        EXPECT_EQ(budget, step.left);
+        if (error.isEmpty())
+            EXPECT_EQ(nodes, step.nodes);
+        else
+            EXPECT_LT(g_allocatedBytes.load(), std::size_t(64) * 1024);
+    }
+}
+
+TEST(WhereTreeBounds, NodeBudgetFollowsTheDecodedSizeBudget)
+{
+    const struct
+    {
+        qint64 decodedBytes;
+        int nodes;
+    } cases[] = {
+        {qint64(64) << 20, 65'536},         {qint64(1) << 20, WhereMinNodeBudget}, {0, WhereMinNodeBudget},
+        {qint64(256) << 20, WhereMaxNodes}, {qint64(4) << 30, WhereMaxNodes},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WhereNodeBudget(c.decodedBytes), c.nodes) << c.decodedBytes;
+}
+
+TEST(WhereTreeBounds, TextWithMoreWordsThanNodesLeftIsRefusedBeforeParsing)
+{
+    // "ItemID in (1, 2, 3)" is nine words and six nodes.
+    const QString text = QStringLiteral("ItemID in (1, 2, 3)");
+    const struct
+    {
+        int maxNodes;
+        QString error;
+    } cases[] = {
+        {9, {}},
+        {8, QStringLiteral("条件文本过长: 9 个词(最多 8 个)")},
+        {0, QStringLiteral("条件文本过长: 9 个词(最多 0 个)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxNodes);
+        QString error;
+        try {
+            EXPECT_EQ(WhereNodeCount(ParseWhereText(text, c.maxNodes)), 6);
+        } catch (const EDAWhereError& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(Std(error), Std(c.error));
+    }
+}
+
 TEST(WhereTreeBounds, EncodingRefusesWhatDecodingWould)
 {
     using E = TDAWhereExpression;

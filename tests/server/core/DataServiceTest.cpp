@@ -1,17 +1,22 @@
 // The data services end to end: a client table on the remote adapter against the server in
 // process, on each database kind.
 
+#include "tests/server/support/ConcurrentClients.h"
 #include "tests/server/support/ServerFixture.h"
 #include "tests/server/support/TestHashers.h"
 
 #include "core/DataQuery.h"
 #include "core/DataService.h"
 #include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DAWhereText.h"
 #include "platform/dataaccess/remote/DARemoteDataAdapter.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/RemoteService.h"
 
+#include <QFile>
 #include <QSqlQuery>
+
+#include <cstring>
 
 namespace dataservicetest {
 
@@ -78,16 +83,27 @@ protected:
         db.Exec(QStringLiteral("CREATE TABLE Test_Log (Line VARCHAR(40))"));
         db.Exec(QStringLiteral("INSERT INTO Test_Item (ItemID, ItemName, Price) VALUES (1, '挂号费', 5)"));
         db.Exec(QStringLiteral("INSERT INTO Test_Item (ItemID, ItemName, Price) VALUES (2, '诊查费', 10)"));
+        ServeTestTables();
+    }
 
+    void ServeTestTables()
+    {
         ozyserver::DataDefinitions definitions = ozyserver::DataDefinitions::BuiltIn();
         definitions.LoadText(QStringLiteral("test.def"), QString::fromUtf8(kDefinitions));
-        ozyserver::CheckDefinitions(definitions, db);
+        ozyserver::CheckDefinitions(definitions, m_server->GetDatabase());
         m_server->GetDataServices().AddDefinitions(definitions);
 
         m_service.ServiceName = System;
         m_service.Message = &m_client->Message();
         m_service.Channel = m_channel.get();
         m_adapter.SetRemoteService(&m_service);
+    }
+
+    // The server started again on the same database with other settings.
+    void RestartServer(const ozyserver::ServerSettings& settings)
+    {
+        StartServer(settings);
+        ServeTestTables();
     }
 
     // A nurse whose only access code is "20" (which holds "2010" as its prefix), and a clerk
@@ -618,6 +634,128 @@ TEST_P(DataServiceTest, HandlerTableTakesItsParameters)
     }
     t->Params().FindParam(QStringLiteral("QueryFlag"))->Value = 9;
     EXPECT_THROW(m_adapter.Fill(*t), remoting::EROException);
+}
+
+// SQLite's own busy wait is cut to a millisecond here: writers that relied on it met
+// "database is locked" under twenty at once (and, with its usual ten seconds, now and then).
+TEST_P(DataServiceTest, TwentyWorkstationsInsertingAtOnceNeverMeetALock)
+{
+    if (GetParam() == DatabaseKind::SQLite) {
+        ozyserver::ServerSettings s = m_settings;
+        s.Database.Options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=1");
+        RestartServer(s);
+    }
+    constexpr int Workstations = 20;
+    constexpr int Rows = 40;
+    ConcurrentClients clients(*m_server, Workstations);
+    clients.Run([](ConcurrentClient& c) {
+        TDADataTable notes;
+        notes.SetLogicalName(QStringLiteral("Test_Note"));
+        notes.SetDataAdapter(&c.Adapter);
+        notes.SetRemoteUpdateOptions(TDARemoteUpdateOption::ruoOnPost);
+        c.Adapter.FillSchema(notes);
+        notes.SetMaxRecords(0);
+        c.Adapter.Fill(notes);
+        for (int i = 0; i < Rows; ++i) {
+            notes.Append();
+            notes.FieldByName(QStringLiteral("Body"))
+                ->SetAsString(QStringLiteral("%1-%2").arg(c.OpID).arg(i));
+            notes.Post();
+        }
+    });
+    EXPECT_EQ(clients.Errors(), QStringList());
+    QSqlQuery q = m_server->GetDatabase().Exec(
+        QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT Body), COUNT(DISTINCT NoteID) FROM Test_Note"));
+    ASSERT_TRUE(q.next());
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(q.value(column).toInt(), Workstations * Rows) << column;
+}
+
+namespace {
+
+// This process's resident memory now, and at its highest since ResetPeakMemory, in bytes.
+qint64 StatusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+qint64 ResidentBytes()
+{
+    return StatusBytes("VmRSS:");
+}
+qint64 PeakResidentBytes()
+{
+    return StatusBytes("VmHWM:");
+}
+bool ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// "NoteID in (null, null, ...)" of the given nodes: the in, the field, the list and its items.
+// Each null is one byte on the wire, the cheapest node to send.
+TDAWhereExpressionPtr InNulls(int nodes)
+{
+    using E = TDAWhereExpression;
+    std::vector<TDAWhereExpressionPtr> items(std::size_t(nodes - 3), E::NewNull());
+    return E::NewBinary(TDABinaryOperator::dboIn, E::NewField({}, QStringLiteral("NoteID")),
+                        E::NewList(std::move(items)));
+}
+
+} // namespace
+
+// Sixteen workstations send where trees at once: the largest a request may hold, then the
+// largest the grammar allows. The server's memory stays within a few hundred MiB, and what
+// the trees took goes back to the system afterwards.
+TEST_P(DataServiceTest, LargestWhereTreesFromSixteenWorkstationsKeepTheServerMemoryBounded)
+{
+    constexpr int Workstations = 16;
+    constexpr qint64 MiB = 1 << 20;
+    const int budget = WhereNodeBudget(qint64(m_settings.Transport.MaxDecodedMiB) * MiB);
+    ASSERT_GT(budget, 10'000);
+    ASSERT_LT(budget, WhereMaxNodes - 4);
+    ConcurrentClients clients(*m_server, Workstations);
+    auto fill = [&clients](const TDAWhereExpressionPtr& where) {
+        clients.Run([&where](ConcurrentClient& c) {
+            TDADataTable notes;
+            notes.SetLogicalName(QStringLiteral("Test_Note"));
+            notes.SetDataAdapter(&c.Adapter);
+            c.Adapter.FillSchema(notes);
+            notes.Where().SetExpression(where);
+            c.Adapter.Fill(notes);
+        });
+        return clients.Errors();
+    };
+    // Every workstation's thread, connection and statement cache exist before the count.
+    ASSERT_EQ(fill(InNulls(100)), QStringList());
+    const TDAWhereExpressionPtr atBudget = InNulls(budget);
+    const TDAWhereExpressionPtr atCap = InNulls(WhereMaxNodes - 4);
+    const qint64 before = ResidentBytes();
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(ResetPeakMemory());
+
+    EXPECT_EQ(fill(atBudget), QStringList());
+    const qint64 atBudgetPeak = PeakResidentBytes() - before;
+    const QStringList refused = fill(atCap);
+    ASSERT_EQ(refused.size(), Workstations);
+    for (const QString& e : refused)
+        EXPECT_TRUE(e.contains(QStringLiteral("条件节点过多(最多 %1 个)").arg(budget))) << e.toStdString();
+    const qint64 peak = PeakResidentBytes() - before;
+    const qint64 after = ResidentBytes() - before;
+    RecordProperty("MemoryBeforeMiB", int(before / MiB));
+    RecordProperty("PeakOverItMiB", int(peak / MiB));
+    RecordProperty("AfterOverItMiB", int(after / MiB));
+    // Measured on SQLite: 280 MiB at most, 114 MiB left after (the workstations' own threads
+    // and connections end after the server's last request gave its memory back).
+    EXPECT_LT(atBudgetPeak, 384 * MiB);
+    EXPECT_LT(peak, 384 * MiB);
+    EXPECT_LT(after, 192 * MiB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DataServiceTest,

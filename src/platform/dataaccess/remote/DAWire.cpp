@@ -359,6 +359,7 @@ std::vector<TDATableRequest> DecodeTableRequests(const QByteArray& bytes, const 
     r.Header(kRequestMagic, "table request");
     std::vector<TDATableRequest> out;
     const int n = r.Count(limits.MaxItems, 13);
+    int whereNodes = limits.MaxWhereNodes;
     for (int i = 0; i < n; ++i) {
         TDATableRequest q;
         q.LogicalName = r.Str();
@@ -388,7 +389,7 @@ std::vector<TDATableRequest> DecodeTableRequests(const QByteArray& bytes, const 
             try {
                 // The request outlives the decoding: the tree is read in place.
                 const QByteArray tree = QByteArray::fromRawData(r.Take(qsizetype(n)), qsizetype(n));
-                q.Where.SetExpression(DecodeWhere(tree));
+                q.Where.SetExpression(DecodeWhere(tree, whereNodes));
             } catch (const EDAWhereError& e) {
                 Fail(QStringLiteral("bad where tree: %1").arg(e.Message()));
             }

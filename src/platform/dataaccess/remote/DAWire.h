@@ -9,6 +9,7 @@
 #include "platform/dataaccess/DAParams.h"
 #include "platform/dataaccess/DASchema.h"
 #include "platform/dataaccess/DAWhere.h"
+#include "platform/dataaccess/DAWhereText.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -26,7 +27,8 @@ struct TDAWireLimits
 {
     qint64 MaxRows = 50'000'000;
     int MaxColumns = 4096;
-    int MaxItems = 1'000'000; // changes of a delta, tables, params, schema entries
+    int MaxItems = 1'000'000;          // changes of a delta, tables, params, schema entries
+    int MaxWhereNodes = WhereMaxNodes; // the nodes of all where trees of one table request
 };
 
 // ---- schema
