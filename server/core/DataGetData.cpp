@@ -1,6 +1,7 @@
 #include "core/DataService_p.h"
 
 #include "core/DataQuery.h"
+#include "core/Database.h"
 
 #include "platform/dataaccess/DAWhereText.h"
 #include "platform/remoting/Codec.h"
@@ -204,11 +205,11 @@ void DataServices::TableRows(const ServiceDefinition& s, const da::TDATableReque
     QSqlQuery q(connection);
     q.setForwardOnly(true);
     if (!q.prepare(select.Sql))
-        Refuse(QStringLiteral("查询 %1 失败: %2").arg(t->Name, q.lastError().text()));
+        Refuse(DatabaseFailure(QStringLiteral("查询 %1 失败").arg(t->Name), q.lastError()));
     for (const QVariant& v : select.Values)
         q.addBindValue(v);
     if (!q.exec())
-        Refuse(QStringLiteral("查询 %1 失败: %2").arg(t->Name, q.lastError().text()));
+        Refuse(DatabaseFailure(QStringLiteral("查询 %1 失败").arg(t->Name), q.lastError()));
     const int n = int(types.size());
     qint64 count = 0;
     while ((request.MaxRecords < 0 || count < request.MaxRecords) && q.next()) {

@@ -1,6 +1,7 @@
 #include "core/DataService_p.h"
 
 #include "core/ChangeLog.h"
+#include "core/Database.h"
 #include "core/TableRules.h"
 #include "core/WriteLock.h"
 
@@ -37,11 +38,11 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
     auto run = [&](const QString& sql, const QVariantList& values) {
         QSqlQuery q(db);
         if (!q.prepare(sql))
-            fail(QStringLiteral("保存 %1 失败: %2").arg(name, q.lastError().text()));
+            fail(DatabaseFailure(QStringLiteral("保存 %1 失败").arg(name), q.lastError()));
         for (const QVariant& v : values)
             q.addBindValue(v);
         if (!q.exec())
-            fail(QStringLiteral("保存 %1 失败: %2").arg(name, q.lastError().text()));
+            fail(DatabaseFailure(QStringLiteral("保存 %1 失败").arg(name), q.lastError()));
         return q;
     };
     // A key column is found by its update column, else by its name.

@@ -1,6 +1,7 @@
 #include "core/procedures/Money.h"
 
 #include "core/DataService.h"
+#include "core/Database.h"
 #include "core/procedures/WriteProcedure.h"
 
 #include <QSqlError>
@@ -45,11 +46,11 @@ rtl::Currency SumCurrency(QSqlDatabase& db, const QString& sql, const QVariantLi
     // PostgreSQL's NUMERIC as its exact text rather than a double.
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.prepare(sql))
-        throw EDataServiceError(QStringLiteral("金额合计失败: %1").arg(q.lastError().text()));
+        throw EDataServiceError(DatabaseFailure(QStringLiteral("金额合计失败"), q.lastError()));
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw EDataServiceError(QStringLiteral("金额合计失败: %1").arg(q.lastError().text()));
+        throw EDataServiceError(DatabaseFailure(QStringLiteral("金额合计失败"), q.lastError()));
     rtl::Currency total;
     while (q.next())
         total += CurrencyFromSql(q.value(0));

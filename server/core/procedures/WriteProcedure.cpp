@@ -1,5 +1,7 @@
 #include "core/procedures/WriteProcedure.h"
 
+#include "core/Database.h"
+
 #include <QSqlError>
 
 namespace ozyserver {
@@ -8,11 +10,11 @@ QSqlQuery RunSql(QSqlDatabase& db, const QString& sql, const QVariantList& value
 {
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw EDataServiceError(QStringLiteral("%1: %2").arg(what, q.lastError().text()));
+        throw EDataServiceError(DatabaseFailure(what, q.lastError()));
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw EDataServiceError(QStringLiteral("%1: %2").arg(what, q.lastError().text()));
+        throw EDataServiceError(DatabaseFailure(what, q.lastError()));
     return q;
 }
 

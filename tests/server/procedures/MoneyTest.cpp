@@ -79,11 +79,29 @@ TEST_P(MoneyTest, SumsInFixedPointWhatCurrencyWrote)
     EXPECT_EQ(a.ToString(), QStringLiteral("100"));
     EXPECT_EQ(b.ToString(), QStringLiteral("3703703.6736"));
     EXPECT_EQ(none.Raw(), 0);
-    // A query that fails raises, and the transaction goes with it.
-    EXPECT_THROW(db.InTransaction([&](QSqlDatabase& c) {
-        ozyserver::SumCurrency(c, QStringLiteral("SELECT Missing FROM Test_Money"));
-    }),
-                 ozyserver::EDataServiceError);
+    // A query that fails raises, and the transaction goes with it. The caller reads one sentence;
+    // the driver's words (which differ between the databases) go to the server log only.
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            if (QLatin1String(context.category) == QLatin1String("ozy.server.database"))
+                logged << message;
+        });
+    QString refusal;
+    try {
+        db.InTransaction([&](QSqlDatabase& c) {
+            ozyserver::SumCurrency(c, QStringLiteral("SELECT Missing FROM Test_Money"));
+        });
+    } catch (const ozyserver::EDataServiceError& e) {
+        refusal = e.Message();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(refusal.toStdString(), "金额合计失败：数据库未能完成操作，详情见服务器日志");
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("金额合计失败"))) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("missing"), Qt::CaseInsensitive))
+        << logged[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, MoneyTest, ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL),

@@ -4,6 +4,7 @@
 #include "services/Medicine/Stock.h"
 
 #include "core/DataValues.h"
+#include "core/Database.h"
 #include "core/WriteLock.h"
 #include "core/procedures/HandlerRows.h"
 #include "core/procedures/Money.h"
@@ -265,7 +266,7 @@ void MarkLines(QSqlDatabase& db, const std::vector<BillLine>& lines, const QStri
         q.bindValue(1, l.FeeDetailID);
         q.bindValue(2, l.MedApplyID);
         if (!q.exec())
-            Refuse(QStringLiteral("保存发药单号失败：%1").arg(q.lastError().text()));
+            Refuse(DatabaseFailure(QStringLiteral("保存发药单号失败"), q.lastError()));
         if (q.numRowsAffected() != 1)
             Refuse(QStringLiteral("明细 %1 已在其他发药单上").arg(l.FeeDetailID));
     }
