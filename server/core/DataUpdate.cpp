@@ -83,8 +83,15 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
         for (const auto& f : table.Fields)
             if (f.Session != SessionValue::None && !f.UpdateColumn.isEmpty())
                 stamps.emplace_back(&f, SessionStamp(f.Session, caller));
+    // A number out of its column's range is refused before the rule or the database sees it.
+    auto checkRange = [&](const FieldDefinition& f, const rtl::Variant& given) {
+        CheckRange(given, RangeOf(f.Schema.DataType, f.Schema.DecimalPrecision, f.Schema.DecimalScale),
+                   QStringLiteral("表 %1 ").arg(name), f.Schema.Name);
+    };
     auto valueFor = [&](const FieldDefinition& f, const rtl::Variant& given) {
+        checkRange(f, given);
         const rtl::Variant v = ToType(given, f.Schema.DataType, f.Schema.Name);
+        checkRange(f, v); // a text only the conversion read as a number
         CheckSize(v, f.Schema.DataType, f.Schema.Size, QStringLiteral("表 %1 ").arg(name), f.Schema.Name);
         return v;
     };
@@ -119,6 +126,7 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
         if (change.ChangeType == da::TDAChangeType::ctInsert) {
             for (int i = 0; i < delta.FieldNames.size(); ++i) {
                 const FieldDefinition* f = table.FindField(delta.FieldNames[i]);
+                checkRange(*f, change.NewValues.value(i));
                 sent.insert(f->Schema.Name.toLower(),
                             ToType(change.NewValues.value(i), f->Schema.DataType, f->Schema.Name));
             }
@@ -126,6 +134,7 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
             for (const QString& changed : change.ChangedFields) {
                 const FieldDefinition* f = table.FindField(changed);
                 const int i = delta.IndexOfField(changed);
+                checkRange(*f, change.NewValues.value(i));
                 sent.insert(f->Schema.Name.toLower(),
                             ToType(change.NewValues.value(i), f->Schema.DataType, f->Schema.Name));
             }

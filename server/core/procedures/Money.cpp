@@ -1,6 +1,7 @@
 #include "core/procedures/Money.h"
 
 #include "core/DataService.h"
+#include "core/DataValues.h"
 #include "core/Database.h"
 #include "core/procedures/WriteProcedure.h"
 
@@ -37,6 +38,13 @@ rtl::Currency CurrencyFromSql(const QVariant& value)
 QVariant CurrencyToSql(const rtl::Currency& value)
 {
     return value.ToString();
+}
+
+const rtl::Currency& CheckAmount(const rtl::Currency& value, const QString& command, const QString& field)
+{
+    CheckRange(QVariant::fromValue(value), RangeOf(da::TDADataType::datCurrency, 0, 0),
+               QStringLiteral("存储过程 %1 ").arg(command), field);
+    return value;
 }
 
 rtl::Currency SumCurrency(QSqlDatabase& db, const QString& sql, const QVariantList& values)
