@@ -1,6 +1,7 @@
 #include "core/ChangeLog.h"
 
 #include "core/DataValues.h"
+#include "core/Database.h"
 #include "core/KeptStatements.h"
 
 #include "platform/rtl/Currency.h"
@@ -101,7 +102,7 @@ void WriteChangeLog(QSqlDatabase& db, const QString& logTable, const ChangeLogEn
                                  QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     if (!ExecKept(q, sql, values))
         throw EDataServiceError(
-            QStringLiteral("记录 %1 的修改日志失败: %2").arg(e.TableName, q.lastError().text()));
+            DatabaseFailure(QStringLiteral("记录 %1 的修改日志失败").arg(e.TableName), q.lastError()));
 }
 
 ChangeLogEntry ChangeLogEntryFor(const TableDefinition& table, const da::TDADelta& delta,

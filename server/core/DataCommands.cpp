@@ -27,9 +27,12 @@ int DataServices::ExecuteCommand(const QString& service, const QString& name,
         const CommandParamDefinition* p = command->FindParam(in.Name);
         if (!p || !isInput(*p))
             Refuse(QStringLiteral("存储过程 %1 没有输入参数 %2").arg(command->Name, in.Name));
+        const QString what = QStringLiteral("存储过程 %1 ").arg(command->Name);
+        const NumericRange range = RangeOf(p->Schema.DataType, p->Precision, p->Scale);
+        CheckRange(in.Value, range, what, p->Schema.Name);
         const rtl::Variant v = ToType(in.Value, p->Schema.DataType, p->Schema.Name);
-        CheckSize(v, p->Schema.DataType, p->Schema.Size, QStringLiteral("存储过程 %1 ").arg(command->Name),
-                  p->Schema.Name);
+        CheckRange(v, range, what, p->Schema.Name); // a text only the conversion read as a number
+        CheckSize(v, p->Schema.DataType, p->Schema.Size, what, p->Schema.Name);
         values.insert(p->Schema.Name.toLower(), v);
     }
     for (const auto& p : command->Params) {
@@ -49,12 +52,17 @@ int DataServices::ExecuteCommand(const QString& service, const QString& name,
     }
     int rows = 0;
     QHash<QString, rtl::Variant> outs;
-    m_db.InTransaction([&](QSqlDatabase& db) {
-        ProcedureCall call{*command, db, caller, values, {}, 0};
-        run(call);
-        rows = call.RowsAffected;
-        outs = call.Outputs;
-    });
+    try {
+        m_db.InTransaction([&](QSqlDatabase& db) {
+            ProcedureCall call{*command, db, caller, values, {}, 0};
+            run(call);
+            rows = call.RowsAffected;
+            outs = call.Outputs;
+        });
+    } catch (const rtl::EOverflow&) {
+        // Inputs are bounded, so only a sum of many stored rows gets here; nothing was kept.
+        Refuse(QStringLiteral("存储过程 %1 计算的金额超出范围").arg(command->Name));
+    }
     outputs.clear();
     for (const auto& p : command->Params)
         if (p.Schema.ParamType == da::TDAParamType::daptOutput ||

@@ -463,7 +463,11 @@ private:
                 p.Values = value.split(u',', Qt::SkipEmptyParts);
                 for (QString& v : p.Values)
                     v = v.trimmed();
-            } else if (forCommand && !hasValue && key == u"in")
+            } else if (forCommand && hasValue && key == u"precision")
+                p.Precision = Number(key, value);
+            else if (forCommand && hasValue && key == u"scale")
+                p.Scale = Number(key, value);
+            else if (forCommand && !hasValue && key == u"in")
                 p.Schema.ParamType = da::TDAParamType::daptInput;
             else if (forCommand && !hasValue && key == u"out")
                 p.Schema.ParamType = da::TDAParamType::daptOutput;

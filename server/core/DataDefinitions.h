@@ -50,8 +50,11 @@
 // session=operator|office|time (a stamped column: on insert and update the server writes the session's
 // operator or office or its own clock, whatever the client sent, and refuses a client's change of it). Param
 // options: type, size, default, for tables values=a,b,c (the only values a request may give; another is
-// refused naming the parameter), and for commands in|out|inout|result and session=operator|office|time (the
-// server fills it from the session or its clock; a different value from the client is refused).
+// refused naming the parameter), and for commands in|out|inout|result, session=operator|office|time (the
+// server fills it from the session or its clock; a different value from the client is refused) and
+// precision, scale (the column an input number goes into). A number a client sends for a field or a
+// command's input that declares a precision, and any datCurrency one (NUMERIC(14,4) unless declared), is
+// refused naming it when it does not fit, before anything is computed or written.
 
 #include "core/ServerErrors.h"
 
@@ -130,6 +133,9 @@ struct CommandParamDefinition
     da::TDASchemaParam Schema;
     SessionValue Session = SessionValue::None;
     QStringList Values; // table parameters: `values=`
+    // The column a number goes into (`precision=`, `scale=`); money without one is NUMERIC(14,4).
+    int Precision = 0;
+    int Scale = 0;
 };
 
 struct CommandDefinition

@@ -1,6 +1,7 @@
 #include "core/DataService_p.h"
 
 #include "core/DataQuery.h"
+#include "core/Database.h"
 #include "core/KeptStatements.h"
 
 #include "platform/dataaccess/DAWhereText.h"
@@ -233,7 +234,7 @@ void DataServices::TableRows(const ServiceDefinition& s, const da::TDATableReque
     QSqlQuery q(connection);
     q.setForwardOnly(true);
     if (!ExecKept(q, select.Sql, select.Values))
-        Refuse(QStringLiteral("查询 %1 失败: %2").arg(t->Name, q.lastError().text()));
+        Refuse(DatabaseFailure(QStringLiteral("查询 %1 失败").arg(t->Name), q.lastError()));
     const int n = int(types.size());
     qint64 count = 0;
     while ((request.MaxRecords < 0 || count < request.MaxRecords) && q.next()) {

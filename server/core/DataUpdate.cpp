@@ -1,6 +1,7 @@
 #include "core/DataService_p.h"
 
 #include "core/ChangeLog.h"
+#include "core/Database.h"
 #include "core/KeptStatements.h"
 #include "core/TableRules.h"
 #include "core/WriteLock.h"
@@ -38,7 +39,7 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
     auto run = [&](const QString& sql, const QVariantList& values) {
         QSqlQuery q(db);
         if (!ExecKept(q, sql, values))
-            fail(QStringLiteral("保存 %1 失败: %2").arg(name, q.lastError().text()));
+            fail(DatabaseFailure(QStringLiteral("保存 %1 失败").arg(name), q.lastError()));
         return q;
     };
     // A key column is found by its update column, else by its name.
@@ -79,8 +80,15 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
         for (const auto& f : table.Fields)
             if (f.Session != SessionValue::None && !f.UpdateColumn.isEmpty())
                 stamps.emplace_back(&f, SessionStamp(f.Session, caller));
+    // A number out of its column's range is refused before the rule or the database sees it.
+    auto checkRange = [&](const FieldDefinition& f, const rtl::Variant& given) {
+        CheckRange(given, RangeOf(f.Schema.DataType, f.Schema.DecimalPrecision, f.Schema.DecimalScale),
+                   QStringLiteral("表 %1 ").arg(name), f.Schema.Name);
+    };
     auto valueFor = [&](const FieldDefinition& f, const rtl::Variant& given) {
+        checkRange(f, given);
         const rtl::Variant v = ToType(given, f.Schema.DataType, f.Schema.Name);
+        checkRange(f, v); // a text only the conversion read as a number
         CheckSize(v, f.Schema.DataType, f.Schema.Size, QStringLiteral("表 %1 ").arg(name), f.Schema.Name);
         return v;
     };
@@ -115,6 +123,7 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
         if (change.ChangeType == da::TDAChangeType::ctInsert) {
             for (int i = 0; i < delta.FieldNames.size(); ++i) {
                 const FieldDefinition* f = table.FindField(delta.FieldNames[i]);
+                checkRange(*f, change.NewValues.value(i));
                 sent.insert(f->Schema.Name.toLower(),
                             ToType(change.NewValues.value(i), f->Schema.DataType, f->Schema.Name));
             }
@@ -122,6 +131,7 @@ da::TDAChangeResult DataServices::ApplyChange(QSqlDatabase& db, const TableDefin
             for (const QString& changed : change.ChangedFields) {
                 const FieldDefinition* f = table.FindField(changed);
                 const int i = delta.IndexOfField(changed);
+                checkRange(*f, change.NewValues.value(i));
                 sent.insert(f->Schema.Name.toLower(),
                             ToType(change.NewValues.value(i), f->Schema.DataType, f->Schema.Name));
             }

@@ -8,6 +8,10 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <cfloat>
+#include <cmath>
+#include <optional>
+
 namespace ozyserver {
 
 using da::TDADataType;
@@ -115,6 +119,114 @@ void CheckSize(const rtl::Variant& v, TDADataType type, int size, const QString&
                    .arg(what, name)
                    .arg(size)
                    .arg(length));
+}
+
+NumericRange RangeOf(TDADataType type, int precision, int scale)
+{
+    if (precision > 0)
+        return {precision, std::clamp(scale, 0, precision)};
+    if (type == TDADataType::datCurrency)
+        return {14, 4};
+    return {};
+}
+
+QString RangeRefusal(NumericRange range, const QString& what, const QString& name)
+{
+    const QString limit = QStringLiteral("1") + QString(range.Precision - range.Scale, u'0');
+    return QStringLiteral("%1的字段 %2 的值超出范围：绝对值须小于 %3，最多 %4 位小数")
+        .arg(what, name, limit)
+        .arg(range.Scale);
+}
+
+namespace {
+
+// Whether a plain decimal text ("-0012.50", "1,234.5") fits; nullopt when it is not one.
+std::optional<bool> DecimalTextFits(QString text, NumericRange range)
+{
+    text = text.trimmed();
+    text.remove(u',');
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]*)(?:\\.([0-9]*))?$"));
+    const QRegularExpressionMatch m = plain.match(text);
+    if (!m.hasMatch() || m.capturedLength(1) + m.capturedLength(2) == 0)
+        return std::nullopt;
+    qsizetype whole = m.capturedLength(1);
+    for (qsizetype i = m.capturedStart(1); whole > 0 && text[i] == u'0'; ++i)
+        --whole;
+    qsizetype decimals = m.capturedLength(2);
+    for (qsizetype i = m.capturedEnd(2) - 1; decimals > 0 && text[i] == u'0'; --i)
+        --decimals;
+    return whole <= range.Precision - range.Scale && decimals <= range.Scale;
+}
+
+bool DoubleFits(double d, NumericRange range)
+{
+    if (!std::isfinite(d))
+        return false;
+    // The column keeps the value rounded at its last decimal: that must fit, and lie within
+    // a few units in the last place of what was sent (0.1 + 0.2 is 0.3, 1.23456 is not 1.2346).
+    const long double scaled = static_cast<long double>(d) * std::pow(10.0L, range.Scale);
+    const long double rounded = std::nearbyintl(scaled);
+    const long double limit = std::pow(10.0L, range.Precision);
+    if (std::fabs(scaled) >= limit || std::fabs(rounded) >= limit)
+        return false;
+    const long double noise = 8.0L * DBL_EPSILON * std::max(1.0L, std::fabs(scaled));
+    return std::fabs(scaled - rounded) <= noise;
+}
+
+// Currency keeps four decimals: compared on its scaled integer, without text.
+bool CurrencyFits(const rtl::Currency& c, NumericRange range)
+{
+    const int whole = range.Precision - range.Scale;
+    const __int128 raw = c.Raw();
+    __int128 limit = rtl::Currency::Scale;
+    for (int i = 0; i < whole && i < 16; ++i) // 10^16 units lie past any Currency
+        limit *= 10;
+    if (raw >= limit || raw <= -limit)
+        return false;
+    std::int64_t unit = 1;
+    for (int i = range.Scale; i < 4; ++i)
+        unit *= 10;
+    return c.Raw() % unit == 0;
+}
+
+} // namespace
+
+void CheckRange(const rtl::Variant& given, NumericRange range, const QString& what, const QString& name)
+{
+    if (!range.IsSet() || rtl::VarIsEmptyOrNull(given))
+        return;
+    std::optional<bool> fits;
+    switch (given.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        fits = DoubleFits(given.toDouble(), range);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        fits = DecimalTextFits(given.toString(), range);
+        break;
+    case QMetaType::QString: {
+        const QString text = given.toString();
+        fits = DecimalTextFits(text, range);
+        bool isNumber = false;
+        const double d = text.trimmed().toDouble(&isNumber);
+        if (!fits.has_value() && isNumber) // "1e12"
+            fits = DoubleFits(d, range);
+        break;
+    }
+    default:
+        if (given.metaType() == QMetaType::fromType<rtl::Currency>())
+            fits = CurrencyFits(given.value<rtl::Currency>(), range);
+        else if (given.metaType() == QMetaType::fromType<rtl::Decimal>())
+            fits = DecimalTextFits(given.value<rtl::Decimal>().ToString(), range);
+        break;
+    }
+    if (fits == false)
+        Refuse(RangeRefusal(range, what, name));
 }
 
 } // namespace ozyserver

@@ -30,4 +30,26 @@ rtl::Variant FromSql(const QVariant& v, da::TDADataType type);
 void CheckSize(const rtl::Variant& v, da::TDADataType type, int size, const QString& what,
                const QString& name);
 
+// The NUMERIC(precision, scale) column a number goes into: at most precision - scale digits
+// before the point and scale after it. Unset (Precision 0) for numbers that are not checked.
+struct NumericRange
+{
+    int Precision = 0;
+    int Scale = 0;
+
+    bool IsSet() const { return Precision > 0; }
+};
+// What a field or parameter declares; money declaring nothing goes into the money columns,
+// NUMERIC(14,4).
+NumericRange RangeOf(da::TDADataType type, int precision, int scale);
+
+// Raises, naming the field, when a client's number lies outside its column's range: checked
+// on the value as sent, before it is converted or added to anything, so that neither database
+// ever sees it (SQLite would store it, PostgreSQL refuse it in its own words). A double may
+// carry the noise of binary fractions below the column's last decimal. Values that are not
+// numbers are left to ToType.
+void CheckRange(const rtl::Variant& given, NumericRange range, const QString& what, const QString& name);
+// The refusal CheckRange raises, for amounts a procedure computes itself.
+QString RangeRefusal(NumericRange range, const QString& what, const QString& name);
+
 } // namespace ozyserver

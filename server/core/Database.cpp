@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -21,6 +22,8 @@
 #include <unordered_map>
 
 namespace ozyserver {
+
+Q_LOGGING_CATEGORY(lcDatabase, "ozy.server.database")
 
 namespace {
 
@@ -102,9 +105,16 @@ struct ThreadConnection
 
 thread_local std::unordered_map<const DatabaseRegistry*, std::unique_ptr<ThreadConnection>> t_connections;
 
+// A failure while serving a call: the reply gets the sentence, the log the driver's words.
 [[noreturn]] void RaiseSql(const QString& what, const QSqlError& error)
 {
-    throw rtl::EDatabaseError(what + QStringLiteral(": ") + error.text());
+    throw rtl::EDatabaseError(DatabaseFailure(what, error));
+}
+
+// A schema file that does not apply stops the start; the operator reads why on the console.
+[[noreturn]] void RaiseSchemaSql(const QString& file, const QSqlError& error)
+{
+    throw rtl::EDatabaseError(file + QStringLiteral(": ") + error.text());
 }
 
 } // namespace
@@ -162,7 +172,7 @@ QSqlDatabase Database::Connection()
     }
     t_connections[m_registry.get()] = std::make_unique<ThreadConnection>(m_registry, name);
     if (!db.open())
-        RaiseSql(QStringLiteral("Cannot open the database"), db.lastError());
+        RaiseSql(QStringLiteral("连接数据库失败"), db.lastError());
     if (m_settings.Kind == DatabaseKind::SQLite) {
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -179,11 +189,11 @@ QSqlQuery Database::Exec(const QString& sql, const QVariantList& values)
     // PostgreSQL cannot prepare DDL: statements without values run as they are.
     if (values.isEmpty()) {
         if (!q.exec(sql))
-            RaiseSql(QStringLiteral("A statement failed"), q.lastError());
+            RaiseSql(QStringLiteral("执行数据库语句失败"), q.lastError());
         return q;
     }
     if (!ExecKept(q, sql, values))
-        RaiseSql(QStringLiteral("A statement failed"), q.lastError());
+        RaiseSql(QStringLiteral("执行数据库语句失败"), q.lastError());
     return q;
 }
 
@@ -191,7 +201,7 @@ void Database::InTransaction(const std::function<void(QSqlDatabase&)>& fn)
 {
     QSqlDatabase db = Connection();
     if (!db.transaction())
-        RaiseSql(QStringLiteral("Cannot begin a transaction"), db.lastError());
+        RaiseSql(QStringLiteral("开始修改失败"), db.lastError());
     try {
         fn(db);
     } catch (...) {
@@ -201,8 +211,14 @@ void Database::InTransaction(const std::function<void(QSqlDatabase&)>& fn)
     if (!db.commit()) {
         const QSqlError error = db.lastError();
         db.rollback();
-        RaiseSql(QStringLiteral("Cannot commit"), error);
+        RaiseSql(QStringLiteral("提交修改失败"), error);
     }
+}
+
+QString DatabaseFailure(const QString& what, const QSqlError& error)
+{
+    qCWarning(lcDatabase).noquote() << what << "-" << error.nativeErrorCode() << error.text();
+    return what + QStringLiteral("：数据库未能完成操作，详情见服务器日志");
 }
 
 QStringList SplitSqlStatements(const QString& script)
@@ -304,14 +320,14 @@ bool Database::Open()
             for (const QString& sql : statements) {
                 QSqlQuery q(conn);
                 if (!q.exec(sql))
-                    RaiseSql(entry, q.lastError());
+                    RaiseSchemaSql(entry, q.lastError());
             }
             QSqlQuery q(conn);
             q.prepare(QStringLiteral("INSERT INTO Sys_SchemaVersion (Version, AppliedAt) VALUES (?, ?)"));
             q.addBindValue(version);
             q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
             if (!q.exec())
-                RaiseSql(entry, q.lastError());
+                RaiseSchemaSql(entry, q.lastError());
         });
     }
     return created;

@@ -8,6 +8,7 @@
 #include "core/ServerSettings.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,11 @@ struct SchemaFile
 };
 std::vector<SchemaFile> SchemaFiles(const QString& folder);
 std::vector<SchemaFile> SchemaFiles(const QStringList& folders);
+
+// The one sentence a client reads when the database failed a step (`what` names it, "保存 X
+// 失败"): the driver's own words, which name tables and constraints and differ between SQLite
+// and PostgreSQL, go to the server log and never into a reply.
+QString DatabaseFailure(const QString& what, const QSqlError& error);
 
 // Splits an SQL file into statements at semicolons outside quoted texts; drops "--" comments
 // outside quoted texts. Quoted texts stay exactly as written.

@@ -1,6 +1,7 @@
 #include "core/WriteLock.h"
 
 #include "core/DataService.h"
+#include "core/Database.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -32,7 +33,7 @@ void HoldWriteLock(QSqlDatabase& db)
     waited.start();
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("UPDATE Sys_SchemaVersion SET Version = Version WHERE Version = -1")))
-        throw EDataServiceError(QStringLiteral("数据库忙，未能开始修改: %1").arg(q.lastError().text()));
+        throw EDataServiceError(DatabaseFailure(QStringLiteral("数据库忙，未能开始修改"), q.lastError()));
     for (;;) {
         if (q.exec())
             return;
@@ -40,7 +41,7 @@ void HoldWriteLock(QSqlDatabase& db)
         const bool busy =
             error.nativeErrorCode() == QLatin1String("5") || error.nativeErrorCode() == QLatin1String("6");
         if (!busy || waited.elapsed() > WriteLockDeadlineMs)
-            throw EDataServiceError(QStringLiteral("数据库忙，未能开始修改: %1").arg(error.text()));
+            throw EDataServiceError(DatabaseFailure(QStringLiteral("数据库忙，未能开始修改"), error));
         QThread::usleep(500 + QRandomGenerator::global()->bounded(1500));
     }
 }

@@ -1,6 +1,8 @@
 #include "core/procedures/Money.h"
 
 #include "core/DataService.h"
+#include "core/DataValues.h"
+#include "core/Database.h"
 #include "core/KeptStatements.h"
 #include "core/procedures/WriteProcedure.h"
 
@@ -39,6 +41,13 @@ QVariant CurrencyToSql(const rtl::Currency& value)
     return value.ToString();
 }
 
+const rtl::Currency& CheckAmount(const rtl::Currency& value, const QString& command, const QString& field)
+{
+    CheckRange(QVariant::fromValue(value), RangeOf(da::TDADataType::datCurrency, 0, 0),
+               QStringLiteral("存储过程 %1 ").arg(command), field);
+    return value;
+}
+
 rtl::Currency SumCurrency(QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(db);
@@ -46,7 +55,7 @@ rtl::Currency SumCurrency(QSqlDatabase& db, const QString& sql, const QVariantLi
     // PostgreSQL's NUMERIC as its exact text rather than a double.
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!ExecKept(q, sql, values))
-        throw EDataServiceError(QStringLiteral("金额合计失败: %1").arg(q.lastError().text()));
+        throw EDataServiceError(DatabaseFailure(QStringLiteral("金额合计失败"), q.lastError()));
     rtl::Currency total;
     while (q.next())
         total += CurrencyFromSql(q.value(0));

@@ -18,6 +18,11 @@ rtl::Currency CurrencyFromSql(const QVariant& value);
 // store in a NUMERIC column.
 QVariant CurrencyToSql(const rtl::Currency& value);
 
+// An amount the procedure computed itself (a balance after a change, a total) before it goes
+// into a money column, NUMERIC(14,4): refused like a client's amount out of range, naming the
+// command and the field, when it does not fit. Returns the amount.
+const rtl::Currency& CheckAmount(const rtl::Currency& value, const QString& command, const QString& field);
+
 // Runs the query in the caller's transaction and sums its first column, row by row, in
 // Currency. Raises EDataServiceError when the query fails.
 rtl::Currency SumCurrency(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});

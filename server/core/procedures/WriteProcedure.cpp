@@ -1,5 +1,6 @@
 #include "core/procedures/WriteProcedure.h"
 
+#include "core/Database.h"
 #include "core/KeptStatements.h"
 
 #include <QSqlError>
@@ -10,7 +11,7 @@ QSqlQuery RunSql(QSqlDatabase& db, const QString& sql, const QVariantList& value
 {
     QSqlQuery q(db);
     if (!ExecKept(q, sql, values))
-        throw EDataServiceError(QStringLiteral("%1: %2").arg(what, q.lastError().text()));
+        throw EDataServiceError(DatabaseFailure(what, q.lastError()));
     return q;
 }
 

@@ -3,6 +3,8 @@
 
 #include "services/Demo/DemoService.h"
 
+#include "core/Database.h"
+
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,7 +59,7 @@ void QueryRecords(HandlerTableCall& call)
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw EDataServiceError(QStringLiteral("查询就诊记录失败: %1").arg(q.lastError().text()));
+        throw EDataServiceError(DatabaseFailure(QStringLiteral("查询就诊记录失败"), q.lastError()));
     while (q.next()) {
         for (int i = 0; i < 5; ++i)
             call.Rows.AddValue(q.value(i));

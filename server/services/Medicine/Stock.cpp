@@ -1,5 +1,6 @@
 #include "services/Medicine/Stock.h"
 
+#include "core/Database.h"
 #include "core/procedures/Money.h"
 #include "core/procedures/WriteProcedure.h"
 
@@ -215,7 +216,7 @@ StockRows Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values,
     for (int i = 0; i < values.size(); ++i)
         cached->bindValue(i, values.at(i));
     if (!cached->exec())
-        throw EDataServiceError(QStringLiteral("%1: %2").arg(what, cached->lastError().text()));
+        throw EDataServiceError(DatabaseFailure(what, cached->lastError()));
     return StockRows(cached);
 }
 

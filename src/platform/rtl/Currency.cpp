@@ -66,6 +66,11 @@ QString InvalidFloat(const QString& text)
 
 } // namespace
 
+void Currency::RaiseOverflow()
+{
+    rtl::RaiseOverflow();
+}
+
 Currency Currency::FromDouble(double value)
 {
     if (std::isnan(value))

@@ -1,7 +1,8 @@
 #pragma once
 // Currency: a 64-bit integer scaled by 10,000, exact to four decimals, as the class
 // library's Currency. Arithmetic never goes through binary floating point, except
-// where a double is converted in (FromDouble) or out (ToDouble).
+// where a double is converted in (FromDouble) or out (ToDouble). Every operation that
+// would leave the 64-bit range raises EOverflow instead of wrapping around.
 
 #include <QMetaType>
 #include <QString>
@@ -19,7 +20,12 @@ public:
 
     constexpr Currency() = default;
     constexpr Currency(int units) : m_value(std::int64_t(units) * Scale) {}
-    constexpr Currency(std::int64_t units) : m_value(units * Scale) {}
+    // EOverflow beyond the range of the type.
+    constexpr Currency(std::int64_t units)
+    {
+        if (__builtin_mul_overflow(units, Scale, &m_value))
+            RaiseOverflow();
+    }
 
     static constexpr Currency FromRaw(std::int64_t scaled)
     {
@@ -51,23 +57,40 @@ public:
     // Fixed decimals, '.' separator, optional thousands separators (FormatCurr "0.00" / "#,##0.00").
     QString ToFixed(int decimals, bool thousands = false) const;
 
-    friend constexpr Currency operator+(Currency a, Currency b) { return FromRaw(a.m_value + b.m_value); }
-    friend constexpr Currency operator-(Currency a, Currency b) { return FromRaw(a.m_value - b.m_value); }
-    constexpr Currency operator-() const { return FromRaw(-m_value); }
+    // Sums and differences raise EOverflow outside the range, as products do.
+    friend constexpr Currency operator+(Currency a, Currency b)
+    {
+        a += b;
+        return a;
+    }
+    friend constexpr Currency operator-(Currency a, Currency b)
+    {
+        a -= b;
+        return a;
+    }
+    constexpr Currency operator-() const
+    {
+        std::int64_t negated = 0;
+        if (__builtin_sub_overflow(std::int64_t(0), m_value, &negated))
+            RaiseOverflow();
+        return FromRaw(negated);
+    }
     // Product of two amounts, rounded half to even at the fourth decimal (exact 128-bit intermediate).
     friend Currency operator*(Currency a, Currency b);
     friend Currency operator*(Currency a, std::int64_t n); // EOverflow outside the range
     // Quotient rounded half to even at the fourth decimal; EZeroDivide on zero.
     friend Currency operator/(Currency a, Currency b);
     friend Currency operator/(Currency a, std::int64_t n);
-    Currency& operator+=(Currency o)
+    constexpr Currency& operator+=(Currency o)
     {
-        m_value += o.m_value;
+        if (__builtin_add_overflow(m_value, o.m_value, &m_value))
+            RaiseOverflow();
         return *this;
     }
-    Currency& operator-=(Currency o)
+    constexpr Currency& operator-=(Currency o)
     {
-        m_value -= o.m_value;
+        if (__builtin_sub_overflow(m_value, o.m_value, &m_value))
+            RaiseOverflow();
         return *this;
     }
 
@@ -75,6 +98,9 @@ public:
     friend constexpr bool operator==(Currency a, Currency b) = default;
 
 private:
+    // EOverflow with the class library's text.
+    [[noreturn]] static void RaiseOverflow();
+
     std::int64_t m_value = 0;
 };
 

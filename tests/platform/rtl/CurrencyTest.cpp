@@ -2,7 +2,9 @@
 #include "platform/rtl/Decimal.h"
 #include "tests/platform/rtl/ValuesFixture.h"
 
+#include <functional>
 #include <limits>
+#include <optional>
 
 using rtl::Currency;
 using rtl::Decimal;
@@ -54,6 +56,64 @@ TEST(Currency, SumsAndProductsAreExact)
     ExpectRaises<rtl::EOverflow>([] { return C("100000000000") * std::int64_t(100000); });
     ExpectRaises<rtl::EZeroDivide>([] { return C("1") / Currency(); });
     ExpectRaises<rtl::EZeroDivide>([] { return C("1") / std::int64_t(0); });
+}
+
+// Sums wrapped around silently where products raised: two payments of 922,337,203,685,471.75
+// "balanced" a bill of 389.07.
+TEST(Currency, SumsRaiseOutsideTheRange)
+{
+    const Currency max = Currency::FromRaw(std::numeric_limits<std::int64_t>::max());
+    const Currency min = Currency::FromRaw(std::numeric_limits<std::int64_t>::min());
+    const Currency big = C("922337203685471.75");
+    const Currency tick = C("0.0001");
+    struct Case
+    {
+        const char* name;
+        std::function<Currency()> op;
+        std::optional<Currency> result; // empty: EOverflow
+    };
+    const Case cases[] = {
+        {"max + 0", [&] { return max + Currency(); }, max},
+        {"max + tick", [&] { return max + tick; }, std::nullopt},
+        {"big + big", [&] { return big + big; }, std::nullopt},
+        {"big + big - big", [&] { return big + big - big; }, std::nullopt},
+        {"min + tick", [&] { return min + tick; }, C("-922337203685477.5807")},
+        {"min - tick", [&] { return min - tick; }, std::nullopt},
+        {"max - -tick", [&] { return max - -tick; }, std::nullopt},
+        {"-max", [&] { return -max; }, C("-922337203685477.5807")},
+        {"-min", [&] { return -min; }, std::nullopt},
+        {"+= past max",
+         [&] {
+             Currency sum = big;
+             sum += C("5.8308");
+             return sum;
+         },
+         std::nullopt},
+        {"+= up to max",
+         [&] {
+             Currency sum = big;
+             sum += C("5.8307");
+             return sum;
+         },
+         max},
+        {"-= past min",
+         [&] {
+             Currency sum = -big;
+             sum -= big;
+             return sum;
+         },
+         std::nullopt},
+        {"units past the range", [] { return Currency(std::int64_t(922337203685478)); }, std::nullopt},
+        {"units at the range", [] { return Currency(std::int64_t(-922337203685477)); },
+         C("-922337203685477")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.result)
+            EXPECT_EQ(c.op(), *c.result);
+        else
+            ExpectRaises<rtl::EOverflow>(c.op, QStringLiteral("Floating point overflow"));
+    }
 }
 
 TEST(Currency, Rounding)

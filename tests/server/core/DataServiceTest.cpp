@@ -14,6 +14,7 @@
 #include "platform/remoting/RemoteService.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <cstring>
@@ -332,11 +333,23 @@ TEST_P(DataServiceTest, ApplyOnPostWritesEachChangeAndRefusalsKeepTheClientState
     ASSERT_TRUE(stamp.next());
     EXPECT_TRUE(stamp.value(0).isNull());
 
-    // A duplicate key: the post fails with the server's message and the insert stays open.
+    // A duplicate key: the post fails with the server's message and the insert stays open. The
+    // message is the server's one sentence, the same on both databases: the driver's words
+    // (constraint, SQL, version) stay in the server's log.
     items->Append();
     items->FieldByName(QStringLiteral("ItemID"))->SetAsInteger(2);
     items->FieldByName(QStringLiteral("ItemName"))->SetAsString(QStringLiteral("重复"));
-    EXPECT_THROW(items->Post(), rtl::EDatabaseError);
+    QString refusal;
+    try {
+        items->Post();
+    } catch (const rtl::EDatabaseError& e) {
+        refusal = e.Message();
+    }
+    EXPECT_TRUE(refusal.contains(QStringLiteral("保存 Test_Item 失败：数据库未能完成操作，详情见服务器日志")))
+        << refusal.toStdString();
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    EXPECT_FALSE(QString(refusal).remove(QStringLiteral("Test_Item")).contains(latin))
+        << refusal.toStdString();
     EXPECT_EQ(items->State(), TDatasetState::dsInsert);
     EXPECT_EQ(items->FieldByName(QStringLiteral("ItemName"))->AsString(), QStringLiteral("重复"));
     items->FieldByName(QStringLiteral("ItemID"))->SetAsInteger(4);

@@ -2,6 +2,7 @@
 
 #include "services/Base/Registration/ItemRules.h"
 
+#include "core/Database.h"
 #include "core/procedures/Money.h"
 #include "core/procedures/StateTransition.h"
 #include "core/procedures/WriteProcedure.h"
@@ -33,7 +34,7 @@ QSqlQuery Prepare(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw EDataServiceError(QStringLiteral("调价语句准备失败: %1").arg(q.lastError().text()));
+        throw EDataServiceError(DatabaseFailure(QStringLiteral("调价语句准备失败"), q.lastError()));
     return q;
 }
 
@@ -42,7 +43,7 @@ void Exec(QSqlQuery& q, const QVariantList& values, const QString& what)
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        throw EDataServiceError(QStringLiteral("%1: %2").arg(what, q.lastError().text()));
+        throw EDataServiceError(DatabaseFailure(what, q.lastError()));
 }
 
 } // namespace

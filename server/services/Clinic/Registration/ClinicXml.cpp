@@ -1,6 +1,7 @@
 #include "services/Clinic/Registration/ClinicXml.h"
 
 #include "core/DataService.h"
+#include "core/DataValues.h"
 
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DARecordXml.h"
@@ -25,9 +26,11 @@ XmlRecord ReadXmlRecord(const QString& xml, const std::vector<XmlField>& fields,
 {
     da::TDADataTable table;
     // Texts are read unbounded and measured afterwards, so that a long value gets a message
-    // naming the field rather than a reader's error.
+    // naming the field rather than a reader's error; numbers with a range are read as their
+    // text, which is checked before it is converted.
+    auto rangeOf = [](const XmlField& f) { return RangeOf(f.Type, f.Precision, f.Scale); };
     for (const XmlField& f : fields)
-        table.AddField(f.Name, f.Type, 0);
+        table.AddField(f.Name, rangeOf(f).IsSet() ? da::TDADataType::datString : f.Type, 0);
     table.Open();
     try {
         da::ReadRecordXml(table, xml.toUtf8());
@@ -39,9 +42,18 @@ XmlRecord ReadXmlRecord(const QString& xml, const std::vector<XmlField>& fields,
     XmlRecord record;
     for (int i = 0; i < int(fields.size()); ++i) {
         const XmlField& f = fields[std::size_t(i)];
-        const rtl::Variant v = table.ViewValue(0, i);
+        rtl::Variant v = table.ViewValue(0, i);
         if (f.Size > 0 && !rtl::VarIsNull(v) && v.toString().size() > f.Size)
             throw EDataServiceError(QStringLiteral("%1 超过 %2 个字符").arg(f.Name).arg(f.Size));
+        if (rangeOf(f).IsSet() && !rtl::VarIsNull(v)) {
+            const QString text = v.toString().trimmed();
+            CheckRange(text, rangeOf(f), what, f.Name);
+            try {
+                v = text.isEmpty() ? rtl::Null() : ToType(text, f.Type, f.Name);
+            } catch (const EDataServiceError& e) {
+                throw EDataServiceError(QStringLiteral("%1格式错误: %2").arg(what, e.Message()));
+            }
+        }
         record.m_values.insert(f.Name.toLower(), v);
     }
     return record;

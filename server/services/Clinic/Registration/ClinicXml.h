@@ -19,6 +19,9 @@ struct XmlField
     QString Name;
     da::TDADataType Type = da::TDADataType::datString;
     int Size = 0; // texts: the column's length; a longer value is refused
+    // Numbers: the column's NUMERIC(Precision, Scale); money without one is NUMERIC(14,4).
+    int Precision = 0;
+    int Scale = 0;
 };
 
 // The record's values by lower-case field name; a field the record lacks is Null.
@@ -34,8 +37,9 @@ public:
 };
 
 // Raises EDataServiceError "<what>格式错误: ..." for malformed XML or a value that does not fit
-// its field, "<what>应为一行" unless the document holds exactly one row, and "<label> 超过 N 个字符"
-// for a text longer than its field.
+// its field, "<what>应为一行" unless the document holds exactly one row, "<label> 超过 N 个字符"
+// for a text longer than its field, and the range refusal of core/DataValues.h for a number
+// that does not fit its column (checked on the text sent, before it becomes a Currency).
 XmlRecord ReadXmlRecord(const QString& xml, const std::vector<XmlField>& fields, const QString& what);
 
 } // namespace ozyserver::clinic

@@ -4,6 +4,7 @@
 #include "services/Medicine/Stock.h"
 
 #include "core/DataValues.h"
+#include "core/Database.h"
 #include "core/WriteLock.h"
 #include "core/procedures/HandlerRows.h"
 #include "core/procedures/Money.h"

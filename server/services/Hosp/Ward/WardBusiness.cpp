@@ -103,7 +103,8 @@ void CreditAdjustAdd(ProcedureCall& call)
                               : QStringLiteral("额度调整原因 %1 不存在或已停用").arg(type));
     t.finish();
 
-    const rtl::Currency after = stay.Credit + money;
+    const rtl::Currency after =
+        CheckAmount(stay.Credit + money, call.Command.Name, QStringLiteral("AfterAdjust"));
     if (after < rtl::Currency())
         Refuse(QStringLiteral("调整后额度为 %1，不能小于 0（住院号 %2 当前额度 %3）")
                    .arg(after.ToString(), hospID, stay.Credit.ToString()));

@@ -1,5 +1,6 @@
 #include "services/Medicine/Registration/StockProcedures.h"
 
+#include "core/Database.h"
 #include "core/procedures/Money.h"
 #include "core/procedures/NumberAllocator.h"
 #include "core/procedures/StateTransition.h"
@@ -40,7 +41,7 @@ void StockSnap(ProcedureCall& call, const ModuleTables& m)
         QSqlQuery lock(db);
         if (!lock.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE")
                            .arg(m.Table(QStringLiteral("Stock")))))
-            throw EDataServiceError(QStringLiteral("锁定库存失败: %1").arg(lock.lastError().text()));
+            throw EDataServiceError(DatabaseFailure(QStringLiteral("锁定库存失败"), lock.lastError()));
     }
     const QDateTime now = stock::StockNow();
     const int checkID = int(TakeCount(db, m.Prefix + QStringLiteral("Check"), QStringLiteral("")));

@@ -114,16 +114,45 @@ TEST_P(CreditAdjustTest, Cases)
                  {CreditIs(p2, QStringLiteral("100.5001"))}),
     });
 
+    // The credit column is NUMERIC(14,4): an amount past it, or a credit that would leave it, is
+    // refused naming the field before anything is written, with the same words on both databases.
+    const QString range = QStringLiteral("的值超出范围：绝对值须小于 10000000000，最多 4 位小数");
+    const HarnessRows p2History{
+        QStringLiteral("SELECT COUNT(*) FROM Hosp_CreditAdjust WHERE HospID = '%1'").arg(p2),
+        {QStringLiteral("1")}};
+    RunCases({
+        WardCall("up to the column's last ten-thousandth", nurse1, Adjust,
+                 Adjustment(p1, QStringLiteral("01"), QStringLiteral("9999999999.9999")), {},
+                 {CreditIs(p1, QStringLiteral("9999999999.9999"))}, after(QStringLiteral("9999999999.9999"))),
+        WardCall("a credit one ten-thousandth past the column", nurse1, Adjust,
+                 Adjustment(p1, QStringLiteral("01"), QStringLiteral("0.0001")),
+                 Adjust + QStringLiteral(" 的字段 AfterAdjust ") + range,
+                 {CreditIs(p1, QStringLiteral("9999999999.9999"))}),
+        WardCall("an amount past the column", nurse1, Adjust,
+                 Adjustment(p2, QStringLiteral("01"), QStringLiteral("10000000000")),
+                 Adjust + QStringLiteral(" 的字段 AdjustMoney ") + range,
+                 {CreditIs(p2, QStringLiteral("100.5001")), p2History}),
+        WardCall("a sum that wrapped around 64 bits", nurse1, Adjust,
+                 Adjustment(p2, QStringLiteral("01"), QStringLiteral("922337203685471.75")),
+                 Adjust + QStringLiteral(" 的字段 AdjustMoney ") + range,
+                 {CreditIs(p2, QStringLiteral("100.5001")), p2History}),
+    });
+    // Back to where the chain below expects it.
+    RunCase(WardCall("the large credit withdrawn", nurse1, Adjust,
+                     Adjustment(p1, QStringLiteral("05"), QStringLiteral("-9999999999.9999")), {},
+                     {CreditIs(p1, QStringLiteral("0"))}, after(QStringLiteral("0"))));
+
     // The history of every stay chains: each row starts where the one before ended and the last
     // ends at the credit, so the credit is the first credit plus the adjustments, to the
     // ten-thousandth (summed here in fixed point, not by the database).
     const QString chained = CreditChain(m_server->GetDatabase());
-    EXPECT_EQ(chained.toStdString(),
-              QStringList({p1 + QStringLiteral(" 0+2000-500.2575-1499.7425=0"),
-                           p2 + QStringLiteral(" 100.5+0.0001=100.5001"),
-                           p3 + QStringLiteral(" 50-49.99=0.01"), admitted + QStringLiteral(" 0+10=10")})
-                  .join(u'\n')
-                  .toStdString());
+    EXPECT_EQ(
+        chained.toStdString(),
+        QStringList({p1 + QStringLiteral(" 0+2000-500.2575-1499.7425+9999999999.9999-9999999999.9999=0"),
+                     p2 + QStringLiteral(" 100.5+0.0001=100.5001"), p3 + QStringLiteral(" 50-49.99=0.01"),
+                     admitted + QStringLiteral(" 0+10=10")})
+            .join(u'\n')
+            .toStdString());
 }
 
 // The credit form's table: the three fields it edits, a reason dictionary the form's choices

@@ -122,6 +122,39 @@ TEST_P(PaymentsTest, NumbersAreIssuedOnceAndUsedOnce)
     RunCase(reused);
 }
 
+// A prepayment of 900,000,000,000,000 was stored on SQLite and refused by PostgreSQL in its
+// driver's words. The column's largest amount is kept to the ten-thousandth on both; past it the
+// record is refused naming the field, the number stays unused and nothing is stored.
+TEST_P(PaymentsTest, AmountsAtAndPastTheColumn)
+{
+    const QString first = Issue();
+    const QString second = Issue();
+    const QString range = QStringLiteral("的值超出范围：绝对值须小于 10000000000，最多 4 位小数");
+    const HarnessRows stored{QStringLiteral("SELECT PayID, PayMoney FROM Hosp_Payment ORDER BY PayID"),
+                             {first + QStringLiteral("|9999999999.9999")}};
+    const HarnessRows secondUnused{
+        QStringLiteral("SELECT UsedSign FROM Hosp_PayIssue WHERE PayID = '%1'").arg(second),
+        {QStringLiteral("0")}};
+    RunCase(Add("the column's largest amount", first,
+                Prepay(first, OnWard, QStringLiteral("9999999999.9999")), {}));
+    std::vector<HarnessCase> refused{
+        Add("nine hundred trillion", second, Prepay(second, OnWard, QStringLiteral("900000000000000")),
+            QStringLiteral("预收信息的字段 PayMoney ") + range),
+        Add("one past the column", second, Prepay(second, OnWard, QStringLiteral("10000000000")),
+            QStringLiteral("预收信息的字段 PayMoney ") + range),
+        Add("a fifth decimal", second, Prepay(second, OnWard, QStringLiteral("100.00001")),
+            QStringLiteral("预收信息的字段 PayMoney ") + range),
+        Line("a payment line past the column", second,
+             PayLine(second, OnWard, QStringLiteral("4"), QStringLiteral("-922337203685477.5807")),
+             QStringLiteral("支付信息的字段 PayMoney ") + range),
+    };
+    for (auto& c : refused)
+        c.After = {stored,
+                   secondUnused,
+                   {QStringLiteral("SELECT COUNT(*) FROM Hosp_PayDetail"), {QStringLiteral("0")}}};
+    RunCases(refused);
+}
+
 TEST_P(PaymentsTest, PayLinesAreRefundedOnce)
 {
     const QString card = Issue();

@@ -8,6 +8,8 @@
 
 #include "core/procedures/TakeChecks.h"
 
+#include <functional>
+
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 
@@ -282,6 +284,60 @@ TEST_P(SettlementTest, LinesBookedAfterTheCheckRefuseTheTake)
                    {QStringLiteral("6")}},
                   {QStringLiteral("SELECT COUNT(*) FROM Sys_Counter WHERE CounterName = 'HospFee'"),
                    {QStringLiteral("0")}}}));
+}
+
+// Two payments of 922,337,203,685,471.75 once added up, past 64 bits, to a sum that "balanced"
+// the bill. Every amount of the record is checked against its NUMERIC(14,4) column first: the
+// take is refused naming the field, with the same words on both databases, and nothing moves.
+TEST_P(SettlementTest, AmountsPastTheColumnsAreRefusedBeforeAnySum)
+{
+    const QString range = QStringLiteral("的值超出范围：绝对值须小于 10000000000，最多 4 位小数");
+    const std::vector<HarnessRows> nothing{
+        {QStringLiteral("SELECT COUNT(*) FROM Hosp_FeeMaster"), {QStringLiteral("1")}},
+        {QStringLiteral("SELECT COUNT(*) FROM Hosp_FeeDetail WHERE HospFeeID = ''"), {QStringLiteral("7")}},
+        {QStringLiteral("SELECT COUNT(*) FROM Hosp_Payment WHERE HospFeeID = ''"), {QStringLiteral("6")}},
+        {QStringLiteral("SELECT COUNT(*) FROM Sys_Counter WHERE CounterName = 'HospFee'"),
+         {QStringLiteral("0")}}};
+    auto take = [&](std::string name, const std::function<void(SettlementRecord&)>& change,
+                    const QString& field) {
+        SettlementRecord r;
+        r.HospID = Audited;
+        r.SumPrice = QStringLiteral("50");
+        r.CashMoney = QStringLiteral("50");
+        r.GetMoney = QStringLiteral("50");
+        change(r);
+        return Take(std::move(name), MoneyCashier(), r,
+                    QStringLiteral("结算信息的字段 %1 ").arg(field) + range, {}, nothing);
+    };
+    RunCases({
+        take(
+            "card and Alipay wrapping around",
+            [](SettlementRecord& r) {
+                r.SumPrice = QStringLiteral("389.07");
+                r.CashMoney = QStringLiteral("100.23");
+                r.GetMoney = QStringLiteral("100.23");
+                r.PosMoney = QStringLiteral("922337203685471.75");
+                r.ZFBMoney = QStringLiteral("922337203685471.75");
+            },
+            QStringLiteral("PosMoney")),
+        take(
+            "Alipay alone past the column",
+            [](SettlementRecord& r) { r.ZFBMoney = QStringLiteral("10000000000"); },
+            QStringLiteral("ZFBMoney")),
+        take(
+            "a refund below the column",
+            [](SettlementRecord& r) { r.RtnCashMoney = QStringLiteral("-10000000000"); },
+            QStringLiteral("RtnCashMoney")),
+        take(
+            "cash received to a fifth decimal",
+            [](SettlementRecord& r) { r.GetMoney = QStringLiteral("50.00001"); }, QStringLiteral("GetMoney")),
+    });
+    // At the column's edge the amounts are only compared: the check names the difference.
+    SettlementRecord edge;
+    edge.HospID = Audited;
+    edge.SumPrice = QStringLiteral("9999999999.9999");
+    RunCase(Check("the largest SumPrice", edge,
+                  QStringLiteral("SumPrice 不一致：提交 9999999999.9999，应为 50")));
 }
 
 TEST_P(SettlementTest, InsuranceShareNeedsTheTakeCheckOf700)

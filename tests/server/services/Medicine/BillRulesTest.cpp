@@ -151,6 +151,34 @@ TEST_P(BillRulesTest, BillsFollowTheirApplicantAndState)
                     {QStringLiteral("InMoney"), 1}},
          .After = {{QStringLiteral("SELECT Quan, InPrice, InMoney FROM Med_InOutDetail WHERE DetailID = 2"),
                     {QStringLiteral("10|3.5|35")}}}},
+        // Money columns are NUMERIC(14,4): a price past them, or an amount the rule would compute
+        // past them, is refused naming the field, the same on both databases, and no line is kept.
+        {.Name = "a purchase price past the column",
+         .Caller = Keeper,
+         .Action = HarnessAction::Insert,
+         .Target = QStringLiteral("Med_InOut_BillDetail"),
+         .Inputs = {{QStringLiteral("DetailID"), rtl::Null()},
+                    {QStringLiteral("InOutID"), purchase},
+                    {QStringLiteral("FeeID"), 1},
+                    {QStringLiteral("Quan"), 1},
+                    {QStringLiteral("InPrice"), 1e10}},
+         .Refusal = QStringLiteral(
+             "表 Med_InOut_BillDetail 的字段 InPrice 的值超出范围：绝对值须小于 10000000000，最多 4 "
+             "位小数"),
+         .After = {{QStringLiteral("SELECT COUNT(*) FROM Med_InOutDetail"), {QStringLiteral("2")}}}},
+        {.Name = "a purchase amount past the column",
+         .Caller = Keeper,
+         .Action = HarnessAction::Insert,
+         .Target = QStringLiteral("Med_InOut_BillDetail"),
+         .Inputs = {{QStringLiteral("DetailID"), rtl::Null()},
+                    {QStringLiteral("InOutID"), purchase},
+                    {QStringLiteral("FeeID"), 1},
+                    {QStringLiteral("Quan"), 2},
+                    {QStringLiteral("InPrice"), 9999999999.0}},
+         .Refusal = QStringLiteral(
+             "表 Med_InOut_BillDetail 的字段 InMoney 的值超出范围：绝对值须小于 10000000000，最多 4 "
+             "位小数"),
+         .After = {{QStringLiteral("SELECT COUNT(*) FROM Med_InOutDetail"), {QStringLiteral("2")}}}},
         {.Name = "the store does not edit the pharmacy's new requisition",
          .Caller = Keeper,
          .Action = HarnessAction::Update,
