@@ -137,10 +137,21 @@ QString TDAField::DisplayText() const
     return DisplayTextOf(Value());
 }
 
-QString TDAField::DisplayTextOf(const Variant& v, const QString& displayFormat) const
+QString TDAField::DisplayFormat() const
+{
+    if (!IsNumericType(m_type))
+        return QString();
+    const QString own = m_attributes.Values(QStringLiteral("Properties.DisplayFormat"));
+    if (!own.trimmed().isEmpty())
+        return own;
+    return m_type == TDADataType::datCurrency ? rtl::DefaultCurrencyFormat() : QString();
+}
+
+QString TDAField::DisplayTextOf(const Variant& v, const QString& columnFormat) const
 {
     if (rtl::VarIsEmptyOrNull(v))
         return QString();
+    const QString displayFormat = columnFormat.isEmpty() ? DisplayFormat() : columnFormat;
     if (!displayFormat.isEmpty()) {
         if (IsIntegerType(m_type) || m_type == TDADataType::datFloat || m_type == TDADataType::datSingleFloat)
             return rtl::FormatDisplayValue(displayFormat, v, rtl::TDisplayKind::Number);
@@ -157,8 +168,6 @@ QString TDAField::DisplayTextOf(const Variant& v, const QString& displayFormat) 
         }
     }
     switch (m_type) {
-    case TDADataType::datCurrency:
-        return rtl::VarToCurr(v).ToFixed(m_scale > 0 && m_scale <= 4 ? m_scale : 2);
     case TDADataType::datDecimal:
         return rtl::VarToDecimal(v).ToString();
     case TDADataType::datFloat:

@@ -109,12 +109,15 @@ public:
     // The active record's value as every view shows it: DisplayTextOf(Value()).
     QString DisplayText() const;
     // The one text of a value of this field for grids, editors, exports and reports: empty
-    // for Null, Booleans as True and False, currency with the field's scale (two decimals when
-    // it has none), floats with the scale's decimals when there is one, date-times without
-    // the time at midnight, blobs as (BLOB). A column's or editor's own display format
-    // overrides the rules: a picture for numbers (FormatFloat, FormatCurr) and date-times
+    // for Null, numbers under the field's DisplayFormat when it has one, floats with the
+    // scale's decimals when there is one, date-times without the time at midnight, Booleans
+    // as True and False, blobs as (BLOB). A column's or editor's own display format overrides
+    // the field's: a picture for numbers (FormatFloat, FormatCurr) and date-times
     // (FormatDateTime); other types ignore it.
-    QString DisplayTextOf(const Variant& value, const QString& displayFormat = QString()) const;
+    QString DisplayTextOf(const Variant& value, const QString& columnFormat = QString()) const;
+    // The field's own picture: the "Properties.DisplayFormat" attribute of a number field;
+    // without one, a currency field shows two decimals whatever the scale it is kept with.
+    QString DisplayFormat() const;
 
     // Raised after every assignment to the edited or inserted record's value of this field
     // (also when the value stays the same, and while controls are disabled), once the value

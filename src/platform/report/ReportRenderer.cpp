@@ -745,7 +745,7 @@ private:
         try {
             switch (o.FormatKind) {
             case TFormatKind::None:
-                return rtl::VarToStr(v);
+                return rtl::FormatDisplayValue(QString(), v); // amounts with two decimals
             case TFormatKind::Number:
                 return rtl::FormatDisplayValue(o.FormatPicture, v, rtl::TDisplayKind::Number);
             case TFormatKind::Currency:

@@ -25,12 +25,20 @@ QString FormatNumber(const QString& picture, const Variant& value)
 
 } // namespace
 
+QString DefaultCurrencyFormat()
+{
+    return QStringLiteral("0.00");
+}
+
 QString FormatDisplayValue(const QString& displayFormat, const Variant& value, TDisplayKind kind)
 {
     if (VarIsEmptyOrNull(value))
         return QString();
-    if (displayFormat.isEmpty())
+    if (displayFormat.isEmpty()) {
+        if (kind == TDisplayKind::Currency || (kind != TDisplayKind::DateTime && VarIsCurrency(value)))
+            return FormatCurr(DefaultCurrencyFormat(), VarToCurr(value));
         return VarToStr(value);
+    }
     switch (kind) {
     case TDisplayKind::Number:
         return FormatNumber(displayFormat, VarIsNumeric(value) ? value : Variant(VarToFloat(value)));

@@ -3,6 +3,7 @@
 // summaries, exports and the report engine all call it, so a picture means the same
 // everywhere: numbers go through FormatFloat (Currency through FormatCurr and Decimal through
 // FormatDecimal, both exact), date-times through FormatDateTime. Empty and Null give "".
+// Amounts are kept with four decimals but shown with two unless a format says otherwise.
 
 #include "platform/rtl/Variant.h"
 
@@ -15,8 +16,12 @@ namespace rtl {
 // it cannot).
 enum class TDisplayKind { Auto, Number, Currency, DateTime };
 
-// The value's text under the display format; an empty format, or a value that is neither a
-// number nor a date-time under Auto, gives its plain text (VarToStr).
+// The picture of an amount that has no display format of its own: "0.00".
+QString DefaultCurrencyFormat();
+
+// The value's text under the display format. An empty format shows an amount (a Currency
+// value, or any number under Currency) with DefaultCurrencyFormat and anything else as its
+// plain text (VarToStr), as does a value that is neither a number nor a date-time under Auto.
 QString FormatDisplayValue(const QString& displayFormat, const Variant& value,
                            TDisplayKind kind = TDisplayKind::Auto);
 

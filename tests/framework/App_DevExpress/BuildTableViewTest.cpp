@@ -223,6 +223,72 @@ TEST_F(BuildTableView, FieldAttributesSetTheirColumn)
     }
 }
 
+// An amount is kept with four decimals and shown under its field's picture, two decimals without
+// one: in the grid's cells and footer, its export, a tree list and a form editor alike.
+TEST_F(BuildTableView, AnAmountShowsItsDisplayFormatInEveryViewAndExport)
+{
+    struct Case
+    {
+        QStringList attributes;
+        const char *first, *second, *footer;
+    };
+    const Case cases[] = {
+        {{}, "1580.97", "-781.56", "799.42"},
+        {{"Properties=CurrencyEdit"}, "1580.97", "-781.56", "799.42"},
+        {{"Properties=SpinEdit"}, "1580.97", "-781.56", "799.42"},
+        {{"Properties=CalcEdit"}, "1580.97", "-781.56", "799.42"},
+        {{"Properties.DisplayFormat=#,##0.00元"}, "1,580.97元", "-781.56元", "799.42元"},
+        {{"Properties=CurrencyEdit", "Properties.DisplayFormat=,0.000"}, "1,580.974", "-781.558", "799.416"},
+        {{"Summary.FooterFormat=合计0.0"}, "1580.97", "-781.56", "合计799.4"},
+    };
+    table.CustomAttributes().SetLines({QStringLiteral("OptionsView.Footer=True"),
+                                       QStringLiteral("KeyFieldNames=Name"),
+                                       QStringLiteral("ParentField=Kind")});
+    Field("Fee")->SetDecimalScale(4);
+    table.Open();
+    for (const char* fee : {"1580.9735", "-781.5575"}) {
+        table.Append();
+        Field("Name")->SetAsString(QString::fromLatin1(fee));
+        Field("Fee")->SetAsCurrency(rtl::Currency::Parse(QLatin1String(fee)));
+        table.Post();
+    }
+    table.First();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes.join(QLatin1Char(' ')).toStdString());
+        QStringList attributes = c.attributes;
+        attributes << QStringLiteral("Summary.FooterKind=skSum");
+        Field("Fee")->CustomAttributes().SetLines(attributes);
+        TcxGridDBTableView grid; // a new view for each case, as a data view builds one
+        DevExpress->BuildTableView(&grid, &source);
+        const std::unique_ptr<gui::IExportSource> exported = grid.ExportSource();
+        const std::vector<TcxGridColumn*> shown = grid.VisibleColumns();
+        const auto at =
+            std::find(shown.begin(), shown.end(), grid.GetColumnByFieldName(QStringLiteral("Fee"))) -
+            shown.begin();
+        ASSERT_EQ(exported->RowCount(), 3) << "two records and the footer";
+        EXPECT_EQ(exported->Row(0).Texts.value(at), QString::fromUtf8(c.first));
+        EXPECT_EQ(exported->Row(1).Texts.value(at), QString::fromUtf8(c.second));
+        EXPECT_EQ(exported->Row(2).Texts.value(at), QString::fromUtf8(c.footer));
+        EXPECT_EQ(Field("Fee")->AsCurrency(), rtl::Currency::Parse(QStringLiteral("1580.9735")))
+            << "the value keeps its four decimals";
+
+        TcxDBTreeList tree;
+        DevExpress->BuildTreeView(&tree, &source);
+        const gui::IExportSource& rows = tree.ExportSource();
+        int treeColumn = -1;
+        for (int i = 0; i < rows.ColumnCount(); ++i)
+            if (rows.Column(i).Caption == QStringLiteral("费用"))
+                treeColumn = i;
+        ASSERT_GE(treeColumn, 0);
+        ASSERT_GE(rows.RowCount(), 2);
+        EXPECT_EQ(rows.Row(0).Texts.value(treeColumn), QString::fromUtf8(c.first)) << "tree list";
+
+        QWidget form;
+        std::unique_ptr<TcxCustomEdit> editor(DevExpress->BuildFormEditor(&source, Field("Fee"), &form, 0));
+        EXPECT_EQ(editor->Text(), QString::fromUtf8(c.first)) << "form editor";
+    }
+}
+
 TEST_F(BuildTableView, BooleanFieldsGetACheckBoxInEveryViewKindAndExportAsBooleans)
 {
     table.AddField(QStringLiteral("Paid"), TDADataType::datBoolean);

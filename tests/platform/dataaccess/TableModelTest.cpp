@@ -179,6 +179,7 @@ struct DisplayCase
     Variant value;
     const char* displayFormat; // the column's own; nullptr: the field's rules
     const char* expected;
+    const char* fieldFormat = nullptr; // the field's "Properties.DisplayFormat"
 };
 
 } // namespace
@@ -198,7 +199,8 @@ TEST(ModelDisplayText, CellsShowTheFieldsDisplayText)
         {"float with scale pads", TDADataType::datFloat, 3, 2.5, nullptr, "2.500"},
         {"float without scale", TDADataType::datFloat, 0, 1.0 / 8, nullptr, "0.125"},
         {"currency, two decimals by default", TDADataType::datCurrency, 0, money("12.5"), nullptr, "12.50"},
-        {"currency with scale", TDADataType::datCurrency, 4, money("1.2345"), nullptr, "1.2345"},
+        {"currency kept with four decimals shows two", TDADataType::datCurrency, 4, money("580.9735"),
+         nullptr, "580.97"},
         {"date (midnight)", TDADataType::datDateTime, 0, midnight, nullptr, "2024-02-29"},
         {"date-time", TDADataType::datDateTime, 0, noon, nullptr, "2024-02-29 08:05:09"},
         {"null", TDADataType::datInteger, 0, rtl::Null(), nullptr, ""},
@@ -210,14 +212,29 @@ TEST(ModelDisplayText, CellsShowTheFieldsDisplayText)
         {"column format on a date", TDADataType::datDateTime, 0, noon, "yyyy/mm/dd", "2024/02/29"},
         {"column format on null", TDADataType::datFloat, 0, rtl::Null(), "0.00", ""},
         {"column format ignored by text", TDADataType::datWideString, 0, QStringLiteral("a"), "0.00", "a"},
+        {"negative amount", TDADataType::datCurrency, 4, money("-781.5575"), nullptr, "-781.56"},
+        {"currency with its display format", TDADataType::datCurrency, 4, money("1580.9735"), nullptr,
+         "1,580.974元", ",0.000元"},
+        {"column format over the field's", TDADataType::datCurrency, 4, money("1580.9735"), "0.0", "1581.0",
+         ",0.000元"},
+        {"float with its display format", TDADataType::datFloat, 2, 0.5, nullptr, "0.500", "0.000"},
+        {"integer with its display format", TDADataType::datInteger, 0, 7, nullptr, "No.007", "'No.'000"},
+        {"text ignores a display format", TDADataType::datWideString, 0, QStringLiteral("12.5"), nullptr,
+         "12.5", "0.00"},
+        {"blank display format", TDADataType::datCurrency, 4, money("19.0265"), nullptr, "19.03", " "},
     };
 
     g_warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
     TDADataTable table;
     TDADataSource source(nullptr, &table);
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        table.AddField(QStringLiteral("F%1").arg(i), cases[i].type, 20)->SetDecimalScale(cases[i].scale);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        TDAField* f = table.AddField(QStringLiteral("F%1").arg(i), cases[i].type, 20);
+        f->SetDecimalScale(cases[i].scale);
+        if (cases[i].fieldFormat)
+            f->CustomAttributes().SetValues(QStringLiteral("Properties.DisplayFormat"),
+                                            QString::fromUtf8(cases[i].fieldFormat));
+    }
     TDATableModel model(&source);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     table.Open();

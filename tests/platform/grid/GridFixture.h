@@ -70,7 +70,8 @@ struct GridFixture : ::testing::Test
         table.AddField(QStringLiteral("Dept"), TDADataType::datString, 20)
             ->SetDisplayLabel(QStringLiteral("科室"));
         table.AddField(QStringLiteral("Doctor"), TDADataType::datWideString, 20);
-        table.AddField(QStringLiteral("Fee"), TDADataType::datCurrency);
+        // Kept with four decimals, as the schemas declare money.
+        table.AddField(QStringLiteral("Fee"), TDADataType::datCurrency)->SetDecimalScale(4);
         table.AddField(QStringLiteral("Qty"), TDADataType::datInteger);
         table.AddField(QStringLiteral("Visit"), TDADataType::datDateTime);
         table.AddField(QStringLiteral("Note"), TDADataType::datWideString, 20)->SetVisible(false);

@@ -354,6 +354,8 @@ TEST_F(GridFixture, FieldAttributesGiveGroupingAndSummaries)
     fee.SetValues(QStringLiteral("Summary.FooterKind"), QStringLiteral("skSum"));
     fee.SetValues(QStringLiteral("Summary.FooterFormat"), QStringLiteral("合计:0.00"));
     fee.SetValues(QStringLiteral("Summary.GroupFooterKind"), QStringLiteral("skAverage"));
+    // The field's picture serves the group summary, which has none of its own.
+    fee.SetValues(QStringLiteral("Properties.DisplayFormat"), QStringLiteral("0.00元"));
     table.FieldByName(QStringLiteral("ID"))
         ->CustomAttributes()
         .SetValues(QStringLiteral("Summary.FooterKind"), QStringLiteral("skBogus"));
@@ -366,9 +368,9 @@ TEST_F(GridFixture, FieldAttributesGiveGroupingAndSummaries)
     EXPECT_EQ(m->FooterText(cFee), QStringLiteral("合计:84.75"));
     EXPECT_EQ(m->FooterSummary(cID).kind, TSummaryKind::skNone);
     const QModelIndex surgery = GroupNamed(*m, QStringLiteral("Surgery"));
-    EXPECT_EQ(m->GroupSummaryText(surgery, cFee), QStringLiteral("25.00"));
+    EXPECT_EQ(m->GroupSummaryText(surgery, cFee), QStringLiteral("25.00元"));
     EXPECT_EQ(m->GroupSummaryText(GroupNamed(*m, QStringLiteral("Wang"), surgery), cFee),
-              QStringLiteral("25.00"));
+              QStringLiteral("25.00元"));
 }
 
 TEST(SummaryKinds, NamesRoundTripAndUnknownNamesAreNone)

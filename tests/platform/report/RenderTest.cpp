@@ -102,7 +102,7 @@ TEST(ReportRender, GroupsBreakOnTheConditionWithFooterSums)
     // Amount of row i is (i + 0.25) * (i mod 3 + 1).
     EXPECT_EQ(Texts(r.Pages[0]),
               (QStringList{"D1", "1", "2", "3", "4", "小计 21.00 4.00行", "D2", "5", "6", "7", "8",
-                           "小计 61.25 4.00行", "D3", "9", "10", "小计 29.75 2.00行", "合计 112"}));
+                           "小计 61.25 4.00行", "D3", "9", "10", "小计 29.75 2.00行", "合计 112.00"}));
 }
 
 TEST(ReportRender, ExpressionsAndDisplayFormats)
@@ -149,6 +149,59 @@ TEST(ReportRender, ExpressionsAndDisplayFormats)
     }
 }
 
+// Money is kept with four decimals; on paper it shows its field's picture, two decimals without
+// one, and so does an amount worked out in an expression. A text's own format wins.
+TEST(ReportRender, AmountsShowTheirFieldsDisplayFormat)
+{
+    struct Case
+    {
+        const char* text;
+        const char* format;
+        const char* picture;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"([Fee."SumPrice"])", "none", "", "781.56"},
+        {R"([Fee."Paid"])", "none", "", "1,580.97元"},
+        {R"(退现金 [Fee."Refund"])", "none", "", "退现金 0.00"},
+        {R"([Fee."SumPrice"])", "currency", "0.000", "781.558"},
+        {R"([Fee."Paid"])", "number", "0.0", "1581.0"},
+        {R"([Fee."SumPrice" - Fee."Refund" - 1])", "none", "", "780.56"},
+        {R"([SUM(Fee."SumPrice")])", "none", "", "781.56"},
+        {R"([Fee."Qty"])", "none", "", "0.125"},
+    };
+    auto fee = std::make_unique<da::TDADataTable>();
+    for (const char* name : {"SumPrice", "Paid", "Refund"})
+        fee->AddField(QLatin1String(name), da::TDADataType::datCurrency)->SetDecimalScale(4);
+    fee->FieldByName(QStringLiteral("Paid"))
+        ->CustomAttributes()
+        .SetValues(QStringLiteral("Properties.DisplayFormat"), QStringLiteral("#,##0.00元"));
+    fee->AddField(QStringLiteral("Qty"), da::TDADataType::datFloat);
+    fee->Open();
+    fee->Append();
+    fee->FieldByName(QStringLiteral("SumPrice"))
+        ->SetAsCurrency(rtl::Currency::Parse(QStringLiteral("781.5575")));
+    fee->FieldByName(QStringLiteral("Paid"))
+        ->SetAsCurrency(rtl::Currency::Parse(QStringLiteral("1580.9735")));
+    fee->FieldByName(QStringLiteral("Refund"))->SetAsCurrency(rtl::Currency());
+    fee->FieldByName(QStringLiteral("Qty"))->SetAsFloat(0.125);
+    fee->Post();
+    for (const Case& c : cases) {
+        const QString xml = Wrap(
+            QStringLiteral(R"(<data name="M" dataset="Fee" height="6"><row>)"
+                           R"(<text x="0" y="0" width="100" height="6" format="%1" picture="%2">%3</text>)"
+                           "</row></data>")
+                .arg(QLatin1String(c.format), QLatin1String(c.picture),
+                     QString::fromUtf8(c.text).toHtmlEscaped()));
+        try {
+            const auto r = Render(xml, {{QStringLiteral("Fee"), fee.get()}});
+            EXPECT_EQ(Texts(r.Pages.at(0)), QStringList{QString::fromUtf8(c.expected)}) << c.text;
+        } catch (const rtl::Exception& e) {
+            ADD_FAILURE() << c.text << ": " << e.Message().toStdString();
+        }
+    }
+}
+
 TEST(ReportRender, RmbOfTheReportSumInTheSummary)
 {
     auto items = MakeItems(3); // 2.50 + 6.75 + 3.25
@@ -156,7 +209,7 @@ TEST(ReportRender, RmbOfTheReportSumInTheSummary)
         <data name="Master" dataset="Items" height="6"><row><text x="0" y="0" width="40" height="6">[Items."ID"]</text></row></data>
         <reportSummary height="8"><text x="0" y="0" width="150" height="8">合计：[SUM(Items."Amount")] 大写：[RMB(SUM(Items."Amount"))]</text></reportSummary>)X")),
                           {{QStringLiteral("Items"), items.get()}});
-    EXPECT_EQ(Texts(r.Pages.at(0)).last(), QStringLiteral("合计：12.5 大写：壹拾贰元伍角"));
+    EXPECT_EQ(Texts(r.Pages.at(0)).last(), QStringLiteral("合计：12.50 大写：壹拾贰元伍角"));
 }
 
 TEST(ReportRender, DetailRowsFollowTheirMasterRow)

@@ -64,8 +64,12 @@ TEST(DisplayFormat, PicturesOverEveryValueKind)
         {"0.00", Cur("2.345"), TDisplayKind::Number, "2.35"},
         {"yyyy/mm/dd", Variant(QStringLiteral("2024-03-05")), TDisplayKind::DateTime, "2024/03/05"},
         {"yyyy-mm-dd", Variant(45356.0), TDisplayKind::DateTime, "2024-03-05"},
-        // No picture: the plain text; Null and Empty: nothing.
+        // No picture: the plain text, amounts with two decimals; Null and Empty: nothing.
         {"", Variant(1234.5), TDisplayKind::Number, "1234.5"},
+        {"", Cur("580.9735"), TDisplayKind::Auto, "580.97"},
+        {"", Cur("-781.5575"), TDisplayKind::Auto, "-781.56"},
+        {"", Cur("19.0265"), TDisplayKind::Number, "19.03"},
+        {"", Variant(1.0), TDisplayKind::Currency, "1.00"},
         {"0.00", Null(), TDisplayKind::Number, ""},
         {"yyyy", Unassigned(), TDisplayKind::DateTime, ""},
     };

@@ -9,6 +9,7 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
+#include "platform/rtl/DisplayFormat.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <array>
@@ -252,7 +253,7 @@ void BuildCurrency(TcxCurrencyEditProperties& p, const TAttributeReader& a)
 {
     QString format = a.Value(kDisplayFormat);
     if (format.trimmed().isEmpty())
-        format = QStringLiteral("0.00");
+        format = rtl::DefaultCurrencyFormat();
     p.DisplayFormat = format;
     p.EditFormat = format;
     p.DecimalPlaces = a.Integer(QStringLiteral("Properties.DecimalPlaces"), 2);
