@@ -3,6 +3,10 @@
 #include "core/DataService.h"
 #include "core/procedures/WriteProcedure.h"
 
+#include <QSqlQuery>
+
+#include <algorithm>
+
 namespace ozyserver {
 
 QString NumberFormat::Period(const QDate& date) const
@@ -47,6 +51,35 @@ qint64 TakeCounts(QSqlDatabase& db, const QString& counter, int count, const QSt
 QString TakeNumber(QSqlDatabase& db, const QString& counter, const NumberFormat& format, const QDate& date)
 {
     return format.Format(date, TakeCount(db, counter, format.Period(date)));
+}
+
+QString KeyCounterName(const QString& table)
+{
+    return QStringLiteral("Key:") + table.toLower();
+}
+
+QString KeyCounterPeriod(const QString& column)
+{
+    return column.toLower();
+}
+
+qint64 TakeKey(QSqlDatabase& db, const QString& table, const QString& column, int count)
+{
+    const QString counter = KeyCounterName(table);
+    const QString period = KeyCounterPeriod(column);
+    // Taking the counter first locks its row: the MAX below then sees every key a taker before
+    // this one committed.
+    const qint64 counted = TakeCount(db, counter, period);
+    QSqlQuery max = RunSql(db, QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table), {},
+                           QStringLiteral("未能读取 %1.%2").arg(table, column));
+    const qint64 greatest = max.next() && !max.value(0).isNull() ? max.value(0).toLongLong() : 0;
+    const qint64 first = std::max(counted, greatest + 1);
+    const qint64 last = first + std::max(count, 1) - 1;
+    if (last != counted)
+        RunSql(db,
+               QStringLiteral("UPDATE Sys_Counter SET LastValue = ? WHERE CounterName = ? AND Period = ?"),
+               {last, counter, period}, QStringLiteral("未能保留 %1.%2 的键值").arg(table, column));
+    return first;
 }
 
 } // namespace ozyserver

@@ -37,4 +37,16 @@ qint64 TakeCounts(QSqlDatabase& db, const QString& counter, int count, const QSt
 QString TakeNumber(QSqlDatabase& db, const QString& counter, const NumberFormat& format,
                    const QDate& date = QDate::currentDate());
 
+// The counter that numbers an integer key column ("Key:base_recipegroupmaster", period
+// "groupid"): one per physical table and column, whatever the spelling.
+QString KeyCounterName(const QString& table);
+QString KeyCounterPeriod(const QString& column);
+
+// The first of `count` new keys of an integer key column, in the caller's transaction: past the
+// column's counter and past the greatest key stored, so keys written by the base-data editors
+// (GetFieldMaxValue) and by procedures never meet. The counter keeps the last key taken and
+// stays locked until the transaction ends, so concurrent takers queue and never share a key.
+// `table` and `column` go into SQL as they are: trusted names only.
+qint64 TakeKey(QSqlDatabase& db, const QString& table, const QString& column, int count = 1);
+
 } // namespace ozyserver

@@ -10,8 +10,6 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace ozyserver {
 
 Q_LOGGING_CATEGORY(lcSystem, "ozy.server.system")
@@ -52,12 +50,12 @@ struct Candidate
 
 QString KeyColumn::CounterName() const
 {
-    return QStringLiteral("Key:") + Table.toLower();
+    return KeyCounterName(Table);
 }
 
 QString KeyColumn::CounterPeriod() const
 {
-    return Column.toLower();
+    return KeyCounterPeriod(Column);
 }
 
 KeyColumn ResolveKeyColumn(const DataServices& data, const QString& tableName, const QString& fieldName,
@@ -109,20 +107,9 @@ qint64 ReserveKey(Database& db, const KeyColumn& column)
     qint64 next = 0;
     db.InTransaction([&](QSqlDatabase& connection) {
         HoldWriteLock(connection);
-        // The counter's row stays locked until the commit: a second caller waits here and then
-        // sees this caller's counter, whether or not its insert has come yet.
-        const qint64 counted = TakeCount(connection, column.CounterName(), column.CounterPeriod());
-        QSqlQuery max =
-            RunSql(connection, QStringLiteral("SELECT MAX(%1) FROM %2").arg(column.Column, column.Table), {},
-                   QStringLiteral("GetFieldMaxValue: 未能读取 %1.%2").arg(column.Table, column.Column));
-        const qint64 greatest = max.next() && !max.value(0).isNull() ? max.value(0).toLongLong() : 0;
-        next = std::max(counted, greatest + 1);
-        if (next != counted)
-            RunSql(
-                connection,
-                QStringLiteral("UPDATE Sys_Counter SET LastValue = ? WHERE CounterName = ? AND Period = ?"),
-                {next, column.CounterName(), column.CounterPeriod()},
-                QStringLiteral("GetFieldMaxValue: 未能保留 %1.%2 的键值").arg(column.Table, column.Column));
+        // A second caller waits on the counter's row and then counts on from this one, whether
+        // or not its insert has come yet.
+        next = TakeKey(connection, column.Table, column.Column);
     });
     return next - 1;
 }

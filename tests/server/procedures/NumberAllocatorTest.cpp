@@ -1,5 +1,5 @@
-// The number allocator: formats, periods, a rollback that gives its number back, and twenty
-// workstations taking numbers at once.
+// The number allocator: formats, periods, a rollback that gives its number back, keys past
+// every stored one, and twenty workstations taking numbers at once.
 
 #include "tests/server/support/ConcurrentClients.h"
 #include "tests/server/support/ProcedureHarness.h"
@@ -160,6 +160,43 @@ TEST_P(NumberAllocatorTest, ABlockOfCountsIsConsecutiveAndARolledBackBlockIsGive
                  ozyserver::EDataServiceError);
     EXPECT_EQ(Rows(QStringLiteral("SELECT LastValue FROM Sys_Counter WHERE CounterName = 'Block'")),
               QStringList{QStringLiteral("51")});
+}
+
+TEST_P(NumberAllocatorTest, AKeyRunsPastTheCounterAndEveryStoredKey)
+{
+    auto& db = m_server->GetDatabase();
+    db.Exec(QStringLiteral("CREATE TABLE Test_Keyed (KeyID INTEGER NOT NULL PRIMARY KEY)"));
+    const auto take = [&](int count) {
+        qint64 first = 0;
+        db.InTransaction([&](QSqlDatabase& c) {
+            first = ozyserver::TakeKey(c, QStringLiteral("Test_Keyed"), QStringLiteral("KeyID"), count);
+        });
+        return first;
+    };
+    const struct
+    {
+        const char* Name;
+        QString Before; // SQL run first, none when empty
+        int Count;
+        qint64 First;
+        qint64 Counter; // the counter's last value afterwards
+    } cases[] = {
+        {"an empty table starts at 1", {}, 1, 1, 1},
+        {"a block of three", {}, 3, 2, 4},
+        {"past a key an editor stored", QStringLiteral("INSERT INTO Test_Keyed (KeyID) VALUES (40)"), 1, 41,
+         41},
+        {"the counter ahead of the table", QStringLiteral("DELETE FROM Test_Keyed"), 2, 42, 43},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!c.Before.isEmpty())
+            db.Exec(c.Before);
+        EXPECT_EQ(take(c.Count), c.First);
+        EXPECT_EQ(
+            Rows(QStringLiteral("SELECT LastValue FROM Sys_Counter WHERE CounterName = 'Key:test_keyed' "
+                                "AND Period = 'keyid'")),
+            QStringList{QString::number(c.Counter)});
+    }
 }
 
 TEST_P(NumberAllocatorTest, TwentyClientsTakeTenThousandNumbersWithoutDuplicateOrGap)

@@ -9,8 +9,6 @@
 
 #include <QSqlQuery>
 
-#include <algorithm>
-
 namespace ozyserver::base {
 
 namespace {
@@ -91,23 +89,11 @@ QString GroupRecTypeID(TableRuleChange& c, const rtl::Variant& groupID)
     return q.value(0).toString();
 }
 
-// The next line number: the counter GetFieldMaxValue keeps for the column, raised past any
-// number already stored. The counter's row stays locked until the commit, so concurrent
+// The next line number, from the counter GetFieldMaxValue keeps for the column: concurrent
 // inserts queue on it.
 qint64 NextDetailID(TableRuleChange& c)
 {
-    const QString counter = QStringLiteral("Key:base_feegroupdetail");
-    const QString period = QStringLiteral("detailid");
-    const qint64 counted = TakeCount(c.Connection(), counter, period);
-    QSqlQuery max = RunSql(c.Connection(), QStringLiteral("SELECT MAX(DetailID) FROM Base_FeeGroupDetail"),
-                           {}, QStringLiteral("读取收费组合明细失败"));
-    const qint64 greatest = max.next() && !max.value(0).isNull() ? max.value(0).toLongLong() : 0;
-    const qint64 next = std::max(counted, greatest + 1);
-    if (next != counted)
-        RunSql(c.Connection(),
-               QStringLiteral("UPDATE Sys_Counter SET LastValue = ? WHERE CounterName = ? AND Period = ?"),
-               {next, counter, period}, QStringLiteral("保留收费组合明细ID失败"));
-    return next;
+    return TakeKey(c.Connection(), QStringLiteral("Base_FeeGroupDetail"), QStringLiteral("DetailID"));
 }
 
 void FeeGroupDetailRule(TableRuleChange& c)

@@ -224,15 +224,6 @@ void MedInExecute(ProcedureCall& call)
     call.RowsAffected = 1;
 }
 
-// The next free number of a base-data table kept by MAX + 1 (as its editors number it).
-qint64 NextID(QSqlDatabase& db, const QString& table, const QString& column)
-{
-    QSqlQuery q = RunSql(db, QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM %2").arg(column, table), {},
-                         QStringLiteral("读取编号失败"));
-    q.next();
-    return q.value(0).toLongLong();
-}
-
 // A prescription's flags (bit i: flag item i) as the agreed prescriptions keep them: one
 // '1'/'0' per item of "重症;慢性病;特殊病种", empty when none is set.
 QString GroupFlags(qint64 bits)
@@ -291,7 +282,9 @@ void RecMasterSaveAs(ProcedureCall& call)
     if (office.next())
         officeName = office.value(0).toString();
 
-    const qint64 groupID = NextID(db, QStringLiteral("Base_RecipeGroupMaster"), QStringLiteral("GroupID"));
+    // The keys the agreed-prescription editor numbers too: two doctors saving at once queue on
+    // the counter instead of both taking the greatest + 1.
+    const qint64 groupID = TakeKey(db, QStringLiteral("Base_RecipeGroupMaster"), QStringLiteral("GroupID"));
     RunSql(
         db,
         QStringLiteral("INSERT INTO Base_RecipeGroupMaster (GroupID, RecTypeID, GroupName, IME_PY, OfficeID, "
@@ -299,7 +292,8 @@ void RecMasterSaveAs(ProcedureCall& call)
         {groupID, recTypeID, name.left(100), call.Caller.OfficeID, officeName, m.value(3),
          GroupFlags(m.value(4).toLongLong()), m.value(5).toString(), call.Caller.OpID},
         QStringLiteral("保存协定处方失败"));
-    qint64 detailID = NextID(db, QStringLiteral("Base_RecipeGroupDetail"), QStringLiteral("DetailID"));
+    qint64 detailID =
+        TakeKey(db, QStringLiteral("Base_RecipeGroupDetail"), QStringLiteral("DetailID"), int(copied.size()));
     int seq = 0;
     for (const Line& line : copied)
         RunSql(db,

@@ -128,7 +128,8 @@ void MedList(HandlerTableCall& call)
     const int adviceType = rtl::VarToInt(call.Param(QStringLiteral("AdviceTypeID")));
     QString sql = QStringLiteral(
         "SELECT d.FeeDetailID, d.MedApplyID, d.OfficeID, f.OfficeName, d.HospID, p.BedID, p.PatientName, "
-        "COALESCE(a.AdviceTypeID, 0), d.FeeName, d.Specs, a.Dosage, a.DoseUnit, a.Frequency, a.DrugUse, "
+        "COALESCE(a.AdviceTypeID, 0), CASE a.AdviceTypeID WHEN 1 THEN '长期' WHEN 2 THEN '临时' ELSE '' END, "
+        "d.FeeName, d.Specs, a.Dosage, a.DoseUnit, a.Frequency, a.DrugUse, "
         "d.Quan, "
         "d.Unit, d.Price, d.Amount, d.FeeDate FROM Hosp_FeeDetail d JOIN Base_ItemInfo i ON i.FeeID = "
         "d.FeeID "

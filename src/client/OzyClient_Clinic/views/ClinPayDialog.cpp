@@ -90,6 +90,22 @@ TCustomData* NewClinRefundRecord(QObject* AOwner, TCustomData* APaid)
     return refund.release();
 }
 
+void CancelUnconfirmedClinPayment(TCustomData* APayment, const std::function<void()>& ARollback)
+{
+    try {
+        std::unique_ptr<TCustomData> cancel(NewClinRefundRecord(nullptr, APayment));
+        cancel->SetAsInteger(QStringLiteral("CancelSign"), 1);
+        cancel->SetAsString(QStringLiteral("RefundOrderID"), QStringLiteral("0"));
+        cancel->SetAsInteger(QStringLiteral("IsTranCancel"), 1);
+        cancel->SetAsString(QStringLiteral("Memo"), QStringLiteral("支付终端未确认"));
+        ClinPaymentAdd(ClinPaymentGetID(), cancel.get());
+    } catch (...) {
+        ARollback(); // the money goes back even when the record could not be marked
+        throw;
+    }
+    ARollback();
+}
+
 TClinPayDialog::TClinPayDialog(QObject* AOwner) : TBaseDialog(AOwner) {}
 
 TClinPayDialog::~TClinPayDialog() = default;
@@ -214,7 +230,16 @@ void TClinPayDialog::Pay()
         ShowHelp(QStringLiteral("本次收款发生未知错误，收款金额已退款，请仔细核查！"));
         return;
     }
-    pos->ClinFeePayCommit(m_payData);
+    try {
+        pos->ClinFeePayCommit(m_payData);
+    } catch (const std::exception& e) {
+        // Not confirmed by the terminal: the stored payment must not stand as money taken.
+        ShowError(rtl::ExceptionMessage(e));
+        CancelUnconfirmedClinPayment(m_payData, [&] { pos->ClinFeePayRollback(m_payData); });
+        ShowHelp(QStringLiteral("本次收款发生未知错误，收款金额已退款，请仔细核查！"));
+        RefreshPay();
+        return;
+    }
     pos->ClinFeePayFinish(m_clinID, m_payID, 1);
     if (m_payTypeID != QLatin1String("4"))
         ClinService()->PrintPayment(m_payID, 1);

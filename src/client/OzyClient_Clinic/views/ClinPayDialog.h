@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class TOzyClinService;
 class TTableGridDataView;
 class TcdClinReg;
@@ -36,6 +38,11 @@ TCustomData* OpenClinPaymentHelp(QObject* AOwner, const QString& AClinID, const 
 // row's values with PayMoney negated, posted locally; the caller sets the refund's own fields
 // before storing it.
 TCustomData* NewClinRefundRecord(QObject* AOwner, TCustomData* APaid);
+// A stored terminal payment (the payment record as stored) whose commit the terminal did not
+// confirm: a cancelling record under a fresh number marks it cancelled on the server, so it
+// never counts as money taken; then the terminal gives the money back (ARollback). The
+// rollback runs also when the server cannot be told, and that failure propagates.
+void CancelUnconfirmedClinPayment(TCustomData* APayment, const std::function<void()>& ARollback);
 
 class TClinPayDialog : public TBaseDialog
 {

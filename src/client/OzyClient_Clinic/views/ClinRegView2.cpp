@@ -259,7 +259,15 @@ bool TClinRegView2::PayRegistration(const QString& APayTypeID)
         ShowHelp(QStringLiteral("本次收款发生未知错误，收款金额已退款，请仔细核查！"));
         return false;
     }
-    pos->ClinRegPayCommit(payment.get());
+    try {
+        pos->ClinRegPayCommit(payment.get());
+    } catch (const std::exception& e) {
+        // Not confirmed by the terminal: the stored payment must not stand as money taken.
+        ShowError(rtl::ExceptionMessage(e));
+        CancelUnconfirmedClinPayment(payment.get(), [&] { pos->ClinRegPayRollback(payment.get()); });
+        ShowHelp(QStringLiteral("本次收款发生未知错误，收款金额已退款，请仔细核查！"));
+        return false;
+    }
     pos->ClinRegPayFinish(m_clinID, m_payID, 1);
     return true;
 }

@@ -1,6 +1,7 @@
 // End to end, on each database kind: the reference server in process with its demo data and
 // templates, the client's units up to the organizer, the demo order list printing two selected
-// orders through the report dialog onto the PDF output printer; pdftotext reads the slips back.
+// orders through the report dialog onto the PDF output printer, a ward doctor printing the order
+// sheet from one order and the pharmacy's dispensing list; pdftotext reads them back.
 
 #include "tests/client/support/OrganizerUnits.h"
 #include "tests/server/support/ServerFixture.h"
@@ -8,6 +9,7 @@
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
+#include "client/OzyClient_Classes/views/ServerReportPrint.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
 #include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
 
@@ -32,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 using namespace testsupport;
@@ -177,6 +180,114 @@ TEST_P(ServerReportPdf, TheOrderListPrintsTheSelectedSlipsOnThePdfPrinter)
         };
         for (const QString& piece : expected)
             EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << " not in:\n" << text.toStdString();
+    }
+}
+
+TEST_P(ServerReportPdf, TheWardsOrderSheetAndDispensingListReadBackFromThePdf)
+{
+    ozyserver::Database& db = m_server->GetDatabase();
+    const auto text = [&db](const QString& sql) {
+        QSqlQuery q = db.Exec(sql);
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    // 金杰 (2026000004): the temporary orders print, the long-term ones do not.
+    const QString stay = QStringLiteral("2026000004");
+    const QString temporary =
+        text(QStringLiteral(
+                 "SELECT FeeName FROM Hosp_Advice WHERE HospID = '%1' AND AdviceTypeID = 2 ORDER BY AdviceID")
+                 .arg(stay));
+    const QString longTerm = text(
+        QStringLiteral(
+            "SELECT FeeName FROM Hosp_Advice WHERE HospID = '%1' AND AdviceTypeID = 1 AND FeeName NOT IN "
+            "(SELECT FeeName FROM Hosp_Advice WHERE HospID = '%1' AND AdviceTypeID = 2) ORDER BY AdviceID")
+            .arg(stay));
+    ASSERT_FALSE(temporary.isEmpty());
+    ASSERT_FALSE(longTerm.isEmpty());
+
+    // One pending drug line of ward 2001 booked for a temporary drug order of its stay, beside a
+    // line of a long-term one.
+    const QString lineOf = QStringLiteral(
+        "SELECT MIN(d.FeeDetailID) FROM Hosp_FeeDetail d JOIN Base_ItemInfo i ON i.FeeID = d.FeeID WHERE "
+        "i.FeeSign = 1 AND d.AdviceID > 0 AND d.MedApplyID = '' AND d.OfficeID = '2001' AND d.HospID %1 "
+        "(SELECT a.HospID FROM Hosp_Advice a JOIN Base_ItemInfo b ON b.FeeID = a.FeeID WHERE "
+        "a.AdviceTypeID = 2 AND b.FeeSign = 1)");
+    const QString toTemporary = text(lineOf.arg(QStringLiteral("IN")));
+    const QString stillLongTerm = text(lineOf.arg(QStringLiteral("NOT IN")));
+    ASSERT_FALSE(toTemporary.isEmpty());
+    ASSERT_FALSE(stillLongTerm.isEmpty());
+    db.Exec(
+        QStringLiteral("UPDATE Hosp_FeeDetail SET AdviceID = (SELECT MIN(a.AdviceID) FROM Hosp_Advice a JOIN "
+                       "Base_ItemInfo b ON b.FeeID = a.FeeID WHERE a.HospID = Hosp_FeeDetail.HospID AND "
+                       "a.AdviceTypeID = 2 AND b.FeeSign = 1) WHERE FeeDetailID = %1")
+            .arg(toTemporary));
+
+    // The order editor's print: its data is the stay's orders of one type, and printing names an
+    // order only.
+    ASSERT_TRUE(OzyUser->DoLogin(QStringLiteral("ys01"), DemoPassword));
+    m_orders = std::make_unique<TCustomData>(nullptr, OzyConnection, QStringLiteral("OzyService_Hosp"),
+                                             QStringLiteral("Hosp_Advice"));
+    m_orders->OpenByWhereText(QStringLiteral("HospID = '%1' and AdviceTypeID = 2").arg(stay));
+    ASSERT_GT(m_orders->RecordCount(), 1);
+    m_view.reset(CreateView<TTableGridDataView>(nullptr));
+    m_view->SetViewData(m_orders.get());
+    // Two orders selected: one sheet for the stay.
+    m_view->DataController()->ClearSelection();
+    m_view->DataController()->SelectRecord(0);
+    m_view->DataController()->SelectRecord(1);
+    rtl::ModalSeam::Push([&](rtl::ModalRequest& request) {
+        auto* dialog = qobject_cast<TReporterSelectDialog*>(request.window);
+        EXPECT_NE(dialog, nullptr) << request.caption.toStdString();
+        if (!dialog)
+            return rtl::ModalAnswer{QDialog::Rejected, {}};
+        EXPECT_EQ(dialog->Selections(), QStringList{QStringLiteral("住院医嘱单.fr3")});
+        dialog->SetPrinterName(report::PdfOutputPrinterName());
+        dialog->SetPrintPreview(false);
+        return rtl::ModalAnswer{QDialog::Accepted, {}};
+    });
+    m_view->DataPrint();
+
+    // The pharmacy's dispensing list of the two lines, of both kinds.
+    ASSERT_TRUE(OzyUser->DoLogin(QStringLiteral("yf02"), DemoPassword));
+    const rtl::VariantArray names{QStringLiteral("ApplyID"), QStringLiteral("DetailIDList"),
+                                  QStringLiteral("AdviceTypeID"), QStringLiteral("BeginDate"),
+                                  QStringLiteral("EndDate")};
+    const rtl::VariantArray values{0, QString(stillLongTerm + QLatin1Char(',') + toTemporary), 0,
+                                   QStringLiteral("2026-12-01"), QStringLiteral("2026-12-31")};
+    PrintServerReport(QStringLiteral("住院摆药单.fr3"), names, values, nullptr, false,
+                      report::PdfOutputPrinterName());
+    for (const rtl::ModalRequest& r : rtl::ModalSeam::History())
+        EXPECT_NE(r.caption, QStringLiteral("警告")) << r.text.toStdString();
+
+    const QStringList files =
+        QDir(m_pdfFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time | QDir::Reversed);
+    ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+    const struct
+    {
+        QString Name;
+        QStringList Pieces;
+        QStringList Absent;
+    } prints[] = {
+        {QStringLiteral("住院医嘱单"),
+         {QStringLiteral("住院医嘱单"), QStringLiteral("住院号：") + stay, QStringLiteral("姓名：金杰"),
+          QStringLiteral("病区：内科病区"), temporary},
+         {longTerm, QStringLiteral("李明")}},
+        {QStringLiteral("住院摆药单"),
+         {QStringLiteral("住院摆药单"), QStringLiteral("类型"), QStringLiteral("长期"),
+          QStringLiteral("临时")},
+         {}},
+    };
+    for (const auto& print : prints) {
+        SCOPED_TRACE(print.Name.toStdString());
+        QString file;
+        for (const QString& f : files)
+            if (f.startsWith(print.Name))
+                file = f;
+        ASSERT_FALSE(file.isEmpty()) << files.join(u' ').toStdString();
+        const QString pdf = PdfText(m_pdfFolder + QLatin1Char('/') + file);
+        for (const QString& piece : print.Pieces)
+            EXPECT_TRUE(pdf.contains(piece)) << piece.toStdString() << " not in:\n" << pdf.toStdString();
+        for (const QString& absent : print.Absent)
+            EXPECT_FALSE(pdf.contains(absent)) << absent.toStdString() << " in:\n" << pdf.toStdString();
     }
 }
 

@@ -1,7 +1,8 @@
 // The payment sub-dialog against the reference server with the payment terminal's simulator, on
 // both databases: payments of one type summed exactly without cancelled rows or other types, a
-// declined terminal, a failing store given back on the terminal, and the booked refund of an
-// earlier day's payment under a number of its own.
+// declined terminal, a failing store given back on the terminal, a payment the terminal does not
+// confirm cancelled and given back, and the booked refund of an earlier day's payment under a
+// number of its own.
 
 #include "tests/client/OzyClient_Clinic/views/ClinRegFixture.h"
 
@@ -130,6 +131,27 @@ TEST_P(ClinPayDialogTest, AFailingStoreGivesTheMoneyBackOnTheTerminal)
         << "the server's message first";
     EXPECT_EQ(shown[1], QStringLiteral("帮助:本次收款发生未知错误，收款金额已退款，请仔细核查！"));
     EXPECT_TRUE(prints.empty());
+}
+
+TEST_P(ClinPayDialogTest, APaymentTheTerminalDoesNotConfirmIsCancelledAndGivenBack)
+{
+    pos.SetOutcome(QStringLiteral("ClinFeePayCommit"), TMisPosOutcome::Fail);
+    Execute(QStringLiteral("11"), {Pay("8")});
+    EXPECT_EQ(Payments(QStringLiteral(" AND CancelSign = 0")), 0) << "no payment stands";
+    EXPECT_EQ(Payments(QStringLiteral(" AND PayMoney = -8 AND Memo = '支付终端未确认'")), 1)
+        << "the stored one is cancelled by a record of its own";
+    EXPECT_EQ(pos.CallNames(), (QStringList{QStringLiteral("ClinFeePay"), QStringLiteral("ClinFeePayCommit"),
+                                            QStringLiteral("ClinFeePayRollback")}));
+    EXPECT_EQ(pos.Calls().last().Number, pos.Calls().first().Number) << "the transaction just made";
+    const QStringList shown = Messages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("错误:")) &&
+                shown[0].contains(QStringLiteral("支付终端通讯失败")))
+        << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("帮助:本次收款发生未知错误，收款金额已退款，请仔细核查！"));
+    EXPECT_TRUE(prints.empty()) << "no voucher for money given back";
+    EXPECT_EQ(dialog->PaidData()->RecordCount(), 0);
+    EXPECT_EQ(dialog->PayWXMoney(), rtl::Currency());
 }
 
 TEST_P(ClinPayDialogTest, ADoubleClickBooksTheRefundOfAnEarlierPaymentUnderANewNumber)

@@ -1,8 +1,9 @@
 // The registration counter against the reference server with the payment terminal's simulator,
 // on both databases: registering with cash and through the terminal (voucher only for Alipay and
 // WeChat), every way the terminal payment can fail (the registration returned, the terminal's
-// money given back), returning with none, one (same day, earlier day) and two payments, the
-// correction of a registration, the log texts, the voice terminal's order, the slip switch.
+// money given back, an unconfirmed payment cancelled), returning with none, one (same day,
+// earlier day) and two payments, the correction of a registration, the log texts, the voice
+// terminal's order, the slip switch.
 
 #include "tests/client/OzyClient_Clinic/views/ClinRegFixture.h"
 
@@ -188,12 +189,20 @@ TEST_P(ClinRegView2Test, AFailedTerminalPaymentReturnsTheRegistrationAndGivesTak
          true,
          {QStringLiteral("ClinRegPay"), QStringLiteral("ClinRegPayRollback")},
          {QStringLiteral("错误:"), kRefundedUnknown, kPayFailed}},
+        // Stored, but not confirmed: the record is cancelled by a counter-record of its own.
+        {"the terminal does not confirm",
+         [](TMisPosSimulator& p) { p.SetOutcome(QStringLiteral("ClinRegPayCommit"), TMisPosOutcome::Fail); },
+         false,
+         {QStringLiteral("ClinRegPay"), QStringLiteral("ClinRegPayCommit"),
+          QStringLiteral("ClinRegPayRollback")},
+         {QStringLiteral("错误:"), kRefundedUnknown, kPayFailed}},
     };
     Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pos.ClearCalls();
         pos.SetOutcome(QStringLiteral("ClinRegPay"), TMisPosOutcome::Approve);
+        pos.SetOutcome(QStringLiteral("ClinRegPayCommit"), TMisPosOutcome::Approve);
         c.arrange(pos);
         if (c.storeFails)
             FailInserts(QStringLiteral("Clin_Payment"), failedStore);
@@ -203,7 +212,16 @@ TEST_P(ClinRegView2Test, AFailedTerminalPaymentReturnsTheRegistrationAndGivesTak
         const QString clinID = RegisterOne(QStringLiteral("王五"), QStringLiteral("11"));
         ASSERT_FALSE(clinID.isEmpty()) << "registered before it was paid";
         EXPECT_NE(RegSign(clinID), 0) << "returned at once";
-        EXPECT_EQ(Payments(clinID), 0) << "no money record half-written";
+        EXPECT_EQ(Payments(clinID, QStringLiteral(" AND CancelSign = 0")), 0) << "no payment stands";
+        const bool committed = c.calls.contains(QStringLiteral("ClinRegPayCommit"));
+        EXPECT_EQ(Payments(clinID), committed ? 2 : 0) << "no money record half-written";
+        if (committed) {
+            EXPECT_EQ(Text(QStringLiteral("SELECT SUM(PayMoney) * 100 FROM Clin_Payment WHERE ClinID = '%1'")
+                               .arg(clinID))
+                          .toDouble(),
+                      0.0)
+                << "the payment and its cancelling record";
+        }
         EXPECT_EQ(pos.CallNames(), c.calls);
         if (c.calls.contains(QStringLiteral("ClinRegPayRollback"))) {
             EXPECT_EQ(pos.Calls().last().Number, pos.Calls().first().Number)

@@ -1,11 +1,17 @@
 // Copying lines of an old prescription and saving a prescription as an agreed prescription on
 // SQLite and PostgreSQL: what each refuses, in Chinese and writing nothing, what a copy and a
-// template hold, that the copy belongs to its maker alone, and that the pick dialog's query
-// (shared or the office's own groups of the type) lists the new template.
+// template hold, that the copy belongs to its maker alone, that the pick dialog's query
+// (shared or the office's own groups of the type) lists the new template, and doctors saving
+// templates at the same moment.
 
 #include "tests/server/services/Clinic/ClinicRecipeFixture.h"
+#include "tests/server/support/ConcurrentClients.h"
+#include "tests/server/support/TestHashers.h"
 
 #include "platform/rtl/Currency.h"
+
+#include <QMutex>
+#include <QSet>
 
 using namespace testsupport;
 using ozyserver::DatabaseKind;
@@ -15,6 +21,11 @@ namespace {
 class RecipeCopyTest : public ClinicRecipeHarness
 {
 protected:
+    void SetUp() override
+    {
+        m_hasher = std::make_shared<CountingHasher>(); // the doctors of the race log in one by one
+        ClinicRecipeHarness::SetUp();
+    }
     // The item's outpatient price as the server keeps it.
     rtl::Currency Price(int feeID)
     {
@@ -167,6 +178,41 @@ TEST_P(RecipeCopyTest, SaveAsMakesAnAgreedPrescriptionOfTheOffice)
                        "= '') AND RecTypeID = '10' AND GroupID = %1")
                        .arg(next)),
               QStringList{QStringLiteral("1")});
+}
+
+TEST_P(RecipeCopyTest, DoctorsSavingTemplatesAtOnceEachGetTheirOwnNumbers)
+{
+    // A group the editor numbered past the greatest: the templates number on after it.
+    LoadFixture({{QStringLiteral("INSERT INTO Base_RecipeGroupMaster (GroupID, RecTypeID, GroupName, IME_PY, "
+                                 "OfficeID, OfficeName, Quan, ExtendSign, Memo, OpID) VALUES (900, '10', "
+                                 "'编辑器的', '', '1002', '', 1, '', '', 'mz02')")},
+                 {}});
+    constexpr int doctors = 8;
+    constexpr int rounds = 3;
+    ConcurrentClients station(*m_server, doctors, Service, QStringLiteral("1002"), {QStringLiteral("4021")});
+    QStringList groups;
+    QMutex lock;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        station.Run([&](ConcurrentClient& c) {
+            da::TDADataParameterArray out;
+            c.Execute(QStringLiteral("Pro_Clin_RecMaster_SaveAs"),
+                      {{QStringLiteral("RecipeID"), 1}, {QStringLiteral("GroupID"), 0}}, out);
+            const QMutexLocker locked(&lock);
+            groups << rtl::VarToStr(ConcurrentClient::Output(out, QStringLiteral("GroupID")));
+        });
+        EXPECT_TRUE(station.Errors().isEmpty()) << station.Errors().join(u'\n').toStdString();
+    }
+    const int saved = doctors * rounds;
+    EXPECT_EQ(groups.size(), saved);
+    EXPECT_EQ(QSet<QString>(groups.begin(), groups.end()).size(), saved) << groups.join(u',').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*), MIN(GroupID), MAX(GroupID) FROM Base_RecipeGroupMaster "
+                                  "WHERE GroupID > 900")),
+              QStringList{QStringLiteral("%1|901|%2").arg(saved).arg(900 + saved)});
+    // Recipe 1 has two lines: every template holds both, each line under a number of its own.
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT DetailID), COUNT(DISTINCT GroupID) FROM "
+                                  "Base_RecipeGroupDetail WHERE GroupID > 900")),
+              QStringList{QStringLiteral("%1|%1|%2").arg(2 * saved).arg(saved)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, RecipeCopyTest,

@@ -1,7 +1,8 @@
 // The pharmacy's and the forms' prints rendered by the server from the demo hospital, as the
 // pharmacist and the ward doctor print them: the dispensing list of ward 2001's pending day,
 // a dispensing bill, the bill list, two forms of one picker run, a surgery application and an
-// order sheet, in Chinese, each showing its own rows and no other's.
+// order sheet (by stay and type, and by one of its orders), in Chinese, each showing its own rows
+// and no other's; the dispensing list names each line's kind of order.
 
 #include "tests/server/support/ServerFixture.h"
 #include "tests/support/TestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 
 namespace hosppharmacytest {
 
@@ -79,6 +81,11 @@ TEST_P(PharmacyTemplatesTest, PrintsShowTheirOwnRows)
         "INSERT INTO Hosp_MedApply (ApplyID, BusinessType, ApplyOfficeID, ExecOfficeID, LineCount, "
         "Amount, OpID, ApplyTime) VALUES (1, 0, '2001', '4002', 1, 0, 'yf02', '2026-12-15 "
         "09:00:00')"));
+    // The order editor prints the sheet naming one order: its stay and type are the sheet's.
+    QSqlQuery order = db.Exec(QStringLiteral(
+        "SELECT MIN(AdviceID) FROM Hosp_Advice WHERE HospID = '2026000004' AND AdviceTypeID = 2"));
+    ASSERT_TRUE(order.next());
+    const QString adviceID = order.value(0).toString();
     const QStringList medNames{QStringLiteral("ApplyID"),       QStringLiteral("DetailIDList"),
                                QStringLiteral("ApplyOfficeID"), QStringLiteral("ExecOfficeID"),
                                QStringLiteral("HospID"),        QStringLiteral("OfficeID"),
@@ -101,8 +108,9 @@ TEST_P(PharmacyTemplatesTest, PrintsShowTheirOwnRows)
          {QStringLiteral("0"), QString(), QStringLiteral("2001"), QStringLiteral("4002"), QString(),
           QStringLiteral("2001"), QStringLiteral("yf02"), QStringLiteral("1"), QStringLiteral("2026-12-15"),
           QStringLiteral("2026-12-16")},
-         {QStringLiteral("住院摆药单"), QStringLiteral("内科病区"), QStringLiteral("李明")},
-         {QStringLiteral("金杰"), QStringLiteral("韩娜")}},
+         {QStringLiteral("住院摆药单"), QStringLiteral("内科病区"), QStringLiteral("李明"),
+          QStringLiteral("长期")},
+         {QStringLiteral("金杰"), QStringLiteral("韩娜"), QStringLiteral("临时")}},
         {"the bill's lines",
          QStringLiteral("yf02"),
          QStringLiteral("住院摆药单"),
@@ -151,6 +159,14 @@ TEST_P(PharmacyTemplatesTest, PrintsShowTheirOwnRows)
          {QStringLiteral("住院医嘱单"), QStringLiteral("姓名：金杰"), QStringLiteral("病区：内科病区"),
           QStringLiteral("血常规")},
          {QStringLiteral("李明")}},
+        {"an order sheet from one of its orders",
+         QStringLiteral("ys01"),
+         QStringLiteral("住院医嘱单"),
+         {QStringLiteral("AdviceID"), QStringLiteral("UserID")},
+         {adviceID, QStringLiteral("ys01")},
+         {QStringLiteral("住院医嘱单"), QStringLiteral("住院号：2026000004"), QStringLiteral("姓名：金杰"),
+          QStringLiteral("病区：内科病区"), QStringLiteral("血常规")},
+         {QStringLiteral("李明"), QStringLiteral("吸氧")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
