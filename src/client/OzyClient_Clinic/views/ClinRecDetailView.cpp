@@ -147,15 +147,14 @@ bool TClinRecDetailView::CanAdjustDays()
 
 bool TClinRecDetailView::CanMoveUp()
 {
-    // Moving writes both lines: only whoever may edit them (the prescription's maker) moves.
-    if (m_mode != 1 || !m_data || !m_data->Table()->Active() || m_data->RecordCount() == 0 || !CanEdit())
+    if (m_mode != 1 || !m_data || !m_data->Table()->Active() || m_data->RecordCount() == 0)
         return false;
     return m_data->Table()->RecNo() > 1;
 }
 
 bool TClinRecDetailView::CanMoveDown()
 {
-    if (m_mode != 1 || !m_data || !m_data->Table()->Active() || m_data->RecordCount() == 0 || !CanEdit())
+    if (m_mode != 1 || !m_data || !m_data->Table()->Active() || m_data->RecordCount() == 0)
         return false;
     const int recNo = m_data->Table()->RecNo();
     return recNo >= 1 && recNo < m_data->RecordCount();

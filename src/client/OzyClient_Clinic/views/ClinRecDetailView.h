@@ -42,8 +42,7 @@ public:
 
     // The edit action's test and a prescription that is not herbal.
     virtual bool CanAdjustDays();
-    // Lines that may be edited and a current line whose record number is above 1 / below the
-    // record count.
+    // A current line whose record number is above 1 / below the record count.
     virtual bool CanMoveUp();
     virtual bool CanMoveDown();
 

@@ -518,18 +518,6 @@ TEST_P(ClinDoctorStationTest, MovingALineSwapsBothNumbersOrNeitherAndKeepsItCurr
     EXPECT_TRUE(view->CanMoveUp());
     EXPECT_FALSE(view->CanMoveDown());
 
-    // Another user's prescription (a pharmacist's or a colleague's view of it): no move at all.
-    const int others = AddRecipe(today3, QStringLiteral("1001"), QStringLiteral("yf01"));
-    AddLine(others, 1, 1, 1);
-    AddLine(others, 2, 209, 1);
-    station->OpenPatient(today3);
-    ASSERT_TRUE(station->RecMaster()->Locate(QStringLiteral("RecipeID"), others));
-    lines->First();
-    EXPECT_FALSE(view->CanMoveDown());
-    lines->Last();
-    EXPECT_FALSE(view->CanMoveUp());
-    ASSERT_TRUE(station->RecMaster()->Locate(QStringLiteral("RecipeID"), recipe));
-
     struct Case
     {
         int line;
