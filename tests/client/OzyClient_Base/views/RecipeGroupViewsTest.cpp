@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 using namespace testsupport;

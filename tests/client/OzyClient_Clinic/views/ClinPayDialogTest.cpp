@@ -127,8 +127,9 @@ TEST_P(ClinPayDialogTest, AFailingStoreGivesTheMoneyBackOnTheTerminal)
     const QStringList shown = Messages();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("错误:")) &&
-                shown[0].contains(QStringLiteral("测试: 收款存储失败")))
-        << "the server's message first";
+                shown[0].contains(QStringLiteral("数据库未能完成操作")) &&
+                !shown[0].contains(QStringLiteral("测试: 收款存储失败")))
+        << "the server's sentence first, without the database's text";
     EXPECT_EQ(shown[1], QStringLiteral("帮助:本次收款发生未知错误，收款金额已退款，请仔细核查！"));
     EXPECT_TRUE(prints.empty());
 }

@@ -231,7 +231,11 @@ TEST_P(ClinRegView2Test, AFailedTerminalPaymentReturnsTheRegistrationAndGivesTak
         if (!c.messages.isEmpty()) {
             ASSERT_EQ(shown.size(), c.messages.size()) << shown.join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(shown[0].startsWith(c.messages[0]));
-            EXPECT_TRUE(!c.storeFails || shown[0].contains(failedStore)) << "the server's message is shown";
+            // A store the database refuses reaches the user as the server's sentence, without
+            // the database's own text.
+            EXPECT_TRUE(!c.storeFails || (shown[0].contains(QStringLiteral("数据库未能完成操作")) &&
+                                          !shown[0].contains(failedStore)))
+                << shown[0].toStdString();
             EXPECT_EQ(shown.mid(1), c.messages.mid(1));
         } else {
             EXPECT_EQ(shown.last(), kPayFailed);

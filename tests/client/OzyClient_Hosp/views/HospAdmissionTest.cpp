@@ -32,6 +32,15 @@ protected:
         HospViewFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // The dictionaries the admission form looks its doctor and diagnosis up in, which the
+        // system and base modules register at start-up.
+        OzyConnection->RegisterDataService(QStringLiteral("OzyService_Dict"),
+                                           TCustomDataService::ClassOf<TCustomDataService>());
+        for (const auto& [service, name] :
+             {std::pair{"OzyService_System", "Sys_HospDoctor"}, std::pair{"OzyService_Dict", "D_ICD10"}})
+            DataContainer->RegisterData(OzyConnection, QString::fromLatin1(service),
+                                        QString::fromLatin1(name), TCustomData::ClassOf<TCustomData>(), 0,
+                                        QString());
         ASSERT_TRUE(LogIn(AdmissionClerk));
     }
 
@@ -318,7 +327,8 @@ TEST_P(HospAdmissionTest, TheChangeDialogEditsTheCurrentPatientsRegistration)
     EXPECT_EQ(loaded, QStringLiteral("待修改"));
     EXPECT_EQ(Text(QStringLiteral("SELECT Phone FROM Hosp_Patient WHERE HospID = '%1'").arg(hospID)),
               QStringLiteral("13900001111"));
-    EXPECT_TRUE(logged.empty()) << "a change is not logged";
+    EXPECT_TRUE(logged.empty()) << "a change is not logged: "
+                                << (logged.empty() ? std::string() : logged.front().Text.toStdString());
 
     // A list without a current patient shows nothing.
     list->NumberEdit()->SetText(QStringLiteral("1900000001"));
