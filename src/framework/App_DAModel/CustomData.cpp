@@ -19,6 +19,29 @@ using da::TDAField;
 
 namespace {
 
+// Holds a table's scroll event and its controls while rows are walked or loaded, and gives
+// both back on every way out, a raised error included.
+class TQuietScroll
+{
+public:
+    explicit TQuietScroll(TDADataTable* table)
+        : m_table(table), m_afterScroll(std::exchange(table->AfterScroll, nullptr))
+    {
+        m_table->DisableControls();
+    }
+    ~TQuietScroll()
+    {
+        m_table->AfterScroll = m_afterScroll;
+        m_table->EnableControls();
+    }
+    TQuietScroll(const TQuietScroll&) = delete;
+    TQuietScroll& operator=(const TQuietScroll&) = delete;
+
+private:
+    TDADataTable* m_table;
+    da::TDataSetNotifyEvent m_afterScroll;
+};
+
 void SetSemicolonList(rtl::TStringList& list, const QString& text)
 {
     list.SetDelimitedText(text);
@@ -286,22 +309,15 @@ void TCustomData::OpenTable()
     TDADataTable* t = Table();
     if (t->Active())
         return;
-    t->DisableControls();
-    // Opening and the fetch scroll the table before its rows are in: the details would query
-    // once for the empty table and once more for the fetch's first record. They follow once,
-    // below, when the rows are there (and not at all when the fetch fails).
-    const da::TDataSetNotifyEvent afterScroll = std::exchange(t->AfterScroll, nullptr);
-    try {
+    {
+        // Opening and the fetch scroll the table before its rows are in: the details would
+        // query once for the empty table and once more for the fetch's first record. They
+        // follow once, below, when the rows are there (and not at all when the fetch fails).
+        const TQuietScroll quiet(t);
         t->Open();
         if (t->DataAdapter())
             t->DataAdapter()->Fill(*t);
-    } catch (...) {
-        t->AfterScroll = afterScroll;
-        t->EnableControls();
-        throw;
     }
-    t->AfterScroll = afterScroll;
-    t->EnableControls();
     // Opening lands on the first record: the details follow as after any scroll.
     if (t->AfterScroll)
         t->AfterScroll(t);
@@ -382,8 +398,7 @@ std::optional<TShownRows> SaveShownRows(TDADataTable* t)
             shown.names << f->Name();
         }
     shown.recNo = t->RecNo();
-    const da::TDataSetNotifyEvent afterScroll = std::exchange(t->AfterScroll, nullptr);
-    t->DisableControls();
+    const TQuietScroll quiet(t);
     shown.rows.reserve(std::size_t(t->RecordCount()));
     for (t->First(); !t->Eof(); t->Next()) {
         QVector<QVariant> row;
@@ -394,15 +409,12 @@ std::optional<TShownRows> SaveShownRows(TDADataTable* t)
     }
     if (shown.recNo > 0)
         t->SetRecNo(shown.recNo);
-    t->EnableControls();
-    t->AfterScroll = afterScroll;
     return shown;
 }
 
 void RestoreShownRows(TDADataTable* t, const TShownRows& shown)
 {
-    const da::TDataSetNotifyEvent afterScroll = std::exchange(t->AfterScroll, nullptr);
-    t->DisableControls();
+    const TQuietScroll quiet(t);
     try {
         if (!t->Active())
             t->Open();
@@ -417,8 +429,6 @@ void RestoreShownRows(TDADataTable* t, const TShownRows& shown)
                 QStringLiteral("%1 的数据未能恢复: %2").arg(t->LogicalName(), QString::fromUtf8(e.what())),
                 mtError, 1);
     }
-    t->EnableControls();
-    t->AfterScroll = afterScroll;
 }
 
 } // namespace
