@@ -6,6 +6,28 @@
 
 namespace ozyserver {
 
+namespace {
+
+thread_local int t_priority = 0;
+
+} // namespace
+
+struct BoundedHasher::Waiter
+{
+    std::condition_variable Granted;
+    bool HasSlot = false;
+};
+
+BoundedHasher::Priority::Priority()
+{
+    ++t_priority;
+}
+
+BoundedHasher::Priority::~Priority()
+{
+    --t_priority;
+}
+
 BoundedHasher::BoundedHasher(std::shared_ptr<PasswordHasher> inner, HashLimits limits)
     : m_inner(std::move(inner)), m_limits(limits), m_estimate(limits.InitialEstimate)
 {
@@ -31,7 +53,7 @@ int BoundedHasher::Running() const
 int BoundedHasher::Waiting() const
 {
     std::lock_guard lock(m_mutex);
-    return m_waiting;
+    return int(m_priority.size() + m_queue.size());
 }
 
 std::chrono::milliseconds BoundedHasher::Estimate() const
@@ -40,36 +62,60 @@ std::chrono::milliseconds BoundedHasher::Estimate() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(m_estimate);
 }
 
+bool BoundedHasher::Admits(int ahead) const
+{
+    std::lock_guard lock(m_mutex);
+    return AdmitsLocked(std::max(0, ahead));
+}
+
+bool BoundedHasher::AdmitsLocked(int ahead) const
+{
+    const int slots = std::max(1, m_limits.Slots);
+    const int waiting = int(m_priority.size() + m_queue.size()) + ahead;
+    if (waiting == 0 && m_running < slots)
+        return true;
+    if (m_limits.QueueLength > 0 && waiting >= m_limits.QueueLength)
+        return false;
+    // The queue drains at about one hash per slot per estimate.
+    return m_estimate * (waiting + 1) / slots <= m_limits.MaxWait;
+}
+
 void BoundedHasher::Acquire()
 {
     std::unique_lock lock(m_mutex);
     const int slots = std::max(1, m_limits.Slots);
-    if (m_running < slots && m_waiting == 0) {
+    const bool priority = t_priority > 0;
+    if (m_running < slots && m_priority.empty() && (priority || m_queue.empty())) {
         ++m_running;
         return;
     }
-    // The queue drains at about one hash per slot per estimate: refuse now when this caller
-    // would not get a slot before the deadline anyway.
-    const auto expected = m_estimate * (m_waiting + 1) / slots;
-    if (m_waiting >= m_limits.QueueLength || expected > m_limits.MaxWait)
+    if (!priority && !AdmitsLocked(0))
         throw EServerBusy(ServerBusyMessage);
-    ++m_waiting;
-    const bool got = m_freed.wait_for(lock, m_limits.MaxWait, [&] { return m_running < slots; });
-    --m_waiting;
-    if (!got)
-        throw EServerBusy(ServerBusyMessage);
-    ++m_running;
+    // Let in, the caller is served: the slot is handed over by the one that frees it, so
+    // nobody who came later takes it first.
+    Waiter waiter;
+    (priority ? m_priority : m_queue).push_back(&waiter);
+    waiter.Granted.wait(lock, [&] { return waiter.HasSlot; });
 }
 
 void BoundedHasher::Release(Clock::duration took)
 {
-    {
-        std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_mutex);
+    // A moving average over roughly the last eight hashes; the first one measured (the
+    // server makes one as it starts) replaces the guess.
+    m_estimate = m_measured ? (m_estimate * 7 + took) / 8 : took;
+    m_measured = true;
+    std::deque<Waiter*>& next = m_priority.empty() ? m_queue : m_priority;
+    if (next.empty()) {
         --m_running;
-        // A moving average over roughly the last eight hashes.
-        m_estimate = (m_estimate * 7 + took) / 8;
+        return;
     }
-    m_freed.notify_one();
+    // Woken under the lock: once it holds its slot the waiter may return and take its
+    // condition variable with it.
+    Waiter* waiter = next.front();
+    next.pop_front();
+    waiter->HasSlot = true;
+    waiter->Granted.notify_one();
 }
 
 template <typename Fn> auto BoundedHasher::InSlot(Fn&& fn)

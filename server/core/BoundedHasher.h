@@ -1,13 +1,15 @@
 #pragma once
 // Bounds the password hash work: each argon2id computation takes tens of MiB and a good part
-// of a second, so only a few run at once and the rest wait in a short queue. A caller that
-// would wait longer than the queue's deadline is answered "busy" at once (EServerBusy) rather
-// than left waiting past the client's call timeout.
+// of a second, so only a few run at once and the rest wait their turn, first come first
+// served. A caller that would wait longer than the deadline is answered "busy" at once
+// (EServerBusy) rather than left waiting past the client's call timeout; one that is let in
+// waits until it is served.
 
 #include "core/PasswordHash.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,9 +18,9 @@ namespace ozyserver {
 
 struct HashLimits
 {
-    int Slots = 4;                                  // computations at once
-    int QueueLength = 16;                           // callers that may wait for a slot
-    std::chrono::milliseconds MaxWait{10000};       // longest a caller waits
+    int Slots = 4;                            // computations at once
+    int QueueLength = 16;                     // callers that may wait for a slot; 0: no bound but MaxWait
+    std::chrono::milliseconds MaxWait{10000}; // longest a caller is expected to wait
     std::chrono::milliseconds InitialEstimate{250}; // assumed cost of one hash before any was measured
 };
 
@@ -33,27 +35,48 @@ public:
     // The inner hasher's answer; takes no slot.
     bool NeedsRehash(const QString& storedHash) override { return m_inner->NeedsRehash(storedHash); }
 
+    // While one lives, the hashes of its thread (a logged-in operator changing their own
+    // password) wait ahead of the logins and are never answered busy for them.
+    class Priority
+    {
+    public:
+        Priority();
+        ~Priority();
+        Priority(const Priority&) = delete;
+        Priority& operator=(const Priority&) = delete;
+    };
+
+    // Whether a caller that comes after `ahead` others still waiting elsewhere (logins not yet
+    // taken up by a thread) would be let in: within QueueLength and expected to get a slot
+    // within MaxWait.
+    bool Admits(int ahead) const;
+
     const HashLimits& Limits() const { return m_limits; }
     int Running() const;
     int Waiting() const;
     // The measured cost of one hash (a moving average).
     std::chrono::milliseconds Estimate() const;
-    // Tests replace the clock that times each hash (the queue deadline itself is real time).
+    // Tests replace the clock that times each hash.
     void SetClock(std::function<Clock::time_point()> now);
 
 private:
+    struct Waiter;
     template <typename Fn> auto InSlot(Fn&& fn);
     void Acquire();
     void Release(Clock::duration took);
     Clock::time_point Now() const;
+    bool AdmitsLocked(int ahead) const;
 
     const std::shared_ptr<PasswordHasher> m_inner;
     const HashLimits m_limits;
     mutable std::mutex m_mutex;
-    std::condition_variable m_freed;
     int m_running = 0;
-    int m_waiting = 0;
+    // Callers waiting, each handed its slot by the one that frees it: first those of a
+    // Priority, then the others, each in the order they came.
+    std::deque<Waiter*> m_priority;
+    std::deque<Waiter*> m_queue;
     Clock::duration m_estimate;
+    bool m_measured = false;
     std::function<Clock::time_point()> m_now;
 };
 

@@ -1,5 +1,6 @@
 #include "core/LoginServices.h"
 
+#include "core/BoundedHasher.h"
 #include "core/LoginText.h"
 #include "core/ServerErrors.h"
 #include "core/ServerLog.h"
@@ -82,12 +83,15 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, LoginThro
         MethodOptions{false, {}});
 
     // The client names the third parameter "NewPassord". An operator changes only their own
-    // password, only with the old one, and never to a blank one.
+    // password, only with the old one, and never to a blank one. A logged-in operator is not
+    // kept waiting behind a rush of logins: the call runs on the threads of the other calls
+    // and its hashes go ahead of the logins'.
     dispatcher.Register(
         system, QStringLiteral("ChangePassword"),
         [&accounts](CallContext& ctx) {
             const QString userId = ctx.ParamString(QStringLiteral("UserID"));
             const bool own = ctx.Session()->Value(SessionKey::OpID).toString() == userId;
+            const BoundedHasher::Priority priority;
             const bool changed =
                 own && accounts.ChangePassword(userId, ctx.ParamString(QStringLiteral("OldPassword")),
                                                ctx.ParamString(QStringLiteral("NewPassord")));
@@ -106,8 +110,7 @@ void RegisterLoginServices(Dispatcher& dispatcher, Accounts& accounts, LoginThro
         MethodOptions{true,
                       {InputDef{QStringLiteral("UserID"), rtString, {}},
                        InputDef{QStringLiteral("OldPassword"), rtString, {}},
-                       InputDef{QStringLiteral("NewPassord"), rtString, {}}},
-                      true});
+                       InputDef{QStringLiteral("NewPassord"), rtString, {}}}});
 }
 
 } // namespace ozyserver

@@ -27,7 +27,7 @@ HashLimits HashLimitsFrom(const LoginSettings& s)
 {
     HashLimits limits;
     limits.Slots = s.HashSlots > 0 ? s.HashSlots : std::max(1, QThread::idealThreadCount());
-    limits.QueueLength = s.HashQueueLength > 0 ? s.HashQueueLength : 4 * limits.Slots;
+    limits.QueueLength = std::max(0, s.HashQueueLength);
     limits.MaxWait = std::chrono::seconds(std::max(0, s.HashWaitSeconds));
     return limits;
 }
@@ -226,6 +226,12 @@ void OzyServer::Listen()
     options.Workers = std::max(0, transport.Workers);
     options.SlowWorkers = std::max(0, transport.LoginWorkers);
     options.QueueDeadlineMs = std::max(1, transport.QueueWaitSeconds) * 1000;
+    // A login waits for a login thread as it would for a hash slot: let in when the hashes
+    // ahead of it are expected to be done within HashWaitSeconds, and then served. The
+    // deadline only catches an estimate that was far off.
+    options.AdmitSlow = [this](int waiting) { return m_hasher.Admits(waiting); };
+    options.SlowQueueDeadlineMs =
+        (std::max(0, m_settings.Login.HashWaitSeconds) + std::max(1, transport.QueueWaitSeconds)) * 1000;
     options.BusyExceptionClass = QStringLiteral("EServerBusy");
     options.BusyMessage = ServerBusyMessage;
     options.IdleTimeoutMs = std::max(1, transport.IdleMinutes) * 60 * 1000;

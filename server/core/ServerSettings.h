@@ -40,8 +40,8 @@ struct TransportSettings
 struct LoginSettings
 {
     int HashSlots = 0;        // argon2id computations at once; 0: the number of cores
-    int HashQueueLength = 0;  // logins that may wait for a slot; 0: four per slot
-    int HashWaitSeconds = 10; // longest a login waits for a slot before "busy"
+    int HashQueueLength = 0;  // logins that may wait for a slot; 0: no bound but HashWaitSeconds
+    int HashWaitSeconds = 10; // longest a login may be expected to wait for a slot, else "busy"
     // argon2id cost of new hashes; lower values are raised to these defaults (the least
     // commonly recommended for interactive logins). A stored hash of other parameters is
     // replaced at its operator's next successful login.

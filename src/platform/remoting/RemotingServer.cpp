@@ -648,12 +648,18 @@ void RemotingServer::Impl::parseHttp(Connection& c)
 // as the workers ahead of it are held).
 void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool httpClose)
 {
+    Dispatcher::CallHead head = dispatcher.PeekCall(payload, opt.Limits);
     c.state = State::Busy;
-    arm(c, opt.QueueDeadlineMs);
+    arm(c, head.Slow && opt.SlowQueueDeadlineMs > 0 ? opt.SlowQueueDeadlineMs : opt.QueueDeadlineMs);
     c.taken = std::make_shared<std::atomic<bool>>(false);
     c.busyHttpClose = httpClose;
+    c.busySessionId = head.SessionId;
     if (c.readable)
         c.readable->setEnabled(false);
+    if (head.Slow && opt.AdmitSlow && !opt.AdmitSlow(slow.queued)) {
+        answerBusy(c);
+        return;
+    }
     const quint64 id = c.id;
     const int fd = c.ssl ? -1 : c.fd;
     const bool frames = c.protocol == Protocol::Frames;
@@ -661,8 +667,6 @@ void RemotingServer::Impl::dispatch(Connection& c, QByteArray payload, bool http
     // A plain supertcp connection with nothing more buffered may keep its worker for the next
     // request (see nextFrame).
     const bool mayLinger = frames && fd >= 0 && c.in.isEmpty() && opt.WorkerLingerMs > 0;
-    Dispatcher::CallHead head = dispatcher.PeekCall(payload, opt.Limits);
-    c.busySessionId = head.SessionId;
     Lane& lane = head.Slow ? slow : fast;
     ++lane.queued;
     lane.pool->Start([this, &lane, taken = c.taken, id, fd, frames, peer, httpClose, mayLinger,

@@ -4,7 +4,8 @@
 // key are configured. One event-loop thread holds every connection; a request, once read whole,
 // runs on a pool of worker threads. An idle connection costs a socket and a few hundred bytes.
 // Calls registered Slow (logins) have threads of their own, and a request that waits for a
-// thread longer than QueueDeadlineMs is answered with the busy exception.
+// thread longer than QueueDeadlineMs (SlowQueueDeadlineMs for Slow calls) is answered with the
+// busy exception; so is a Slow call that AdmitSlow turns away when it comes.
 //
 // A peer that is not on the loopback interface must use TLS: plain connections from other
 // hosts are closed (the login text carries a password).
@@ -15,6 +16,7 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace remoting {
@@ -37,6 +39,10 @@ struct ServerOptions
                                             // (a kernel tick longer while other threads are idle)
     int SlowWorkers = 0;                    // threads for calls registered Slow; 0: as many as Workers
     int QueueDeadlineMs = 10000;            // a request no worker took up by then is answered busy
+    int SlowQueueDeadlineMs = 0;            // the same for Slow calls; 0: QueueDeadlineMs
+    // Asked on the loop thread as a Slow call comes, with the Slow calls already waiting for a
+    // thread: false answers it busy at once (unset: every call waits).
+    std::function<bool(int waiting)> AdmitSlow;
     QString BusyExceptionClass = QStringLiteral("EServerBusy");
     QString BusyMessage = QStringLiteral("Server busy, try again later");
     DecodeLimits Limits;

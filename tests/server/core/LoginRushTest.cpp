@@ -1,5 +1,6 @@
-// A login rush over the network: logins that find every login thread held are answered busy
-// within the queue deadline, and other clients' calls are still served meanwhile.
+// A login rush over the network: logins that can be served within the hash wait are served,
+// those that cannot are answered busy at once, and other clients' calls, a logged-in
+// operator's password change among them, are still served meanwhile.
 
 #include "tests/server/support/ServerClient.h"
 #include "tests/server/support/TestHashers.h"
@@ -14,6 +15,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +37,7 @@ public:
         {
             std::unique_lock lock(m_mutex);
             ++m_entered;
+            m_passwords << password;
             m_changed.notify_all();
             m_changed.wait(lock, [&] { return !m_closed; });
         }
@@ -51,21 +54,54 @@ public:
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_entered >= n; });
     }
+    // The passwords verified, in the order their hash slots were given.
+    QStringList Passwords()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_passwords;
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_entered = 0;
     bool m_closed = false;
+    QStringList m_passwords;
+};
+
+// A hash that costs wall time but no processor: a rush of them queues as real ones would.
+class SleepingHasher : public CountingHasher
+{
+public:
+    explicit SleepingHasher(std::chrono::milliseconds cost) : m_cost(cost) {}
+    bool Verify(const QString& storedHash, const QString& password) override
+    {
+        std::this_thread::sleep_for(m_cost);
+        return CountingHasher::Verify(storedHash, password);
+    }
+
+private:
+    const std::chrono::milliseconds m_cost;
 };
 
 // What a login over its own connection came to: "OK", the busy text, or the failure.
+QString LoginOutcome(ServerClient& client, const QString& user = User, const QString& password = Password)
+{
+    try {
+        return HasOkLine(client.Login(user, password)) ? QStringLiteral("OK") : QStringLiteral("refused");
+    } catch (const remoting::EROServerException& e) {
+        return e.ClassName() + QLatin1Char(':') + e.Message();
+    } catch (const std::exception& e) {
+        return QStringLiteral("failed: ") + QString::fromUtf8(e.what());
+    }
+}
+
 QString LoginOutcome(const QString& url)
 {
     try {
         auto channel = remoting::CreateChannel(url);
         ServerClient client(*channel);
-        return HasOkLine(client.Login(User, Password)) ? QStringLiteral("OK") : QStringLiteral("refused");
+        return LoginOutcome(client);
     } catch (const remoting::EROServerException& e) {
         return e.ClassName() + QLatin1Char(':') + e.Message();
     } catch (const std::exception& e) {
@@ -75,7 +111,7 @@ QString LoginOutcome(const QString& url)
 
 } // namespace
 
-TEST(LoginRush, LoginsBeyondTheLoginThreadsAreAnsweredBusyAndOtherCallsAreServed)
+TEST(LoginRush, LoginsBeyondTheQueueAreAnsweredBusyAndOtherCallsAreServed)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -97,13 +133,16 @@ TEST(LoginRush, LoginsBeyondTheLoginThreadsAreAnsweredBusyAndOtherCallsAreServed
         QStringLiteral("OzyService_Rush"), QStringLiteral("WhoAmI"),
         [](remoting::CallContext& ctx) { ctx.SetResult(QStringLiteral("served"), remoting::rtString); },
         remoting::MethodOptions{true, {}});
+    const QString nurse = QStringLiteral("N01");
+    server.GetAccounts().AddOperator({nurse, QStringLiteral("护士"), QStringLiteral("01"), false, 0},
+                                     QStringLiteral("nurse-Pass-1"));
     server.Listen();
     const QString url = QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port());
 
     // A desk that logged in before the rush.
     auto deskChannel = remoting::CreateChannel(url);
     ServerClient desk(*deskChannel);
-    ASSERT_TRUE(HasOkLine(desk.Login(User, Password)));
+    ASSERT_TRUE(HasOkLine(desk.Login(nurse, QStringLiteral("nurse-Pass-1"))));
     hasher->WaitUntilEntered(1);
 
     // Both login threads taken: one login in the hash slot, one waiting for it.
@@ -119,7 +158,7 @@ TEST(LoginRush, LoginsBeyondTheLoginThreadsAreAnsweredBusyAndOtherCallsAreServed
     while (server.Hasher().Waiting() < 1)
         std::this_thread::yield();
 
-    // More logins wait for a login thread that stays taken: each gets the busy answer.
+    // More logins find the queue full: each gets the busy answer.
     for (int i = 0; i < 6; ++i)
         rush.push_back(std::async(std::launch::async, [&url] { return LoginOutcome(url); }));
 
@@ -138,9 +177,86 @@ TEST(LoginRush, LoginsBeyondTheLoginThreadsAreAnsweredBusyAndOtherCallsAreServed
     for (auto& f : rush)
         EXPECT_EQ(f.get(), busy);
 
+    // The desk's operator changes the password meanwhile: not answered busy, it waits for the
+    // slot ahead of the login that queued before it.
+    auto change = std::async(std::launch::async, [&desk, &nurse] {
+        try {
+            return desk.ChangePassword(nurse, QStringLiteral("nurse-Pass-1"), QStringLiteral("nurse-Pass-2"))
+                       ? QStringLiteral("changed")
+                       : QStringLiteral("not changed");
+        } catch (const remoting::EROServerException& e) {
+            return e.ClassName() + QLatin1Char(':') + e.Message();
+        } catch (const std::exception& e) {
+            return QStringLiteral("failed: ") + QString::fromUtf8(e.what());
+        }
+    });
+    while (server.Hasher().Waiting() < 2 &&
+           change.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        std::this_thread::yield();
+
     hasher->SetClosed(false);
     for (auto& f : holders)
         EXPECT_EQ(f.get(), QStringLiteral("OK"));
+    EXPECT_EQ(change.get(), QStringLiteral("changed"));
+    EXPECT_EQ(hasher->Passwords(), (QStringList{QStringLiteral("nurse-Pass-1"), Password,
+                                                QStringLiteral("nurse-Pass-1"), Password}));
+    server.Stop();
+}
+
+// The morning rush: every workstation logs in and out five times, all at once, against two
+// hash slots. A login queues for longer than the transport lets other calls wait, but well
+// within the hash wait: each is served, none answered busy.
+TEST(LoginRush, WorkstationsQueuedWithinTheHashWaitAreServedNotRefused)
+{
+    constexpr int Workstations = 200;
+    constexpr int Logins = 5;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ozyserver::ServerSettings s;
+    s.Port = 0;
+    s.DemoUser = User;
+    s.DemoPassword = Password;
+    s.Database.File = dir.filePath(QStringLiteral("ozy.db"));
+    s.Transport.QueueWaitSeconds = 1;
+    s.Login.HashSlots = 2;
+    // A wave of 200 logins takes 1.5 s at two hashes of 15 ms at once.
+    auto hasher = std::make_shared<SleepingHasher>(std::chrono::milliseconds(15));
+    ozyserver::OzyServer server(s, hasher);
+    server.Open();
+    for (int i = 0; i < Workstations; ++i)
+        server.GetDatabase().Exec(
+            QStringLiteral("INSERT INTO Sys_Op (OpID, OpName, OfficeID, IsAdmin, RecSign, "
+                           "PassHash) VALUES (?, '护士', '01', 0, 0, ?)"),
+            {QStringLiteral("W%1").arg(i), server.GetAccounts().StoredHash(User)});
+    server.Listen();
+    const QString url = QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port());
+
+    std::mutex mutex;
+    std::map<QString, int> outcomes;
+    std::vector<std::thread> workstations;
+    for (int i = 0; i < Workstations; ++i)
+        workstations.emplace_back([&, i] {
+            std::map<QString, int> mine;
+            try {
+                auto channel = remoting::CreateChannel(url);
+                ServerClient client(*channel);
+                for (int n = 0; n < Logins; ++n) {
+                    const QString outcome = LoginOutcome(client, QStringLiteral("W%1").arg(i), Password);
+                    ++mine[outcome];
+                    if (outcome == QLatin1String("OK"))
+                        client.Logout();
+                }
+            } catch (const std::exception& e) {
+                ++mine[QStringLiteral("failed: ") + QString::fromUtf8(e.what())];
+            }
+            std::lock_guard lock(mutex);
+            for (const auto& [outcome, count] : mine)
+                outcomes[outcome] += count;
+        });
+    for (auto& t : workstations)
+        t.join();
+    EXPECT_EQ(outcomes, (std::map<QString, int>{{QStringLiteral("OK"), Workstations * Logins}}));
+    EXPECT_EQ(hasher->Verifications, Workstations * Logins);
     server.Stop();
 }
 
