@@ -179,7 +179,7 @@ TEST(LoginRush, LoginsBeyondTheQueueAreAnsweredBusyAndOtherCallsAreServed)
 
     // The desk's operator changes the password meanwhile: not answered busy, it waits for the
     // slot ahead of the login that queued before it.
-    auto change = std::async(std::launch::async, [&desk, &nurse] {
+    auto change = std::async(std::launch::async, [&desk, &nurse]() -> QString {
         try {
             return desk.ChangePassword(nurse, QStringLiteral("nurse-Pass-1"), QStringLiteral("nurse-Pass-2"))
                        ? QStringLiteral("changed")
