@@ -29,7 +29,7 @@ BoundedHasher::Priority::~Priority()
 }
 
 BoundedHasher::BoundedHasher(std::shared_ptr<PasswordHasher> inner, HashLimits limits)
-    : m_inner(std::move(inner)), m_limits(limits), m_estimate(limits.InitialEstimate)
+    : m_inner(std::move(inner)), m_limits(limits)
 {
 }
 
@@ -59,7 +59,7 @@ int BoundedHasher::Waiting() const
 std::chrono::milliseconds BoundedHasher::Estimate() const
 {
     std::lock_guard lock(m_mutex);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(m_estimate);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(EstimateLocked());
 }
 
 bool BoundedHasher::Admits(int ahead) const
@@ -71,13 +71,28 @@ bool BoundedHasher::Admits(int ahead) const
 bool BoundedHasher::AdmitsLocked(int ahead) const
 {
     const int slots = std::max(1, m_limits.Slots);
-    const int waiting = int(m_priority.size() + m_queue.size()) + ahead;
-    if (waiting == 0 && m_running < slots)
+    // Callers ahead of this one take the free slots first; the rest wait, and this one after them.
+    const int before = int(m_priority.size() + m_queue.size()) + ahead;
+    const int waiting = before - std::max(0, slots - m_running);
+    if (waiting < 0)
         return true;
     if (m_limits.QueueLength > 0 && waiting >= m_limits.QueueLength)
         return false;
     // The queue drains at about one hash per slot per estimate.
-    return m_estimate * (waiting + 1) / slots <= m_limits.MaxWait;
+    return EstimateLocked() * (waiting + 1) / slots <= m_limits.MaxWait;
+}
+
+BoundedHasher::Clock::duration BoundedHasher::EstimateLocked() const
+{
+    // The quickest of the last few hashes, the first guess among them until as many were
+    // measured: one hash slowed by a busy moment (or the cold first one) does not turn away
+    // logins that the usual pace serves in time. The transport's deadline catches a pace that
+    // stays slower.
+    Clock::duration quickest =
+        m_measured < m_recent.size() ? m_limits.InitialEstimate : Clock::duration::max();
+    for (size_t i = 0; i < std::min(m_measured, m_recent.size()); ++i)
+        quickest = std::min(quickest, m_recent[i]);
+    return quickest;
 }
 
 void BoundedHasher::Acquire()
@@ -101,10 +116,8 @@ void BoundedHasher::Acquire()
 void BoundedHasher::Release(Clock::duration took)
 {
     std::lock_guard lock(m_mutex);
-    // A moving average over roughly the last eight hashes; the first one measured (the
-    // server makes one as it starts) replaces the guess.
-    m_estimate = m_measured ? (m_estimate * 7 + took) / 8 : took;
-    m_measured = true;
+    m_recent[m_measured % m_recent.size()] = took;
+    ++m_measured;
     std::deque<Waiter*>& next = m_priority.empty() ? m_queue : m_priority;
     if (next.empty()) {
         --m_running;

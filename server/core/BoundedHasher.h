@@ -7,6 +7,7 @@
 
 #include "core/PasswordHash.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -47,14 +48,14 @@ public:
     };
 
     // Whether a caller that comes after `ahead` others still waiting elsewhere (logins not yet
-    // taken up by a thread) would be let in: within QueueLength and expected to get a slot
-    // within MaxWait.
+    // taken up by a thread) would be let in: it gets a free slot, or fewer than QueueLength wait
+    // ahead of it and it is expected to get a slot within MaxWait.
     bool Admits(int ahead) const;
 
     const HashLimits& Limits() const { return m_limits; }
     int Running() const;
     int Waiting() const;
-    // The measured cost of one hash (a moving average).
+    // The cost of one hash that admission reckons with: the quickest of the last eight.
     std::chrono::milliseconds Estimate() const;
     // Tests replace the clock that times each hash.
     void SetClock(std::function<Clock::time_point()> now);
@@ -66,6 +67,7 @@ private:
     void Release(Clock::duration took);
     Clock::time_point Now() const;
     bool AdmitsLocked(int ahead) const;
+    Clock::duration EstimateLocked() const;
 
     const std::shared_ptr<PasswordHasher> m_inner;
     const HashLimits m_limits;
@@ -75,8 +77,8 @@ private:
     // Priority, then the others, each in the order they came.
     std::deque<Waiter*> m_priority;
     std::deque<Waiter*> m_queue;
-    Clock::duration m_estimate;
-    bool m_measured = false;
+    std::array<Clock::duration, 8> m_recent{}; // the last hashes' costs, round robin
+    size_t m_measured = 0;
     std::function<Clock::time_point()> m_now;
 };
 

@@ -37,6 +37,24 @@ remoting::Request LoginRequest(const QString& user, const QString& password)
     return r;
 }
 
+// A verification that waits at the gate or for a slot: true once served, false when the
+// hasher answered busy.
+std::future<bool> StartVerify(ozyserver::BoundedHasher& hasher)
+{
+    return std::async(std::launch::async, [&hasher] {
+        try {
+            return hasher.Verify(QStringLiteral("plain$a"), QStringLiteral("a"));
+        } catch (const ozyserver::EServerBusy&) {
+            return false;
+        }
+    });
+}
+
+bool Ready(std::future<bool>& f)
+{
+    return f.wait_for(0s) == std::future_status::ready;
+}
+
 } // namespace
 
 class LoginLimitsTest : public ServerFixture
@@ -118,9 +136,9 @@ TEST_P(HashBoundTest, LoginsBeyondTheSlotsAndQueueAreAnsweredBusyAtOnce)
         held.push_back(std::async(std::launch::async, [this, i] {
             return Login(DemoUser, DemoPassword, i == 0 ? "10.0.0.1" : i == 1 ? "10.0.0.2" : "10.0.0.3");
         }));
-    gated->WaitUntilEntered(2);
-    while (m_server->Hasher().Waiting() < 1)
-        std::this_thread::yield();
+    const OpenOnExit open(*gated);
+    ASSERT_TRUE(gated->WaitUntilEntered(2));
+    ASSERT_TRUE(WaitUntil([&] { return m_server->Hasher().Waiting() == 1; }));
 
     const remoting::Reply busy = Login(DemoUser, DemoPassword, "10.0.0.4");
     ASSERT_EQ(busy.Kind, remoting::ReplyKind::Exception);
@@ -151,13 +169,13 @@ TEST(BoundedHasher, QueueThatWouldOutlastTheDeadlineIsRefusedAtOnce)
     std::vector<std::future<bool>> calls;
     calls.push_back(std::async(
         std::launch::async, [&] { return hasher.Verify(QStringLiteral("plain$a"), QStringLiteral("a")); }));
-    gated->WaitUntilEntered(1);
+    const OpenOnExit open(*gated);
+    ASSERT_TRUE(gated->WaitUntilEntered(1));
     for (int i = 0; i < 3; ++i) {
         calls.push_back(std::async(std::launch::async, [&] {
             return hasher.Verify(QStringLiteral("plain$a"), QStringLiteral("a"));
         }));
-        while (hasher.Waiting() < i + 1)
-            std::this_thread::yield();
+        ASSERT_TRUE(WaitUntil([&] { return hasher.Waiting() == i + 1; }));
     }
     EXPECT_THROW(hasher.Verify(QStringLiteral("plain$a"), QStringLiteral("a")), ozyserver::EServerBusy);
     EXPECT_EQ(hasher.Waiting(), 3);
@@ -167,6 +185,101 @@ TEST(BoundedHasher, QueueThatWouldOutlastTheDeadlineIsRefusedAtOnce)
         EXPECT_TRUE(c.get());
     EXPECT_EQ(hasher.Running(), 0);
     EXPECT_EQ(hasher.Estimate(), 1s);
+}
+
+// Logins the transport holds, not yet taken up by a login thread, take the free slots first:
+// only those left over count as waiting.
+TEST(BoundedHasher, LoginsOnTheirWayTakeTheFreeSlotsBeforeAnyCountsAsWaiting)
+{
+    struct Case
+    {
+        int running; // verifications holding a slot
+        int waiting; // verifications waiting for one
+        int ahead;   // logins still on their way
+        bool admitted;
+    };
+    // Two slots and room for one caller to wait.
+    const Case cases[] = {
+        {0, 0, 0, true},  {0, 0, 2, true}, {0, 0, 3, false}, {1, 0, 1, true},
+        {1, 0, 2, false}, {2, 0, 0, true}, {2, 0, 1, false}, {2, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "running " << c.running << ", waiting " << c.waiting << ", ahead " << c.ahead);
+        auto gated = std::make_shared<GatedHasher>();
+        ozyserver::HashLimits limits;
+        limits.Slots = 2;
+        limits.QueueLength = 1;
+        limits.MaxWait = 1h;
+        ozyserver::BoundedHasher hasher(gated, limits);
+        std::vector<std::future<bool>> calls;
+        const OpenOnExit open(*gated);
+        for (int i = 0; i < c.running; ++i)
+            calls.push_back(StartVerify(hasher));
+        ASSERT_TRUE(gated->WaitUntilEntered(c.running));
+        for (int i = 0; i < c.waiting; ++i)
+            calls.push_back(StartVerify(hasher));
+        ASSERT_TRUE(WaitUntil([&] { return hasher.Waiting() == c.waiting; }));
+        EXPECT_EQ(hasher.Admits(c.ahead), c.admitted);
+        gated->Open();
+        for (auto& f : calls)
+            EXPECT_TRUE(f.get());
+    }
+}
+
+// The pace admission reckons with is the quickest of the last eight hashes: one slowed by a
+// busy moment does not turn logins away, a pace that stays slower does.
+TEST(BoundedHasher, OneSlowHashDoesNotTurnLoginsAwayASlowerPaceDoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::chrono::milliseconds> costs; // hashes measured before
+        int mayWait; // callers let in behind the one holding the only slot, 3 s allowed
+    };
+    const std::vector<std::chrono::milliseconds> slower(8, 2s);
+    const Case cases[] = {
+        {"nothing measured: the guess of 1 s", {}, 3},
+        {"one hash of a minute", {60s}, 3},
+        {"one of half a second", {500ms}, 6},
+        {"eight of 2 s", slower, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gated = std::make_shared<GatedHasher>();
+        ozyserver::HashLimits limits;
+        limits.Slots = 1;
+        limits.QueueLength = 0;
+        limits.MaxWait = 3s;
+        limits.InitialEstimate = 1s;
+        ozyserver::BoundedHasher hasher(gated, limits);
+        hasher.SetClock([&gated] { return gated->Now(); });
+        gated->Open();
+        for (const auto cost : c.costs) {
+            gated->Cost = cost;
+            EXPECT_TRUE(hasher.Verify(QStringLiteral("plain$a"), QStringLiteral("a")));
+        }
+        gated->Close();
+
+        std::vector<std::future<bool>> calls;
+        const OpenOnExit open(*gated);
+        calls.push_back(StartVerify(hasher));
+        ASSERT_TRUE(gated->WaitUntilEntered(int(c.costs.size()) + 1));
+        int letIn = 0;
+        for (;;) {
+            calls.push_back(StartVerify(hasher));
+            ASSERT_TRUE(WaitUntil([&] { return hasher.Waiting() == letIn + 1 || Ready(calls.back()); }));
+            if (Ready(calls.back()))
+                break;
+            ASSERT_LT(++letIn, 20) << "never refused";
+        }
+        EXPECT_EQ(letIn, c.mayWait);
+        EXPECT_FALSE(calls.back().get()); // answered busy at once
+        calls.pop_back();
+        gated->Open();
+        for (auto& f : calls)
+            EXPECT_TRUE(f.get());
+    }
 }
 
 } // namespace loginlimitstest

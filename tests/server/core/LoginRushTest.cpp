@@ -49,10 +49,11 @@ public:
         m_closed = closed;
         m_changed.notify_all();
     }
-    void WaitUntilEntered(int n)
+    // False when fewer than n verifications began within the time a test allows.
+    bool WaitUntilEntered(int n)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_entered >= n; });
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_entered >= n; });
     }
     // The passwords verified, in the order their hash slots were given.
     QStringList Passwords()
@@ -125,7 +126,7 @@ TEST(LoginRush, LoginsBeyondTheQueueAreAnsweredBusyAndOtherCallsAreServed)
     s.Transport.QueueWaitSeconds = 1;
     s.Login.HashSlots = 1;
     s.Login.HashQueueLength = 1;
-    s.Login.HashWaitSeconds = 3600; // the hash queue itself never answers busy here
+    s.Login.HashWaitSeconds = 3600; // only the queue length answers busy here, never the pace
     auto hasher = std::make_shared<GateHasher>();
     ozyserver::OzyServer server(s, hasher);
     server.Open();
@@ -143,22 +144,25 @@ TEST(LoginRush, LoginsBeyondTheQueueAreAnsweredBusyAndOtherCallsAreServed)
     auto deskChannel = remoting::CreateChannel(url);
     ServerClient desk(*deskChannel);
     ASSERT_TRUE(HasOkLine(desk.Login(nurse, QStringLiteral("nurse-Pass-1"))));
-    hasher->WaitUntilEntered(1);
+    ASSERT_TRUE(hasher->WaitUntilEntered(1));
 
-    // Both login threads taken: one login in the hash slot, one waiting for it.
+    // Every future is declared before the gate's guard: whatever fails below, the held calls
+    // are let go before their futures are waited for.
     std::vector<std::future<QString>> holders;
     std::vector<std::future<QString>> rush;
+    std::future<QString> change;
     hasher->SetClosed(true);
-    // Whatever fails below, the held logins end before their futures are waited for.
     const std::unique_ptr<GateHasher, void (*)(GateHasher*)> reopen(
         hasher.get(), [](GateHasher* h) { h->SetClosed(false); });
-    for (int i = 0; i < 2; ++i)
-        holders.push_back(std::async(std::launch::async, [&url] { return LoginOutcome(url); }));
-    hasher->WaitUntilEntered(2);
-    while (server.Hasher().Waiting() < 1)
-        std::this_thread::yield();
 
-    // More logins find the queue full: each gets the busy answer.
+    // Both login threads taken, one after the other: one login in the hash slot, then one
+    // waiting for it, which fills the queue.
+    holders.push_back(std::async(std::launch::async, [&url] { return LoginOutcome(url); }));
+    ASSERT_TRUE(hasher->WaitUntilEntered(2));
+    holders.push_back(std::async(std::launch::async, [&url] { return LoginOutcome(url); }));
+    ASSERT_TRUE(WaitUntil([&] { return server.Hasher().Waiting() == 1; }));
+
+    // However late they arrive, more logins find the queue full: each gets the busy answer.
     for (int i = 0; i < 6; ++i)
         rush.push_back(std::async(std::launch::async, [&url] { return LoginOutcome(url); }));
 
@@ -179,7 +183,7 @@ TEST(LoginRush, LoginsBeyondTheQueueAreAnsweredBusyAndOtherCallsAreServed)
 
     // The desk's operator changes the password meanwhile: not answered busy, it waits for the
     // slot ahead of the login that queued before it.
-    auto change = std::async(std::launch::async, [&desk, &nurse]() -> QString {
+    change = std::async(std::launch::async, [&desk, &nurse]() -> QString {
         try {
             return desk.ChangePassword(nurse, QStringLiteral("nurse-Pass-1"), QStringLiteral("nurse-Pass-2"))
                        ? QStringLiteral("changed")
@@ -190,9 +194,10 @@ TEST(LoginRush, LoginsBeyondTheQueueAreAnsweredBusyAndOtherCallsAreServed)
             return QStringLiteral("failed: ") + QString::fromUtf8(e.what());
         }
     });
-    while (server.Hasher().Waiting() < 2 &&
-           change.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        std::this_thread::yield();
+    ASSERT_TRUE(WaitUntil([&] {
+        return server.Hasher().Waiting() == 2 ||
+               change.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
 
     hasher->SetClosed(false);
     for (auto& f : holders)
@@ -200,6 +205,46 @@ TEST(LoginRush, LoginsBeyondTheQueueAreAnsweredBusyAndOtherCallsAreServed)
     EXPECT_EQ(change.get(), QStringLiteral("changed"));
     EXPECT_EQ(hasher->Passwords(), (QStringList{QStringLiteral("nurse-Pass-1"), Password,
                                                 QStringLiteral("nurse-Pass-1"), Password}));
+    server.Stop();
+}
+
+// A login let in at the pace expected that still finds no login thread within the hash wait
+// and the queue wait is answered busy then, not left to the client's call timeout.
+TEST(LoginRush, LoginThatNoLoginThreadTakesUpInTimeIsAnsweredBusy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ozyserver::ServerSettings s;
+    s.Port = 0;
+    s.DemoUser = User;
+    s.DemoPassword = Password;
+    s.Database.File = dir.filePath(QStringLiteral("ozy.db"));
+    s.Transport.LoginWorkers = 1;
+    s.Transport.QueueWaitSeconds = 1;
+    s.Login.HashSlots = 1;
+    s.Login.HashWaitSeconds = 1;
+    auto hasher = std::make_shared<GateHasher>();
+    ozyserver::OzyServer server(s, hasher);
+    server.Open();
+    server.Listen();
+    const QString url = QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port());
+
+    std::future<QString> holder;
+    std::future<QString> late;
+    hasher->SetClosed(true);
+    const std::unique_ptr<GateHasher, void (*)(GateHasher*)> reopen(
+        hasher.get(), [](GateHasher* h) { h->SetClosed(false); });
+    // The only login thread holds the only slot, and the hashes so far were quick: the next
+    // login is expected to be served at once and is let in.
+    holder = std::async(std::launch::async, [&url] { return LoginOutcome(url); });
+    ASSERT_TRUE(hasher->WaitUntilEntered(1));
+    ASSERT_TRUE(server.Hasher().Admits(0));
+    late = std::async(std::launch::async, [&url] { return LoginOutcome(url); });
+    ASSERT_EQ(late.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(late.get(), QStringLiteral("EServerBusy:") + ozyserver::ServerBusyMessage);
+
+    hasher->SetClosed(false);
+    EXPECT_EQ(holder.get(), QStringLiteral("OK"));
     server.Stop();
 }
 
@@ -232,22 +277,22 @@ TEST(LoginRush, WorkstationsQueuedWithinTheHashWaitAreServedNotRefused)
     const QString url = QStringLiteral("supertcp://127.0.0.1:%1/bin").arg(server.Port());
 
     std::mutex mutex;
-    std::map<QString, int> outcomes;
+    std::map<std::string, int> outcomes; // readable in a failure message
     std::vector<std::thread> workstations;
     for (int i = 0; i < Workstations; ++i)
         workstations.emplace_back([&, i] {
-            std::map<QString, int> mine;
+            std::map<std::string, int> mine;
             try {
                 auto channel = remoting::CreateChannel(url);
                 ServerClient client(*channel);
                 for (int n = 0; n < Logins; ++n) {
                     const QString outcome = LoginOutcome(client, QStringLiteral("W%1").arg(i), Password);
-                    ++mine[outcome];
+                    ++mine[outcome.toStdString()];
                     if (outcome == QLatin1String("OK"))
                         client.Logout();
                 }
             } catch (const std::exception& e) {
-                ++mine[QStringLiteral("failed: ") + QString::fromUtf8(e.what())];
+                ++mine[std::string("failed: ") + e.what()];
             }
             std::lock_guard lock(mutex);
             for (const auto& [outcome, count] : mine)
@@ -255,7 +300,7 @@ TEST(LoginRush, WorkstationsQueuedWithinTheHashWaitAreServedNotRefused)
         });
     for (auto& t : workstations)
         t.join();
-    EXPECT_EQ(outcomes, (std::map<QString, int>{{QStringLiteral("OK"), Workstations * Logins}}));
+    EXPECT_EQ(outcomes, (std::map<std::string, int>{{"OK", Workstations * Logins}}));
     EXPECT_EQ(hasher->Verifications, Workstations * Logins);
     server.Stop();
 }

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace testsupport {
 
@@ -29,7 +31,22 @@ public:
     std::atomic<int> Verifications{0};
 };
 
-// Verify() waits until Open() is called; each verification moves the fake clock on by Cost.
+// Polls until done() holds: false when it still does not after `within` (a test that expected
+// the server to get there fails instead of waiting forever).
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds within = std::chrono::seconds(30))
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Verify() waits while the gate is closed (until Open() is called); each verification moves
+// the fake clock on by Cost.
 class GatedHasher : public CountingHasher
 {
 public:
@@ -41,13 +58,14 @@ public:
             m_changed.notify_all();
             m_changed.wait(lock, [&] { return m_open; });
         }
-        Ticks += Cost.count();
+        Ticks += Cost.load().count();
         return CountingHasher::Verify(storedHash, password);
     }
-    void WaitUntilEntered(int n)
+    // False when fewer than n verifications began within `within`.
+    bool WaitUntilEntered(int n, std::chrono::milliseconds within = std::chrono::seconds(30))
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_entered >= n; });
+        return m_changed.wait_for(lock, within, [&] { return m_entered >= n; });
     }
     void Open()
     {
@@ -55,12 +73,17 @@ public:
         m_open = true;
         m_changed.notify_all();
     }
+    void Close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
     std::chrono::steady_clock::time_point Now() const
     {
         return std::chrono::steady_clock::time_point(std::chrono::milliseconds(Ticks.load()));
     }
 
-    std::chrono::milliseconds Cost{1000};
+    std::atomic<std::chrono::milliseconds> Cost{std::chrono::milliseconds(1000)};
     std::atomic<long long> Ticks{1000000};
 
 private:
@@ -68,6 +91,20 @@ private:
     std::condition_variable m_changed;
     int m_entered = 0;
     bool m_open = false;
+};
+
+// Opens the gate as it goes: declared after the futures of the calls held there, so that
+// whatever fails in a test, those calls end before their futures are waited for.
+class OpenOnExit
+{
+public:
+    explicit OpenOnExit(GatedHasher& gate) : m_gate(gate) {}
+    ~OpenOnExit() { m_gate.Open(); }
+    OpenOnExit(const OpenOnExit&) = delete;
+    OpenOnExit& operator=(const OpenOnExit&) = delete;
+
+private:
+    GatedHasher& m_gate;
 };
 
 } // namespace testsupport
