@@ -2,7 +2,8 @@
 // login, one data call and logout against the reference server with its real argon2id hasher
 // and hash bounds. Prints throughput (cycles/s) and login latency (p50/p99, from the first
 // attempt to the accepted login: a login answered "busy" is retried after a short pause, as
-// an operator would). Options:
+// an operator would), how many logins were answered "busy", and the machine's load average.
+// Options:
 //   --clients N (200)  --cycles N (20)  --slots N (server default: one per core)
 //   --light    argon2id at libsodium's least time cost and 1 MiB instead of the server's
 //              19 MiB, to measure the rest of the server on a machine too busy for the real cost
@@ -19,6 +20,7 @@
 #include "platform/remoting/RemoteService.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,6 +33,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using benchsupport::IntArg;
@@ -97,6 +100,14 @@ void AddOperators(ozyserver::OzyServer& server, int count)
     });
 }
 
+// The machine's one-minute load average: the real hash's figures mean little on a busy machine.
+QString LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 0)
+                                       : QStringLiteral("unknown");
+}
+
 double Percentile(std::vector<double>& v, int p)
 {
     if (v.empty())
@@ -149,9 +160,10 @@ int main(int argc, char** argv)
     }
     AddOperators(*servers.front(), clients);
 
+    const QString loadBefore = LoadAverage();
     std::mutex mutex;
     std::vector<double> loginMs;
-    std::atomic<int> busy{0}, failed{0}, done{0}, timedOut{0}, failedBusy{0};
+    std::atomic<int> busy{0}, refused{0}, failed{0}, done{0}, timedOut{0}, failedBusy{0};
     const auto t0 = Clock::now();
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c)
@@ -170,6 +182,7 @@ int main(int argc, char** argv)
             for (int i = 0; i < cycles; ++i) {
                 try {
                     const auto start = Clock::now();
+                    bool answeredBusy = false;
                     for (;;) {
                         try {
                             login.Call(QStringLiteral("Login"),
@@ -180,6 +193,8 @@ int main(int argc, char** argv)
                             if (e.ClassName() != QLatin1String("EServerBusy"))
                                 throw;
                             ++busy;
+                            if (!std::exchange(answeredBusy, true))
+                                ++refused;
                             std::this_thread::sleep_for(std::chrono::milliseconds(100));
                         }
                     }
@@ -220,14 +235,17 @@ int main(int argc, char** argv)
     else
         std::printf("hasher: the server's argon2id ([Login] HashMemoryMiB %d, HashPasses %d, 1 lane)",
                     settings.Login.HashMemoryMiB, settings.Login.HashPasses);
-    std::printf(", %d hash slots, queue %d, %d cores\n", limits.Slots, limits.QueueLength,
-                QThread::idealThreadCount());
+    std::printf(", %d hash slots, queue %d, %d cores, load average %s before, %s after\n", limits.Slots,
+                limits.QueueLength, QThread::idealThreadCount(), qPrintable(loadBefore),
+                qPrintable(LoadAverage()));
     std::printf("cycles: %d done, %d failed, %.1f s, %.1f cycles/s\n", done.load(), failed.load(), seconds,
                 done / seconds);
     std::printf("failed cycles: %d call timeouts, %d busy answers to other calls, %d other\n",
                 timedOut.load(), failedBusy.load(), failed - timedOut - failedBusy);
-    std::printf("login: p50 %.1f ms, p99 %.1f ms; busy answers retried: %d\n", Percentile(loginMs, 50),
-                Percentile(loginMs, 99), busy.load());
+    std::printf("login: p50 %.1f ms, p99 %.1f ms; logins answered busy at least once: %d of %d (busy answers "
+                "retried: %d)\n",
+                Percentile(loginMs, 50), Percentile(loginMs, 99), refused.load(), clients * cycles,
+                busy.load());
     servers.clear();
     return failed > 0 ? 1 : 0;
 }
