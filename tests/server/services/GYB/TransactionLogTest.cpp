@@ -345,6 +345,65 @@ TEST_P(TransactionLogTest, CardReadingsReplaceThePersonsRows)
     });
 }
 
+// Replies are kept on the record they answer, detail replies are new rows the server numbers
+// and never changes, inputs are read by their key, and the dictionaries read the code table.
+TEST_P(TransactionLogTest, RecordsKeepRepliesAndDictionariesReadTheCodes)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LoadFixture({{QStringLiteral("INSERT INTO GYB_Clin_Reg (reg_id, ClinID, psn_no, insutype) VALUES "
+                                 "(5, '202611300001', '42010000000000000011', '310')"),
+                  QStringLiteral("INSERT INTO GYB_Clin_Doctor (reg_id, psn_no, med_type, dise_codg) VALUES "
+                                 "(5, '42010000000000000011', '14', 'M01600')")},
+                 {}});
+    const HarnessCaller desk = Officer(QStringLiteral("K"), QStringLiteral("sf01"), {});
+    HarnessCaller root = Officer(QStringLiteral("K"), QStringLiteral("admin"), {});
+    root.IsAdmin = true;
+    const QString reg = QStringLiteral(
+        "SELECT reg_id, psn_no, mdtrt_id, ipt_otp_no, reg_sign FROM GYB_Clin_Reg ORDER BY reg_id");
+    const QString pays =
+        QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT RecID), MIN(balc_id), MIN(fund_pay_type), "
+                       "CAST(SUM(fund_payamt) * 10 AS INTEGER) FROM GYB_Clin_Pay");
+    const HarnessValues regKey{{"reg_id", 5}};
+    auto pay = [&](std::string name, int amount) {
+        return ChangeCase(
+            std::move(name), desk, HarnessAction::Insert, QStringLiteral("GYB_Clin_BalcPay_OutData"),
+            {{"RecID", rtl::Null()}, {"balc_id", 7}, {"fund_pay_type", "310100"}, {"fund_payamt", amount}},
+            {}, "", {});
+    };
+    RunCases({
+        ChangeCase("the reply of 2201 onto the registration", desk, HarnessAction::Update,
+                   QStringLiteral("GYB_Clin_Reg_OutParam"),
+                   {{"mdtrt_id", "420100M5"}, {"ipt_otp_no", "202611300001"}}, regKey, "",
+                   {{reg, {Row({"5", "42010000000000000011", "420100M5", "202611300001", "0"})}}}),
+        ChangeCase("its mark", desk, HarnessAction::Update, QStringLiteral("GYB_Clin_RegCancel_InParam"),
+                   {{"reg_sign", "1"}}, regKey, "",
+                   {{reg, {Row({"5", "42010000000000000011", "420100M5", "202611300001", "1"})}}}),
+        ChangeCase("but not what was sent", desk, HarnessAction::Update,
+                   QStringLiteral("GYB_Clin_RegCancel_InParam"), {{"psn_no", "X"}}, regKey, "只读", {}),
+        pay("a fund item", 12),
+        pay("another, numbered apart", 3),
+        ChangeCase("a kept item stands, for administrators too", root, HarnessAction::Delete,
+                   QStringLiteral("GYB_Clin_BalcPay_OutData"), {}, {{"RecID", 1}}, "不能修改或删除",
+                   {{pays, {Row({"2", "2", "7", "310100", "150"})}}}),
+    });
+    auto codes = [&](const QString& table, HarnessValues params = {}) {
+        return ReadColumn(table, params, desk, QStringLiteral("value")).join(u' ');
+    };
+    EXPECT_EQ(
+        ReadColumn(QStringLiteral("GYB_Clin_Doctor"), {{"RegID", 5}}, desk, QStringLiteral("dise_codg")),
+        QStringList{QStringLiteral("M01600")});
+    EXPECT_EQ(codes(QStringLiteral("d_gend")), QStringLiteral("1 2 9"));
+    EXPECT_EQ(ReadColumn(QStringLiteral("d_gend"), {}, desk, QStringLiteral("label")),
+              (QStringList{"男性", "女性", "未说明性别"}));
+    EXPECT_EQ(codes(QStringLiteral("d_med_type_clin")), QStringLiteral("11 14"));
+    EXPECT_EQ(codes(QStringLiteral("d_med_type_hosp")), QStringLiteral("21"));
+    EXPECT_EQ(codes(QStringLiteral("d_base_dict"), {{"FilterText", "gen"}}), QStringLiteral("1 2 9"));
+    EXPECT_EQ(codes(QStringLiteral("d_base_dict"), {{"FilterText", "居民"}}),
+              QStringLiteral("390100 390 02 01 1501"));
+    EXPECT_EQ(codes(QStringLiteral("d_base_dict"), {{"FilterText", "%"}}), QString());
+}
+
 // The tables and procedures the engine opens by name, with the parameters it sets; a field
 // the platform never sees carries GYBSign=False.
 TEST_P(TransactionLogTest, TablesTheEngineOpens)
