@@ -81,7 +81,7 @@ protected:
 
 // Two servers on one database, four callers each, ten msgids a caller at once: every msgid is
 // new, has the platform's form (unit, day, count) and its envelope row names the operator by
-// the server's records, not by what the client sent.
+// the server's records, not by what the client sent. Sign-in rows are made once the same way.
 TEST_P(TransactionLogTest, MsgidsAreUniqueAcrossProcesses)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -128,6 +128,28 @@ TEST_P(TransactionLogTest, MsgidsAreUniqueAcrossProcesses)
               QStringList{Row({QString::number(2 * PerServer * Calls), QString::number(2 * PerServer * Calls),
                                QStringLiteral("yb01"), QStringLiteral("医保专员"), QStringLiteral("1101"),
                                QString::number(2 * PerServer)})});
+
+    // A cashier at eight desks at once gets one sign-in row.
+    threads.clear();
+    for (int i = 0; i < 2 * PerServer; ++i)
+        threads.emplace_back([&, i] {
+            ozyserver::DataServices& services = i < PerServer ? Services() : second.GetDataServices();
+            da::TDADataParameterArray inputs, outputs;
+            try {
+                services.ExecuteCommand(
+                    Service, QStringLiteral("Pro_GYB_Sys_Login_Insert"), inputs, outputs,
+                    Officer(QStringLiteral("T%1").arg(i), QStringLiteral("sf02"), {}).Info());
+            } catch (const rtl::Exception& e) {
+                const std::lock_guard<std::mutex> hold(lock);
+                errors << e.Message();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT COUNT(*), MIN(login_sign) FROM GYB_Sys_Login WHERE opter_no = 'sf02'")),
+        QStringList{QStringLiteral("1|2")});
 }
 
 // The envelope and its reply belong to the session that made the msgid; the platform key goes
