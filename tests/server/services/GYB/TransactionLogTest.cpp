@@ -428,15 +428,10 @@ TEST_P(TransactionLogTest, RecordsKeepRepliesAndDictionariesReadTheCodes)
 
 // The tables and procedures the engine opens by name, with the parameters it sets; a field
 // the platform never sees carries GYBSign=False.
-TEST_P(TransactionLogTest, TablesTheEngineOpens)
+TEST(GYBDefinitions, TablesTheEngineOpens)
 {
-    if (IsSkipped() || HasFatalFailure())
-        return;
-    const auto definitions = Services().Definitions();
-    const ozyserver::ServiceDefinition* gyb = nullptr;
-    for (const auto& s : definitions)
-        if (s->Name == QLatin1String("OzyService_GYB"))
-            gyb = s.get();
+    const ozyserver::DataDefinitions definitions = ozyserver::DataDefinitions::BuiltIn();
+    const ozyserver::ServiceDefinition* gyb = definitions.FindService(QStringLiteral("OzyService_GYB"));
     ASSERT_NE(gyb, nullptr);
     const std::vector<std::pair<const char*, QStringList>> tables = {
         {"GYB_InParam", {"msgid"}},
