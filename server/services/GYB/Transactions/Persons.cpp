@@ -1,6 +1,7 @@
 #include "services/GYB/Transactions/Persons.h"
 
 #include "core/DataValues.h"
+#include "core/procedures/NumberAllocator.h"
 #include "core/procedures/WriteProcedure.h"
 
 #include "platform/dataaccess/DADataTable.h"
@@ -70,6 +71,9 @@ void ReplaceRows(ProcedureCall& call, DataServices& services, const QString& tab
                                     QStringLiteral("的 xml 含有 %1 没有的字段 %2").arg(tableName, column));
 
     QSqlDatabase& db = call.Connection;
+    // Two desks reading one card at once take turns: the person's counter row stays locked to
+    // the commit, so the second replaces what the first stored instead of meeting its rows.
+    TakeCount(db, QStringLiteral("GYB_Pat_Reading"), psnNo);
     RunSql(db, QStringLiteral("DELETE FROM %1 WHERE psn_no = ?").arg(Ident(tableName)), {psnNo},
            QStringLiteral("删除医保人员信息失败"));
     QStringList columns;

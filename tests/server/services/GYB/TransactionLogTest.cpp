@@ -81,7 +81,8 @@ protected:
 
 // Two servers on one database, four callers each, ten msgids a caller at once: every msgid is
 // new, has the platform's form (unit, day, count) and its envelope row names the operator by
-// the server's records, not by what the client sent. Sign-in rows are made once the same way.
+// the server's records, not by what the client sent. Sign-in rows are made once the same way,
+// and card readings of one person at once replace each other whole.
 TEST_P(TransactionLogTest, MsgidsAreUniqueAcrossProcesses)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -150,6 +151,35 @@ TEST_P(TransactionLogTest, MsgidsAreUniqueAcrossProcesses)
     EXPECT_EQ(
         Rows(QStringLiteral("SELECT COUNT(*), MIN(login_sign) FROM GYB_Sys_Login WHERE opter_no = 'sf02'")),
         QStringList{QStringLiteral("1|2")});
+    // And eight desks reading one card at once each replace the person's insurance rows whole.
+    threads.clear();
+    for (int i = 0; i < 2 * PerServer; ++i)
+        threads.emplace_back([&, i] {
+            ozyserver::DataServices& services = i < PerServer ? Services() : second.GetDataServices();
+            const QString row =
+                QStringLiteral("<Row><insutype>%1</insutype><insuplc_admdvs>420100</insuplc_admdvs>"
+                               "<psn_insu_stas>1</psn_insu_stas></Row>");
+            da::TDADataParameterArray inputs{
+                {QStringLiteral("psn_no"), QStringLiteral("42010000000000000011")},
+                {QStringLiteral("xml"),
+                 QStringLiteral("<XMLData>%1%2</XMLData>")
+                     .arg(row.arg(QStringLiteral("31%1").arg(i)), row.arg(QStringLiteral("39%1").arg(i)))}};
+            da::TDADataParameterArray outputs;
+            try {
+                services.ExecuteCommand(
+                    Service, QStringLiteral("Pro_GYB_Pat_Insu_Insert"), inputs, outputs,
+                    Officer(QStringLiteral("U%1").arg(i), QStringLiteral("sf02"), {}).Info());
+            } catch (const rtl::Exception& e) {
+                const std::lock_guard<std::mutex> hold(lock);
+                errors << e.Message();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT substr(insutype, 3, 1)) FROM GYB_Pat_Insu "
+                                  "WHERE psn_no = '42010000000000000011'")),
+              QStringList{QStringLiteral("2|1")});
 }
 
 // The envelope and its reply belong to the session that made the msgid; the platform key goes
