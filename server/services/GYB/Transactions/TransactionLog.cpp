@@ -94,6 +94,9 @@ void SysLogInsert(ProcedureCall& call)
            {msgid, infno, ToSql(Now(), da::TDADataType::datDateTime), call.Caller.OpID, opName,
             MakerKey(call.Caller)},
            QStringLiteral("保存医保交易报文失败"));
+    // The reply's row waits for the reply, so the engine opens both envelopes the same way.
+    RunSql(db, QStringLiteral("INSERT INTO GYB_OutParam (msgid) VALUES (?)"), {msgid},
+           QStringLiteral("保存医保交易报文失败"));
     call.SetOutput(QStringLiteral("msgid"), msgid);
     call.RowsAffected = 1;
 }
@@ -122,8 +125,9 @@ void CheckMaker(const TableRuleChange& c, const QString& msgid)
 
 bool HasReply(const TableRuleChange& c, const QString& msgid)
 {
-    QSqlQuery q = RunSql(c.Connection(), QStringLiteral("SELECT 1 FROM GYB_OutParam WHERE msgid = ?"),
-                         {msgid}, QStringLiteral("读取医保交易应答失败"));
+    QSqlQuery q =
+        RunSql(c.Connection(), QStringLiteral("SELECT 1 FROM GYB_OutParam WHERE msgid = ? AND infcode <> ''"),
+               {msgid}, QStringLiteral("读取医保交易应答失败"));
     return q.next();
 }
 
@@ -151,9 +155,11 @@ void EnvelopeRule(TableRuleChange& c)
 
 void ReplyRule(TableRuleChange& c)
 {
+    if (c.IsInsert())
+        c.Refuse(QStringLiteral("医保交易应答由 Pro_GYB_Sys_Log_Insert 生成"));
     if (c.IsDelete())
         c.Refuse(QStringLiteral("医保交易日志不能删除"));
-    CheckMaker(c, Text(c.IsInsert() ? c.Value(QStringLiteral("msgid")) : c.Stored(QStringLiteral("msgid"))));
+    CheckMaker(c, Text(c.Stored(QStringLiteral("msgid"))));
 }
 
 void LoginRule(TableRuleChange& c)

@@ -33,8 +33,9 @@ CREATE TABLE GYB_InParam (
 CREATE INDEX GYB_InParam_Time ON GYB_InParam (inf_time);
 CREATE INDEX GYB_InParam_Reversed ON GYB_InParam (omsgid);
 
--- The reply envelope by msgid: the reply's top-level members and output, the text of its
--- "output" member. No row: no reply came. out_time is when the server stored it.
+-- The reply envelope by msgid, made with the request: the reply's top-level members and
+-- output, the text of its "output" member. An empty infcode: no reply came. out_time is when
+-- the server stored the reply.
 CREATE TABLE GYB_OutParam (
   msgid VARCHAR(40) NOT NULL PRIMARY KEY,
   infcode VARCHAR(10) NOT NULL DEFAULT '',

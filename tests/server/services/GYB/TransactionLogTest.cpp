@@ -182,8 +182,8 @@ TEST_P(TransactionLogTest, MsgidsAreUniqueAcrossProcesses)
               QStringList{QStringLiteral("2|1")});
 }
 
-// The envelope and its reply belong to the session that made the msgid; the platform key goes
-// nowhere; once the reply is stored the request stands as it was sent.
+// The envelope and its reply belong to the session that made the msgid; both come from the
+// procedure; the platform key goes nowhere; once the reply is stored the request stands.
 TEST_P(TransactionLogTest, OnlyTheMakerWritesItsEnvelope)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -207,8 +207,11 @@ TEST_P(TransactionLogTest, OnlyTheMakerWritesItsEnvelope)
     RunCases({
         ChangeCase("another session may not fill it", other, HarnessAction::Update, Envelope,
                    {{"sign_no", "S1"}}, key, "不是本次登录发出的", {{envelope, blank}}),
-        ChangeCase("nor reply to it", other, HarnessAction::Insert, Reply,
-                   {{"msgid", msgid}, {"infcode", "0"}}, {}, "不是本次登录发出的", {{reply, {}}}),
+        ChangeCase("nor reply to it", other, HarnessAction::Update, Reply, {{"infcode", "0"}}, key,
+                   "不是本次登录发出的", {{reply, {Row({msgid, "", "", ""})}}}),
+        ChangeCase("replies come from the procedure too", admin, HarnessAction::Insert, Reply,
+                   {{"msgid", "X1"}, {"infcode", "0"}}, {}, "Pro_GYB_Sys_Log_Insert",
+                   {{QStringLiteral("SELECT COUNT(*) FROM GYB_OutParam WHERE msgid = 'X1'"), {"0"}}}),
         ChangeCase("the server's members are not the client's", maker, HarnessAction::Update, Envelope,
                    {{"opter", "sf01"}}, key, "只读", {{envelope, blank}}),
         ChangeCase("envelopes come from the procedure only", admin, HarnessAction::Insert, Envelope,
@@ -221,8 +224,8 @@ TEST_P(TransactionLogTest, OnlyTheMakerWritesItsEnvelope)
                     {"cainfo", "SECRET-KEY"},
                     {"input", input}},
                    key, "", {{envelope, filled}}),
-        ChangeCase("and stores the reply", maker, HarnessAction::Insert, Reply,
-                   {{"msgid", msgid}, {"infcode", "-1"}, {"err_msg", "参保人已登记"}}, {}, "",
+        ChangeCase("and stores the reply", maker, HarnessAction::Update, Reply,
+                   {{"infcode", "-1"}, {"err_msg", "参保人已登记"}}, key, "",
                    {{reply, {Row({msgid, "-1", "参保人已登记", ""})}}}),
         ChangeCase("and completes it", maker, HarnessAction::Update, Reply, {{"output", "{}"}}, key, "",
                    {{reply, {Row({msgid, "-1", "参保人已登记", "{}"})}}}),
@@ -262,8 +265,8 @@ TEST_P(TransactionLogTest, LogShowsOutcomesAndReversalsToAdministrators)
     // A reversal of a new settlement that the platform refused, then one it accepted.
     const HarnessCaller desk = Officer(QStringLiteral("D"));
     const QString settled = NewMsgid(desk, QStringLiteral("2207"));
-    RunCase(ChangeCase("the settlement's reply", desk, HarnessAction::Insert, Reply,
-                       {{"msgid", settled}, {"infcode", "0"}}, {}, "", {}));
+    RunCase(ChangeCase("the settlement's reply", desk, HarnessAction::Update, Reply, {{"infcode", "0"}},
+                       {{"msgid", settled}}, "", {}));
     auto reverse = [&](const QString& infcode) {
         const QString msgid = NewMsgid(desk, QStringLiteral("2601"));
         RunCase(ChangeCase(
@@ -271,8 +274,8 @@ TEST_P(TransactionLogTest, LogShowsOutcomesAndReversalsToAdministrators)
             {{"input",
               QStringLiteral(R"({"data":{"psn_no":"P1","omsgid":"%1","oinfno":"2207"}})").arg(settled)}},
             {{"msgid", msgid}}, "", {}));
-        RunCase(ChangeCase("the reversal's reply", desk, HarnessAction::Insert, Reply,
-                           {{"msgid", msgid}, {"infcode", infcode}}, {}, "", {}));
+        RunCase(ChangeCase("the reversal's reply", desk, HarnessAction::Update, Reply, {{"infcode", infcode}},
+                           {{"msgid", msgid}}, "", {}));
     };
     const QString reversedOf =
         QStringLiteral("SELECT omsgid, psn_no FROM GYB_InParam WHERE infno = '2601' AND "
