@@ -36,8 +36,8 @@ QString Text(const rtl::Variant& v)
     return rtl::VarIsNull(v) ? QString() : rtl::VarToStr(v).trimmed();
 }
 
-// The first member of that name in the JSON value, objects searched before their arrays'
-// elements; empty when none or when it is not a text or number.
+// A member of that name in the JSON value: an object's own before its members' (searched in
+// name order, depth first); empty when none or when it is not a text or number.
 QString FindMember(const QJsonValue& value, const QString& name);
 
 // Never a null text: it would be bound as NULL into a NOT NULL column.
