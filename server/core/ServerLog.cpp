@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <atomic>
 
@@ -55,6 +56,24 @@ QString LogField(const QString& value, int maxLength)
     return out;
 }
 
+QString MaskSecrets(const QString& line)
+{
+    if (!line.contains(QLatin1String("cainfo"), Qt::CaseInsensitive))
+        return line;
+    static const QRegularExpression secret(
+        QStringLiteral(R"((cainfo"?\s*[:=]\s*)("(?:[^"\\]|\\.)*"|[^\s,;&|}]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = secret.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += line.mid(from, m.capturedStart(2) - from);
+        out += m.captured(2).startsWith(QLatin1Char('"')) ? QStringLiteral("\"***\"") : QStringLiteral("***");
+        from = m.capturedEnd(2);
+    }
+    return out + line.mid(from);
+}
+
 ServerLog::ServerLog(const QString& folder, qint64 maxBytes)
     : m_logger(new rtl::TDailyLogFile(folder)), m_maxBytes(maxBytes)
 {
@@ -93,7 +112,7 @@ void ServerLog::Write(const QString& text, int level)
                 ++n;
             QFile::rename(file, base + QStringLiteral(".%1.log").arg(n));
         }
-        m_logger->Log(text, level);
+        m_logger->Log(MaskSecrets(text), level);
     } catch (...) {
         // A log line is never worth failing the call that wrote it.
     }

@@ -19,6 +19,10 @@ namespace ozyserver {
 // a note of the full length.
 QString LogField(const QString& value, int maxLength = 64);
 
+// A line with the insurance platform's key masked: the value after "cainfo" (a JSON member
+// or a key=value pair, in any case) becomes ***. Write masks every line with it.
+QString MaskSecrets(const QString& line);
+
 class ServerLog
 {
 public:

@@ -309,15 +309,24 @@ TEST(DataDefinitions, AnAccessCodeNamedTwoWaysIsRefusedNamingBothFiles)
     }
 
     // The server's own demo rows: every code has one name, the hospital modules' codes keep
-    // theirs, the demo's own lie in their range and "60" is left free.
+    // theirs, the demo's own lie in their range and "60" is the insurance screens'.
     const QHash<QString, QString> names = CheckAccessCodeNames(OzyServer::DemoSqlFiles());
     const std::pair<const char*, const char*> expected[] = {
-        {"50", "住院"}, {"5010", "入出院管理"},   {"5030", "住院收费"}, {"70", "演示病人"},
-        {"71", "药品"}, {"7110", "药品字典维护"}, {"72", "统计查询"},   {"101030", "字典维护"},
+        {"50", "住院"},
+        {"5010", "入出院管理"},
+        {"5030", "住院收费"},
+        {"70", "演示病人"},
+        {"71", "药品"},
+        {"7110", "药品字典维护"},
+        {"72", "统计查询"},
+        {"101030", "字典维护"},
+        {"60", "医保"},
+        {"601001", "西药中成药目录"},
+        {"604010", "人员信息查询"},
+        {"605010", "医保清算总账对账"},
     };
     for (const auto& [code, name] : expected)
         EXPECT_EQ(names.value(QString::fromLatin1(code)).toStdString(), name) << code;
-    EXPECT_FALSE(names.contains(QStringLiteral("60")));
 }
 
 TEST(DataDefinitions, SelectSql)

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <utility>
+#include <vector>
+
 namespace serverlogtest {
 
 using ozyserver::LogField;
@@ -20,6 +23,29 @@ TEST(LogField, KeepsClientTextOnOneShortLine)
     const QString huge = QString(8 * 1024 * 1024, QLatin1Char('x'));
     EXPECT_EQ(LogField(huge), QString(64, QLatin1Char('x')) + QStringLiteral("...(8388608 characters)"));
     EXPECT_EQ(LogField(QStringLiteral("abcdef"), 3), QStringLiteral("abc...(6 characters)"));
+}
+
+TEST(LogField, MasksThePlatformKey)
+{
+    const std::vector<std::pair<QString, QString>> lines = {
+        {QStringLiteral(R"({"infno":"1101","cainfo":"K3y \"x\" 9","sign_no":"S1"})"),
+         QStringLiteral(R"({"infno":"1101","cainfo":"***","sign_no":"S1"})")},
+        {QStringLiteral(R"({"CAINFO" : "abc"})"), QStringLiteral(R"({"CAINFO" : "***"})")},
+        {QStringLiteral("调用 cainfo=abc123&x=1"), QStringLiteral("调用 cainfo=***&x=1")},
+        {QStringLiteral("cainfo=a cainfo=b"), QStringLiteral("cainfo=*** cainfo=***")},
+        {QStringLiteral("no key here"), QStringLiteral("no key here")},
+    };
+    for (const auto& [line, masked] : lines)
+        EXPECT_EQ(ozyserver::MaskSecrets(line), masked) << line.toStdString();
+
+    QTemporaryDir dir;
+    ServerLog log(dir.path(), 0);
+    log.Write(QStringLiteral(R"(request {"cainfo":"SECRET-KEY"})"), 2);
+    QFile file(log.CurrentFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("SECRET-KEY"));
+    EXPECT_TRUE(text.contains(R"({"cainfo":"***"})"));
 }
 
 TEST(ServerLog, TurnsOverEveryDayAndPastTheSize)

@@ -24,6 +24,7 @@ ozyserver::CallerInfo HarnessCaller::Info() const
     c.OfficeID = OfficeID;
     c.IsAdmin = IsAdmin;
     c.Accesses = Accesses;
+    c.SessionKey = SessionKey;
     return c;
 }
 

@@ -30,6 +30,8 @@ struct HarnessCaller
     QString OfficeID = QStringLiteral("01");
     QStringList Accesses;
     bool IsAdmin = false;
+    // The session's name (CallerInfo::SessionKey); empty: a call without a session.
+    QString SessionKey{};
 
     ozyserver::CallerInfo Info() const;
 };

@@ -236,7 +236,9 @@ TEST_P(AdminTablesTest, DemoRightsCoverTheBaseDataCodes)
         const char* Holds;
         const char* Lacks;
     };
-    for (const Row& r : {Row{"wj01", "1020", "102060"}, Row{"yb01", "102060", "1020"}}) {
+    // The insurance office holds the insurance screens' prefixes, not the log's "10".
+    for (const Row& r : {Row{"wj01", "1020", "102060"}, Row{"yb01", "102060", "1020"},
+                         Row{"yb01", "6010", "10"}, Row{"yb01", "6050", "60"}}) {
         SCOPED_TRACE(r.User);
         const QStringList lines = m_client->Login(QString::fromLatin1(r.User), DemoPassword);
         ASSERT_TRUE(HasOkLine(lines));

@@ -129,8 +129,9 @@ TEST_P(SystemTablesTest, TheWriteCodeIsTheAccessAttributeAndNoTableShowsPassword
 
 TEST_P(SystemTablesTest, EverySettingStartsWithItsDefault)
 {
-    // Flags are True or False, never empty; only the insurance texts start empty. The demo
-    // hospital turns the three payment channels of the outpatient charging dialog on.
+    // Flags are True or False, never empty; only the insurance texts start empty, and the demo
+    // hospital fills them (its unit, name, area and platform key). It also turns the three
+    // payment channels of the outpatient charging dialog on.
     const QStringList expected{"Clin.Fee.IsEditDiscountMoney|False",
                                "Clin.Fee.IsShowPatient|False",
                                "Clin.Fee.PayAsExtend|False",
@@ -142,14 +143,14 @@ TEST_P(SystemTablesTest, EverySettingStartsWithItsDefault)
                                "Clin.PrintReg|True",
                                "Clin.Reg.IsFilter|False",
                                "Clin.Reg.IsStudent|False",
-                               "GYB.AreaCode|",
+                               "GYB.AreaCode|420100",
                                "GYB.BaseFee.PageNum|1",
                                "GYB.Hosp.FeePrint|True",
                                "GYB.IsDebug|False",
-                               "GYB.Key|",
+                               "GYB.Key|DEMO-CA-KEY-0001",
                                "GYB.Retries|3",
-                               "GYB.UnitID|",
-                               "GYB.UnitName|",
+                               "GYB.UnitID|H42010000001",
+                               "GYB.UnitName|演示医院",
                                "Hosp.FeePrint|True",
                                "Hosp.PaymentPrint|True",
                                "Hosp.PrintReg|True",
