@@ -415,3 +415,87 @@ TEST(GYBSimulatorInstallTest, TheConfigurationSwitchRegistersTheControl)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GYBPlatformTest, CatalogueQueryAndUploadTransactionsAnswerWithTheirNodes)
+{
+    SignIn();
+    struct Case
+    {
+        const char* InfNo;
+        const char* Input; // the "input" object
+        const char* Node;  // the output node read
+        int Rows;          // its rows (-1: an object)
+        const char* InfCode;
+    };
+    const Case cases[] = {
+        {"2001", R"({"data":{"psn_no":"42000000000000000002","insutype":"310","med_type":"11"}})", "trtinfo",
+         1, "0"},
+        {"5201", R"({"data":{"psn_no":"42000000000000000002","med_type":"11","mdtrt_id":""}})", "mdtrtinfo",
+         0, "0"},
+        {"1201", R"({"medinsinfo":{"fixmedins_type":"1","fixmedins_code":"","fixmedins_name":"中心"}})",
+         "medinsinfo", 1, "0"},
+        {"1901", R"({"data":{"type":"insutype"}})", "list", 2, "0"},
+        {"1309", R"({"data":{"filename":"MMT"}})", "data", -1, "0"},
+        {"1317", R"({"data":{"page_num":"1","page_size":"100"}})", "data", 0, "0"},
+        {"3301",
+         R"({"data":[{"fixmedins_hilist_id":"207","fixmedins_hilist_name":"卡托普利软膏","list_type":"101","med_list_codg":"XC09AAK045A001010101445"}]})",
+         "", 0, "0"},
+        {"3301",
+         R"({"data":[{"fixmedins_hilist_id":"207","list_type":"101","med_list_codg":"XC09AAK045A001010101445"}]})",
+         "", 0, "-1"},
+        {"1317", R"({"data":{"page_num":"1","page_size":"100"}})", "data", 1, "0"},
+        {"3302", R"({"data":{"fixmedins_hilist_id":"207","med_list_codg":"XC09AAK045A001010101445"}})", "", 0,
+         "0"},
+        {"3302", R"({"data":{"fixmedins_hilist_id":"207","med_list_codg":"XC09AAK045A001010101445"}})", "", 0,
+         "-1"},
+        {"3401", R"({"deptinfo":[{"hosp_dept_codg":"1001","hosp_dept_name":"内科"}]})", "", 0, "0"},
+        {"3401", R"({"deptinfo":[{"hosp_dept_codg":"1001","hosp_dept_name":"内科"}]})", "", 0, "-1"},
+        {"4101", R"({"setlinfo":{"setl_id":"T0"}})", "", 0, "-1"},
+        {"9999", R"({})", "", 0, "-1"},
+    };
+    for (const Case& c : cases) {
+        const TJson reply = Call(QString::fromUtf8(c.InfNo), TJson::Parse(QString::fromUtf8(c.Input)));
+        SCOPED_TRACE(std::string(c.InfNo) + " " + reply.ToString().toStdString());
+        ASSERT_EQ(reply[QStringLiteral("infcode")].Text(), QString::fromUtf8(c.InfCode));
+        if (*c.Node == 0)
+            continue;
+        const TJson& node = reply[QStringLiteral("output")][QString::fromUtf8(c.Node)];
+        if (c.Rows < 0)
+            EXPECT_TRUE(node.IsObject());
+        else {
+            ASSERT_TRUE(node.IsArray());
+            EXPECT_EQ(node.Count(), c.Rows);
+        }
+    }
+    EXPECT_EQ(Count("departments"), 1);
+    EXPECT_EQ(Platform->State()[QStringLiteral("matches")].At(0)[QStringLiteral("vali_flag")].Text(),
+              QStringLiteral("0"));
+}
+
+TEST_F(GYBPlatformTest, ASettlementListIsUploadedOncePerSettlement)
+{
+    SignIn();
+    const QString mdtrt = ClinVisitWithFees(kZhangWei, {"20.00"});
+    const QString setlID =
+        Out(Call(QStringLiteral("2207"), SettleInput(kZhangWei, mdtrt)), "setlinfo", "setl_id");
+    TJson info = TJson::Object();
+    info.Set(QStringLiteral("setl_id"), setlID);
+    TJson input = Node(QStringLiteral("setlinfo"), info);
+    input.Set(QStringLiteral("payinfo"), TJson::Array());
+    const TJson first = Call(QStringLiteral("4101"), input);
+    EXPECT_FALSE(Out(first, "data", "setl_list_id").isEmpty()) << first.ToString().toStdString();
+    EXPECT_EQ(Call(QStringLiteral("4101"), input)[QStringLiteral("infcode")].Text(), QStringLiteral("-1"));
+    EXPECT_EQ(Count("setllists"), 1);
+    // The visit query lists the visit.
+    const TJson visits =
+        Call(QStringLiteral("5201"), Node(QStringLiteral("data"), Obj({{"psn_no", kZhangWei}})));
+    ASSERT_EQ(visits[QStringLiteral("output")][QStringLiteral("mdtrtinfo")].Count(), 1);
+    EXPECT_EQ(visits[QStringLiteral("output")][QStringLiteral("mdtrtinfo")]
+                  .At(0)[QStringLiteral("mdtrt_id")]
+                  .Text(),
+              mdtrt);
+}
+
+} // namespace
