@@ -55,10 +55,17 @@ public:
     bool EndArray(rapidjson::SizeType) { return Close(); }
 
     TJson Result() { return std::move(m_result); }
+    bool TooDeep() const { return m_tooDeep; }
+    static constexpr std::size_t kMaxDepth = 256;
 
 private:
     bool Open(TJson AValue)
     {
+        // Values nest by recursion when written and freed: a hostile depth would exhaust the stack.
+        if (m_stack.size() >= kMaxDepth) {
+            m_tooDeep = true;
+            return false;
+        }
         m_stack.push_back({std::move(AValue), m_key});
         return true;
     }
@@ -86,6 +93,7 @@ private:
     std::vector<TOpen> m_stack;
     QString m_key;
     TJson m_result;
+    bool m_tooDeep = false;
 };
 
 using TWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>>;
@@ -189,7 +197,11 @@ TJson TJson::Parse(const QByteArray& AUtf8)
     rapidjson::StringStream in(text.constData());
     rapidjson::Reader reader;
     TBuilder builder;
-    const rapidjson::ParseResult ok = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(in, builder);
+    const rapidjson::ParseResult ok =
+        reader.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(in, builder);
+    if (builder.TooDeep())
+        throw EJsonError(
+            QStringLiteral("JSON 嵌套超过 %1 层（位置 %2）").arg(TBuilder::kMaxDepth).arg(ok.Offset()));
     if (ok.IsError())
         throw EJsonError(QStringLiteral("JSON 解析错误（位置 %1）：%2")
                              .arg(ok.Offset())

@@ -6,7 +6,8 @@
 //
 // A TJson is a value: null, Boolean, number (its literal), string, array or object. Reading a
 // member or element that is not there gives a null value; Parse raises EJsonError with the
-// parser's message and the offset for a text that is not one JSON value.
+// parser's message and the offset for a text that is not one JSON value, or that nests arrays
+// and objects deeper than 256 levels.
 
 #include "platform/rtl/Exceptions.h"
 

@@ -64,6 +64,11 @@ TEST(JsonTest, RefusesWhatIsNotJson)
         EXPECT_THROW(TJson::Parse(QString::fromUtf8(text)), rtl::EJsonError) << text;
     for (const char* literal : {"", "01", "1.", ".5", "+1", "0x10", "1e", "NaN"})
         EXPECT_THROW(TJson::Number(QString::fromLatin1(literal)), rtl::EJsonError) << literal;
+    // Nesting is bounded (writing and freeing recurse); the bound itself is fine.
+    const QByteArray deep = QByteArray(256, '[') + QByteArray(256, ']');
+    EXPECT_EQ(TJson::Parse(deep).ToUtf8(), deep);
+    EXPECT_THROW(TJson::Parse(QByteArray(257, '[') + QByteArray(257, ']')), rtl::EJsonError);
+    EXPECT_THROW(TJson::Parse(QByteArray(1000000, '[')), rtl::EJsonError);
     // A byte order mark is no error.
     EXPECT_EQ(TJson::Parse(QByteArray("\xEF\xBB\xBF[1]")).Count(), 1);
     // Setting a member of an array is refused, not silently dropped.
