@@ -137,8 +137,7 @@ TJson Person(const QString& APsnNo, const QString& AName, const QString& AGend, 
     for (TJson& row : AInsu)
         insu.Append(std::move(row));
     p.Set(QStringLiteral("insuinfo"), insu);
-    TJson idet = TJson::Array();
-    p.Set(QStringLiteral("idetinfo"), idet);
+    p.Set(QStringLiteral("idetinfo"), TJson::Array());
     TJson opsp = TJson::Array();
     for (TJson& row : AOpsp)
         opsp.Append(std::move(row));
@@ -1327,6 +1326,14 @@ rtl::TJson TGYBPlatform::DemoState()
                           {InsuRow(QStringLiteral("310"), QStringLiteral("12"),
                                    QStringLiteral("武汉市第一机械厂"), place, QStringLiteral("3600.00"))},
                           {OpspRow(QStringLiteral("M01600"), QStringLiteral("糖尿病"))}));
+    // An identity row: 吴霞 is a retired employee.
+    persons.Elements()[3]
+        .Find(QStringLiteral("idetinfo"))
+        ->Append(Obj({{"psn_idet_type", L("2301")},
+                      {"psn_type_lv", L("1")},
+                      {"memo", L("退休人员")},
+                      {"begntime", L("2020-06-01 00:00:00")},
+                      {"endtime", L("2099-12-31 23:59:59")}}));
     s.Set(QStringLiteral("persons"), persons);
     for (const char* part :
          {"signins", "visits", "uploads", "settlements", "matches", "departments", "clearing", "setllists"})

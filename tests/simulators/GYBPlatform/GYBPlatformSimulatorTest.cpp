@@ -30,12 +30,13 @@ TEST_F(GYBPlatformTest, SignInFirstThenPersonsAsTheDemoPatients)
         const char* Name;
         const char* CertNo;
         int InsuRows;
+        int Identities;
         int Chronic;
     };
     const Case cases[] = {
-        {"张伟", "110101198101010011", 2, 0}, {"王芳", "110101199402020022", 1, 0},
-        {"李娜", "110101199803030023", 1, 1}, {"吴霞", "110101196010100020", 1, 2},
-        {"陶涛", "110101128007128008", 1, 1},
+        {"张伟", "110101198101010011", 2, 0, 0}, {"王芳", "110101199402020022", 1, 0, 0},
+        {"李娜", "110101199803030023", 1, 0, 1}, {"吴霞", "110101196010100020", 1, 1, 2},
+        {"陶涛", "110101128007128008", 1, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -58,6 +59,7 @@ TEST_F(GYBPlatformTest, SignInFirstThenPersonsAsTheDemoPatients)
                   QString::fromUtf8(c.CertNo));
         EXPECT_EQ(out[QStringLiteral("insuinfo")].Count(), c.InsuRows);
         EXPECT_TRUE(out[QStringLiteral("idetinfo")].IsArray());
+        EXPECT_EQ(out[QStringLiteral("idetinfo")].Count(), c.Identities);
         const QString psn = out[QStringLiteral("baseinfo")][QStringLiteral("psn_no")].Text();
         const TJson opsp = Call(QStringLiteral("5301"),
                                 Node(QStringLiteral("data"), Obj({{"psn_no", psn.toUtf8().constData()}})));
