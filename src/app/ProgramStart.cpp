@@ -7,6 +7,7 @@
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "framework/App_Common/AppCore.h"
 #include "framework/App_LoginForm/views/LoginForm.h"
+#include "simulators/GYBPlatform/GYBPlatformSimulator.h"
 #include "simulators/MisPos/MisPosSimulator.h"
 
 #include "platform/rtl/PostCall.h"
@@ -20,8 +21,12 @@ int RunProgram(rtl::TApplication& app, const TMainWindowFactory& mainWindow)
     InitializeUnits();
     // The payment terminal's stand-in, when the configuration asks for it (the demo's does).
     std::unique_ptr<TMisPosSimulator> misPos = InstallMisPosSimulator(AppCore ? AppCore->Config() : nullptr);
+    std::shared_ptr<TGYBPlatform> gyb;
     int rc = 0;
     try {
+        // The insurance platform's stand-in behind the security control, likewise (a damaged
+        // state file raises here, with the units shut down below).
+        gyb = InstallGYBSimulator(AppCore ? AppCore->Config() : nullptr);
         app.SetTitle(QStringLiteral("晨曦诊务(OZY)"));
         InstallQuitSignals(&app);
         InstallAutomation();
@@ -41,10 +46,12 @@ int RunProgram(rtl::TApplication& app, const TMainWindowFactory& mainWindow)
         window.reset(); // the main window goes before any unit shuts down
     } catch (...) {
         RemoveMisPosSimulator(misPos.get());
+        RemoveGYBSimulator(gyb);
         FinalizeUnits();
         throw;
     }
     RemoveMisPosSimulator(misPos.get());
+    RemoveGYBSimulator(gyb);
     FinalizeUnits();
     return rc;
 }
