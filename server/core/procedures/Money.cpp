@@ -4,6 +4,7 @@
 #include "core/DataValues.h"
 #include "core/Database.h"
 #include "core/KeptStatements.h"
+#include "core/WriteLock.h"
 #include "core/procedures/WriteProcedure.h"
 
 #include <QSqlError>
@@ -54,7 +55,9 @@ rtl::Currency SumCurrency(QSqlDatabase& db, const QString& sql, const QVariantLi
     q.setForwardOnly(true);
     // PostgreSQL's NUMERIC as its exact text rather than a double.
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!ExecKept(q, sql, values))
+    // A settlement sums thousands of lines: on PostgreSQL they stay in the database.
+    const QString text = IsSqlite(db) ? sql : QStringLiteral("SELECT SUM(v) FROM (%1) AS s (v)").arg(sql);
+    if (!ExecKept(q, text, values))
         throw EDataServiceError(DatabaseFailure(QStringLiteral("金额合计失败"), q.lastError()));
     rtl::Currency total;
     while (q.next())

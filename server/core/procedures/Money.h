@@ -23,8 +23,10 @@ QVariant CurrencyToSql(const rtl::Currency& value);
 // command and the field, when it does not fit. Returns the amount.
 const rtl::Currency& CheckAmount(const rtl::Currency& value, const QString& command, const QString& field);
 
-// Runs the query in the caller's transaction and sums its first column, row by row, in
-// Currency. Raises EDataServiceError when the query fails.
+// Runs the query in the caller's transaction and sums its first column, a NUMERIC column of
+// stored amounts, exactly: PostgreSQL adds NUMERIC exactly and sends one row; SQLite's rows are
+// added here in Currency. Raises EDataServiceError when the query fails and EOverflow when the
+// sum leaves Currency's range.
 rtl::Currency SumCurrency(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
 } // namespace ozyserver

@@ -8,6 +8,7 @@
 #include "core/procedures/Money.h"
 
 #include "platform/rtl/Decimal.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <functional>
 
@@ -156,6 +157,19 @@ TEST_P(MoneyTest, SumsInFixedPointWhatCurrencyWrote)
     EXPECT_EQ(a.ToString(), QStringLiteral("100"));
     EXPECT_EQ(b.ToString(), QStringLiteral("3703703.6736"));
     EXPECT_EQ(none.Raw(), 0);
+    // Rows of a wider column whose sum leaves Currency's range: raised, never wrapped or rounded.
+    db.Exec(QStringLiteral("CREATE TABLE Test_WideMoney (Amount NUMERIC(20,4))"));
+    db.Exec(
+        QStringLiteral("INSERT INTO Test_WideMoney (Amount) VALUES (600000000000000), (400000000000000)"));
+    bool overflow = false;
+    try {
+        db.InTransaction([&](QSqlDatabase& c) {
+            ozyserver::SumCurrency(c, QStringLiteral("SELECT Amount FROM Test_WideMoney"));
+        });
+    } catch (const rtl::EOverflow&) {
+        overflow = true;
+    }
+    EXPECT_TRUE(overflow);
     // A query that fails raises, and the transaction goes with it. The caller reads one sentence;
     // the driver's words (which differ between the databases) go to the server log only.
     static QStringList logged;

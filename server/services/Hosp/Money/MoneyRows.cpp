@@ -6,6 +6,8 @@
 #include "core/procedures/Money.h"
 #include "core/procedures/WriteProcedure.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -74,25 +76,96 @@ rtl::Currency& ChannelOf(ChannelTotals& t, const QString& payTypeID)
 
 } // namespace
 
+namespace {
+
+QString Marks(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+QVariantList Values(const QStringList& ids)
+{
+    return QVariantList(ids.cbegin(), ids.cend());
+}
+
+} // namespace
+
 ChannelTotals ListedPrepayments(QSqlDatabase& db, const QString& hospID, const QStringList& payIDs)
 {
     ChannelTotals totals;
+    if (payIDs.isEmpty())
+        return totals;
+    struct Prepayment
+    {
+        QString HospID, HospFeeID, PayTypeID;
+        rtl::Currency PayMoney;
+    };
+    // One statement for the list, locked in key order as the settlements of other stays lock theirs.
+    QSqlQuery q =
+        RunSql(db,
+               QStringLiteral("SELECT PayID, HospID, HospFeeID, PayTypeID, PayMoney FROM Hosp_Payment "
+                              "WHERE PayID IN (%1) ORDER BY PayID")
+                       .arg(Marks(payIDs.size())) +
+                   ForUpdate(db),
+               Values(payIDs), QStringLiteral("读取预收失败"));
+    QHash<QString, Prepayment> rows;
+    while (q.next())
+        rows.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(),
+                                            q.value(3).toString(), CurrencyFromSql(q.value(4))});
     for (const QString& id : payIDs) {
-        QSqlQuery q =
-            RunSql(db,
-                   QStringLiteral("SELECT HospID, HospFeeID, PayTypeID, PayMoney FROM Hosp_Payment WHERE "
-                                  "PayID = ?") +
-                       ForUpdate(db),
-                   {id}, QStringLiteral("读取预收失败"));
-        if (!q.next())
+        const auto it = rows.constFind(id);
+        if (it == rows.cend())
             Refuse(QStringLiteral("预收单 %1 不存在").arg(id));
-        if (q.value(0).toString() != hospID)
+        if (it->HospID != hospID)
             Refuse(QStringLiteral("预收单 %1 不是住院号 %2 的预收").arg(id, hospID));
-        if (!q.value(1).toString().isEmpty())
-            Refuse(QStringLiteral("预收单 %1 已被结算 %2 使用").arg(id, q.value(1).toString()));
-        ChannelOf(totals, q.value(2).toString()) += CurrencyFromSql(q.value(3));
+        if (!it->HospFeeID.isEmpty())
+            Refuse(QStringLiteral("预收单 %1 已被结算 %2 使用").arg(id, it->HospFeeID));
+        ChannelOf(totals, it->PayTypeID) += it->PayMoney;
     }
     return totals;
+}
+
+ChannelTotals UnusedPrepayments(QSqlDatabase& db, const QString& hospID, const QStringList& payIDs)
+{
+    ChannelTotals totals;
+    if (payIDs.isEmpty())
+        return totals;
+    QSqlQuery q =
+        RunSql(db,
+               QStringLiteral("SELECT PayTypeID, PayMoney FROM Hosp_Payment WHERE PayID IN (%1) AND "
+                              "HospID = ? AND HospFeeID = ''")
+                   .arg(Marks(payIDs.size())),
+               Values(payIDs) << hospID, QStringLiteral("读取预收失败"));
+    while (q.next())
+        ChannelOf(totals, q.value(0).toString()) += CurrencyFromSql(q.value(1));
+    return totals;
+}
+
+void UsePrepayments(QSqlDatabase& db, const QString& hospID, const QStringList& payIDs,
+                    const QString& hospFeeID, const QString& what)
+{
+    if (payIDs.isEmpty())
+        return;
+    QSqlQuery u =
+        RunSql(db,
+               QStringLiteral("UPDATE Hosp_Payment SET HospFeeID = ? WHERE PayID IN (%1) AND HospID = ? "
+                              "AND HospFeeID = ''")
+                   .arg(Marks(payIDs.size())),
+               QVariantList{hospFeeID} + Values(payIDs) << hospID, what);
+    if (u.numRowsAffected() == payIDs.size())
+        return;
+    // Named as the client listed them: the first that is not this settlement's now.
+    QSqlQuery q =
+        RunSql(db,
+               QStringLiteral("SELECT PayID FROM Hosp_Payment WHERE PayID IN (%1) AND HospFeeID = ?")
+                   .arg(Marks(payIDs.size())),
+               Values(payIDs) << hospFeeID, what);
+    QSet<QString> marked;
+    while (q.next())
+        marked.insert(q.value(0).toString());
+    for (const QString& id : payIDs)
+        if (!marked.contains(id))
+            Refuse(QStringLiteral("预收单 %1 已被使用").arg(id));
 }
 
 ChannelTotals SplitRefund(const rtl::Currency& amount, const ChannelTotals& available, bool cashFirst)

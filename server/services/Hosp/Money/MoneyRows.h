@@ -60,6 +60,12 @@ struct ChannelTotals
 // The listed prepayments, each required to be the stay's and unused; refuses naming the first
 // that is not.
 ChannelTotals ListedPrepayments(QSqlDatabase& db, const QString& hospID, const QStringList& payIDs);
+// The stay's unused prepayments among those listed; the others are left out.
+ChannelTotals UnusedPrepayments(QSqlDatabase& db, const QString& hospID, const QStringList& payIDs);
+// Writes hospFeeID into each listed prepayment of the stay not used yet; refuses naming the
+// first listed that another settlement took.
+void UsePrepayments(QSqlDatabase& db, const QString& hospID, const QStringList& payIDs,
+                    const QString& hospFeeID, const QString& what);
 
 // The refund of amount over the channels: none for an amount of 0 or less; else cash first
 // (when asked) up to its total, then card terminal, WeChat and Alipay each up to its total,

@@ -199,15 +199,7 @@ void MarkRows(QSqlDatabase& db, const Settlement& s, const QString& number)
     if (marked != s.SumPrice)
         Refuse(QStringLiteral("SumPrice 不一致：提交 %1，应为 %2（费用已变化，请重新结算）")
                    .arg(s.SumPrice.ToString(), marked.ToString()));
-    for (const QString& id : s.PrepayIDs) {
-        QSqlQuery u =
-            RunSql(db,
-                   QStringLiteral("UPDATE Hosp_Payment SET HospFeeID = ? WHERE PayID = ? AND HospID = ? AND "
-                                  "HospFeeID = ''"),
-                   {number, id, s.HospID}, what);
-        if (u.numRowsAffected() != 1)
-            Refuse(QStringLiteral("预收单 %1 已被使用").arg(id));
-    }
+    UsePrepayments(db, s.HospID, s.PrepayIDs, number, what);
     RunSql(db, QStringLiteral("UPDATE Hosp_PayDetail SET HospFeeID = ? WHERE HospID = ? AND HospFeeID = ''"),
            {number, s.HospID}, what);
     const Currency paid =
@@ -285,31 +277,12 @@ void RefundSplit(ProcedureCall& call)
     const QString hospID = Text(call.Input(QStringLiteral("HospID")));
     const rtl::Variant amount = call.Input(QStringLiteral("RtnAmount"));
     const Currency rtn = rtl::VarIsNull(amount) ? Currency() : rtl::VarToCurr(amount);
-    ChannelTotals available;
-    if (rtn > Currency()) {
-        // Only the stay's unused prepayments among those listed count; the dialog may list one
-        // a moment old, and the check refuses it later.
-        const QStringList ids = SplitIDs(Text(call.Input(QStringLiteral("PrepayIDList"))));
-        for (const QString& id : ids) {
-            QSqlQuery q =
-                RunSql(db,
-                       QStringLiteral("SELECT PayTypeID, PayMoney FROM Hosp_Payment WHERE PayID = ? AND "
-                                      "HospID = ? AND HospFeeID = ''"),
-                       {id, hospID}, QStringLiteral("读取预收失败"));
-            if (!q.next())
-                continue;
-            const QString type = q.value(0).toString();
-            const Currency money = CurrencyFromSql(q.value(1));
-            if (type == PayPos)
-                available.Pos += money;
-            else if (type == PayWX)
-                available.WX += money;
-            else if (type == PayZFB)
-                available.ZFB += money;
-            else
-                available.Cash += money;
-        }
-    }
+    // Only the stay's unused prepayments among those listed count; the dialog may list one a
+    // moment old, and the check refuses it later.
+    const ChannelTotals available =
+        rtn > Currency()
+            ? UnusedPrepayments(db, hospID, SplitIDs(Text(call.Input(QStringLiteral("PrepayIDList")))))
+            : ChannelTotals{};
     const bool cashFirst = rtl::VarToInt(call.Input(QStringLiteral("CashFirstSign"))) == 1;
     const ChannelTotals parts = SplitRefund(rtn, available, cashFirst);
     call.SetOutput(QStringLiteral("RtnCashAmount"), rtl::VarFromCurrency(parts.Cash));
@@ -463,15 +436,7 @@ void SignBill(ProcedureCall& call)
                                     {{QStringLiteral("BillPrepayMoney"), CurrencyToSql(prepaid)},
                                      {QStringLiteral("BillCashMoney"), CurrencyToSql(cash)}},
                                     QStringLiteral("发票 %1 不是挂账发票").arg(id)});
-    for (const QString& payID : ids) {
-        QSqlQuery u =
-            RunSql(db,
-                   QStringLiteral("UPDATE Hosp_Payment SET HospFeeID = ? WHERE PayID = ? AND HospID = ? AND "
-                                  "HospFeeID = ''"),
-                   {id, payID, hospID}, QStringLiteral("保存挂账处理失败"));
-        if (u.numRowsAffected() != 1)
-            Refuse(QStringLiteral("预收单 %1 已被使用").arg(payID));
-    }
+    UsePrepayments(db, hospID, ids, id, QStringLiteral("保存挂账处理失败"));
     call.RowsAffected = 1;
 }
 
