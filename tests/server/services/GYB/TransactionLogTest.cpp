@@ -356,7 +356,7 @@ TEST_P(TransactionLogTest, CardReadingsReplaceThePersonsRows)
                                        "('42010000000000000011', '42010000000000000099') ORDER BY psn_no");
     const QString idet =
         QStringLiteral("SELECT COUNT(*) FROM GYB_Pat_Idet WHERE psn_no = '42010000000000000018'");
-    const QStringList two{Row({person, "310", "420100", "3562", "1", "演示科技有限公司"}),
+    const QStringList two{Row({person, "310", "420100", "12000", "1", "演示科技有限公司"}),
                           Row({person, "390", "420102", "0", "1", ""})};
     const QStringList one{Row({person, "310", "420100", "125", "9", "新单位"})};
     auto xml = [](const QString& rows) { return QStringLiteral("<XMLData>%1</XMLData>").arg(rows); };
