@@ -119,53 +119,75 @@ TJson Obj(std::initializer_list<std::pair<const char*, QString>> AMembers)
 
 // A person of the demo: base data, insurance rows (account balance in balc), identity rows and
 // chronic-disease registrations.
-TJson Person(const QString& APsnNo, const QString& AName, const QString& AGend, const QString& ACertNo,
-             const QString& AAge, QList<TJson> AInsu, QList<TJson> AOpsp)
+struct TDemoPerson
+{
+    const char* PsnNo;
+    const char* Name;
+    const char* Gend;
+    const char* Brdy;
+    const char* Age;
+    const char* CertNo;
+    QList<TJson> Insu;
+    QList<TJson> Idet;
+    QList<TJson> Opsp;
+};
+
+TJson List(QList<TJson> ARows)
+{
+    TJson list = TJson::Array();
+    for (TJson& row : ARows)
+        list.Append(std::move(row));
+    return list;
+}
+
+TJson Person(TDemoPerson A)
 {
     TJson p = TJson::Object();
-    TJson base = Obj({{"psn_no", APsnNo},
+    TJson base = Obj({{"psn_no", L(A.PsnNo)},
                       {"psn_cert_type", L("01")},
-                      {"certno", ACertNo},
-                      {"psn_name", AName},
-                      {"gend", AGend},
+                      {"certno", L(A.CertNo)},
+                      {"psn_name", L(A.Name)},
+                      {"gend", L(A.Gend)},
                       {"naty", L("01")},
-                      {"brdy", ACertNo.mid(6, 4) + QLatin1Char('-') + ACertNo.mid(10, 2) + QLatin1Char('-') +
-                                   ACertNo.mid(12, 2)}});
-    base.Set(QStringLiteral("age"), TJson::Number(AAge));
+                      {"brdy", L(A.Brdy)}});
+    base.Set(QStringLiteral("age"), TJson::Number(L(A.Age)));
     p.Set(QStringLiteral("baseinfo"), base);
-    TJson insu = TJson::Array();
-    for (TJson& row : AInsu)
-        insu.Append(std::move(row));
-    p.Set(QStringLiteral("insuinfo"), insu);
-    p.Set(QStringLiteral("idetinfo"), TJson::Array());
-    TJson opsp = TJson::Array();
-    for (TJson& row : AOpsp)
-        opsp.Append(std::move(row));
-    p.Set(QStringLiteral("opsp"), opsp);
+    p.Set(QStringLiteral("insuinfo"), List(std::move(A.Insu)));
+    p.Set(QStringLiteral("idetinfo"), List(std::move(A.Idet)));
+    p.Set(QStringLiteral("opsp"), List(std::move(A.Opsp)));
     return p;
 }
 
-TJson InsuRow(const QString& AInsutype, const QString& APsnType, const QString& AEmp, const QString& APlace,
-              const QString& ABalc, const QString& AStas = QStringLiteral("1"))
+TJson InsuRow(const char* AInsutype, const char* APlace, const char* APsnType, const char* ABalc,
+              const char* ASince, const char* AEmp)
 {
     TJson r = TJson::Object();
-    r.Set(QStringLiteral("balc"), TJson::Number(ABalc));
-    r.Set(QStringLiteral("insutype"), AInsutype);
-    r.Set(QStringLiteral("psn_type"), APsnType);
-    r.Set(QStringLiteral("psn_insu_stas"), AStas);
-    r.Set(QStringLiteral("psn_insu_date"), QStringLiteral("2015-01-01"));
+    r.Set(QStringLiteral("balc"), TJson::Number(L(ABalc)));
+    r.Set(QStringLiteral("insutype"), L(AInsutype));
+    r.Set(QStringLiteral("psn_type"), L(APsnType));
+    r.Set(QStringLiteral("psn_insu_stas"), QStringLiteral("1"));
+    r.Set(QStringLiteral("psn_insu_date"), L(ASince));
     r.Set(QStringLiteral("paus_insu_date"), QString());
     r.Set(QStringLiteral("cvlserv_flag"), QStringLiteral("0"));
-    r.Set(QStringLiteral("insuplc_admdvs"), APlace);
-    r.Set(QStringLiteral("emp_name"), AEmp);
+    r.Set(QStringLiteral("insuplc_admdvs"), L(APlace));
+    r.Set(QStringLiteral("emp_name"), L(AEmp));
     return r;
 }
 
-TJson OpspRow(const QString& ACode, const QString& AName)
+TJson IdetRow(const char* AType, const char* ALevel, const char* AMemo, const char* ABegin, const char* AEnd)
 {
-    return Obj({{"opsp_dise_code", ACode},
-                {"opsp_dise_name", AName},
-                {"begndate", L("2025-01-01")},
+    return Obj({{"psn_idet_type", L(AType)},
+                {"psn_type_lv", L(ALevel)},
+                {"memo", L(AMemo)},
+                {"begntime", L(ABegin)},
+                {"endtime", L(AEnd)}});
+}
+
+TJson OpspRow(const char* ACode, const char* AName, const char* ABegin)
+{
+    return Obj({{"opsp_dise_code", L(ACode)},
+                {"opsp_dise_name", L(AName)},
+                {"begndate", L(ABegin)},
                 {"enddate", L("2099-12-31")},
                 {"hosp_appr_flag", L("1")}});
 }
@@ -1292,48 +1314,60 @@ rtl::TJson TGYBPlatform::DemoState()
     s.Set(QStringLiteral("serial"), TJson::Number(QStringLiteral("0")));
     // The card in the reader when a reading names nobody: 陶涛's.
     s.Set(QStringLiteral("card"), QStringLiteral("110101128007128008"));
-    const QString place = QStringLiteral("420100");
+    // The server's demo database holds the same persons (docs/gyb.md, "Demo persons"): each is
+    // a demo patient, certno the patient's IDCode.
     TJson persons = TJson::Array();
-    // Two insurance rows: a card reading asks which.
-    persons.Append(Person(QStringLiteral("42000000000000000001"), QStringLiteral("张伟"), QStringLiteral("1"),
-                          QStringLiteral("110101198101010011"), QStringLiteral("45"),
-                          {InsuRow(QStringLiteral("310"), QStringLiteral("11"),
-                                   QStringLiteral("武汉市第一机械厂"), place, QStringLiteral("1200.00")),
-                           InsuRow(QStringLiteral("390"), QStringLiteral("1501"), QString(),
-                                   QStringLiteral("420102"), QStringLiteral("0.00"))},
-                          {}));
-    persons.Append(Person(QStringLiteral("42000000000000000002"), QStringLiteral("王芳"), QStringLiteral("2"),
-                          QStringLiteral("110101199402020022"), QStringLiteral("32"),
-                          {InsuRow(QStringLiteral("310"), QStringLiteral("11"),
-                                   QStringLiteral("武汉市商业银行"), place, QStringLiteral("800.00"))},
-                          {}));
-    // One chronic disease.
-    persons.Append(Person(
-        QStringLiteral("42000000000000000003"), QStringLiteral("李娜"), QStringLiteral("2"),
-        QStringLiteral("110101199803030023"), QStringLiteral("28"),
-        {InsuRow(QStringLiteral("390"), QStringLiteral("1501"), QString(), place, QStringLiteral("0.00"))},
-        {OpspRow(QStringLiteral("M03900"), QStringLiteral("高血压病"))}));
-    // Two chronic diseases.
-    persons.Append(Person(QStringLiteral("42000000000000000004"), QStringLiteral("吴霞"), QStringLiteral("2"),
-                          QStringLiteral("110101196010100020"), QStringLiteral("66"),
-                          {InsuRow(QStringLiteral("310"), QStringLiteral("12"),
-                                   QStringLiteral("武汉市纺织厂"), place, QStringLiteral("2500.00"))},
-                          {OpspRow(QStringLiteral("M03900"), QStringLiteral("高血压病")),
-                           OpspRow(QStringLiteral("M01600"), QStringLiteral("糖尿病"))}));
-    // The insured inpatient (stay 2026000018): diabetes registered.
-    persons.Append(Person(QStringLiteral("42000000000000000005"), QStringLiteral("陶涛"), QStringLiteral("2"),
-                          QStringLiteral("110101128007128008"), QStringLiteral("74"),
-                          {InsuRow(QStringLiteral("310"), QStringLiteral("12"),
-                                   QStringLiteral("武汉市第一机械厂"), place, QStringLiteral("3600.00"))},
-                          {OpspRow(QStringLiteral("M01600"), QStringLiteral("糖尿病"))}));
-    // An identity row: 吴霞 is a retired employee.
-    persons.Elements()[3]
-        .Find(QStringLiteral("idetinfo"))
-        ->Append(Obj({{"psn_idet_type", L("2301")},
-                      {"psn_type_lv", L("1")},
-                      {"memo", L("退休人员")},
-                      {"begntime", L("2020-06-01 00:00:00")},
-                      {"endtime", L("2099-12-31 23:59:59")}}));
+    // Two insurance rows (a card reading asks which) and one chronic disease.
+    persons.Append(Person({"42010000000000000011",
+                           "张伟",
+                           "1",
+                           "1981-01-01",
+                           "45",
+                           "110101198101010011",
+                           {InsuRow("310", "420100", "1101", "1200.00", "2004-03-01", "演示科技有限公司"),
+                            InsuRow("390", "420102", "1501", "0.00", "2019-01-01", "")},
+                           {},
+                           {OpspRow("M01600", "高血压", "2023-06-01")}}));
+    persons.Append(Person({"42010000000000000022",
+                           "王芳",
+                           "2",
+                           "1994-02-02",
+                           "32",
+                           "110101199402020022",
+                           {InsuRow("310", "420100", "1101", "800.00", "2016-07-01", "武汉市商业银行")},
+                           {},
+                           {}}));
+    persons.Append(Person({"42010000000000000023",
+                           "李娜",
+                           "2",
+                           "1998-03-03",
+                           "28",
+                           "110101199803030023",
+                           {InsuRow("390", "420100", "1501", "0.00", "2016-01-01", "")},
+                           {},
+                           {OpspRow("M01600", "高血压", "2025-01-01")}}));
+    // Retired: an identity row and two chronic diseases.
+    persons.Append(
+        Person({"42010000000000000020",
+                "吴霞",
+                "2",
+                "1960-10-10",
+                "66",
+                "110101196010100020",
+                {InsuRow("310", "420100", "1201", "2500.00", "1985-09-01", "武汉市纺织厂")},
+                {IdetRow("2101", "1", "退休人员", "2020-06-01 00:00:00", "2099-12-31 23:59:59")},
+                {OpspRow("M01600", "高血压", "2022-05-01"), OpspRow("M03900", "糖尿病", "2022-05-01")}}));
+    // The insured inpatient (stay 2026000018, her card in the reader).
+    persons.Append(
+        Person({"42010000000000000018",
+                "陶涛",
+                "2",
+                "1952-08-07",
+                "74",
+                "110101128007128008",
+                {InsuRow("310", "420100", "1201", "3600.00", "1995-07-01", "武汉市第一纺织厂")},
+                {IdetRow("2301", "1", "低保对象", "2020-01-01 00:00:00", "2099-12-31 23:59:59")},
+                {OpspRow("M03900", "糖尿病", "2021-03-01"), OpspRow("M01600", "高血压", "2021-03-01")}}));
     s.Set(QStringLiteral("persons"), persons);
     for (const char* part :
          {"signins", "visits", "uploads", "settlements", "matches", "departments", "clearing", "setllists"})

@@ -4,7 +4,7 @@ using rtl::TJson;
 
 namespace {
 
-const char* const kZhangWei = "42000000000000000001";
+const char* const kZhangWei = "42010000000000000011";
 
 class GYBPlatformFaultsTest : public GYBPlatformFixture
 {

@@ -8,8 +8,8 @@ using rtl::TJson;
 
 namespace {
 
-const char* const kZhangWei = "42000000000000000001"; // two insurance rows, 1200.00 on the 310 account
-const char* const kTaoTao = "42000000000000000005";   // the insured inpatient
+const char* const kZhangWei = "42010000000000000011"; // two insurance rows, 1200.00 on the 310 account
+const char* const kTaoTao = "42010000000000000018";   // the insured inpatient
 
 class GYBPlatformTest : public GYBPlatformFixture
 {
@@ -34,9 +34,9 @@ TEST_F(GYBPlatformTest, SignInFirstThenPersonsAsTheDemoPatients)
         int Chronic;
     };
     const Case cases[] = {
-        {"张伟", "110101198101010011", 2, 0, 0}, {"王芳", "110101199402020022", 1, 0, 0},
+        {"张伟", "110101198101010011", 2, 0, 1}, {"王芳", "110101199402020022", 1, 0, 0},
         {"李娜", "110101199803030023", 1, 0, 1}, {"吴霞", "110101196010100020", 1, 1, 2},
-        {"陶涛", "110101128007128008", 1, 0, 1},
+        {"陶涛", "110101128007128008", 1, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -432,9 +432,9 @@ TEST_F(GYBPlatformTest, CatalogueQueryAndUploadTransactionsAnswerWithTheirNodes)
         const char* InfCode;
     };
     const Case cases[] = {
-        {"2001", R"({"data":{"psn_no":"42000000000000000002","insutype":"310","med_type":"11"}})", "trtinfo",
+        {"2001", R"({"data":{"psn_no":"42010000000000000022","insutype":"310","med_type":"11"}})", "trtinfo",
          1, "0"},
-        {"5201", R"({"data":{"psn_no":"42000000000000000002","med_type":"11","mdtrt_id":""}})", "mdtrtinfo",
+        {"5201", R"({"data":{"psn_no":"42010000000000000022","med_type":"11","mdtrt_id":""}})", "mdtrtinfo",
          0, "0"},
         {"1201", R"({"medinsinfo":{"fixmedins_type":"1","fixmedins_code":"","fixmedins_name":"中心"}})",
          "medinsinfo", 1, "0"},

@@ -1,6 +1,6 @@
 -- The insurance office's platform demo: the codes of the insurance screens under "60" 医保 and
 -- their prefixes for the insurance group, the platform settings, the platform's codes the demo
--- persons use, the three insured persons (docs/gyb.md, "Demo persons"; the simulated platform
+-- persons use, the five insured persons (docs/gyb.md, "Demo persons"; the simulated platform
 -- holds the same) and a week of logged platform transactions.
 
 INSERT INTO Sys_Power (PowerID, PowerName, ParentID)
@@ -62,10 +62,12 @@ INSERT INTO GYB_Base_Dict (type, value, label, sort) VALUES
   ('INSUTYPE', '310', '职工基本医疗保险', '1'),
   ('INSUTYPE', '390', '城乡居民基本医疗保险', '2'),
   ('PSN_TYPE', '1101', '在职', '1'),
-  ('PSN_TYPE', '1501', '城乡居民', '2'),
+  ('PSN_TYPE', '1201', '退休', '2'),
+  ('PSN_TYPE', '1501', '城乡居民', '3'),
   ('PSN_INSU_STAS', '1', '正常参保', '1'),
   ('PSN_INSU_STAS', '9', '终止参保', '2'),
-  ('PSN_IDET_TYPE', '2301', '低保对象', '1'),
+  ('PSN_IDET_TYPE', '2101', '退休人员', '1'),
+  ('PSN_IDET_TYPE', '2301', '低保对象', '2'),
   ('PSN_CERT_TYPE', '01', '居民身份证（户口簿）', '1'),
   ('MDTRT_CERT_TYPE', '01', '电子凭证', '1'),
   ('MDTRT_CERT_TYPE', '02', '居民身份证', '2'),
@@ -88,23 +90,32 @@ INSERT INTO GYB_Base_Dict (type, value, label, sort) VALUES
   ('FUND_PAY_TYPE', '310100', '职工基本医疗保险统筹基金', '1'),
   ('FUND_PAY_TYPE', '390100', '城乡居民基本医疗保险基金', '2');
 
--- The insured persons (docs/gyb.md): 张伟 holds two insurance rows, 陶涛 two chronic diseases
--- and 张伟 one.
+-- The insured persons (docs/gyb.md), each a demo patient (certno is the patient's IDCode):
+-- 张伟 holds two insurance rows, 张伟 and 李娜 one chronic disease, 吴霞 and 陶涛 two and an
+-- identity row each; 陶涛 is stay 2026000018.
 INSERT INTO GYB_Pat (psn_no, psn_cert_type, certno, psn_name, gend, naty, brdy, age) VALUES
-  ('42010000000000000018', '01', '110101128007128008', '陶涛', '2', '01', '1952-08-07', '74'),
   ('42010000000000000011', '01', '110101198101010011', '张伟', '1', '01', '1981-01-01', '45'),
-  ('42010000000000000022', '01', '110101199402020022', '王芳', '2', '01', '1994-02-02', '32');
-INSERT INTO GYB_Pat_Insu (psn_no, insutype, insuplc_admdvs, balc, psn_type, psn_insu_stas, psn_insu_date, cvlserv_flag, emp_name) VALUES
-  ('42010000000000000018', '310', '420100', 1280.5000, '1101', '1', '1995-07-01', '0', '武汉市第一纺织厂'),
-  ('42010000000000000011', '310', '420100', 356.2000, '1101', '1', '2004-03-01', '0', '演示科技有限公司'),
-  ('42010000000000000011', '390', '420102', 0, '1501', '1', '2019-01-01', '0', ''),
-  ('42010000000000000022', '390', '420100', 0, '1501', '1', '2016-01-01', '0', '');
+  ('42010000000000000022', '01', '110101199402020022', '王芳', '2', '01', '1994-02-02', '32'),
+  ('42010000000000000023', '01', '110101199803030023', '李娜', '2', '01', '1998-03-03', '28'),
+  ('42010000000000000020', '01', '110101196010100020', '吴霞', '2', '01', '1960-10-10', '66'),
+  ('42010000000000000018', '01', '110101128007128008', '陶涛', '2', '01', '1952-08-07', '74');
+INSERT INTO GYB_Pat_Insu (psn_no, insutype, insuplc_admdvs, balc, psn_type, psn_insu_stas, psn_insu_date, paus_insu_date, cvlserv_flag, emp_name) VALUES
+  ('42010000000000000011', '310', '420100', 1200.0000, '1101', '1', '2004-03-01', '', '0', '演示科技有限公司'),
+  ('42010000000000000011', '390', '420102', 0, '1501', '1', '2019-01-01', '', '0', ''),
+  ('42010000000000000022', '310', '420100', 800.0000, '1101', '1', '2016-07-01', '', '0', '武汉市商业银行'),
+  ('42010000000000000023', '390', '420100', 0, '1501', '1', '2016-01-01', '', '0', ''),
+  ('42010000000000000020', '310', '420100', 2500.0000, '1201', '1', '1985-09-01', '', '0', '武汉市纺织厂'),
+  ('42010000000000000018', '310', '420100', 3600.0000, '1201', '1', '1995-07-01', '', '0', '武汉市第一纺织厂');
 INSERT INTO GYB_Pat_Idet (psn_no, psn_idet_type, begntime, psn_type_lv, memo, endtime) VALUES
-  ('42010000000000000018', '2301', '2020-01-01 00:00:00', '', '', '');
+  ('42010000000000000020', '2101', '2020-06-01 00:00:00', '1', '退休人员', '2099-12-31 23:59:59'),
+  ('42010000000000000018', '2301', '2020-01-01 00:00:00', '1', '低保对象', '2099-12-31 23:59:59');
 INSERT INTO GYB_Pat_Opsp (psn_no, opsp_dise_code, opsp_dise_name, begndate, enddate) VALUES
+  ('42010000000000000011', 'M01600', '高血压', '2023-06-01', '2099-12-31'),
+  ('42010000000000000023', 'M01600', '高血压', '2025-01-01', '2099-12-31'),
+  ('42010000000000000020', 'M01600', '高血压', '2022-05-01', '2099-12-31'),
+  ('42010000000000000020', 'M03900', '糖尿病', '2022-05-01', '2099-12-31'),
   ('42010000000000000018', 'M03900', '糖尿病', '2021-03-01', '2099-12-31'),
-  ('42010000000000000018', 'M01600', '高血压', '2021-03-01', '2099-12-31'),
-  ('42010000000000000011', 'M01600', '高血压', '2023-06-01', '2099-12-31');
+  ('42010000000000000018', 'M01600', '高血压', '2021-03-01', '2099-12-31');
 
 -- The insurance officer signed in on the platform last on the 15th.
 INSERT INTO GYB_Sys_Login (opter_no, login_sign, sign_in_time, sign_no, sign_time, mac) VALUES

@@ -1,12 +1,14 @@
 // The platform transaction log on SQLite and PostgreSQL: msgids are unique when two servers
 // issue them at once, only the session that made a msgid writes its envelope and reply, the
 // platform key is never stored, the log shows outcomes and reversals to administrators only,
-// sign-in rows are each operator's own, and a card reading replaces the person's rows.
+// sign-in rows are each operator's own, a card reading replaces the person's rows, and the
+// demo's insured persons are the simulated platform's.
 
 #include "tests/server/support/ProcedureHarness.h"
 
 #include "core/DataDefinitions.h"
 #include "core/OzyServer.h"
+#include "simulators/GYBPlatform/GYBPlatformSimulator.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -356,7 +358,7 @@ TEST_P(TransactionLogTest, CardReadingsReplaceThePersonsRows)
                                        "('42010000000000000011', '42010000000000000099') ORDER BY psn_no");
     const QString idet =
         QStringLiteral("SELECT COUNT(*) FROM GYB_Pat_Idet WHERE psn_no = '42010000000000000018'");
-    const QStringList two{Row({person, "310", "420100", "3562", "1", "演示科技有限公司"}),
+    const QStringList two{Row({person, "310", "420100", "12000", "1", "演示科技有限公司"}),
                           Row({person, "390", "420102", "0", "1", ""})};
     const QStringList one{Row({person, "310", "420100", "125", "9", "新单位"})};
     auto xml = [](const QString& rows) { return QStringLiteral("<XMLData>%1</XMLData>").arg(rows); };
@@ -398,6 +400,78 @@ TEST_P(TransactionLogTest, CardReadingsReplaceThePersonsRows)
         Call("no identity rows any more", desk, QStringLiteral("Pro_GYB_Pat_Idet_Insert"),
              {{"psn_no", "42010000000000000018"}, {"xml", xml("")}}, {}, {{idet, {"0"}}}),
     });
+}
+
+// The demo database holds each person of the simulated platform as a card reading gives it, and
+// each is a demo patient (certno the IDCode, the same sex), so a reading at a desk finds the
+// person the server already knows; the card in the reader is the insured inpatient's.
+TEST_P(TransactionLogTest, DemoPersonsAreThePlatformsPersons)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const rtl::TJson state = TGYBPlatform::DemoState();
+    auto cells = [](const rtl::TJson& row, std::initializer_list<const char*> members) {
+        QStringList out;
+        for (const char* m : members) {
+            const rtl::TJson& v = row[QString::fromUtf8(m)];
+            // Amounts as hundredths, as the query below gives them.
+            out << (qstrcmp(m, "balc") == 0 ? QString::number(v.Text().remove(u'.').toLongLong()) : v.Text());
+        }
+        return out.join(u'|');
+    };
+    // Rows as one sorted text, so that a difference reads as text.
+    auto text = [](QStringList list) {
+        list.sort();
+        return list.join(u'\n').toStdString();
+    };
+    auto rows = [&](const rtl::TJson& list, std::initializer_list<const char*> members) {
+        QStringList out;
+        for (const rtl::TJson& row : list.Elements())
+            out << cells(row, members);
+        return text(out);
+    };
+    int persons = 0;
+    for (const rtl::TJson& person : state[QStringLiteral("persons")].Elements()) {
+        const rtl::TJson& base = person[QStringLiteral("baseinfo")];
+        const QVariantList psn{base[QStringLiteral("psn_no")].Text()};
+        auto db = [&](const char* sql) { return text(Rows(QString::fromUtf8(sql), psn)); };
+        SCOPED_TRACE(base[QStringLiteral("psn_name")].Text().toStdString());
+        ++persons;
+        EXPECT_EQ(db("SELECT psn_no, psn_cert_type, certno, psn_name, gend, naty, brdy, age FROM GYB_Pat "
+                     "WHERE psn_no = ?"),
+                  text({cells(base, {"psn_no", "psn_cert_type", "certno", "psn_name", "gend", "naty", "brdy",
+                                     "age"})}));
+        EXPECT_EQ(
+            db("SELECT insutype, insuplc_admdvs, CAST(balc * 100 AS INTEGER), psn_type, psn_insu_stas, "
+               "psn_insu_date, paus_insu_date, cvlserv_flag, emp_name FROM GYB_Pat_Insu WHERE psn_no = ?"),
+            rows(person[QStringLiteral("insuinfo")],
+                 {"insutype", "insuplc_admdvs", "balc", "psn_type", "psn_insu_stas", "psn_insu_date",
+                  "paus_insu_date", "cvlserv_flag", "emp_name"}));
+        EXPECT_EQ(db("SELECT psn_idet_type, psn_type_lv, memo, begntime, endtime FROM GYB_Pat_Idet "
+                     "WHERE psn_no = ?"),
+                  rows(person[QStringLiteral("idetinfo")],
+                       {"psn_idet_type", "psn_type_lv", "memo", "begntime", "endtime"}));
+        EXPECT_EQ(
+            db("SELECT opsp_dise_code, opsp_dise_name, begndate, enddate FROM GYB_Pat_Opsp WHERE psn_no = ?"),
+            rows(person[QStringLiteral("opsp")],
+                 {"opsp_dise_code", "opsp_dise_name", "begndate", "enddate"}));
+        // The demo patient of that name: registrations and stays alike.
+        const QString name = base[QStringLiteral("psn_name")].Text();
+        const QString sex = base[QStringLiteral("gend")].Text() == QLatin1String("1") ? QStringLiteral("男")
+                                                                                      : QStringLiteral("女");
+        EXPECT_EQ(
+            text(Rows(QStringLiteral("SELECT DISTINCT IDCode, Sex FROM (SELECT IDCode, Sex FROM Clin_Reg "
+                                     "WHERE PatientName = ? UNION ALL SELECT IDCode, Sex FROM Hosp_Patient "
+                                     "WHERE PatientName = ?) p"),
+                      {name, name})),
+            text({Row({base[QStringLiteral("certno")].Text(), sex})}));
+    }
+    // No person that only the server knows.
+    EXPECT_EQ(text(Rows(QStringLiteral("SELECT COUNT(*) FROM GYB_Pat"))), std::to_string(persons));
+    EXPECT_EQ(persons, 5);
+    EXPECT_EQ(text(Rows(QStringLiteral(
+                  "SELECT IDCode, PatientTypeID FROM Hosp_Patient WHERE HospID = '2026000018'"))),
+              text({Row({state[QStringLiteral("card")].Text(), QStringLiteral("10")})}));
 }
 
 // Replies are kept on the record they answer, detail replies are new rows the server numbers
