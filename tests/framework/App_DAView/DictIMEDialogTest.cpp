@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -409,6 +410,29 @@ TEST_F(DictIMEFixture, KeysTypedFastAllReachTheFilterInOrder)
         }
         EXPECT_FALSE(grid.IsEditing()) << "no typed letter opened a cell editor";
     }
+}
+
+TEST_F(DictIMEFixture, TheFilterHoldsTheFocusFromTheMomentTheDialogShows)
+{
+    // A key the window system gives the pop-up at its first turn of the event loop, before any
+    // posted work of the dialog has run, goes on in the filter.
+    auto edit = WrappedEdit();
+    QWidget* focusSeen = nullptr;
+    QString filterSeen;
+    rtl::ModalSeam::Push([&](rtl::ModalRequest& r) {
+        QWidget* window = r.window;
+        QTimer::singleShot(0, window, [&, window] {
+            focusSeen = window->focusWidget();
+            QTest::keyClick(window->windowHandle(), 'p');
+            filterSeen = Dialog()->DataView()->FilterText();
+            CancelDialogLeftOpen(window);
+        });
+        return rtl::ModalAnswer{r.run(), {}};
+    });
+    QTest::keyClick(edit->InnerControl(), Qt::Key_C, Qt::NoModifier);
+
+    EXPECT_EQ(focusSeen, FilterLine(Dialog()));
+    EXPECT_EQ(filterSeen, QStringLiteral("cp"));
 }
 
 TEST_F(DictIMEFixture, ColumnsFitTheWholeDictionaryBeforeTheFilterHidesRows)

@@ -339,18 +339,25 @@ void TDictIMEDialog::SaveSizes()
 
 void TDictIMEDialog::FocusFirstControl()
 {
-    TBaseDialog::FocusFirstControl();
-    // Posted after the inherited move, so the filter edit ends with the focus.
-    QPointer<TDictIMEDialog> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self || !self->m_dataView || !self->m_dataView->FilterEdit())
-            return;
-        QLineEdit* line = self->m_dataView->FilterEdit()->LineEdit();
-        if (!line->isVisible())
-            return;
-        line->setFocus(Qt::OtherFocusReason);
-        line->deselect();
-        line->setCursorPosition(line->text().size());
+    // The filter edit takes the focus as the dialog shows, not a turn of the event loop later:
+    // keys typed on while the pop-up becomes active would reach another control meanwhile.
+    QLineEdit* line = m_dataView && m_dataView->FilterEdit() ? m_dataView->FilterEdit()->LineEdit() : nullptr;
+    if (!line || !line->isVisibleTo(this)) {
+        TBaseDialog::FocusFirstControl();
+        return;
+    }
+    ApplyLayoutTabOrder();
+    const auto focusFilter = [](QLineEdit* ALine) {
+        ALine->setFocus(Qt::OtherFocusReason);
+        ALine->deselect();
+        ALine->setCursorPosition(ALine->text().size());
+    };
+    focusFilter(line);
+    // Again once shown: a drop-down window that holds the dialog takes the focus as it opens.
+    QPointer<QLineEdit> guarded(line);
+    QTimer::singleShot(0, this, [guarded, focusFilter] {
+        if (guarded && guarded->isVisible())
+            focusFilter(guarded);
     });
 }
 

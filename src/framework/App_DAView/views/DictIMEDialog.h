@@ -68,7 +68,7 @@ public:
     // The size the dialog has (or will drop down with) for the current dictionary.
     QSize PopupSize() const { return m_popupSize; }
 
-    // The inherited focus move, then the filter edit with the caret after its text.
+    // The filter edit with the caret after its text (the inherited move without one).
     void FocusFirstControl() override;
     // In pop-up mode the drop-down takes the remembered size.
     QSize sizeHint() const override;
