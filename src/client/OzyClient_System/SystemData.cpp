@@ -1,5 +1,7 @@
 #include "client/OzyClient_System/SystemData.h"
 
+#include "framework/App_Function/Pinyin.h"
+
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/rtl/Exceptions.h"
@@ -7,6 +9,8 @@
 namespace {
 
 const QString kParentID = QStringLiteral("ParentID");
+const QString kPyCode = QStringLiteral("PyCode");
+const QString kDoctorName = QStringLiteral("DoctorName");
 
 bool EvenCode(const QString& AID, int AMinLength)
 {
@@ -46,6 +50,30 @@ void TSysDataOffice::TableCalcFields(da::TDADataTable* ATable)
 {
     if (da::TDAField* parent = ATable->FindField(kParentID))
         parent->SetAsString(SysParentID(ATable->FieldByName(QStringLiteral("OfficeID"))->AsString()));
+    TOzyData::TableCalcFields(ATable);
+}
+
+// --- TSysDataDoctor ---
+
+void TSysDataDoctor::ApplyTableAttributes()
+{
+    da::TDADataTable* table = Table();
+    if (!table->FindField(kPyCode) && table->FindField(kDoctorName)) {
+        da::TDAField* code =
+            table->AddField(kPyCode, da::TDADataType::datString, 20, da::TFieldKind::fkCalculated);
+        code->SetDisplayLabel(QStringLiteral("拼音码"));
+        code->SetVisible(false);
+        code->CustomAttributes().Add(QStringLiteral("Options.Editing=False"));
+    }
+    // After the field is there, so that the default filter fields take it in.
+    TOzyData::ApplyTableAttributes();
+}
+
+void TSysDataDoctor::TableCalcFields(da::TDADataTable* ATable)
+{
+    if (da::TDAField* code = ATable->FindField(kPyCode))
+        if (da::TDAField* name = ATable->FindField(kDoctorName))
+            code->SetAsString(GetPyHeadOfHzs(name->AsString()).toUpper());
     TOzyData::TableCalcFields(ATable);
 }
 

@@ -33,6 +33,19 @@ public:
     using TOzyData::TOzyData;
 };
 
+// "Sys_ClinicDoctor" and "Sys_HospDoctor": the doctor's name has no stored pinyin code, so a
+// calculated, hidden "PyCode" ("拼音码") holds the initials of "DoctorName" and a lookup by
+// pinyin finds the doctor as it finds a drug.
+class TSysDataDoctor : public TOzyData
+{
+    Q_OBJECT
+public:
+    using TOzyData::TOzyData;
+
+    void ApplyTableAttributes() override;
+    void TableCalcFields(da::TDADataTable* ATable) override;
+};
+
 // "Sys_Power": before post, after the TOzyData rules, a "PowerID" shorter than two or of odd
 // length raises "权限编码长度规定为偶数" (the row stays in edit); otherwise the stored
 // "ParentID" becomes the code without its last level.

@@ -103,6 +103,40 @@ TEST_P(SystemDataServer, OfficeCodesGoTwoCharactersALevelWithACalculatedParent)
     EXPECT_EQ(again->AsString(QStringLiteral("ParentID")), QStringLiteral("20"));
 }
 
+TEST_P(SystemDataServer, DoctorsAreFoundByThePinyinInitialsOfTheirNames)
+{
+    struct Case
+    {
+        const char* table;
+        const char* typed;   // the filter text (the lookup grid takes small letters too)
+        const char* doctors; // the doctor codes left, joined with ','
+    };
+    const Case cases[] = {
+        {"Sys_HospDoctor", "WKYS", "ys02"},        // 外科医生
+        {"Sys_HospDoctor", "NKYS", "ys01"},        // 内科医生
+        {"Sys_HospDoctor", "KYS", "ys01,ys02"},    // a part of the initials
+        {"Sys_ClinicDoctor", "MZYSY", "mz02"},     // 门诊医生乙
+        {"Sys_ClinicDoctor", "mz01", "mz01,mz01"}, // the code still finds the doctor in each office
+        {"Sys_ClinicDoctor", "zzz", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.typed);
+        auto doctors = Open<TSysDataDoctor>(c.table);
+        const da::TDAField* code = doctors->Table()->FindField(QStringLiteral("PyCode"));
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->FieldKind(), da::TFieldKind::fkCalculated);
+        EXPECT_FALSE(code->Visible());
+        doctors->DoLocalFilter(QString::fromLatin1(c.typed));
+        QStringList found;
+        for (doctors->First(); !doctors->Eof(); doctors->Next())
+            found << doctors->AsString(QStringLiteral("DoctorID"));
+        EXPECT_EQ(found.join(QLatin1Char(',')).toStdString(), c.doctors);
+    }
+    auto ward = Open<TSysDataDoctor>("Sys_HospDoctor");
+    ASSERT_TRUE(ward->Locate(QStringLiteral("DoctorID"), QStringLiteral("ys01")));
+    EXPECT_EQ(ward->AsString(QStringLiteral("PyCode")).toStdString(), "NKYS");
+}
+
 TEST_P(SystemDataServer, RightCodesStoreTheirParent)
 {
     auto powers = Open<TSysDataPower>("Sys_Power");

@@ -1,4 +1,5 @@
 #include "platform/widgets/layout/LayoutControl.h"
+#include "platform/widgets/layout/LayoutWrap.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +365,63 @@ TEST_F(LayoutFixture, ContentLargerThanTheControlScrollsInsteadOfShrinking)
     EXPECT_EQ(layout.height(), 200);
     EXPECT_TRUE(layout.VertScrollBar()->isVisible());
     EXPECT_TRUE(tall.first()->isVisible());
+}
+
+TEST_F(LayoutFixture, AWrappingToolBarGoesOnInRowsWithinItsWidth)
+{
+    // A tool bar of ten 80 px buttons over a client item, in a control narrower than the bar.
+    TdxLayoutGroup* view = layout.CreateGroup();
+    view->SetShowBorder(false);
+    view->SetAlignHorz(ahClient);
+    view->SetAlignVert(avClient);
+    TdxLayoutGroup* bar = view->CreateGroup();
+    bar->SetShowBorder(false);
+    bar->SetLayoutDirection(ldHorizontal);
+    bar->SetAlignHorz(ahClient);
+    SetLayoutGroupWrapsItems(bar, true);
+    EXPECT_TRUE(LayoutGroupWrapsItems(bar));
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < 10; ++i) {
+        buttons.append(new QPushButton(QStringLiteral("按钮%1").arg(i)));
+        buttons.last()->setFixedSize(80, 24);
+        bar->CreateItem(buttons.last());
+    }
+    auto* grid = new QLabel(QStringLiteral("grid"));
+    grid->setMinimumSize(100, 100);
+    TdxLayoutItem* content = view->CreateItem(grid);
+    content->SetAlignHorz(ahClient);
+    content->SetAlignVert(avClient);
+
+    struct Case
+    {
+        int width;
+        int rows; // rows of buttons the width gives
+    };
+    for (const Case c : {Case{1000, 1}, Case{400, 3}, Case{200, 5}, Case{1000, 1}}) {
+        SCOPED_TRACE(c.width);
+        ShowAt(c.width, 400);
+        QCoreApplication::processEvents();
+        EXPECT_LT(view->Widget()->minimumSizeHint().width(), 200) << "the bar does not widen the view";
+        ASSERT_TRUE(layout.HorzScrollBar() == nullptr || !layout.HorzScrollBar()->isVisible());
+        QList<int> tops;
+        for (QPushButton* b : buttons) {
+            const QRect r = RectOf(b);
+            EXPECT_GE(r.left(), 0);
+            EXPECT_LE(r.right(), c.width - 1) << "every button is within the width";
+            if (!tops.contains(r.top()))
+                tops.append(r.top());
+        }
+        EXPECT_EQ(tops.size(), c.rows);
+        EXPECT_GE(RectOf(grid).top(), RectOf(buttons.last()).bottom()) << "the rows push the content down";
+    }
+    // Wrapping off, the bar asks for its whole row again: the narrow control scrolls.
+    SetLayoutGroupWrapsItems(bar, false);
+    layout.resize(400, 400);
+    for (int i = 0; i < 5; ++i) // each nested group asks its parent in a posted event
+        QCoreApplication::processEvents();
+    EXPECT_GE(view->Widget()->minimumSizeHint().width(), 10 * 80);
+    ASSERT_NE(layout.HorzScrollBar(), nullptr);
+    EXPECT_TRUE(layout.HorzScrollBar()->isVisible());
 }
 
 TEST_F(LayoutFixture, WebStylePaintsTheCaptionOnABand)

@@ -16,6 +16,7 @@
 #include "platform/rtl/ui/ModalSeam.h"
 #include "platform/widgets/bars/BarManager.h"
 #include "platform/widgets/controls/Button.h"
+#include "platform/widgets/layout/LayoutWrap.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -97,6 +98,8 @@ void TCustomDataView::BuildControls()
     m_toolBarGroup->SetShowBorder(false);
     m_toolBarGroup->SetLayoutDirection(ldHorizontal);
     m_toolBarGroup->SetAlignHorz(ahClient);
+    // A tool bar wider than the view goes on in a second row: every button stays on screen.
+    SetLayoutGroupWrapsItems(m_toolBarGroup, true);
 
     m_periodGroup = m_toolBarGroup->CreateGroup();
     m_periodGroup->SetShowBorder(false);
@@ -110,6 +113,7 @@ void TCustomDataView::BuildControls()
     m_actionGroup->SetShowBorder(false);
     m_actionGroup->SetLayoutDirection(ldHorizontal);
     m_actionGroup->SetAlignHorz(ahLeft);
+    SetLayoutGroupWrapsItems(m_actionGroup, true);
 
     m_filterEditItem = m_toolBarGroup->CreateItem(m_filterEdit, QStringLiteral("筛选:"));
     m_filterEditItem->SetAlignHorz(ahRight);

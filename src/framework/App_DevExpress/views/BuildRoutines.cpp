@@ -7,6 +7,7 @@
 #include "framework/App_Function/views/FunctionControls.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/widgets/layout/LayoutWrap.h"
 
 #include <QMenu>
 #include <cmath>
@@ -184,6 +185,8 @@ void BuildLayoutToolBar(TdxLayoutGroup* AGroup, TActionList* AActionList)
 void BuildLayoutToolBar(TdxLayoutGroup* AGroup, const QList<TAction*>& AActions)
 {
     Require(AGroup, "BuildLayoutToolBar needs a layout group");
+    // More buttons than the width holds go on in further rows, never past the screen's edge.
+    SetLayoutGroupWrapsItems(AGroup, true);
     for (TAction* action : AActions)
         if (!(action->Tag() & BTN_NOTOOLBAR))
             BuildLayoutButton(AGroup->CreateItem(), action);

@@ -1,6 +1,7 @@
 #include "platform/widgets/layout/LayoutControl.h"
 
 #include "platform/widgets/layout/LayoutControlFrames.h"
+#include "platform/widgets/layout/LayoutWrap.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -899,4 +900,19 @@ void TdxLayoutControl::ApplyLookToGroup(TdxLayoutGroup* group)
             child->ApplyLookAndFeel();
     }
     group->Relayout();
+}
+
+// ---- wrapping ---------------------------------------------------------------------------------
+
+bool LayoutGroupWrapsItems(const TdxLayoutGroup* group)
+{
+    const auto* frame = group ? qobject_cast<const TdxLayoutGroupFrame*>(group->Widget()) : nullptr;
+    return frame && frame->Content()->Wrap();
+}
+
+void SetLayoutGroupWrapsItems(TdxLayoutGroup* group, bool wrap)
+{
+    // The content layout asks its parents for a new layout itself: the items stay as they are.
+    if (auto* frame = group ? qobject_cast<TdxLayoutGroupFrame*>(group->Widget()) : nullptr)
+        frame->Content()->SetWrap(wrap);
 }

@@ -5,12 +5,113 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <vector>
+
+void TdxWrapBoxLayout::SetWrap(bool wrap)
+{
+    if (m_wrap == wrap)
+        return;
+    m_wrap = wrap;
+    m_rowsHeight = -1;
+    invalidate();
+}
+
+bool TdxWrapBoxLayout::Wrapping(int width) const
+{
+    return m_wrap && direction() == LeftToRight && width < QBoxLayout::sizeHint().width();
+}
+
+QSize TdxWrapBoxLayout::minimumSize() const
+{
+    const QSize base = QBoxLayout::minimumSize();
+    if (!m_wrap || direction() != LeftToRight)
+        return base;
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        QLayoutItem* item = itemAt(i);
+        if (!item->isEmpty() && !item->spacerItem())
+            widest = std::max(widest, item->minimumSize().width());
+    }
+    const QMargins m = contentsMargins();
+    return {widest + m.left() + m.right(), std::max(base.height(), m_rowsHeight)};
+}
+
+QSize TdxWrapBoxLayout::sizeHint() const
+{
+    QSize hint = QBoxLayout::sizeHint();
+    if (m_wrap)
+        hint.setHeight(std::max(hint.height(), m_rowsHeight));
+    return hint;
+}
+
+void TdxWrapBoxLayout::setGeometry(const QRect& rect)
+{
+    int rows = -1;
+    if (Wrapping(rect.width())) {
+        QLayout::setGeometry(rect);
+        rows = Flow(rect, true);
+    } else {
+        QBoxLayout::setGeometry(rect);
+    }
+    if (m_wrap && rows != m_rowsHeight) {
+        // The parents place the group again with the new minimum height (posted, not now).
+        m_rowsHeight = rows;
+        invalidate();
+    }
+}
+
+int TdxWrapBoxLayout::Flow(const QRect& rect, bool place) const
+{
+    struct Cell
+    {
+        QLayoutItem* item;
+        int width;
+        int height;
+    };
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const int gap = std::max(0, spacing());
+    std::vector<std::vector<Cell>> rows(1);
+    int x = 0;
+    for (int i = 0; i < count(); ++i) {
+        QLayoutItem* item = itemAt(i);
+        if (item->isEmpty() || item->spacerItem())
+            continue;
+        const int width =
+            std::max(item->minimumSize().width(), std::min(item->sizeHint().width(), area.width()));
+        const int height =
+            item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+        if (!rows.back().empty() && x + width > area.width()) {
+            rows.emplace_back();
+            x = 0;
+        }
+        rows.back().push_back({item, width, height});
+        x += width + gap;
+    }
+    int y = area.top();
+    for (const std::vector<Cell>& row : rows) {
+        int height = 0;
+        for (const Cell& c : row)
+            height = std::max(height, c.height);
+        if (place) {
+            int left = area.left();
+            for (const Cell& c : row) {
+                c.item->setGeometry(QRect(left, y, c.width, height));
+                left += c.width + gap;
+            }
+        }
+        y += height + gap;
+    }
+    const QMargins m = contentsMargins();
+    return y - gap - area.top() + m.top() + m.bottom();
+}
+
 TdxLayoutGroupFrame::TdxLayoutGroupFrame(QWidget* parent) : QFrame(parent)
 {
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
-    m_content = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_content = new TdxWrapBoxLayout(QBoxLayout::TopToBottom);
     m_outer->addLayout(m_content, 1);
 }
 

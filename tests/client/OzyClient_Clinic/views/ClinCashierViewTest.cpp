@@ -16,6 +16,9 @@
 #include "platform/widgets/controls/Editors.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 
@@ -541,6 +544,35 @@ TEST_P(ClinCashierViewTest, TheStationsBitsToolBarAndQueryFlag)
         EXPECT_EQ(v->GetPluginGroup(nullptr), v->RecMasterView()->ToolBarGroup());
     }
     EXPECT_EQ(feeVoice.calls.count(QStringLiteral("ShowOperator")), 3) << "each cashier view greets";
+}
+
+TEST_P(ClinCashierViewTest, TheNumberFieldAndEveryButtonStayWithinANarrowView)
+{
+    // The view of a default 800 x 600 main window (beside its operation tree), and of a
+    // 1366 x 768 one: the tool bar wraps, nothing lies past the view's right edge.
+    auto view = NewView<TClinFeeTakeView>();
+    for (const QSize size : {QSize(600, 500), QSize(1160, 640)}) {
+        SCOPED_TRACE(size.width());
+        view->resize(size);
+        view->show();
+        for (int i = 0; i < 6; ++i) // nested groups ask their parents for room in posted events
+            QCoreApplication::processEvents();
+        QWidget* frame = view->ViewLayout()->Items()->Widget();
+        EXPECT_LE(frame->minimumSizeHint().width(), size.width()) << "nothing forces a scroll bar";
+        EXPECT_LE(frame->minimumSizeHint().height(), size.height());
+        const QRect number(view->NumberEdit()->mapTo(view.get(), QPoint(0, 0)), view->NumberEdit()->size());
+        EXPECT_TRUE(view->NumberEdit()->isVisible());
+        EXPECT_GE(number.left(), 0);
+        EXPECT_LE(number.right(), size.width() - 1) << "the number field is reachable";
+        EXPECT_LE(number.bottom(), size.height() - 1);
+        for (auto* button :
+             view->RecMasterView()->ToolBarGroup()->Widget()->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible())
+                continue;
+            const QRect r(button->mapTo(view.get(), QPoint(0, 0)), button->size());
+            EXPECT_LE(r.right(), size.width() - 1) << button->text().toStdString();
+        }
+    }
 }
 
 TEST_P(ClinCashierViewTest, ThePatientListOpensTheFocusedPatientAndKeepsItsWidth)

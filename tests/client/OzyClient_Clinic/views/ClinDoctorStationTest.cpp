@@ -15,6 +15,7 @@
 
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
 #include "platform/widgets/layout/LayoutControl.h"
 #include "platform/widgets/tableview/GridColumn.h"
 #include "platform/widgets/tableview/GridTableView.h"
@@ -315,6 +316,43 @@ TEST_P(ClinDoctorStationTest, TheFocusedPrescriptionSetsColumnsQuanEditingHeader
             Text(QStringLiteral("SELECT RecTypeID FROM Clin_RecMaster WHERE RecipeID = %1").arg(c.recipeID)));
         EXPECT_EQ(List()->FeeItems()->ParamValue(QStringLiteral("ClinID")).toString(), today3);
     }
+}
+
+TEST_P(ClinDoctorStationTest, TheReviewColumnShowsTheReviewsNameNotItsCode)
+{
+    struct Case
+    {
+        int checkSign;
+        const char* shown;
+    };
+    const Case cases[] = {{0, "未审方"}, {1, "审方通过"}, {2, "审方拒绝"}};
+    std::vector<int> recipes;
+    for (const Case& c : cases) {
+        recipes.push_back(AddRecipe(today3, QStringLiteral("1001"), DoctorID));
+        Exec(QStringLiteral("UPDATE Clin_RecMaster SET CheckSign = %1 WHERE RecipeID = %2")
+                 .arg(c.checkSign)
+                 .arg(recipes.back()));
+    }
+    Open(today3);
+    TcxGridColumn* column = List()->TableView()->GetColumnByFieldName(QStringLiteral("CheckSign"));
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(column->Visible());
+    EXPECT_EQ(column->Caption(), QStringLiteral("审方结果"));
+    TcdRecMaster* master = station->RecMaster();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].checkSign);
+        ASSERT_TRUE(master->Locate(QStringLiteral("RecipeID"), recipes[i]));
+        EXPECT_EQ(EditDisplayText(column->Properties(),
+                                  master->Table()->FieldByName(QStringLiteral("CheckSign")),
+                                  master->AsVariant(QStringLiteral("CheckSign"))),
+                  QString::fromUtf8(cases[i].shown));
+    }
+    // A review stored by the review plug-in shows its name at once.
+    ASSERT_TRUE(master->Locate(QStringLiteral("RecipeID"), recipes[0]));
+    master->SetCheckSign(2);
+    EXPECT_EQ(EditDisplayText(column->Properties(), master->Table()->FieldByName(QStringLiteral("CheckSign")),
+                              master->AsVariant(QStringLiteral("CheckSign"))),
+              QStringLiteral("审方拒绝"));
 }
 
 TEST_P(ClinDoctorStationTest, AHerbalLineTakesItsQuantityFromTheDosesAndANewOneNeedsThem)

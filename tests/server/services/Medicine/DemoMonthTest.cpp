@@ -89,6 +89,40 @@ TEST_P(DemoMonthTest, StockAddsUpAndBusinessGoesOn)
     });
 }
 
+TEST_P(DemoMonthTest, CarryOverTablesShowNamesBesideTheirCodes)
+{
+    // What a store clerk reads in the carry-over screens: each code column's name, as the
+    // dictionary holds it, row for row with the codes.
+    struct Case
+    {
+        const char* table;
+        const char* column;
+        const char* expected; // the same rows straight from the database
+    };
+    const Case cases[] = {
+        {"Med_CheckMaster", "OfficeName",
+         "SELECT f.OfficeName FROM Med_CheckMaster c JOIN Sys_Office f ON f.OfficeID = c.OfficeID ORDER BY "
+         "c.CheckID"},
+        {"Med_CheckMaster", "OpName",
+         "SELECT o.OpName FROM Med_CheckMaster c JOIN Sys_Op o ON o.OpID = c.OpID ORDER BY c.CheckID"},
+        {"Med_CheckDetail", "FeeName",
+         "SELECT i.FeeName FROM Med_CheckDetail c JOIN Base_ItemInfo i ON i.FeeID = c.FeeID "
+         "ORDER BY c.CheckID, c.FeeID"},
+        {"Med_CheckBatch", "Spec",
+         "SELECT i.Spec FROM Med_CheckBatch c JOIN Base_ItemInfo i ON i.FeeID = c.FeeID "
+         "ORDER BY c.CheckID, c.FeeID, c.LotNo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        const QStringList expected = Rows(QString::fromLatin1(c.expected));
+        ASSERT_FALSE(expected.isEmpty()) << "the demo month has carry-over rows";
+        EXPECT_FALSE(expected.contains(QString())) << "every code has a name";
+        EXPECT_EQ(
+            ReadColumn(QString::fromLatin1(c.table), {}, Administrator(), QString::fromLatin1(c.column)),
+            expected);
+    }
+}
+
 TEST_P(DemoMonthTest, BothPharmaciesHoldWhatTheAgreedPrescriptionsPrescribe)
 {
     // Each line of an agreed prescription whose drug is not stopped, against what the pharmacy
