@@ -272,6 +272,45 @@ TEST_F(Form, TypingWritesAndShowsDisplayTextOutsideTheEditor)
     EXPECT_EQ(table.State(), da::TDatasetState::dsBrowse);
 }
 
+// A money field in the plain text editor: edited with the decimals the field shows, and an
+// editor passed through without typing leaves the stored four decimals alone.
+TEST_F(Form, PlainEditorEditsMoneyWithTheDecimalsItsFieldShows)
+{
+    da::TDAField* fee = table.FieldByName(QStringLiteral("Fee"));
+    auto* name = Add<TcxDBTextEdit>(QStringLiteral("Name"));
+    auto* plain = Add<TcxDBTextEdit>(QStringLiteral("Fee"));
+    Show();
+    struct Case
+    {
+        QString format;
+        double value;
+        QString editText;
+    };
+    const Case cases[] = {
+        {QString(), 44.6085, QStringLiteral("44.61")},
+        {QString(), -0.001, QStringLiteral("0.00")},
+        {QStringLiteral("0.000;-0.000"), 44.6085, QStringLiteral("44.609")},
+        {QStringLiteral("0"), 1234.5, QStringLiteral("1235")},
+    };
+    for (const Case& c : cases) {
+        fee->CustomAttributes().SetValues(QStringLiteral("Properties.DisplayFormat"), c.format);
+        table.Edit();
+        fee->SetValue(c.value);
+        table.Post();
+        name->setFocus();
+        plain->setFocus();
+        EXPECT_EQ(plain->LineEdit()->text(), c.editText) << c.format.toStdString();
+        name->setFocus();
+        EXPECT_EQ(table.State(), da::TDatasetState::dsBrowse) << "passing through writes nothing";
+        EXPECT_DOUBLE_EQ(fee->AsFloat(), c.value);
+    }
+    plain->setFocus();
+    plain->LineEdit()->selectAll();
+    QTest::keyClicks(plain->LineEdit(), QStringLiteral("50.5"));
+    name->setFocus();
+    EXPECT_DOUBLE_EQ(fee->AsFloat(), 50.5) << "typed amounts are stored as typed";
+}
+
 TEST_F(Form, EnterMovesOnMemoKeepsEnterEscPutsBack)
 {
     auto* name = Add<TcxDBTextEdit>(QStringLiteral("Name"));

@@ -314,6 +314,21 @@ QString TcxCustomEdit::EditTextOf(const Variant& value) const
     if (rtl::VarIsFloat(value) || rtl::VarIsCurrency(value) || rtl::VarIsNumeric(value)) {
         if (rtl::VarIsOrdinal(value) && !rtl::VarIsNumeric(value))
             return rtl::VarToStr(value);
+        // Money is edited with the decimals its field shows, so an amount kept to four
+        // decimals is not typed over as 44.6085 where the screen says 44.61.
+        const da::TDAField* field = m_binding->Field();
+        if (field && field->DataType() == da::TDADataType::datCurrency) {
+            const QString format = field->DisplayFormat().section(QLatin1Char(';'), 0, 0);
+            const int point = format.indexOf(QLatin1Char('.'));
+            int decimals = 0;
+            for (int i = point + 1; point >= 0 && i < format.size(); ++i) {
+                if (format.at(i) != QLatin1Char('0') && format.at(i) != QLatin1Char('#'))
+                    break;
+                ++decimals;
+            }
+            const QString text = QString::number(rtl::VarToFloat(value), 'f', decimals);
+            return text == QString::number(-0.0, 'f', decimals) ? QString::number(0.0, 'f', decimals) : text;
+        }
         // The plain number: no thousands separators, no trailing zeros.
         QString text = QString::number(rtl::VarToFloat(value), 'f', 10);
         if (text.contains(QLatin1Char('.'))) {
