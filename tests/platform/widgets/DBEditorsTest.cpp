@@ -18,7 +18,9 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,6 +28,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using da::TDADataType;
 using rtl::Variant;
@@ -326,6 +329,77 @@ TEST_F(Form, OpenDropDownTakesEnterToChoose)
     QTest::keyClick(combo->ComboBox(), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(Focused(), age->InnerControl()) << "a closed combo moves on";
+}
+
+TEST_F(Form, EnterInTheMatchesTypingDroppedDownMovesOnAndAListOpenedOnPurposeKeepsIt)
+{
+    auto* combo = Add<TcxDBComboBox>(QStringLiteral("Name"));
+    auto* age = Add<TcxDBSpinEdit>(QStringLiteral("Age"));
+    // As the view builder makes a "ComboBox" field: an editable list that drops down at once.
+    TcxComboBoxProperties props;
+    props.Items = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("男童")};
+    props.DropDownListStyle = TcxEditDropDownListStyle::lsEditList;
+    props.ImmediateDropDown = true;
+    combo->ApplyProperties(props);
+    Show();
+    // Keys as the window system delivers them: to the focused window, where an open list
+    // takes them first.
+    auto press = [this](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWindow* window =
+            QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : form.windowHandle();
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    };
+    QLineEdit* line = combo->ComboBox()->lineEdit();
+    QWidget* matches = combo->ComboBox()->completer()->popup();
+    QWidget* list = combo->ComboBox()->view();
+    struct Case
+    {
+        const char* Name;
+        const char* Typed;  // typed into the combo first ("" for none)
+        bool OpenWithF4;    // the list opened on purpose instead
+        int Downs;          // rows stepped before Enter
+        const char* Chosen; // "" when the row is the list's
+    };
+    const Case cases[] = {
+        {"the typed text", "男", false, 0, "男"},
+        {"a row of the matches", "男", false, 2, "男童"},
+        {"a row of the list opened with F4", "", true, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        combo->setFocus();
+        line->clear();
+        if (c.OpenWithF4) {
+            press(Qt::Key_F4);
+            ASSERT_TRUE(list->isVisible()) << "F4 opens the list";
+        } else {
+            QTest::keyClicks(line, QString::fromUtf8(c.Typed));
+            ASSERT_TRUE(matches->isVisible()) << "typing drops the matches down";
+        }
+        for (int i = 0; i < c.Downs; ++i)
+            press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        EXPECT_FALSE(matches->isVisible());
+        EXPECT_FALSE(list->isVisible());
+        if (c.OpenWithF4) {
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            EXPECT_EQ(Focused(), combo->ComboBox())
+                << "the Enter that chose in a list opened on purpose stays";
+            press(Qt::Key_Return);
+        }
+        ASSERT_EQ(Focused(), age->InnerControl()) << "Enter moved on";
+        const QString chosen = *c.Chosen ? QString::fromUtf8(c.Chosen) : combo->Text();
+        EXPECT_FALSE(chosen.isEmpty());
+        // The next keys belong to the next field, not to the combo ("男35").
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_3);
+        press(Qt::Key_5);
+        EXPECT_EQ(combo->Text(), chosen);
+        EXPECT_EQ(table.FieldByName(QStringLiteral("Name"))->AsString(), chosen);
+        EXPECT_EQ(age->Text(), QStringLiteral("35"));
+    }
 }
 
 TEST_F(Form, RadioAndCheckGroupsStoreValuesAndStates)
