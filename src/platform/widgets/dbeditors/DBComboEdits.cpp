@@ -68,8 +68,10 @@ void TcxDBComboBox::DoApplyProperties()
         completer->setCompletionMode(Props()->ImmediateDropDown ? QCompleter::PopupCompletion
                                                                 : QCompleter::InlineCompletion);
         m_combo->setCompleter(completer);
+        // Inline completion has no list (popup() is null then).
         m_matches = completer->popup();
-        m_matches->installEventFilter(this);
+        if (m_matches)
+            m_matches->installEventFilter(this);
         if (!m_combo->lineEdit()->property("_ozyHooked").toBool()) {
             m_combo->lineEdit()->setProperty("_ozyHooked", true);
             connect(m_combo->lineEdit(), &QLineEdit::textEdited, this, [this] { UserChanged(); });

@@ -22,8 +22,7 @@ protected:
 };
 
 // An editable list drops its matches down while typing (ImmediateDropDown): Enter there takes
-// the match and moves on, as Enter does in any editor of a form. The list opened on purpose
-// (F4, Alt+Down, the arrow) keeps the Enter that chooses; the next Enter moves on.
+// the match and moves on, as Enter does in any editor of a form.
 class TcxDBComboBox : public TcxDBComboBoxBase
 {
     Q_OBJECT
