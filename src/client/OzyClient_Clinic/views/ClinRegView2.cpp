@@ -150,7 +150,6 @@ void TClinRegView2::OfferTypesInUse()
         new TCustomData(this, OzyConnection, clindata::ClinicServiceName, QStringLiteral("Clin_RegType"));
     types->SetLogChanges(false);
     types->OpenByFieldValue(QStringLiteral("StopSign"), 0, da::TDABinaryOperator::dboEqual);
-    m_regTypes = types;
     TcxLookupComboBoxProperties* list = editor->Props();
     list->ListSource = types->Source();
     list->KeyFieldNames = types->Table()->CustomAttributes().Values(QStringLiteral("KeyFieldNames"));

@@ -23,8 +23,6 @@ public:
     // The one-row registration form on "Clin_Reg_Help" (no change log, auto-edit); the
     // insurance card reading fills PatientName, Sex, Age, IDCode and YBSign here directly.
     TCustomData* RegData() const { return m_regData; }
-    // The types the type field offers (nullptr without a form built by the view builder).
-    TCustomData* RegTypes() const { return m_regTypes; }
     // The outpatient number of the last registration.
     QString ClinID() const { return m_clinID; }
     // The payment number and the terminal's transaction number of the last terminal payment.
@@ -68,8 +66,6 @@ private:
     void OfferTypesInUse();
 
     QPointer<TCustomData> m_regData;
-    // The type field's list: "Clin_RegType" without the stopped types.
-    QPointer<TCustomData> m_regTypes;
     QPointer<TAction> m_returnAction, m_editAction, m_idCardAction;
     QString m_clinID;
     QString m_payID;
