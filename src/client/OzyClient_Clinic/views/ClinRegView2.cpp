@@ -102,7 +102,6 @@ void TClinRegView2::BuildDialog()
     SetImageName(m_regData->CustomAttributes().Values(QStringLiteral("FormImageName")));
     if (DevExpress)
         DevExpress->BuildFormView(DialogGroup(), m_regData, QString());
-    OfferTypesInUse();
     // The form starts as every reset leaves it: the defaults, ready to type into.
     m_resetting = true;
     m_regData->InitDefaultValues();
@@ -136,6 +135,13 @@ void TClinRegView2::WatchFields()
     }
     if (da::TDAField* name = table->FindField(kPatientName))
         name->OnChange = tell(&IVoiceClinReg::PatientNameChanged);
+}
+
+void TClinRegView2::DoInitView()
+{
+    TBaseDialog::DoInitView();
+    // The form's editors are the view's once the layout's update has ended.
+    OfferTypesInUse();
 }
 
 void TClinRegView2::OfferTypesInUse()

@@ -44,6 +44,7 @@ public:
     void ReturnRegistration();
 
 protected:
+    void DoInitView() override;
     void BuildDialog() override;
     // Registers; the dialog stays open.
     void DoDialogOK(QObject* Sender) override;

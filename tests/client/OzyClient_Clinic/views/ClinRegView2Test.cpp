@@ -170,6 +170,7 @@ TEST_P(ClinRegView2Test, TheTypeListOffersNoStoppedTypeWhileTheTypesDictionaryKe
     // from the server as it stands.
     Exec(QStringLiteral("UPDATE Clin_RegType SET StopSign = 1 WHERE RegTypeID = '06'"));
     Open();
+    view->show(); // as the clerk sees it
     auto* editor =
         qobject_cast<TcxDBLookupComboBox*>(DevExpress->FindDBControl(view.get(), QStringLiteral("RegType")));
     ASSERT_NE(editor, nullptr);
