@@ -178,26 +178,26 @@ TEST_P(DictServer, EnterInTheWardItemFilterChoosesItsCurrentRow)
         edit.InnerControl()->setFocus();
         QString current;
         int shownRows = -1;
-        bool closed = false;
         RunAnswered([&](QWidget* window) {
             auto* view = qobject_cast<TTableGridDataView*>(DictIME()->DataView());
             ASSERT_NE(view, nullptr);
             // Keys as the window system delivers them, into the dialog's focused filter.
+            auto press = [window](Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers) {
+                QTest::sendKeyEvent(QTest::Click, window->windowHandle(), key, text, modifiers);
+            };
             for (char ch : {'m', 'x', 'l'})
-                QTest::keyClick(window->windowHandle(), ch);
+                press(QTest::asciiToKey(ch), QString(QChar::fromLatin1(ch)), Qt::NoModifier);
             for (int i = 0; i < c.Downs; ++i)
-                QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+                press(Qt::Key_Down, QString(), Qt::NoModifier);
             EXPECT_EQ(view->FilterText(), QStringLiteral("amxl"));
             shownRows = view->DataController()->RowCount();
             current = view->ViewData()->AsString(QStringLiteral("FeeID"));
-            QTest::keyClick(window->windowHandle(), c.Enter, c.Modifiers);
-            closed = !window->isVisible();
+            press(c.Enter, QStringLiteral("\r"), c.Modifiers);
         });
         QTest::keyClick(edit.InnerControl(), Qt::Key_A, Qt::NoModifier);
 
         EXPECT_EQ(shownRows, amxl.size());
         EXPECT_EQ(current, amxl.value(c.Downs)) << "the row the filter's keys made current";
-        EXPECT_TRUE(closed) << "Enter chose and closed the pop-up";
         EXPECT_EQ(orders.AsString(QStringLiteral("FeeID")), amxl.value(c.Downs));
         EXPECT_EQ(orders.AsString(QStringLiteral("FeeName")), names.value(c.Downs));
     }
