@@ -123,6 +123,86 @@ TEST_P(DictServer, DrugDictionaryOfTheServerFillsTheEditedRecord)
     EXPECT_EQ(orders.AsString(QStringLiteral("DrugID")), QStringLiteral("YP000017"));
 }
 
+TEST_P(DictServer, EnterInTheWardItemFilterChoosesItsCurrentRow)
+{
+    // The wards' chargeable items, searched on the server by code, pinyin initials or name.
+    DataContainer->RegisterData(connection.get(), QStringLiteral("OzyService_Base"),
+                                QStringLiteral("Pro_Hosp_FeeItem"), 0, QString());
+    QStringList amxl, names; // what "amxl" finds, in the list's order
+    for (QSqlQuery q =
+             Sql(QStringLiteral("SELECT FeeID, FeeName FROM Base_ItemInfo WHERE upper(PyCode) LIKE "
+                                "'AMXL%' AND ((FeeSign = 1 AND StopSign <> '7') OR (FeeSign = 2 AND "
+                                "StopSign <> '3')) ORDER BY FeeID"));
+         q.next();) {
+        amxl << q.value(0).toString();
+        names << q.value(1).toString();
+    }
+    ASSERT_GE(amxl.size(), 3);
+
+    TCustomData orders(nullptr, nullptr, QString(), QStringLiteral("Orders"));
+    orders.CreateLocalTableFields(QString(), {QStringLiteral("FeeID"), QStringLiteral("FeeName")},
+                                  {da::TDADataType::datInteger, da::TDADataType::datWideString}, {0, 100},
+                                  {QString(), QString()});
+    orders.ApplyTableAttributes();
+    orders.Open();
+    orders.Insert();
+    orders.Source()->SetAutoEdit(true);
+    orders.FieldCustomAttributes(QStringLiteral("FeeName"))
+        .SetLines({QStringLiteral("IME.DictName=Pro_Hosp_FeeItem"),
+                   QStringLiteral("IME.SetValueField=FeeID;FeeName"),
+                   QStringLiteral("IME.GetValueField=FeeID;FeeName")});
+    TcxDBTextEdit edit;
+    edit.SetDataSource(orders.Source());
+    edit.SetDataField(QStringLiteral("FeeName"));
+    ASSERT_TRUE(PopupEditorWrapper->WrapDataControl(
+        &edit, edit.Properties(), orders.FieldByName(QStringLiteral("FeeName")), orders.Source()));
+    edit.show();
+
+    struct Case
+    {
+        const char* Name;
+        int Downs; // rows stepped with Down in the filter
+        Qt::Key Enter;
+        Qt::KeyboardModifiers Modifiers;
+    };
+    const Case cases[] = {
+        {"Enter on the first row", 0, Qt::Key_Return, Qt::NoModifier},
+        {"Enter on the second row", 1, Qt::Key_Return, Qt::NoModifier},
+        {"the keypad's Enter", 2, Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        orders.FieldByName(QStringLiteral("FeeID"))->Clear();
+        orders.FieldByName(QStringLiteral("FeeName"))->Clear();
+        QApplication::setActiveWindow(&edit);
+        edit.InnerControl()->setFocus();
+        QString current;
+        int shownRows = -1;
+        RunAnswered([&](QWidget* window) {
+            auto* view = qobject_cast<TTableGridDataView*>(DictIME()->DataView());
+            ASSERT_NE(view, nullptr);
+            // Keys as the window system delivers them, into the dialog's focused filter.
+            auto press = [window](Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers) {
+                QTest::sendKeyEvent(QTest::Click, window->windowHandle(), key, text, modifiers);
+            };
+            for (char ch : {'m', 'x', 'l'})
+                press(QTest::asciiToKey(ch), QString(QChar::fromLatin1(ch)), Qt::NoModifier);
+            for (int i = 0; i < c.Downs; ++i)
+                press(Qt::Key_Down, QString(), Qt::NoModifier);
+            EXPECT_EQ(view->FilterText(), QStringLiteral("amxl"));
+            shownRows = view->DataController()->RowCount();
+            current = view->ViewData()->AsString(QStringLiteral("FeeID"));
+            press(c.Enter, QStringLiteral("\r"), c.Modifiers);
+        });
+        QTest::keyClick(edit.InnerControl(), Qt::Key_A, Qt::NoModifier);
+
+        EXPECT_EQ(shownRows, amxl.size());
+        EXPECT_EQ(current, amxl.value(c.Downs)) << "the row the filter's keys made current";
+        EXPECT_EQ(orders.AsString(QStringLiteral("FeeID")), amxl.value(c.Downs));
+        EXPECT_EQ(orders.AsString(QStringLiteral("FeeName")), names.value(c.Downs));
+    }
+}
+
 TEST_P(DictServer, ManagerShowsADictionaryReadOnlyWithoutItsRightAndTheServerRefusesTheWrite)
 {
     // The clerk's client: the scripts need the administrator, the drugs the code "7110".

@@ -18,7 +18,9 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,6 +28,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using da::TDADataType;
 using rtl::Variant;
@@ -365,6 +368,66 @@ TEST_F(Form, OpenDropDownTakesEnterToChoose)
     QTest::keyClick(combo->ComboBox(), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(Focused(), age->InnerControl()) << "a closed combo moves on";
+}
+
+TEST_F(Form, EnterInTheMatchesTypingDroppedDownTakesTheMatchAndMovesOn)
+{
+    auto* combo = Add<TcxDBComboBox>(QStringLiteral("Name"));
+    auto* age = Add<TcxDBSpinEdit>(QStringLiteral("Age"));
+    // As the view builder makes a "ComboBox" field: an editable list that drops down at once.
+    TcxComboBoxProperties props;
+    props.Items = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("男童")};
+    props.DropDownListStyle = TcxEditDropDownListStyle::lsEditList;
+    props.ImmediateDropDown = true;
+    combo->ApplyProperties(props);
+    Show();
+    // Keys as the window system delivers them to the form's window: an open list takes them
+    // first.
+    auto press = [this](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWindow* window = form.windowHandle();
+        const bool printable =
+            key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde && !(modifiers & Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key(key), printable ? QString(QChar(key)) : QString(),
+                            modifiers);
+        QCoreApplication::processEvents();
+    };
+    QLineEdit* line = combo->ComboBox()->lineEdit();
+    QWidget* matches = combo->ComboBox()->completer()->popup();
+    struct Case
+    {
+        const char* Name;
+        const char* Typed;
+        int Downs; // rows of the matches stepped before Enter
+        const char* Chosen;
+    };
+    const Case cases[] = {
+        {"the typed text", "男", 0, "男"},
+        {"a row of the matches", "男", 2, "男童"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The offscreen platform leaves the last list's window active.
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        combo->setFocus();
+        line->clear();
+        // Chinese text comes as a key event with text and no key code, as an input method sends it.
+        QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(c.Typed));
+        QApplication::sendEvent(line, &typed);
+        ASSERT_TRUE(matches->isVisible()) << "typing drops the matches down";
+        for (int i = 0; i < c.Downs; ++i)
+            press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        EXPECT_FALSE(matches->isVisible());
+        ASSERT_EQ(Focused(), age->InnerControl()) << "Enter moved on";
+        const QString chosen = QString::fromUtf8(c.Chosen);
+        // The next keys, typed at the focused field, belong to it, not to the combo ("男35").
+        QTest::keyClick(Focused(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(Focused(), QStringLiteral("35"));
+        EXPECT_EQ(combo->Text(), chosen);
+        EXPECT_EQ(table.FieldByName(QStringLiteral("Name"))->AsString(), chosen);
+        EXPECT_EQ(age->Text(), QStringLiteral("35"));
+    }
 }
 
 TEST_F(Form, RadioAndCheckGroupsStoreValuesAndStates)

@@ -61,7 +61,8 @@ void TcdRecDetailTicks::TableBeforeDelete(da::TDADataTable* ATable)
 
 // The view -----------------------------------------------------------------------------------
 
-TClinRecDetailView::TClinRecDetailView(QObject* AOwner, int AMode) : TTableGridDataView(AOwner), m_mode(AMode)
+TClinRecDetailView::TClinRecDetailView(QObject* AOwner, int AMode)
+    : TTableGridDataView(AOwner), m_mode(AMode), m_lineEditing(AMode == 1)
 {
 }
 
@@ -98,7 +99,7 @@ void TClinRecDetailView::BuildView()
     if (m_mode == 0)
         SetMultiSelectField(kSelectFlag);
     SetActionVisible(ExportAction(), false);
-    SetActionsVisible({m_daysAction, m_upAction, m_downAction}, m_mode == 1);
+    SetActionsVisible({m_daysAction, m_upAction, m_downAction}, m_lineEditing);
     if (RecipeGroupWrapper)
         RecipeGroupWrapper->WrapView(this);
 }
@@ -137,9 +138,16 @@ void TClinRecDetailView::BuildActions()
         [this] { MoveLine(1); });
 }
 
+void TClinRecDetailView::SetLineEditing(bool AValue)
+{
+    m_lineEditing = m_mode == 1 && AValue;
+    SetDataEditing(m_lineEditing);
+    SetActionsVisible({m_daysAction, m_upAction, m_downAction}, m_lineEditing);
+}
+
 bool TClinRecDetailView::CanAdjustDays()
 {
-    if (m_mode != 1 || !CanEdit())
+    if (!m_lineEditing || !CanEdit())
         return false;
     TcdRecMaster* master = RecMaster();
     return master && !master->IsHerbalRecipe();
@@ -147,14 +155,14 @@ bool TClinRecDetailView::CanAdjustDays()
 
 bool TClinRecDetailView::CanMoveUp()
 {
-    if (m_mode != 1 || !m_data || !m_data->Table()->Active() || m_data->RecordCount() == 0)
+    if (!m_lineEditing || !m_data || !m_data->Table()->Active() || m_data->RecordCount() == 0)
         return false;
     return m_data->Table()->RecNo() > 1;
 }
 
 bool TClinRecDetailView::CanMoveDown()
 {
-    if (m_mode != 1 || !m_data || !m_data->Table()->Active() || m_data->RecordCount() == 0)
+    if (!m_lineEditing || !m_data || !m_data->Table()->Active() || m_data->RecordCount() == 0)
         return false;
     const int recNo = m_data->Table()->RecNo();
     return recNo >= 1 && recNo < m_data->RecordCount();

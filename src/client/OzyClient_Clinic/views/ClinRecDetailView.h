@@ -42,9 +42,16 @@ public:
 
     // The edit action's test and a prescription that is not herbal.
     virtual bool CanAdjustDays();
-    // A current line whose record number is above 1 / below the record count.
+    // A current line whose record number is above 1 / below the record count (while the
+    // lines are edited here).
     virtual bool CanMoveUp();
     virtual bool CanMoveDown();
+
+    // Whether the lines are edited here (mode 1 starts with true): data editing and the
+    // actions that write lines ("调整天数(F9)", "上移(F5)", "下移(F4)"). A view that only shows
+    // the lines of prescriptions it executes switches it off.
+    void SetLineEditing(bool AValue);
+    bool LineEditing() const { return m_lineEditing; }
 
     // Asks for the days ("调整处方天数") and applies them; Cancel changes nothing.
     virtual void AdjustDays();
@@ -68,6 +75,7 @@ protected:
 
 private:
     int m_mode;
+    bool m_lineEditing;
     QPointer<TcdRecDetail> m_data;
     TAction* m_daysAction = nullptr;
     TAction* m_upAction = nullptr;

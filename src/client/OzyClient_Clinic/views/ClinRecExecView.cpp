@@ -105,6 +105,9 @@ void TClinRecExecView::BuildView()
     m_detailView = TClinRecDetailView::Create(this, 1);
     m_detailView->setParent(this, Qt::Widget);
     m_detailView->SetIsEmbedded(true);
+    // The executing office reads the lines; writing them is the prescribing doctor's (the
+    // server refuses it here), so none of the line-writing actions is offered.
+    m_detailView->SetLineEditing(false);
     m_detailView->RecDetail()->BindMaster(m_recipes, kRecipeID);
     SetViewData(m_recipes);
 

@@ -20,6 +20,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/widgets/dbeditors/DBPopupEdits.h"
 #include "platform/widgets/layout/LayoutControl.h"
 
 #include <memory>
@@ -134,6 +135,31 @@ void TClinRegView2::WatchFields()
     }
     if (da::TDAField* name = table->FindField(kPatientName))
         name->OnChange = tell(&IVoiceClinReg::PatientNameChanged);
+}
+
+void TClinRegView2::DoInitView()
+{
+    TBaseDialog::DoInitView();
+    // The form's editors are the view's once the layout's update has ended.
+    OfferTypesInUse();
+}
+
+void TClinRegView2::OfferTypesInUse()
+{
+    auto* editor =
+        DevExpress ? qobject_cast<TcxDBLookupComboBox*>(DevExpress->FindDBControl(this, kRegType)) : nullptr;
+    if (!editor)
+        return;
+    // The shared "Clin_RegType" is the types' dictionary and keeps the stopped ones; the
+    // counter lists its own copy, read from the server without them.
+    auto* types =
+        new TCustomData(this, OzyConnection, clindata::ClinicServiceName, QStringLiteral("Clin_RegType"));
+    types->SetLogChanges(false);
+    types->OpenByFieldValue(QStringLiteral("StopSign"), 0, da::TDABinaryOperator::dboEqual);
+    TcxLookupComboBoxProperties* list = editor->Props();
+    list->ListSource = types->Source();
+    list->KeyFieldNames = types->Table()->CustomAttributes().Values(QStringLiteral("KeyFieldNames"));
+    editor->ApplyProperties();
 }
 
 void TClinRegView2::TakeTypePrices()

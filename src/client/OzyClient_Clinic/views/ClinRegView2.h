@@ -44,6 +44,7 @@ public:
     void ReturnRegistration();
 
 protected:
+    void DoInitView() override;
     void BuildDialog() override;
     // Registers; the dialog stays open.
     void DoDialogOK(QObject* Sender) override;
@@ -62,6 +63,8 @@ private:
     // its prices (the registration types of the shared "Clin_RegType" data).
     void WatchFields();
     void TakeTypePrices();
+    // The type field lists the types in use (not stopped) only.
+    void OfferTypesInUse();
 
     QPointer<TCustomData> m_regData;
     QPointer<TAction> m_returnAction, m_editAction, m_idCardAction;

@@ -96,6 +96,17 @@ void TEnterKeyFilter::FocusNext(QWidget* form)
     QCoreApplication::postEvent(form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
 }
 
+void TEnterKeyFilter::MoveOnFrom(QWidget* control)
+{
+    TEnterKeyFilter* filter = control ? Of(NearestForm(control)) : nullptr;
+    if (!filter)
+        return;
+    if (filter->OnEnter)
+        filter->OnEnter();
+    else
+        FocusNext(filter->m_form);
+}
+
 void TEnterKeyFilter::SetKeepsEnter(QWidget* control, std::function<bool()> keeps)
 {
     for (QObject* child : control->children())

@@ -37,6 +37,10 @@ public:
     // After the current event, moves the focus from the focused control of `form`'s window
     // to the next one, as Tab would, without giving the focused control a Tab key.
     static void FocusNext(QWidget* form);
+    // An Enter that a pop-up window of `control` took for itself (a completion list hands its
+    // keys to the control's event() directly, past every filter): the focus moves on from
+    // `control` as that Enter would have moved it. Nothing happens outside a filtered form.
+    static void MoveOnFrom(QWidget* control);
     // Asked on each Enter that `control` or a control inside it receives: true keeps the
     // focus there. The question goes with the control.
     static void SetKeepsEnter(QWidget* control, std::function<bool()> keeps);

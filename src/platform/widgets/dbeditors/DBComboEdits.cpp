@@ -1,6 +1,7 @@
 #include "platform/widgets/dbeditors/DBComboEdits.h"
 
 #include "platform/gui/Colors.h"
+#include "platform/widgets/controls/EnterKeyFilter.h"
 #include "platform/widgets/dbeditors/DBEditSupport.h"
 
 #include <QAbstractItemView>
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFontComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 using dbedit::SameValue;
@@ -66,12 +68,31 @@ void TcxDBComboBox::DoApplyProperties()
         completer->setCompletionMode(Props()->ImmediateDropDown ? QCompleter::PopupCompletion
                                                                 : QCompleter::InlineCompletion);
         m_combo->setCompleter(completer);
+        // Inline completion has no list (popup() is null then).
+        m_matches = completer->popup();
+        if (m_matches)
+            m_matches->installEventFilter(this);
         if (!m_combo->lineEdit()->property("_ozyHooked").toBool()) {
             m_combo->lineEdit()->setProperty("_ozyHooked", true);
             connect(m_combo->lineEdit(), &QLineEdit::textEdited, this, [this] { UserChanged(); });
         }
     }
     m_combo->setCurrentIndex(-1);
+}
+
+bool TcxDBComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_matches || watched != m_matches)
+        return TcxDBComboBoxBase::eventFilter(watched, event);
+    // The completer hands the list's keys to the combo's event() directly, past the form's
+    // filter: the Enter that takes the match moves on from here.
+    if (event->type() == QEvent::KeyPress && m_matches->isVisible()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier))
+            TEnterKeyFilter::MoveOnFrom(this);
+    }
+    return false;
 }
 
 void TcxDBComboBox::ShowValue(const Variant& value, bool)

@@ -3,6 +3,8 @@
 
 #include "platform/widgets/dbeditors/DBCustomEdit.h"
 
+#include <QPointer>
+
 // Combo kinds built on QComboBox keep Enter while their list is open.
 class TcxDBComboBoxBase : public TcxCustomEdit
 {
@@ -19,12 +21,18 @@ protected:
     class QComboBox* m_combo;
 };
 
+// An editable list drops its matches down while typing (ImmediateDropDown): Enter there takes
+// the match and moves on, as Enter does in any editor of a form.
 class TcxDBComboBox : public TcxDBComboBoxBase
 {
     Q_OBJECT
     OZY_DB_EDIT_COMMON(TcxDBComboBox, TcxComboBoxProperties)
 protected:
     bool PostsOnExit() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> m_matches; // the completion list of the editable kinds
 };
 
 class TcxDBImageComboBox : public TcxDBComboBoxBase

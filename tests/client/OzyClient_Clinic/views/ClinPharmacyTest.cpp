@@ -7,6 +7,8 @@
 
 #include "client/OzyClient_Clinic/views/ClinRecExecView.h"
 
+#include "framework/App_Common/Action.h"
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/widgets/controls/Editors.h"
 
@@ -105,6 +107,46 @@ TEST_P(ClinPharmacyTest, DispensedOnceTakenBackOnce)
     EXPECT_THROW(OzyClinService->MedInExecute(kRecipeID), rtl::Exception);
     EXPECT_THROW(OzyClinService->RecMasterExecute(kRecipeID), rtl::Exception);
     EXPECT_EQ(Stock(), stocked);
+}
+
+TEST_P(ClinPharmacyTest, ThePharmacistIsOfferedNoActionThatWritesTheLines)
+{
+    ASSERT_TRUE(LogIn(QStringLiteral("yf01")));
+    TClinRecExecView* view = OpenQueried();
+    TClinRecDetailView* lines = view->DetailView();
+    ASSERT_EQ(view->Recipes()->AsInteger(QStringLiteral("RecipeID")), kRecipeID);
+    TcdRecDetail* data = lines->RecDetail();
+    ASSERT_EQ(data->RecordCount(), 2) << "the prescription's lines are shown";
+    data->First();
+    auto seqOfAmoxicillin = [this] {
+        return Text(QStringLiteral("SELECT SeqID FROM Clin_RecDetail WHERE RecipeID = %1 AND FeeID = 1")
+                        .arg(kRecipeID));
+    };
+    const QString seq = seqOfAmoxicillin();
+
+    struct Case
+    {
+        const char* Name;
+        TAction* Action;
+    };
+    const Case cases[] = {
+        {"下移(F4)", lines->DownAction()},
+        {"上移(F5)", lines->UpAction()},
+        {"调整天数(F9)", lines->AdjustDaysAction()},
+        {"新增项目(F8)", lines->InsertAction()},
+        {"edit", lines->EditAction()},
+        {"delete", lines->DeleteAction()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Action->Update();
+        EXPECT_FALSE(c.Action->isVisible());
+        EXPECT_FALSE(c.Action->isEnabled());
+    }
+    EXPECT_FALSE(lines->CanMoveDown()) << "the first of two lines";
+    lines->MoveLine(1);
+    EXPECT_EQ(seqOfAmoxicillin(), seq) << "nothing moved";
+    EXPECT_TRUE(view->CanExecute()) << "the pharmacist's own work is still offered";
 }
 
 TEST_P(ClinPharmacyTest, AnotherOfficesPrescriptionIsRefusedByTheServer)

@@ -9,10 +9,17 @@
 
 #include "client/OzyClient_Clinic/views/ClinRegView2.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "framework/App_DAModel/DataContainer.h"
+#include "framework/App_DevExpress/views/DevExpressModule.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/widgets/controls/PopupEdit.h"
+#include "platform/widgets/dbeditors/DBPopupEdits.h"
+
+#include <QAbstractItemModel>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -155,6 +162,43 @@ TEST_P(ClinRegView2Test, TheTotalFollowsTheTypeAndTheStudentFieldItsParameter)
     }
     EXPECT_FALSE(view->RegData()->Table()->FieldByName(QStringLiteral("StudentId"))->Visible())
         << "\"Clin.Reg.IsStudent\" is off in the demo";
+}
+
+TEST_P(ClinRegView2Test, TheTypeListOffersNoStoppedTypeWhileTheTypesDictionaryKeepsThem)
+{
+    // The demo's 义诊 ("09") is stopped; a second type stopped since shows the list is read
+    // from the server as it stands.
+    Exec(QStringLiteral("UPDATE Clin_RegType SET StopSign = 1 WHERE RegTypeID = '06'"));
+    Open();
+    view->show(); // as the clerk sees it
+    auto* editor =
+        qobject_cast<TcxDBLookupComboBox*>(DevExpress->FindDBControl(view.get(), QStringLiteral("RegType")));
+    ASSERT_NE(editor, nullptr);
+    editor->PopupEdit()->DropDown();
+    QStringList offered;
+    const QAbstractItemModel* rows = editor->ListView()->model();
+    for (int r = 0; r < rows->rowCount(); ++r)
+        offered << rows->index(r, 0).data(Qt::UserRole).toString() + QLatin1Char(':') +
+                       rows->index(r, 0).data().toString();
+    editor->PopupEdit()->CloseUp();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("01:普通门诊(内科)"), QStringLiteral("02:普通门诊(外科)"),
+                                    QStringLiteral("03:专家门诊(内科)"), QStringLiteral("04:特需门诊"),
+                                    QStringLiteral("05:急诊")}));
+
+    // The dictionary of the types (the shared data its editor shows) still lists both.
+    TCustomData* dictionary = DataContainer->Items(QStringLiteral("Clin_RegType"));
+    dictionary->Open();
+    for (const char* stopped : {"06", "09"}) {
+        SCOPED_TRACE(stopped);
+        ASSERT_TRUE(dictionary->Locate(QStringLiteral("RegTypeID"), QString::fromLatin1(stopped)));
+        EXPECT_EQ(dictionary->AsInteger(QStringLiteral("StopSign")), 1);
+    }
+
+    // Choosing from the list fills the type and its prices.
+    editor->PopupEdit()->DropDown();
+    editor->ChooseRow(2);
+    EXPECT_EQ(view->RegData()->AsString(QStringLiteral("RegType")), QStringLiteral("03"));
+    EXPECT_EQ(SumPrice(), QStringLiteral("20.00"));
 }
 
 TEST_P(ClinRegView2Test, AFailedTerminalPaymentReturnsTheRegistrationAndGivesTakenMoneyBack)
