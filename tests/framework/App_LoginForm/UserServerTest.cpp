@@ -6,7 +6,6 @@
 #include "tests/support/TestSupport.h"
 
 #include "framework/App_Common/AppCore.h"
-#include "framework/App_DAModel/CustomData.h"
 #include "framework/App_DAModel/DataService.h"
 #include "framework/App_LoginForm/User.h"
 
@@ -117,9 +116,11 @@ TEST_P(UserOnServer, ALoginLoadsTheSchemasAndTheNextLoginRefreshesThem)
         }
         EXPECT_EQ(adapter(clinic)->Schema().FindTable(registration) != nullptr, c.SeesRegistration);
 
-        TCustomData types(nullptr, connection.get(), clinic, QStringLiteral("Clin_RegType"));
-        types.Open();
-        EXPECT_GT(types.Table()->FieldCount(), 0);
+        da::TDADataTable types;
+        types.SetLogicalName(QStringLiteral("Clin_RegType"));
+        types.SetDataAdapter(adapter(clinic));
+        adapter(clinic)->Fill(types);
+        EXPECT_GT(types.FieldCount(), 0);
         EXPECT_GT(types.RecordCount(), 0);
         connection->GetDataService(system)->BeginCommand(QStringLiteral("Pro_SYS_GetServerTime"));
         connection->GetDataService(system)->EndCommand();
