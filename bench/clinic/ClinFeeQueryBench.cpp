@@ -1,9 +1,12 @@
 // The invoice query end to end: the reference server on a loopback port (SQLite, demo data) with
 // a month of 30,000 invoices of the demo cashier, the client's units that the view needs over
 // supertcp, the cashier logged in:
-// - "clin_fee_query" over the month: from the query until the grid is painted (target < 300 ms).
-// The figure is the median (and the 90th percentile) of the runs; the first query, which fetches
-// the schema, is shown apart. Run offscreen:
+// - "clin_fee_query" over the month: from the query until the grid is painted (target < 300 ms),
+//   and until the events the query posted (the columns' fit to their values) are handled, when
+//   the view takes input again.
+// The figure is the median (and the 90th percentile) of the runs; the first opening (the view
+// made, then the first query) is shown apart with its parts, and the login, which now takes the
+// schemas of the registered services, before it. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_clin_fee_query [runs]
 #include "bench/support/ClientBenchApp.h"
 #include "bench/support/TimedRuns.h"
@@ -91,15 +94,25 @@ void FillMonth(ozyserver::OzyServer& AServer)
     });
 }
 
-// The month's query, then the grid painted; the query's part in AQueryMs when given.
-int QueryMonth(TClinFeeQueryView* AView, double* AQueryMs = nullptr)
+struct QueryTimes
+{
+    double Query = 0; // rows in the table
+    double Paint = 0; // the grid painted
+    double Idle = 0;  // the events it posted handled
+};
+
+// The month's query, the grid painted, then the events handled.
+int QueryMonth(TClinFeeQueryView* AView, QueryTimes* ATimes = nullptr)
 {
     QElapsedTimer t;
     t.start();
     AView->DataQuery();
-    if (AQueryMs)
-        *AQueryMs = Ms(t);
+    const double query = Ms(t);
     AView->grab();
+    const double paint = Ms(t);
+    QApplication::processEvents();
+    if (ATimes)
+        *ATimes = {query, paint, Ms(t)};
     return AView->FeeData()->RecordCount();
 }
 
@@ -134,8 +147,11 @@ int main(int argc, char** argv)
     int rc = 0;
     std::unique_ptr<TClinFeeQueryView> view;
     try {
+        QElapsedTimer login;
+        login.start();
         if (!OzyUser->DoLogin(kCashier, kPassword))
             throw rtl::Exception(QStringLiteral("login refused"));
+        const double loginMs = Ms(login);
         std::printf("bench_clin_fee_query: %d runs, %d cores, %d invoices in the month, SQLite over loopback "
                     "supertcp\n",
                     runs, QThread::idealThreadCount(), kDays * kPerDay);
@@ -147,20 +163,22 @@ int main(int argc, char** argv)
         view->show();
         view->SetBeginDate(QDateTime(QDate(2030, 4, 1), QTime(0, 0)));
         view->SetEndDate(QDateTime(QDate(2030, 4, kDays), QTime(0, 0)));
-        const int listed = QueryMonth(view.get());
-        const double firstQuery = Ms(first);
+        const double made = Ms(first);
+        QueryTimes firstTimes;
+        const int listed = QueryMonth(view.get(), &firstTimes);
         if (listed != kDays * kPerDay)
             throw rtl::Exception(QStringLiteral("listed %1 invoices").arg(listed));
 
-        Stats query, fetch;
+        // Every opening: the first one's figure counts as one of the runs.
+        Stats query, fetch, idle;
+        query.Add(made + firstTimes.Paint);
+        idle.Add(made + firstTimes.Idle);
         for (int i = 0; i < runs; ++i) {
-            QElapsedTimer t;
-            t.start();
-            double fetched = 0;
-            QueryMonth(view.get(), &fetched);
-            query.Add(Ms(t));
-            fetch.Add(fetched);
-            QApplication::processEvents();
+            QueryTimes times;
+            QueryMonth(view.get(), &times);
+            query.Add(times.Paint);
+            fetch.Add(times.Query);
+            idle.Add(times.Idle);
         }
         // The same query into data no view shows: the fetch's share without the grid.
         TcdClinFeeMaster bare(nullptr);
@@ -171,9 +189,15 @@ int main(int argc, char** argv)
             bare.OpenForQuery(view->BeginDate(), view->EndDate());
             bareFetch.Add(Ms(t));
         }
-        std::printf("  %-44s %8.1f ms\n", "view made and first query (schema fetched)", firstQuery);
+        std::printf("  %-44s %8.1f ms\n", "login, the services' schemas with it", loginMs);
+        std::printf("  %-44s %8.1f ms\n", "first opening to first paint", made + firstTimes.Paint);
+        std::printf("  %-44s %8.1f ms made, %.1f ms query, %.1f ms paint, %.1f ms idle\n", "  of which", made,
+                    firstTimes.Query, firstTimes.Paint - firstTimes.Query,
+                    firstTimes.Idle - firstTimes.Paint);
         std::printf("  %-44s %8.1f ms median %8.1f ms p90   (target < 300)\n",
                     "month of invoices, query to first paint", query.Quantile(0.5), query.Quantile(0.9));
+        std::printf("  %-44s %8.1f ms median %8.1f ms p90\n", "month of invoices, query until idle",
+                    idle.Quantile(0.5), idle.Quantile(0.9));
         std::printf("  %-44s %8.1f ms median %8.1f ms p90\n", "  of which the query (rows in the table)",
                     fetch.Quantile(0.5), fetch.Quantile(0.9));
         std::printf("  %-44s %8.1f ms median %8.1f ms p90\n", "  the query into data no view shows",

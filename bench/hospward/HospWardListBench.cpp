@@ -5,7 +5,7 @@
 // - "hosp_patient" opened: from making the list (OpenByOffice into the service's shared Patient)
 //   until it is shown and painted (target < 300 ms).
 // Each run starts with Patient closed, so each one fetches the ward's patients. The figure is the
-// median (and the 90th percentile) of the runs; the first opening, which fetches the schema, is
+// median (and the 90th percentile) of the runs; the first opening (the schemas came with the login) is
 // shown apart. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_hosp_ward_list [runs]
 #include "bench/support/ClientBenchApp.h"
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
 
         std::printf("  ward %s (40 beds): %d patients in the list\n", qPrintable(OzyUser->OfficeID()),
                     patients);
-        std::printf("  %-44s %8.1f ms\n", "first opening (schema fetched)", firstOpen);
+        std::printf("  %-44s %8.1f ms\n", "first opening (the login took the schemas)", firstOpen);
         std::printf("  %-44s %8.1f ms median %8.1f ms p90   (target < 300)\n",
                     "hosp_patient opened to first paint", open.Quantile(0.5), open.Quantile(0.9));
     } catch (const std::exception& e) {

@@ -7,7 +7,7 @@
 // - "费用统计" of the 3,000-line stay opened modally (query, chart, show) until it is painted and
 //   closed (target < 300 ms).
 // Each ward-list run starts with Patient closed, so each one fetches the ward's patients. The
-// figures are medians (and 90th percentiles); the first opening, which fetches the schema, is
+// figures are medians (and 90th percentiles); the first opening (the schemas came with the login) is
 // shown apart. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_hosp_ward_panels [runs]
 #include "bench/support/ClientBenchApp.h"
@@ -204,12 +204,12 @@ int main(int argc, char** argv)
 
         std::printf("  ward %s (40 beds): %d patients in the list\n", qPrintable(OzyUser->OfficeID()),
                     patients);
-        std::printf("  %-48s %8.1f ms\n", "first opening (schema fetched)", firstOpen);
+        std::printf("  %-48s %8.1f ms\n", "first opening (the login took the schemas)", firstOpen);
         std::printf("  %-48s %8.1f ms median %8.1f ms p90   (target < 400)\n",
                     "hosp_patient with both panels to first paint", open.Quantile(0.5), open.Quantile(0.9));
         std::printf("  stay %s: %d fee lines in %d statistic types\n", qPrintable(kLongStay), lines,
                     chart->ViewData()->RecordCount());
-        std::printf("  %-48s %8.1f ms\n", "first fee chart (schema fetched)", firstChart);
+        std::printf("  %-48s %8.1f ms\n", "first fee chart", firstChart);
         std::printf("  %-48s %8.1f ms median %8.1f ms p90   (target < 300)\n",
                     "fee chart opened modally, painted", chartOpen.Quantile(0.5), chartOpen.Quantile(0.9));
     } catch (const std::exception& e) {

@@ -20,6 +20,22 @@ da::TDASchema DataServices::Schema(const QString& service, const CallerInfo& cal
     return out;
 }
 
+std::vector<da::TDAServiceSchema> DataServices::Schemas(const QStringList& services,
+                                                        const CallerInfo& caller) const
+{
+    std::vector<da::TDAServiceSchema> out;
+    for (const QString& name : services) {
+        ServicePtr s;
+        {
+            QReadLocker lock(&m_lock);
+            s = m_services.value(name.toLower());
+        }
+        if (s)
+            out.push_back({s->Name, Schema(s->Name, caller)});
+    }
+    return out;
+}
+
 void DataServices::CheckRead(const QString& service, const QString& table, const CallerInfo& caller) const
 {
     const ServicePtr s = Find(service);

@@ -107,6 +107,18 @@ void DataServices::RegisterMethods(Dispatcher& dispatcher)
         dispatcher.Register(service, QStringLiteral("GetSchema"), [this, service, caller](CallContext& ctx) {
             ctx.SetResult(da::EncodeSchema(Schema(service, caller(ctx))), rtBinary);
         });
+        // Any service answers for the others too, so a client takes every schema it needs in
+        // one round trip after its login.
+        dispatcher.Register(
+            service, QStringLiteral("GetServiceSchemas"),
+            [this, caller](CallContext& ctx) {
+                QStringList names;
+                for (const QVariant& n : ctx.Param(QStringLiteral("aServiceNames")).toList())
+                    names << n.toString();
+                ctx.SetResult(da::EncodeSchemaSet(Schemas(names, caller(ctx))), rtBinary);
+            },
+            MethodOptions{
+                true, {InputDef{QStringLiteral("aServiceNames"), rtArray, QStringLiteral("StringArray")}}});
         dispatcher.Register(
             service, QStringLiteral("GetTableSchema"),
             [this, service, caller](CallContext& ctx) {

@@ -108,6 +108,9 @@ public:
     da::TDASchema Schema(const QString& service) const;
     // What the caller may see: the tables it may read and the commands it may run.
     da::TDASchema Schema(const QString& service, const CallerInfo& caller) const;
+    // The same for each named service the server has, in the order asked; unknown names are
+    // left out.
+    std::vector<da::TDAServiceSchema> Schemas(const QStringList& services, const CallerInfo& caller) const;
     // Raise EDataServiceError naming the table or command and the right the caller lacks.
     void CheckRead(const QString& service, const QString& table, const CallerInfo& caller) const;
     void CheckExecute(const QString& service, const QString& command, const CallerInfo& caller) const;

@@ -128,6 +128,20 @@ void TDataConnection::ForgetSchemas()
         service->ForgetSchema();
 }
 
+void TDataConnection::LoadSchemas()
+{
+    std::vector<da::TDARemoteDataAdapter*> adapters;
+    for (const auto& service : m_services)
+        if (auto* adapter = dynamic_cast<da::TDARemoteDataAdapter*>(service->DAAdapter()))
+            if (!adapter->SchemaLoaded() && adapter->CacheSchema)
+                adapters.push_back(adapter);
+    try {
+        da::TDARemoteDataAdapter::LoadSchemas(adapters);
+    } catch (const rtl::Exception&) {
+        // Not fatal: each service asks for its schema on first use and reports the error then.
+    }
+}
+
 TCustomDataService* TDataConnection::RegisterDataService(const QString& AServiceName)
 {
     return RegisterDataService(AServiceName, TCustomDataService::ClassOf<TCustomDataService>());

@@ -89,6 +89,10 @@ public:
     int DataServiceCount() const { return int(m_services.size()); }
     // ForgetSchema on every service: called when a user logs in.
     void ForgetSchemas();
+    // The schemas of every registered service not holding one, in one server call, so that
+    // no first opening of a table waits for its service's schema. A server that cannot answer
+    // leaves each service to fetch its own on first use.
+    void LoadSchemas();
 
     // How services make their adapters: by default a remote adapter on the service that copies
     // DataAdapter's settings; without one a service has no adapter.

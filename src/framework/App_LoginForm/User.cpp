@@ -112,9 +112,12 @@ bool TUser::InternalLogin(const QString& AUserID, const QString& APassword)
         AfterRelogin(lines);
         return true;
     }
-    // What this user may read and run differs from what the services showed before.
-    if (m_connection)
+    // What this user may read and run differs from what the services showed before; the new
+    // schemas come in one call now rather than one per service at first use.
+    if (m_connection) {
         m_connection->ForgetSchemas();
+        m_connection->LoadSchemas();
+    }
 
     SetName(lines.Values(QStringLiteral("UserName")));
     SetID(lines.Values(QStringLiteral("UserID")));

@@ -11,6 +11,8 @@
 
 #include "core/LoginServices.h"
 
+#include "platform/dataaccess/DADataTable.h"
+
 using namespace testsupport;
 using ozyserver::DatabaseKind;
 
@@ -86,6 +88,45 @@ TEST_P(UserOnServer, LogsInWithTheServersAnswer)
 
     user->Logout();
     EXPECT_THROW(WhoAmI(), remoting::EROSessionNotFound) << "logged out at the server too";
+}
+
+// A login takes every registered service's schema in one call: the first opening of a table
+// asks the server for none, and logging in as another user brings that user's schemas.
+TEST_P(UserOnServer, ALoginLoadsTheSchemasAndTheNextLoginRefreshesThem)
+{
+    const QString clinic = QStringLiteral("OzyService_Clinic");
+    const QString system = QStringLiteral("OzyService_System");
+    connection->RegisterDataService(system);
+    connection->RegisterDataService(clinic);
+    auto adapter = [&](const QString& name) {
+        return dynamic_cast<da::TDARemoteDataAdapter*>(connection->GetDataService(name)->DAAdapter());
+    };
+    const QString registration = QStringLiteral("Clin_Reg_Help"); // read with 4010 only
+    struct Case
+    {
+        QString User;
+        bool SeesRegistration;
+    };
+    for (const Case& c : {Case{DemoUser, true}, Case{QStringLiteral("mz01"), false}, Case{DemoUser, true}}) {
+        SCOPED_TRACE(c.User.toStdString());
+        ASSERT_TRUE(user->DoLogin(c.User, DemoPassword));
+        for (const QString& name : {system, clinic}) {
+            ASSERT_TRUE(adapter(name)->SchemaLoaded()) << name.toStdString();
+            EXPECT_EQ(adapter(name)->SchemaFetchCount(), 0) << name.toStdString();
+        }
+        EXPECT_EQ(adapter(clinic)->Schema().FindTable(registration) != nullptr, c.SeesRegistration);
+
+        da::TDADataTable types;
+        types.SetLogicalName(QStringLiteral("Clin_RegType"));
+        types.SetDataAdapter(adapter(clinic));
+        adapter(clinic)->Fill(types);
+        EXPECT_GT(types.FieldCount(), 0);
+        EXPECT_GT(types.RecordCount(), 0);
+        connection->GetDataService(system)->BeginCommand(QStringLiteral("Pro_SYS_GetServerTime"));
+        connection->GetDataService(system)->EndCommand();
+        EXPECT_EQ(adapter(clinic)->SchemaFetchCount(), 0) << "the first opening asked for no schema";
+        EXPECT_EQ(adapter(system)->SchemaFetchCount(), 0) << "nor did the first command";
+    }
 }
 
 TEST_P(UserOnServer, AWrongPasswordIsRefused)

@@ -321,6 +321,41 @@ TEST_F(View, AColumnTakesItsPlaceFieldEditingAndSortFromItsView)
     EXPECT_EQ(Names(), (QStringList{"张三", "李四", "王五", "赵六", "钱七"}));
 }
 
+// The content width shapes only the texts that may be widest; whatever their characters, the
+// widest text of many rows still fits, wherever it is.
+TEST_F(View, ContentWidthFitsTheWidestOfManyRows)
+{
+    const QString wide = QStringLiteral("宽宽宽宽宽宽宽宽宽"); // fewer characters, more pixels
+    const QString narrow = QStringLiteral("iiiiiiiiiiiiiiiiiiii");
+    const QString capitals = QStringLiteral("WWWWWWWWWWWW");
+    const QFontMetrics metrics(Site()->font());
+    ASSERT_GT(metrics.horizontalAdvance(wide), metrics.horizontalAdvance(narrow));
+    struct Case
+    {
+        const char* what;
+        int at; // the row of the one widest text among 3,000
+        QString text;
+    };
+    for (const Case& c : {Case{"first row", 0, wide}, Case{"middle", 1500, wide},
+                          Case{"last row", 2999, wide}, Case{"capitals", 700, capitals}}) {
+        SCOPED_TRACE(c.what);
+        table.DisableControls(); // one reset for the view, not one per row
+        table.Close();
+        table.Open();
+        for (int row = 0; row < 3000; ++row) {
+            table.Append();
+            table.Fields(0)->SetAsString(row == c.at ? c.text : row % 2 ? narrow : QString::number(row));
+            table.Post();
+        }
+        table.EnableControls();
+        ASSERT_EQ(Site()->model()->rowCount(), 3000);
+        const int width = view->ContentWidth(view->Columns(0));
+        EXPECT_GE(width, metrics.horizontalAdvance(c.text) + 4);
+        EXPECT_GE(width, metrics.horizontalAdvance(narrow) + 4);
+        EXPECT_LT(width, metrics.horizontalAdvance(c.text) + 40) << "no wider than the widest needs";
+    }
+}
+
 TEST_F(View, BestFitLooksAtTheGivenNumberOfRecords)
 {
     table.SetRecNo(3);

@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 
 #include <cstring>
+#include <memory>
 
 namespace dataservicetest {
 
@@ -194,6 +195,43 @@ TEST_P(DataServiceTest, SchemaOnceAndFieldsWithTheirProperties)
     EXPECT_EQ(m_adapter.SchemaFetchCount(), 1);
 }
 
+// The schemas of several services in one call: each as GetSchema shows it to that caller,
+// unknown services left out.
+TEST_P(DataServiceTest, ServiceSchemasInOneCallAreWhatGetSchemaShowsTheCaller)
+{
+    AddUsers();
+    const QString clinic = QStringLiteral("OzyService_Clinic");
+    std::size_t adminClinicTables = 0;
+    for (const QString& user : {DemoUser, QStringLiteral("N001")}) {
+        SCOPED_TRACE(user.toStdString());
+        const bool admin = user == DemoUser;
+        ASSERT_TRUE(HasOkLine(m_client->Login(user, admin ? DemoPassword : QStringLiteral("pw-") + user)));
+        std::vector<std::unique_ptr<remoting::TRORemoteService>> services;
+        std::vector<std::unique_ptr<TDARemoteDataAdapter>> batched;
+        for (const QString& name : {System, clinic, QStringLiteral("OzyService_NoSuch"), clinic.toLower()}) {
+            services.push_back(std::make_unique<remoting::TRORemoteService>(m_service));
+            services.back()->ServiceName = name;
+            batched.push_back(std::make_unique<TDARemoteDataAdapter>(services.back().get()));
+        }
+        TDARemoteDataAdapter::LoadSchemas(
+            {batched[0].get(), batched[1].get(), batched[2].get(), batched[3].get()});
+        EXPECT_FALSE(batched[2]->SchemaLoaded()) << "an unknown service is left out";
+        for (std::size_t i : {0u, 1u, 3u}) {
+            ASSERT_TRUE(batched[i]->SchemaLoaded()) << i;
+            TDARemoteDataAdapter single(services[i].get());
+            EXPECT_EQ(EncodeSchema(batched[i]->Schema()), EncodeSchema(single.Schema())) << i;
+            EXPECT_EQ(batched[i]->SchemaFetchCount(), 0);
+            EXPECT_EQ(single.SchemaFetchCount(), 1);
+        }
+        const std::size_t tables = batched[1]->Schema().Tables.size();
+        if (admin)
+            adminClinicTables = tables;
+        else
+            EXPECT_LT(tables, adminClinicTables) << "the nurse sees fewer clinic tables";
+        EXPECT_TRUE(batched[0]->Schema().FindTable(QStringLiteral("Test_Item")));
+    }
+}
+
 TEST_P(DataServiceTest, ServerSideWhereInBothForms)
 {
     LoginAdmin();
@@ -307,6 +345,7 @@ TEST_P(DataServiceTest, EveryScriptChangeIsLoggedWithItsAuthor)
 TEST_P(DataServiceTest, EveryMethodNeedsALogin)
 {
     EXPECT_THROW(m_adapter.Schema(), remoting::EROException);
+    EXPECT_THROW(TDARemoteDataAdapter::LoadSchemas({&m_adapter}), remoting::EROException);
     TDADataParameterArray outs;
     EXPECT_THROW(m_adapter.ExecuteCommand(QStringLiteral("Pro_Demo_Calc"), {}, outs), remoting::EROException);
     EXPECT_FALSE(m_adapter.SchemaLoaded());

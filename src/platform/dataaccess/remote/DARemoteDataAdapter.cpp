@@ -6,6 +6,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace da {
 
 using namespace remoting;
@@ -44,6 +46,7 @@ QByteArray ResultBytes(const Reply& reply, const QString& method)
 void TDARemoteDataAdapter::Assign(const TDARemoteDataAdapter& source)
 {
     GetSchemaCall = source.GetSchemaCall;
+    GetServiceSchemasCall = source.GetServiceSchemasCall;
     GetDataCall = source.GetDataCall;
     UpdateDataCall = source.UpdateDataCall;
     ExecuteCommandCall = source.ExecuteCommandCall;
@@ -67,6 +70,33 @@ const TDASchema& TDARemoteDataAdapter::Schema()
     ++m_schemaFetches;
     m_schema = DecodeSchema(ResultBytes(reply, GetSchemaCall), Limits);
     return *m_schema;
+}
+
+void TDARemoteDataAdapter::LoadSchemas(const std::vector<TDARemoteDataAdapter*>& adapters)
+{
+    if (adapters.empty())
+        return;
+    // Two service objects may share a name: one entry asked, both given its schema.
+    QStringList names;
+    for (const TDARemoteDataAdapter* a : adapters) {
+        const QString name = a->Service().ServiceName;
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    }
+    TDARemoteDataAdapter& first = *adapters.front();
+    const Reply reply = first.Service().Call(
+        first.GetServiceSchemasCall,
+        {MakeParam(QStringLiteral("aServiceNames"), rtArray, names, QStringLiteral("StringArray"))});
+    const std::vector<TDAServiceSchema> schemas =
+        DecodeSchemaSet(ResultBytes(reply, first.GetServiceSchemasCall), first.Limits);
+    for (TDARemoteDataAdapter* a : adapters) {
+        const QString name = a->Service().ServiceName;
+        const auto found = std::find_if(schemas.begin(), schemas.end(), [&](const TDAServiceSchema& s) {
+            return s.Service.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (found != schemas.end())
+            a->m_schema = found->Schema;
+    }
 }
 
 void TDARemoteDataAdapter::FillSchema(TDADataTable& table)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace remoting {
 class TRORemoteService;
@@ -28,6 +29,7 @@ public:
 
     // Settings that Assign copies.
     QString GetSchemaCall = QStringLiteral("GetSchema");
+    QString GetServiceSchemasCall = QStringLiteral("GetServiceSchemas");
     QString GetDataCall = QStringLiteral("GetData");
     QString UpdateDataCall = QStringLiteral("UpdateData");
     QString ExecuteCommandCall = QStringLiteral("ExecuteCommandEx");
@@ -40,8 +42,12 @@ public:
     const TDASchema& Schema() override;
     void ClearSchema() override { m_schema.reset(); }
     bool SchemaLoaded() const { return m_schema.has_value(); }
-    // How many times the schema was fetched from the server.
+    // How many times this adapter fetched its schema from the server (LoadSchemas not counted).
     int SchemaFetchCount() const { return m_schemaFetches; }
+    // Asks the first adapter's service for the schemas of all the adapters' services in one
+    // call and gives each adapter its own. An adapter whose service the answer leaves out
+    // fetches its schema on first use, as before. Raises what the call raises.
+    static void LoadSchemas(const std::vector<TDARemoteDataAdapter*>& adapters);
 
     void FillSchema(TDADataTable& table) override;
     void Fill(TDADataTable& table) override;

@@ -24,6 +24,7 @@ namespace {
 
 constexpr quint8 kVersion = 1;
 constexpr char kSchemaMagic[] = "OZSC";
+constexpr char kSchemaSetMagic[] = "OZSS";
 constexpr char kRequestMagic[] = "OZRQ";
 constexpr char kRowsMagic[] = "OZRS";
 constexpr char kDeltaMagic[] = "OZDL";
@@ -319,6 +320,41 @@ TDASchema DecodeSchema(const QByteArray& bytes, const TDAWireLimits& limits)
     }
     r.End();
     return schema;
+}
+
+QByteArray EncodeSchemaSet(const std::vector<TDAServiceSchema>& schemas)
+{
+    Writer w;
+    w.Header(kSchemaSetMagic);
+    w.Count(qsizetype(schemas.size()));
+    for (const TDAServiceSchema& s : schemas) {
+        w.Str(s.Service);
+        const QByteArray schema = EncodeSchema(s.Schema);
+        w.Count(schema.size());
+        w.out.append(schema);
+    }
+    return w.out;
+}
+
+std::vector<TDAServiceSchema> DecodeSchemaSet(const QByteArray& bytes, const TDAWireLimits& limits)
+{
+    Reader r(bytes, limits);
+    r.Header(kSchemaSetMagic, "schema set");
+    const int count = r.Count(limits.MaxItems, 8);
+    std::vector<TDAServiceSchema> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        TDAServiceSchema s;
+        s.Service = r.Str();
+        const quint32 length = r.U32();
+        if (qint64(length) > r.Left())
+            Fail(QStringLiteral("a schema of %1 bytes is more than the stream holds").arg(length));
+        const char* at = r.Take(qsizetype(length));
+        s.Schema = DecodeSchema(QByteArray::fromRawData(at, qsizetype(length)), limits);
+        out.push_back(std::move(s));
+    }
+    r.End();
+    return out;
 }
 
 // ------------------------------------------------------------------------- requests

@@ -35,6 +35,15 @@ struct TDAWireLimits
 QByteArray EncodeSchema(const TDASchema& schema);
 TDASchema DecodeSchema(const QByteArray& bytes, const TDAWireLimits& limits = {});
 
+// ---- the schemas of several services in one answer
+struct TDAServiceSchema
+{
+    QString Service;
+    TDASchema Schema;
+};
+QByteArray EncodeSchemaSet(const std::vector<TDAServiceSchema>& schemas);
+std::vector<TDAServiceSchema> DecodeSchemaSet(const QByteArray& bytes, const TDAWireLimits& limits = {});
+
 // ---- GetData requests
 struct TDATableRequest
 {

@@ -12,6 +12,7 @@
 #include "platform/widgets/tableview/GridTableSite.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -20,6 +21,50 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <queue>
+#include <vector>
+
+namespace {
+
+// A text's width as the sum of its characters' advances: within a pixel or two of the shaped
+// width (kerning aside) at a small part of its cost, so that a column of many thousand rows
+// shapes only the few texts that may be its widest.
+class TCharWidthSum
+{
+public:
+    explicit TCharWidthSum(const QFontMetrics& metrics) : m_metrics(metrics) { m_ascii.fill(-1); }
+
+    int operator()(const QString& text)
+    {
+        int width = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < m_ascii.size()) {
+                int& w = m_ascii[u];
+                if (w < 0)
+                    w = m_metrics.horizontalAdvance(c);
+                width += w;
+                continue;
+            }
+            auto it = m_other.constFind(u);
+            if (it == m_other.cend())
+                it = m_other.insert(u, m_metrics.horizontalAdvance(c));
+            width += *it;
+        }
+        return width;
+    }
+
+private:
+    const QFontMetrics& m_metrics;
+    std::array<int, 128> m_ascii;
+    QHash<char16_t, int> m_other;
+};
+
+// Texts shaped per column: the widest by the sum of their characters.
+constexpr std::size_t kShapedTexts = 24;
+
+} // namespace
 
 TcxGridDBTableView::TcxGridDBTableView(QWidget* parent) : TcxGridDBTableView(parent, nullptr) {}
 
@@ -744,17 +789,32 @@ int TcxGridDBTableView::ContentWidth(const TcxGridColumn* column, bool* valueTex
     if (m_optionsView.ShowEditButtons != gsebNever && column->Properties() &&
         TcxEditDelegate::HasEditButton(column->Properties()->Kind()))
         buttonWidth = 18;
+    // The widest texts by their characters' sum, the narrowest of them on top; only they are
+    // shaped. No text is given less room than that sum.
+    using TSized = std::pair<int, QString>;
+    auto wider = [](const TSized& a, const TSized& b) { return a.first > b.first; };
+    std::priority_queue<TSized, std::vector<TSized>, decltype(wider)> widest(wider);
+    TCharWidthSum sum(cellMetrics);
     int width = 0;
     const int rows = m_tableModel->rowCount();
     for (int row = 0; row < rows; ++row) {
-        const QString text = m_painter->CellText(m_tableModel->index(row, modelColumn));
+        QString text = m_painter->CellText(m_tableModel->index(row, modelColumn));
         if (text.isEmpty())
             continue;
-        width = std::max(width, cellMetrics.horizontalAdvance(text) + cellMargin + buttonWidth);
         anyText = true;
         if (valueTexts && allValues)
             allValues = valueLike.match(text).hasMatch();
+        const int estimate = sum(text);
+        if (widest.size() == kShapedTexts && estimate <= widest.top().first)
+            continue;
+        width = std::max(width, estimate + cellMargin + buttonWidth);
+        widest.emplace(estimate, std::move(text));
+        if (widest.size() > kShapedTexts)
+            widest.pop();
     }
+    for (; !widest.empty(); widest.pop())
+        width =
+            std::max(width, cellMetrics.horizontalAdvance(widest.top().second) + cellMargin + buttonWidth);
     if (valueTexts)
         *valueTexts = anyText && allValues;
     const TcxGridDataSummary& summary = m_dataController->Summary();

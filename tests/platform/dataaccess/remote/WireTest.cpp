@@ -100,6 +100,33 @@ TEST(WireSchema, RoundTripKeepsEveryProperty)
     ExpectEveryTruncationRefused(EncodeSchema(in), [](const QByteArray& b) { return DecodeSchema(b); });
 }
 
+TEST(WireSchema, SchemaSetKeepsEachServiceAndRefusesLengthsThatLie)
+{
+    const std::vector<TDAServiceSchema> in{{QStringLiteral("OzyService_System"), SampleSchema()},
+                                           {QStringLiteral("OzyService_Clinic"), TDASchema()}};
+    const QByteArray bytes = EncodeSchemaSet(in);
+    const auto out = DecodeSchemaSet(bytes);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].Service, QStringLiteral("OzyService_System"));
+    ASSERT_EQ(out[0].Schema.Tables.size(), 1u);
+    EXPECT_EQ(out[0].Schema.Tables[0].Fields.size(), 4u);
+    EXPECT_EQ(out[0].Schema.Commands.size(), 1u);
+    EXPECT_EQ(out[1].Service, QStringLiteral("OzyService_Clinic"));
+    EXPECT_TRUE(out[1].Schema.Tables.empty());
+    EXPECT_TRUE(DecodeSchemaSet(EncodeSchemaSet({})).empty());
+    ExpectEveryTruncationRefused(bytes, [](const QByteArray& b) { return DecodeSchemaSet(b); });
+
+    // The first schema's length sits after the magic, the version, the count and the name.
+    const qsizetype at = 4 + 1 + 4 + 4 + QByteArrayView("OzyService_System").size();
+    const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + at);
+    for (const quint32 lie : {length - 1, length + 1, 0xffffffffu}) {
+        QByteArray b = bytes;
+        qToLittleEndian(lie, b.data() + at);
+        EXPECT_THROW(DecodeSchemaSet(b), EDAWireError) << "a schema length of " << lie;
+    }
+    EXPECT_THROW(DecodeSchemaSet(EncodeSchema(SampleSchema())), EDAWireError) << "a lone schema";
+}
+
 TEST(WireRequests, WhereTreeTextAndParamsSurvive)
 {
     TDATableRequest tree;
