@@ -2,7 +2,7 @@
 
 using rtl::TJson;
 
-namespace {
+namespace gybfaults {
 
 const char* const kZhangWei = "42010000000000000011";
 
@@ -178,4 +178,4 @@ TEST_F(GYBPlatformFaultsTest, InputThatIsNotJsonIsRefused)
     EXPECT_EQ(mismatch[QStringLiteral("infcode")].Text(), QStringLiteral("-1"));
 }
 
-} // namespace
+} // namespace gybfaults

@@ -6,7 +6,7 @@
 
 using rtl::TJson;
 
-namespace {
+namespace gybplatform {
 
 const char* const kZhangWei = "42010000000000000011"; // two insurance rows, 1200.00 on the 310 account
 const char* const kTaoTao = "42010000000000000018";   // the insured inpatient
@@ -416,9 +416,9 @@ TEST(GYBSimulatorInstallTest, TheConfigurationSwitchRegistersTheControl)
     os::SetAutomationRegistry(nullptr);
 }
 
-} // namespace
+} // namespace gybplatform
 
-namespace {
+namespace gybplatform {
 
 TEST_F(GYBPlatformTest, CatalogueQueryAndUploadTransactionsAnswerWithTheirNodes)
 {
@@ -500,4 +500,4 @@ TEST_F(GYBPlatformTest, ASettlementListIsUploadedOncePerSettlement)
               mdtrt);
 }
 
-} // namespace
+} // namespace gybplatform
