@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cmath>
+
 using dbedit::SameValue;
 using rtl::Variant;
 
@@ -326,8 +328,21 @@ QString TcxCustomEdit::EditTextOf(const Variant& value) const
                     break;
                 ++decimals;
             }
-            const QString text = QString::number(rtl::VarToFloat(value), 'f', decimals);
-            return text == QString::number(-0.0, 'f', decimals) ? QString::number(0.0, 'f', decimals) : text;
+            if (decimals > 4)
+                return QString::number(rtl::VarToFloat(value), 'f', decimals);
+            // Rounded half away from zero on the ten-thousandths money is kept in, as the
+            // display text rounds: 44.6085 is 44.609 at three decimals, not the double's 44.608.
+            const qint64 units = std::llround(rtl::VarToFloat(value) * 10000.0);
+            qint64 step = 1;
+            for (int i = decimals; i < 4; ++i)
+                step *= 10;
+            const qint64 rounded = (units >= 0 ? units + step / 2 : units - step / 2) / step;
+            QString text = QString::number(std::abs(rounded));
+            if (decimals > 0) {
+                text = text.rightJustified(decimals + 1, QLatin1Char('0'));
+                text.insert(text.size() - decimals, QLatin1Char('.'));
+            }
+            return rounded < 0 ? QLatin1Char('-') + text : text;
         }
         // The plain number: no thousands separators, no trailing zeros.
         QString text = QString::number(rtl::VarToFloat(value), 'f', 10);
