@@ -437,30 +437,39 @@ TEST(AgeTest, BirthDateIsTodayLessTheAgeInJulianYearsRoundedToDays)
         EXPECT_EQ(BirthDateFromAge(c.age, today), today.addDays(-c.daysBack)) << c.age;
 }
 
+// A birthday field wrapped with the age pop-up, "today" fixed.
 class AgeDialogTest : public DialogFixture
 {
+protected:
+    da::TDADataTable table;
+    da::TDADataSource source{nullptr, &table};
+    TPopupEditorWrapper wrapper;
+    TcxDBTextEdit edit;
+    TPopupEditorWrapInfo* info = nullptr;
+    TAgeIMEDialog* dialog = nullptr;
+    const QDate today{2026, 12, 15};
+
+    void WrapBirthday()
+    {
+        table.AddField(QStringLiteral("Birthday"), TDADataType::datDateTime);
+        table.Open();
+        table.Append();
+        table.Post();
+        table.FieldByName("Birthday")->CustomAttributes().SetLines({QStringLiteral("PopupEditor=AgeIME")});
+        info = wrapper.WrapDataControl(&edit, edit.Properties(), table.FieldByName("Birthday"), &source);
+        ASSERT_TRUE(info && info->Wrapped());
+        dialog = dynamic_cast<TAgeIMEDialog*>(info->PopupEditor());
+        ASSERT_NE(dialog, nullptr);
+        const QDate fixedToday = today;
+        dialog->SetTodaySource([fixedToday] { return fixedToday; });
+    }
 };
 
 TEST_F(AgeDialogTest, ChosenAgeWritesTheBirthDateIntoTheFirstReceiver)
 {
-    da::TDADataTable table;
-    da::TDADataSource source(nullptr, &table);
-    table.AddField(QStringLiteral("Birthday"), TDADataType::datDateTime);
-    table.Open();
-    table.Append();
-    table.Post();
-    table.FieldByName("Birthday")->CustomAttributes().SetLines({QStringLiteral("PopupEditor=AgeIME")});
+    ASSERT_NO_FATAL_FAILURE(WrapBirthday());
 
-    TPopupEditorWrapper wrapper;
-    TcxDBTextEdit edit;
-    auto* info = wrapper.WrapDataControl(&edit, edit.Properties(), table.FieldByName("Birthday"), &source);
-    ASSERT_TRUE(info && info->Wrapped());
-    auto* dialog = dynamic_cast<TAgeIMEDialog*>(info->PopupEditor());
-    ASSERT_NE(dialog, nullptr);
-    const QDate today(2026, 12, 15);
-    dialog->SetTodaySource([today] { return today; });
-
-    RunAnswered([dialog](QWidget*) {
+    RunAnswered([this](QWidget*) {
         dialog->SpinEdit()->setValue(40);
         dialog->DialogOKClick();
     });
@@ -469,7 +478,7 @@ TEST_F(AgeDialogTest, ChosenAgeWritesTheBirthDateIntoTheFirstReceiver)
 
     // Cancel leaves the record alone.
     table.Post();
-    RunAnswered([dialog](QWidget*) {
+    RunAnswered([this](QWidget*) {
         dialog->SpinEdit()->setValue(3);
         dialog->DialogCancelClick();
     });
@@ -479,22 +488,7 @@ TEST_F(AgeDialogTest, ChosenAgeWritesTheBirthDateIntoTheFirstReceiver)
 
 TEST_F(AgeDialogTest, DigitsTypedFastAfterTheOpeningOneAllGoIntoTheAge)
 {
-    da::TDADataTable table;
-    da::TDADataSource source(nullptr, &table);
-    table.AddField(QStringLiteral("Birthday"), TDADataType::datDateTime);
-    table.Open();
-    table.Append();
-    table.Post();
-    table.FieldByName("Birthday")->CustomAttributes().SetLines({QStringLiteral("PopupEditor=AgeIME")});
-
-    TPopupEditorWrapper wrapper;
-    TcxDBTextEdit edit;
-    auto* info = wrapper.WrapDataControl(&edit, edit.Properties(), table.FieldByName("Birthday"), &source);
-    ASSERT_TRUE(info && info->Wrapped());
-    auto* dialog = dynamic_cast<TAgeIMEDialog*>(info->PopupEditor());
-    ASSERT_NE(dialog, nullptr);
-    const QDate today(2026, 12, 15);
-    dialog->SetTodaySource([today] { return today; });
+    ASSERT_NO_FATAL_FAILURE(WrapBirthday());
     edit.show();
     QApplication::setActiveWindow(&edit);
     edit.InnerControl()->setFocus();
