@@ -110,17 +110,24 @@ QString LoginOutcome(const QString& url)
     }
 }
 
+// A server on a free port with the demo user, its database in `dir`.
+ozyserver::ServerSettings DemoServerIn(const QTemporaryDir& dir)
+{
+    ozyserver::ServerSettings s;
+    s.Port = 0;
+    s.DemoUser = User;
+    s.DemoPassword = Password;
+    s.Database.File = dir.filePath(QStringLiteral("ozy.db"));
+    return s;
+}
+
 } // namespace
 
 TEST(LoginRush, LoginsBeyondTheQueueAreAnsweredBusyAndOtherCallsAreServed)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ozyserver::ServerSettings s;
-    s.Port = 0;
-    s.DemoUser = User;
-    s.DemoPassword = Password;
-    s.Database.File = dir.filePath(QStringLiteral("ozy.db"));
+    ozyserver::ServerSettings s = DemoServerIn(dir);
     s.Transport.Workers = 2;
     s.Transport.LoginWorkers = 2;
     s.Transport.QueueWaitSeconds = 1;
@@ -214,11 +221,7 @@ TEST(LoginRush, LoginThatNoLoginThreadTakesUpInTimeIsAnsweredBusy)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ozyserver::ServerSettings s;
-    s.Port = 0;
-    s.DemoUser = User;
-    s.DemoPassword = Password;
-    s.Database.File = dir.filePath(QStringLiteral("ozy.db"));
+    ozyserver::ServerSettings s = DemoServerIn(dir);
     s.Transport.LoginWorkers = 1;
     s.Transport.QueueWaitSeconds = 1;
     s.Login.HashSlots = 1;
@@ -257,11 +260,7 @@ TEST(LoginRush, WorkstationsQueuedWithinTheHashWaitAreServedNotRefused)
     constexpr int Logins = 5;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ozyserver::ServerSettings s;
-    s.Port = 0;
-    s.DemoUser = User;
-    s.DemoPassword = Password;
-    s.Database.File = dir.filePath(QStringLiteral("ozy.db"));
+    ozyserver::ServerSettings s = DemoServerIn(dir);
     s.Transport.QueueWaitSeconds = 1;
     s.Login.HashSlots = 2;
     // A wave of 200 logins takes 1.5 s at two hashes of 15 ms at once.
