@@ -31,11 +31,6 @@ const QString kBulkDownload = QStringLiteral("1312a");
 
 TGYBCore* g_core = nullptr;
 
-QString CallError(const QString& AInfNo, const QString& AMessage)
-{
-    return QStringLiteral("医保平台调用出错|交易编号=") + AInfNo + QStringLiteral("|消息:") + AMessage;
-}
-
 // The module's service object once the organizer made it; before that the connection's.
 TCustomDataService* GYBDataService()
 {
@@ -59,14 +54,6 @@ QString UserName()
 rtl::Variant SysParam(const QString& AName, const rtl::Variant& ADefault)
 {
     return OzySysService ? OzySysService->GetSysParam(AName, ADefault) : ADefault;
-}
-
-// A workstation's settings file overrides the hospital-wide parameter.
-QString Setting(const QString& AKey)
-{
-    const QString hospital = rtl::VarToStr(SysParam(AKey, QString()));
-    rtl::TIniFile* ini = AppCore ? AppCore->IniFile() : nullptr;
-    return ini ? ini->ReadString(QStringLiteral("GYB"), AKey, hospital) : hospital;
 }
 
 void AppLog(const QString& AText)
@@ -282,6 +269,19 @@ TGYBCore::~TGYBCore()
         g_core = nullptr;
 }
 
+QString TGYBCore::CallErrorText(const QString& InfNo, const QString& AMessage)
+{
+    return QStringLiteral("医保平台调用出错|交易编号=") + InfNo + QStringLiteral("|消息:") + AMessage;
+}
+
+// A workstation's settings file overrides the hospital-wide parameter.
+QString TGYBCore::Setting(const QString& AKey)
+{
+    const QString hospital = rtl::VarToStr(SysParam(AKey, QString()));
+    rtl::TIniFile* ini = AppCore ? AppCore->IniFile() : nullptr;
+    return ini ? ini->ReadString(QStringLiteral("GYB"), AKey, hospital) : hospital;
+}
+
 bool TGYBCore::PickRow(TCustomData* AData, const QString& ACaption)
 {
     return OnPickRow ? OnPickRow(AData, ACaption) : false;
@@ -408,7 +408,7 @@ bool TGYBCore::Execute(const QString& InfNo, TGYBParam* AInput, int AMode, TGYBP
     TGYBRoot outRoot(nullptr, QStringLiteral("GYB_OutParam"));
     outRoot.OpenByMsgid(root->Msgid());
     ReadResult(InfNo, reply, &outRoot, AOutput, AMode);
-    return outRoot.AsString(QStringLiteral("infcode")) == QLatin1String("0");
+    return m_lastInfcode == QLatin1String("0");
 }
 
 bool TGYBCore::ExecuteData(const QString& InfNo, TGYBData* AInput, int AMode, TGYBData* AOutput)
@@ -450,6 +450,9 @@ std::unique_ptr<TGYBRoot> TGYBCore::CreateInParam(const QString& InfNo, const QS
     service->SetCommandParam(QStringLiteral("GYBID"), InfNo);
     service->EndCommand();
     const QString msgid = rtl::VarToStr(service->GetCommandOutputParam(QStringLiteral("msgid")));
+    m_lastMsgid = msgid;
+    m_lastInfcode.clear();
+    m_lastErrMsg.clear();
     auto root = std::make_unique<TGYBRoot>(nullptr, QStringLiteral("GYB_InParam"));
     root->OpenByMsgid(msgid);
     root->SetAsString(QStringLiteral("sign_no"), m_signNo);
@@ -496,7 +499,8 @@ QString TGYBCore::CallWithRetry(const QString& InfNo, const QString& AInput, int
     }
     if (AMode != gmOnce && reply.isEmpty())
         throw EGYBNoReply(
-            CallError(InfNo, QStringLiteral("医保平台无返回值，可能原因医保专网连接超时，请稍后重试!")),
+            TGYBCore::CallErrorText(
+                InfNo, QStringLiteral("医保平台无返回值，可能原因医保专网连接超时，请稍后重试!")),
             InfNo, AMsgid);
     return reply;
 }
@@ -573,10 +577,12 @@ void TGYBCore::ReadEnvelope(const QString& InfNo, const rtl::TJson& AReply, TGYB
             f->SetAsString(v->Text());
     }
     AOutRoot->Table()->Post();
+    m_lastInfcode = AOutRoot->AsString(QStringLiteral("infcode"));
+    m_lastErrMsg = AOutRoot->AsString(QStringLiteral("err_msg"));
     bool isNumber = false;
-    const int code = AOutRoot->AsString(QStringLiteral("infcode")).trimmed().toInt(&isNumber);
+    const int code = m_lastInfcode.trimmed().toInt(&isNumber);
     if (isNumber && code < 0)
-        throw rtl::Exception(CallError(InfNo, AOutRoot->AsString(QStringLiteral("err_msg"))));
+        throw rtl::Exception(TGYBCore::CallErrorText(InfNo, AOutRoot->AsString(QStringLiteral("err_msg"))));
 }
 
 void TGYBCore::ReadResult(const QString& InfNo, const QString& AReply, TGYBRoot* AOutRoot, TGYBParam* AOutput,
@@ -589,7 +595,7 @@ void TGYBCore::ReadResult(const QString& InfNo, const QString& AReply, TGYBRoot*
     const rtl::TJson& output = reply[QStringLiteral("output")];
     if (!output.IsObject()) {
         // A refusal carries no output; a success without one cannot be read.
-        if (AOutRoot->AsString(QStringLiteral("infcode")) == QLatin1String("0"))
+        if (m_lastInfcode == QLatin1String("0"))
             throw rtl::Exception(QStringLiteral("医保平台返回缺少output|交易编号=") + InfNo);
         return;
     }
@@ -671,7 +677,7 @@ bool TGYBCore::ExecuteXml(const QString& InfNo, TGYBData* AInput, TGYBData* AOut
     outRoot.OpenByMsgid(root->Msgid());
     const rtl::TJson parsed = rtl::TJson::Parse(reply.toUtf8());
     ReadEnvelope(InfNo, parsed, &outRoot);
-    const bool success = outRoot.AsString(QStringLiteral("infcode")) == QLatin1String("0");
+    const bool success = m_lastInfcode == QLatin1String("0");
     const rtl::TJson& output = parsed[QStringLiteral("output")];
     const QString outputText = output.IsObject() ? output.ToString() : output.Text();
     Trace(QStringLiteral("医保平台输出|交易编号=") + InfNo + QStringLiteral("|output=") + outputText);

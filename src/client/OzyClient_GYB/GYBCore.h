@@ -174,6 +174,16 @@ public:
     std::function<bool(TCustomData* AData, const QString& ACaption)> OnPickRow;
     bool PickRow(TCustomData* AData, const QString& ACaption);
 
+    // The last transaction's msgid and its reply's infcode and err_msg ("" before a reply came),
+    // for callers that turn a refusal into an error.
+    QString LastMsgid() const { return m_lastMsgid; }
+    QString LastInfcode() const { return m_lastInfcode; }
+    QString LastErrMsg() const { return m_lastErrMsg; }
+    // "医保平台调用出错|交易编号=<InfNo>|消息:<AMessage>", the text of every call error.
+    static QString CallErrorText(const QString& InfNo, const QString& AMessage);
+    // A setting read afresh: the settings file's section "GYB" over the system parameter.
+    static QString Setting(const QString& AKey);
+
     // Configuration: the control, the workstation, the settings and the current sign number.
     // Raises when the control cannot be made; Configured then stays false.
     void LoadConfig();
@@ -271,6 +281,9 @@ private:
     QString m_gybUnitName;
     QString m_key;
     int m_retries = 0;
+    QString m_lastMsgid;
+    QString m_lastInfcode;
+    QString m_lastErrMsg;
 };
 
 // The engine, made (without owner) on first use.
