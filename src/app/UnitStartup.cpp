@@ -4,6 +4,7 @@
 #include "client/OzyClient_Classes/views/OzyClientViews.h"
 #include "client/OzyClient_Clinic/OzyClient_Clinic.h"
 #include "client/OzyClient_Clinic/views/ClinicUnitViews.h"
+#include "client/OzyClient_GYB/GYBCore.h"
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
 #include "client/OzyClient_Hosp/views/HospUnitViews.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
@@ -67,7 +68,7 @@ const TUnitStartup kUnits[] = {
     {"OzyClient_Hosp", InitializeOzyClient_Hosp, FinalizeOzyClient_Hosp}, // HospUnit: HospFeeHandlers, hooks
     // The unit's widget half: server-rendered printing for the inpatient print routines.
     {"OzyClient_Hosp_Views", InitializeOzyClient_Hosp_Views, FinalizeOzyClient_Hosp_Views},
-    {"OzyClient_GYB", nullptr, nullptr}, // not built yet: GYBCore
+    {"OzyClient_GYB", InitializeOzyClient_GYB, FinalizeOzyClient_GYB}, // GYBCore, the insurance engine
     {"OzyClient_Organizer", InitializeOzyClient_Organizer, FinalizeOzyClient_Organizer}, // ClientOrganizer
     {"OzyClient_Plugin_Drug", nullptr, nullptr},              // not built yet: prescription review
     {"OzyClient_Plugin_Voice", nullptr, nullptr},             // not built yet: voice terminal

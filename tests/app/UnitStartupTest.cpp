@@ -7,6 +7,7 @@
 
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
 #include "client/OzyClient_Clinic/OzyClient_Clinic.h"
+#include "client/OzyClient_GYB/GYBCore.h"
 #include "client/OzyClient_Medicine/OzyClient_Medicine.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
 #include "client/OzyClient_System/OzyClient_System.h"
@@ -88,6 +89,10 @@ TEST(UnitStartup, EverythingIsRegisteredBeforeTheLoginAndTheEndUndoesIt)
     EXPECT_NE(DictIME(), nullptr);
     ASSERT_NE(ClinFeePlugins, nullptr);
     EXPECT_EQ(ClinFeePlugins->Count(), 0);
+    // The insurance engine exists and has done nothing yet: no control, no settings read.
+    ASSERT_TRUE(GYBCoreAssigned());
+    EXPECT_FALSE(GYBCore()->Configured());
+    EXPECT_EQ(GYBCore()->Control(), nullptr);
 
     FinalizeUnits();
     EXPECT_EQ(ClientOrganizer, nullptr);
@@ -97,6 +102,7 @@ TEST(UnitStartup, EverythingIsRegisteredBeforeTheLoginAndTheEndUndoesIt)
     EXPECT_EQ(DataContainer, nullptr);
     EXPECT_EQ(BusinessPrinters, nullptr);
     EXPECT_EQ(ClinFeePlugins, nullptr);
+    EXPECT_FALSE(GYBCoreAssigned());
     EXPECT_EQ(AppCore, nullptr);
     // The organizer wrote the server choice while the core still existed.
     EXPECT_EQ(rtl::TIniFile(exe + QStringLiteral(".ini"))
