@@ -686,5 +686,47 @@ TEST_P(GYBTransactionsTest, ASettlementWithoutReplyIsReversedAndNothingStands)
     EXPECT_EQ(Outcome(msgid), QStringLiteral("|1")) << "no reply, reversed";
 }
 
+// A person with two insurance rows: GetInsu offers both in "参保信息" and keeps the one picked;
+// a cancelled pick or no picker keeps none, and a new call empties what an earlier one kept.
+TEST_P(GYBTransactionsTest, GetInsuKeepsThePickedInsuranceRow)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::unique_ptr<TcdGYBPat> person(core->ReadPat(QStringLiteral("张伟")));
+    ASSERT_EQ(person->AsString(QStringLiteral("psn_no")), QStringLiteral("42010000000000000011"));
+    struct Case
+    {
+        const char* Name;
+        int Pick; // the row picked (0: cancelled, -1: no picker)
+        const char* Insutype;
+    };
+    const Case cases[] = {
+        {"second row", 2, "390"}, {"cancelled", 0, ""}, {"first row", 1, "310"}, {"no picker", -1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList offered;
+        core->OnPickRow = nullptr;
+        if (c.Pick >= 0)
+            core->OnPickRow = [&](TCustomData* AData, const QString& ACaption) {
+                offered << ACaption;
+                for (AData->First(); !AData->Eof(); AData->Next())
+                    offered << AData->AsString(QStringLiteral("insutype"));
+                if (c.Pick == 0)
+                    return false;
+                AData->First();
+                for (int i = 1; i < c.Pick; ++i)
+                    AData->Next();
+                return true;
+            };
+        TcdGYBPatInsu* insu = person->GetInsu();
+        if (c.Pick >= 0) {
+            EXPECT_EQ(offered, (QStringList{QStringLiteral("参保信息"), QStringLiteral("310"),
+                                            QStringLiteral("390")}));
+        }
+        EXPECT_EQ(insu->RecordCount(), c.Pick > 0 ? 1 : 0);
+        EXPECT_EQ(insu->AsString(QStringLiteral("insutype")), QString::fromLatin1(c.Insutype));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, GYBTransactionsTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL), BackendName);
