@@ -322,6 +322,10 @@ void TGYBCore::HospFeeDetail(const QString& HospID)
     TGYBData* out = tables.Add(QStringLiteral("GYB_Hosp_FeeDetail_OutData"));
     OpenEmpty(out);
     Node(out, "result", false);
+    // The reply's lines name no stay: each kept line carries the admission it belongs to.
+    out->OnAfterInsert = [HospID](QObject* AData) {
+        static_cast<TGYBData*>(AData)->SetAsString(QStringLiteral("ipt_no"), HospID);
+    };
     out->EnableBatchUpdate();
     FailOnRefusal(this, QStringLiteral("2301"), ExecuteData(QStringLiteral("2301"), in, gmPlain, out));
     out->ApplyUpdates();

@@ -2,7 +2,8 @@
 // process, on both databases, as the insurance officer: one table of every transaction method
 // in a day's order (the number sent, the input's nodes and their shapes, what the server keeps,
 // the marks), the inputs that send nothing, the person read with and without a person number,
-// refusals that leave every mark alone, and a settlement whose reply never came, reversed.
+// refusals that leave every mark alone, a settlement whose reply never came, reversed, and the
+// insurance row picked for a person with two.
 
 #include "tests/server/support/ClientLogin.h"
 #include "tests/server/support/ServerFixture.h"
@@ -446,8 +447,8 @@ TEST_P(GYBTransactionsTest, EveryMethodSendsItsNodesAndKeepsTheReply)
         {"HospFeeDetail",
          [&] { gyb.HospFeeDetail(Stay); },
          {QStringLiteral("2301 feedetail:array[2]")},
-         "SELECT feedetl_sn, det_item_fee_sumamt FROM GYB_Hosp_FeeDetail_Result ORDER BY feedetl_sn",
-         QStringLiteral("H0001|44.61;H0002|100"),
+         "SELECT ipt_no, feedetl_sn, det_item_fee_sumamt FROM GYB_Hosp_FeeDetail_Result ORDER BY feedetl_sn",
+         QStringLiteral("2026000018|H0001|44.61;2026000018|H0002|100"),
          [&] { Exec(AfterHospFeeDetail); }},
         {"HospFeeDetail with every line uploaded",
          [&] { gyb.HospFeeDetail(Stay); },
