@@ -518,7 +518,21 @@ TEST_P(GYBTransactionsTest, EveryMethodSendsItsNodesAndKeepsTheReply)
          [&] { gyb.DownloadTxt(QStringLiteral("1309"), QStringLiteral("1309")); },
          {QStringLiteral("1309 data:object"), QStringLiteral("1309 fsDownloadIn:object")},
          nullptr,
-         {}},
+         {},
+         [&] {
+             // The download names the file the query found, "plc" and the unit.
+             const QList<TGYBCall>& calls = platform->Calls();
+             ASSERT_GE(calls.size(), 2);
+             const QString found = rtl::TJson::Parse(calls[calls.size() - 2].Output)[QStringLiteral(
+                 "output")][QStringLiteral("data")][QStringLiteral("file_qury_no")]
+                                       .Text();
+             const rtl::TJson& download = rtl::TJson::Parse(
+                 calls.last().Input)[QStringLiteral("input")][QStringLiteral("fsDownloadIn")];
+             EXPECT_FALSE(found.isEmpty());
+             EXPECT_EQ(download[QStringLiteral("file_qury_no")].Text(), found);
+             EXPECT_EQ(download[QStringLiteral("filename")].Text(), QStringLiteral("plc"));
+             EXPECT_EQ(download[QStringLiteral("fixmedins_code")].Text(), QStringLiteral("H42010000001"));
+         }},
         {"ChangeGYBPassword",
          [&] { EXPECT_TRUE(gyb.ChangeGYBPassword()); },
          {QStringLiteral("YH04 ")},
@@ -541,7 +555,15 @@ TEST_P(GYBTransactionsTest, EveryMethodSendsItsNodesAndKeepsTheReply)
          {QStringLiteral("1608 <DATA>")},
          "SELECT CASE WHEN CLR_APPY_EVT_ID LIKE 'Q%' THEN 'Q' ELSE CLR_APPY_EVT_ID END FROM GYB_Fee_Apply "
          "WHERE apply_id = 2",
-         QStringLiteral("Q")},
+         QStringLiteral("Q"),
+         [&] {
+             // The control's XML names the application, the unit read afresh and the operator.
+             const QString xml =
+                 rtl::TJson::Parse(platform->Calls().last().Input)[QStringLiteral("input")].Text();
+             for (const char* line : {"<APPLY_ID>2</APPLY_ID>", "<FIXMEDINS_NO>H42010000001</FIXMEDINS_NO>",
+                                      "<OPTER_NAME>医保专员</OPTER_NAME>"})
+                 EXPECT_TRUE(xml.contains(QString::fromUtf8(line))) << line << "\n" << xml.toStdString();
+         }},
         {"FeeRemoteApplyCancel",
          [&] { gyb.FeeRemoteApplyCancel(2); },
          {QStringLiteral("1618 <DATA>")},
