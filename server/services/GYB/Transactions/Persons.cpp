@@ -98,11 +98,12 @@ void ReplaceRows(ProcedureCall& call, DataServices& services, const QString& tab
             CheckRange(v, RangeOf(f.Schema.DataType, f.Schema.DecimalPrecision, f.Schema.DecimalScale), what,
                        f.Schema.Name);
             CheckSize(v, f.Schema.DataType, f.Schema.Size, what, f.Schema.Name);
-            // The columns are NOT NULL: a member the platform left out is stored empty.
-            if (rtl::VarIsNull(v))
-                v = da::IsTextType(f.Schema.DataType)
-                        ? rtl::Variant(QStringLiteral(""))
-                        : ToType(rtl::Variant(0), f.Schema.DataType, f.Schema.Name);
+            // The columns are NOT NULL: a member the platform left out is stored empty. An empty
+            // text is read back as a null string, which the driver would bind as NULL.
+            const bool text = da::IsTextType(f.Schema.DataType);
+            if (rtl::VarIsEmptyOrNull(v) || (text && rtl::VarToStr(v).isEmpty()))
+                v = text ? rtl::Variant(QStringLiteral(""))
+                         : ToType(rtl::Variant(0), f.Schema.DataType, f.Schema.Name);
             values << ToSql(v, f.Schema.DataType);
         }
         RunSql(db, insert, values, QStringLiteral("保存医保人员信息失败"));
