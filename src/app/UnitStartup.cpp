@@ -8,6 +8,7 @@
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
 #include "client/OzyClient_Hosp/views/HospUnitViews.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
+#include "client/OzyClient_Plugin_Drug/PluginDrug.h"
 #include "client/OzyLibrary_Intf/OzyLibrary_Intf.h"
 #include "client/WebSvr_Ozy/WebSvr_Ozy.h"
 
@@ -70,7 +71,7 @@ const TUnitStartup kUnits[] = {
     {"OzyClient_Hosp_Views", InitializeOzyClient_Hosp_Views, FinalizeOzyClient_Hosp_Views},
     {"OzyClient_GYB", InitializeOzyClient_GYB, FinalizeOzyClient_GYB}, // GYBCore, the insurance engine
     {"OzyClient_Organizer", InitializeOzyClient_Organizer, FinalizeOzyClient_Organizer}, // ClientOrganizer
-    {"OzyClient_Plugin_Drug", nullptr, nullptr},              // not built yet: prescription review
+    {"OzyClient_Plugin_Drug", InitializeOzyClient_Plugin_Drug, FinalizeOzyClient_Plugin_Drug}, // PluginDrug
     {"OzyClient_Plugin_Voice", nullptr, nullptr},             // not built yet: voice terminal
     {"WebSvr_Ozy", InitializeWebSvr_Ozy, FinalizeWebSvr_Ozy}, // outside SOAP declarations, never called
 };

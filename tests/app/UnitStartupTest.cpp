@@ -10,6 +10,7 @@
 #include "client/OzyClient_GYB/GYBCore.h"
 #include "client/OzyClient_Medicine/OzyClient_Medicine.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
+#include "client/OzyClient_Plugin_Drug/PluginDrug.h"
 #include "client/OzyClient_System/OzyClient_System.h"
 
 #include "framework/App_Class/BusinessPrinters.h"
@@ -93,8 +94,12 @@ TEST(UnitStartup, EverythingIsRegisteredBeforeTheLoginAndTheEndUndoesIt)
     ASSERT_TRUE(GYBCoreAssigned());
     EXPECT_FALSE(GYBCore()->Configured());
     EXPECT_EQ(GYBCore()->Control(), nullptr);
+    ASSERT_NE(PluginDrug, nullptr);
+    EXPECT_NE(AppCore->Operations()->SearchOperation(QStringLiteral("plugin_drug")), nullptr);
+    EXPECT_FALSE(OzyClinService->OnRecipeReview) << "no review library in the program's folder";
 
     FinalizeUnits();
+    EXPECT_EQ(PluginDrug, nullptr);
     EXPECT_EQ(ClientOrganizer, nullptr);
     EXPECT_EQ(OzyUser, nullptr);
     EXPECT_EQ(OzyConnection, nullptr);
