@@ -86,7 +86,10 @@ void FillMonth(ozyserver::OzyServer& AServer)
                 q.addBindValue(money);
                 q.addBindValue(money);
                 q.addBindValue(kCashier);
-                q.addBindValue(QDateTime(date, QTime(8, 0)).addSecs(n * 30));
+                // The text the server itself writes (a bound QDateTime would be kept in Qt's shape).
+                q.addBindValue(QDateTime(date, QTime(8, 0))
+                                   .addSecs(n * 30)
+                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
                 if (!q.exec())
                     throw rtl::Exception(q.lastError().text());
             }

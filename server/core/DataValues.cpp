@@ -86,12 +86,52 @@ QVariant ToSql(const rtl::Variant& v, TDADataType type)
     }
 }
 
+namespace {
+
+// "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd HH:mm:ss.zzz" (a 'T' for the space too),
+// the shapes SQLite keeps, read without a format parser: a listing reads one per cell. Any other
+// shape gives nullopt.
+std::optional<QDateTime> ReadStoredDateTime(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n != 10 && n != 19 && n != 23)
+        return std::nullopt;
+    auto digits = [&](qsizetype at, qsizetype count, int& out) {
+        out = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int year, month, day, hour = 0, minute = 0, second = 0, ms = 0;
+    if (!digits(0, 4, year) || text[4] != u'-' || !digits(5, 2, month) || text[7] != u'-' ||
+        !digits(8, 2, day))
+        return std::nullopt;
+    if (n > 10 && ((text[10] != u' ' && text[10] != u'T') || !digits(11, 2, hour) || text[13] != u':' ||
+                   !digits(14, 2, minute) || text[16] != u':' || !digits(17, 2, second)))
+        return std::nullopt;
+    if (n == 23 && (text[19] != u'.' || !digits(20, 3, ms)))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return rtl::WallClockDateTime(date, time);
+}
+
+} // namespace
+
 // A value the database gave, as the field's type (Null for NULL).
 rtl::Variant FromSql(const QVariant& v, TDADataType type)
 {
     if (v.isNull() || !v.isValid())
         return rtl::Null();
     if (type == TDADataType::datDateTime && v.metaType().id() == QMetaType::QString) {
+        if (const std::optional<QDateTime> stored = ReadStoredDateTime(v.toString()))
+            return *stored;
         QString text = v.toString();
         text.replace(QLatin1Char('T'), QLatin1Char(' '));
         for (const char* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"}) {

@@ -3,7 +3,10 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QHash>
+
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace rtl {
@@ -590,10 +593,37 @@ QString Render(const Section& s, DecNum n)
     return out;
 }
 
-QString FormatPicture(const QString& picture, const DecNum& value)
+// A picture read into its sections: the positive one, and the negative and zero ones when given.
+struct Picture
 {
-    const QStringList sections = SplitSections(picture);
-    const Section first = Analyse(sections[0]);
+    Section first;
+    std::optional<Section> negative;
+    std::optional<Section> zero;
+};
+
+// A column of numbers formats every cell with the same picture: it is read once per thread
+// and kept (a handful of pictures are in use at a time; the cache starts over past that).
+const Picture& ReadPicture(const QString& text)
+{
+    thread_local QHash<QString, Picture> pictures;
+    if (const auto it = pictures.constFind(text); it != pictures.cend())
+        return *it;
+    if (pictures.size() >= 64)
+        pictures.clear();
+    const QStringList sections = SplitSections(text);
+    Picture p;
+    p.first = Analyse(sections[0]);
+    if (sections.size() >= 2 && !sections[1].isEmpty())
+        p.negative = Analyse(sections[1]);
+    if (sections.size() >= 3 && !sections[2].isEmpty())
+        p.zero = Analyse(sections[2]);
+    return *pictures.insert(text, std::move(p));
+}
+
+QString FormatPicture(const QString& text, const DecNum& value)
+{
+    const Picture& picture = ReadPicture(text);
+    const Section& first = picture.first;
     DecNum rounded = value;
     if (first.scientific)
         rounded.RoundDigits(std::max(first.intPlaces, 1) + first.fracPlaces);
@@ -602,14 +632,11 @@ QString FormatPicture(const QString& picture, const DecNum& value)
 
     DecNum magnitude = value;
     magnitude.negative = false;
-    if (rounded.IsZero()) {
-        if (sections.size() >= 3 && !sections[2].isEmpty())
-            return Render(Analyse(sections[2]), magnitude);
-        return Render(first, magnitude);
-    }
+    if (rounded.IsZero())
+        return Render(picture.zero ? *picture.zero : first, magnitude);
     if (value.negative) {
-        if (sections.size() >= 2 && !sections[1].isEmpty())
-            return Render(Analyse(sections[1]), magnitude);
+        if (picture.negative)
+            return Render(*picture.negative, magnitude);
         return u'-' + Render(first, magnitude);
     }
     return Render(first, magnitude);
@@ -621,7 +648,7 @@ QString FormatFloat(const QString& picture, double value)
 {
     if (!std::isfinite(value))
         return SpecialText(value);
-    if (picture.isEmpty() || (std::fabs(value) >= 1e18 && !Analyse(SplitSections(picture)[0]).scientific))
+    if (picture.isEmpty() || (std::fabs(value) >= 1e18 && !ReadPicture(picture).first.scientific))
         return FloatToStr(value);
     DecNum n = DecNum::FromDouble(value);
     n.RoundDigits(18);

@@ -148,6 +148,25 @@ TEST(Format, FormatFloatPictures)
               QStringLiteral("NAN"));
 }
 
+// A picture is read once and kept; many pictures in turn (past what is kept) and one picture
+// with all three sections between them still give each its own text.
+TEST(Format, KeptPicturesGiveTheTextsOfFreshOnes)
+{
+    const QString sections = QStringLiteral("#,##0.00;(#,##0.00);'nil'");
+    for (int round = 0; round < 2; ++round)
+        for (int n = 0; n < 150; ++n) {
+            SCOPED_TRACE(n);
+            const QString own = QStringLiteral("0.00' u%1'").arg(n);
+            EXPECT_EQ(FormatFloat(own, 12.5), QStringLiteral("12.50 u%1").arg(n));
+            EXPECT_EQ(FormatCurr(own, Currency::Parse(QStringLiteral("-3"))),
+                      QStringLiteral("-3.00 u%1").arg(n));
+            EXPECT_EQ(FormatFloat(sections, -1234.5), QStringLiteral("(1,234.50)"));
+            EXPECT_EQ(FormatFloat(sections, 0), QStringLiteral("nil"));
+            EXPECT_EQ(FormatFloat(sections, 1e6 + n),
+                      QStringLiteral("1,000,%1.00").arg(n, 3, 10, QLatin1Char('0')));
+        }
+}
+
 TEST(Format, FormatCurrIsExact)
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {

@@ -356,6 +356,45 @@ TEST_F(View, ContentWidthFitsTheWidestOfManyRows)
     }
 }
 
+// A column whose every text reads as a value (a number, a date, a time) is told apart from one
+// with any other text: values are widened to show whole, other texts may stay cut.
+TEST_F(View, ContentWidthTellsValueTextsFromOthers)
+{
+    struct Case
+    {
+        QStringList texts; // the column's cells; empty ones are skipped
+        bool values;
+    };
+    const Case cases[] = {
+        {{"12.50", "-3", "+1,234", "0"}, true},
+        {{"2026-12-01 08:30:00", "2026/12/01", "08:30"}, true},
+        {{"12.50", "", "7"}, true},
+        {{"12.50", "张三"}, false},
+        {{"12a"}, false},
+        {{"-"}, false},
+        {{".5"}, false},
+        {{"1 2", "3e5"}, false},
+        {{"１２"}, false}, // full-width digits are text
+        {{"", ""}, false}, // no text at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.join(QLatin1Char('|')).toStdString());
+        table.DisableControls();
+        table.Close();
+        table.Open();
+        for (const QString& text : c.texts) {
+            table.Append();
+            if (!text.isEmpty())
+                table.Fields(0)->SetAsString(text);
+            table.Post();
+        }
+        table.EnableControls();
+        bool values = !c.values;
+        view->ContentWidth(view->Columns(0), &values);
+        EXPECT_EQ(values, c.values);
+    }
+}
+
 TEST_F(View, BestFitLooksAtTheGivenNumberOfRecords)
 {
     table.SetRecNo(3);

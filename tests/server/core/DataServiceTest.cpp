@@ -7,6 +7,7 @@
 
 #include "core/DataQuery.h"
 #include "core/DataService.h"
+#include "core/DataValues.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAWhereText.h"
 #include "platform/dataaccess/remote/DARemoteDataAdapter.h"
@@ -808,6 +809,43 @@ TEST_P(DataServiceTest, LargestWhereTreesFromSixteenWorkstationsKeepTheServerMem
     EXPECT_LT(atBudgetPeak, 384 * MiB);
     EXPECT_LT(peak, 384 * MiB);
     EXPECT_LT(after, 192 * MiB);
+}
+
+// SQLite hands date-times back as texts: the shapes it keeps (written by the server, by Qt's
+// driver, or a bare date) and anything else, read as the field's value or Null.
+TEST(StoredValues, DateTimeTextsReadBackAsTheirWallClock)
+{
+    struct Case
+    {
+        const char* text;
+        QDateTime expected; // invalid: Null
+    };
+    const QDate day(2030, 4, 1);
+    for (const Case& c : {
+             Case{"2030-04-01 08:00:30", QDateTime(day, QTime(8, 0, 30))},
+             Case{"2030-04-01T08:00:30.250", QDateTime(day, QTime(8, 0, 30, 250))},
+             Case{"2030-04-01 23:59:59.999", QDateTime(day, QTime(23, 59, 59, 999))},
+             Case{"2030-04-01T08:00:30", QDateTime(day, QTime(8, 0, 30))},
+             Case{"2030-04-01", QDateTime(day, QTime(0, 0))},
+             Case{"2028-02-29 12:00:00", QDateTime(QDate(2028, 2, 29), QTime(12, 0))},
+             Case{"2030-02-29 12:00:00", QDateTime()}, // no such day
+             Case{"2030-04-01 24:00:00", QDateTime()},
+             Case{"2030-04-01 08:60:00", QDateTime()},
+             Case{"2030-13-01", QDateTime()},
+             Case{"2030-04-0x", QDateTime()},
+             Case{"2030/04/01 08:00:30", QDateTime()},
+             Case{"", QDateTime()},
+         }) {
+        SCOPED_TRACE(c.text);
+        const rtl::Variant v = ozyserver::FromSql(QString::fromLatin1(c.text), TDADataType::datDateTime);
+        if (!c.expected.isValid()) {
+            EXPECT_TRUE(rtl::VarIsEmptyOrNull(v)) << rtl::VarToStr(v).toStdString();
+            continue;
+        }
+        ASSERT_FALSE(rtl::VarIsEmptyOrNull(v));
+        EXPECT_EQ(v.toDateTime(), c.expected);
+        EXPECT_EQ(v.toDateTime().timeSpec(), Qt::LocalTime);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DataServiceTest,

@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
@@ -63,6 +62,24 @@ private:
 
 // Texts shaped per column: the widest by the sum of their characters.
 constexpr std::size_t kShapedTexts = 24;
+
+// A number, a time or a date as a value's text shows it: "12.50", "-3", "1,234",
+// "2026-12-01 08:30:00", "2026/12/01". Checked per cell, so by hand rather than by a pattern.
+bool IsValueText(QStringView text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    if (i == text.size() || text[i].unicode() < u'0' || text[i].unicode() > u'9')
+        return false;
+    for (++i; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u' ' || c == u',' || c == u'.' || c == u':' || c == u'/' ||
+              c == u'-'))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -775,8 +792,6 @@ int TcxGridDBTableView::ContentWidth(const TcxGridColumn* column, bool* valueTex
         *valueTexts = false;
     if (!column || column->ModelColumn() < 0 || !m_tableModel || !m_painter)
         return 0;
-    // "12.50", "-3", "1,234", "2026-12-01 08:30:00", "2026/12/01"
-    static const QRegularExpression valueLike(QStringLiteral("^[-+]?[0-9][0-9 ,.:/-]*$"));
     bool allValues = true;
     bool anyText = false;
     const int modelColumn = column->ModelColumn();
@@ -803,7 +818,7 @@ int TcxGridDBTableView::ContentWidth(const TcxGridColumn* column, bool* valueTex
             continue;
         anyText = true;
         if (valueTexts && allValues)
-            allValues = valueLike.match(text).hasMatch();
+            allValues = IsValueText(text);
         const int estimate = sum(text);
         if (widest.size() == kShapedTexts && estimate <= widest.top().first)
             continue;
