@@ -1,6 +1,7 @@
 #include "core/Database.h"
 
 #include "core/KeptStatements.h"
+#include "core/SchemaStatements.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -318,6 +319,8 @@ bool Database::Open()
         const QStringList statements = SplitSqlStatements(QString::fromUtf8(file.readAll()));
         InTransaction([&](QSqlDatabase& conn) {
             for (const QString& sql : statements) {
+                if (!SchemaStatementRunsOn(sql, m_settings.Kind))
+                    continue;
                 QSqlQuery q(conn);
                 if (!q.exec(sql))
                     RaiseSchemaSql(entry, q.lastError());

@@ -3,6 +3,7 @@
 #include "tests/server/support/ServerFixture.h"
 
 #include "core/Database.h"
+#include "core/SchemaStatements.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -92,6 +93,23 @@ TEST(SqlScript, SplitsAtSemicolonsOutsideQuotesAndDropsComments)
     ASSERT_EQ(t.size(), 2);
     EXPECT_EQ(t[0], QStringLiteral("INSERT INTO s VALUES ('") + script + QStringLiteral("')"));
     EXPECT_EQ(t[1], QStringLiteral("SELECT 1"));
+}
+
+TEST(SqlScript, StatementsMarkedPostgreSqlRunThereOnly)
+{
+    const QStringList s = ozyserver::SplitSqlStatements(QStringLiteral(
+        "-- the lines' pages keep room\n/* PostgreSQL */ ALTER TABLE t SET (fillfactor = 80);\n"
+        "DROP INDEX t_a;\nALTER TABLE t ADD c INTEGER /* PostgreSQL */;\n"
+        "INSERT INTO t (b) VALUES ('/* PostgreSQL */')"));
+    ASSERT_EQ(s.size(), 4);
+    // Only a statement that begins with the mark is PostgreSQL's; a mark further on or inside a
+    // text says nothing.
+    const bool onSqlite[] = {false, true, true, true};
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        SCOPED_TRACE(s[i].toStdString());
+        EXPECT_EQ(ozyserver::SchemaStatementRunsOn(s[i], DatabaseKind::SQLite), onSqlite[i]);
+        EXPECT_TRUE(ozyserver::SchemaStatementRunsOn(s[i], DatabaseKind::PostgreSQL));
+    }
 }
 
 TEST(SchemaFilesTest, OrdersByVersionAndRefusesTwoFilesOfOneVersion)

@@ -107,10 +107,25 @@ bool SysFlag(QSqlDatabase& db, const QString& name, bool fallback)
     return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == u"1" || v == u"-1";
 }
 
+QString InvoiceCounter()
+{
+    return QStringLiteral("ClinFee");
+}
+
+const NumberFormat& InvoiceNumberFormat()
+{
+    static const NumberFormat format{QString(), QStringLiteral("yyyyMMdd"), 4};
+    return format;
+}
+
+QDate InvoiceDay()
+{
+    return WholeSecondsNow().date();
+}
+
 QString TakeInvoiceNumber(QSqlDatabase& db)
 {
-    return TakeNumber(db, QStringLiteral("ClinFee"), NumberFormat{QString(), QStringLiteral("yyyyMMdd"), 4},
-                      WholeSecondsNow().date());
+    return TakeNumber(db, InvoiceCounter(), InvoiceNumberFormat(), InvoiceDay());
 }
 
 } // namespace ozyserver::clinic::charging

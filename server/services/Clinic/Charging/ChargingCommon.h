@@ -6,9 +6,11 @@
 #include "services/Clinic/Registration/ClinicValues.h"
 
 #include "core/procedures/Money.h"
+#include "core/procedures/NumberAllocator.h"
 
 #include "platform/rtl/Currency.h"
 
+#include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -52,5 +54,10 @@ bool SysFlag(QSqlDatabase& db, const QString& name, bool fallback);
 
 // "YYYYMMDD" and a four-digit count of the day, for charges and refunds alike.
 QString TakeInvoiceNumber(QSqlDatabase& db);
+// The counter, its format and the day that TakeInvoiceNumber uses, for a statement that takes
+// the number itself.
+QString InvoiceCounter();
+const NumberFormat& InvoiceNumberFormat();
+QDate InvoiceDay();
 
 } // namespace ozyserver::clinic::charging

@@ -236,13 +236,12 @@ QList<int> RecipesOf(const ProcedureCall& call)
 
 // Invoice lines in one statement; their numbers are the invoice's followed by a four-digit count,
 // unique with the invoice's and taken without a counter that every take would queue on.
-void InsertInvoiceLines(QSqlDatabase& db, const QString& feeID, const QList<QVariantList>& rows)
+void InsertInvoiceLines(QSqlDatabase& db, const QString& feeID, const QList<QVariantList>& rows,
+                        qsizetype first = 0)
 {
-    if (rows.size() > 9999)
-        Refuse(QStringLiteral("发票明细超过 9999 行"));
     const qint64 base = feeID.toLongLong() * 10000;
     // In pieces of 50 rows: SQLite takes a bounded number of values per statement.
-    for (qsizetype from = 0; from < rows.size(); from += 50) {
+    for (qsizetype from = first; from < rows.size(); from += 50) {
         QStringList marks;
         QVariantList values;
         for (qsizetype i = from; i < std::min(rows.size(), from + 50); ++i) {
@@ -260,6 +259,156 @@ void InsertInvoiceLines(QSqlDatabase& db, const QString& feeID, const QList<QVar
                 marks.join(QStringLiteral(", ")),
             values, QStringLiteral("保存发票明细失败"));
     }
+}
+
+// The invoice as the take writes it, from its number on.
+struct Invoice
+{
+    const Registration& Reg;
+    const TakeAmounts& Amounts;
+    const rtl::Currency& Total;
+    const OpenPayments& Paid;
+    const QString& RecipeList;
+    const QList<int>& RecipeIDs;
+    const QList<QVariantList>& Lines;
+    const CallerInfo& Caller;
+
+    // Clin_FeeMaster's values after ClinFeeID, in the order of MasterColumns.
+    QVariantList MasterValues() const
+    {
+        return {Reg.ClinID,
+                Amounts.FeeTypeID,
+                Amounts.YBID,
+                RecipeList,
+                CurrencyToSql(Total),
+                CurrencyToSql(Amounts.DiscountMoney),
+                CurrencyToSql(Amounts.YBMoney),
+                CurrencyToSql(Amounts.PosMoney),
+                CurrencyToSql(Amounts.ETCMoney1),
+                CurrencyToSql(Amounts.ETCMoney2),
+                CurrencyToSql(Amounts.ETCMoney3),
+                Amounts.ETCType1,
+                Paid.WX != rtl::Currency() ? QStringLiteral("11") : Amounts.ETCType2,
+                Paid.ZFB != rtl::Currency() ? QStringLiteral("10") : Amounts.ETCType3,
+                Amounts.ETCCode1,
+                Amounts.ETCCode2,
+                Amounts.ETCCode3,
+                CurrencyToSql(Amounts.CashMoney),
+                CurrencyToSql(Amounts.GetMoney),
+                CurrencyToSql(Amounts.ChargeMoney),
+                Caller.OpID,
+                Caller.OfficeID,
+                SqlNow()};
+    }
+};
+
+const QString MasterColumns = QStringLiteral(
+    "ClinFeeID, ClinID, ReturnSign, OldFeeID, ReturnState, FeeTypeID, YBID, RecipeIDList, SumPrice, "
+    "DiscountMoney, YBMoney, PosMoney, ETCMoney1, ETCMoney2, ETCMoney3, ETCType1, ETCType2, ETCType3, "
+    "ETCCode1, ETCCode2, ETCCode3, CashMoney, GetMoney, ChargeMoney, OpID, OfficeID, FeeTime");
+const QString MasterMarks =
+    QStringLiteral("?, 0, '', 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+
+void RefuseUnlessAll(qint64 done, qsizetype wanted, const QString& why)
+{
+    if (done != wanted)
+        Refuse(why);
+}
+
+// A statement at a time: SQLite's write lock serialises the whole take anyway.
+QString WriteInvoiceStepwise(QSqlDatabase& db, const Invoice& inv)
+{
+    const QString feeID = TakeInvoiceNumber(db);
+    RunSql(db,
+           QStringLiteral("INSERT INTO Clin_FeeMaster (%1) VALUES (?, %2)").arg(MasterColumns, MasterMarks),
+           QVariantList{feeID} + inv.MasterValues(), QStringLiteral("保存发票失败"));
+    InsertInvoiceLines(db, feeID, inv.Lines);
+    // Charged once: a prescription charged meanwhile leaves its row out and the take is refused.
+    QSqlQuery charged =
+        RunSql(db,
+               QStringLiteral("UPDATE Clin_RecMaster SET ChargeSign = 1, ClinFeeID = ?, LockSign = 0, "
+                              "LockOpID = '', LockTime = NULL, LockSession = '' WHERE RecipeID IN (%1) "
+                              "AND ChargeSign = 0")
+                   .arg(Marks(inv.RecipeIDs.size())),
+               QVariantList{feeID} + Values(inv.RecipeIDs), QStringLiteral("保存处方收费标记失败"));
+    RefuseUnlessAll(charged.numRowsAffected(), inv.RecipeIDs.size(), QStringLiteral("所选处方已收费"));
+    if (!inv.Paid.PayIDs.isEmpty()) {
+        QSqlQuery linked =
+            RunSql(db,
+                   QStringLiteral("UPDATE Clin_Payment SET ClinFeeID = ? WHERE PayID IN (%1) AND "
+                                  "ClinFeeID = ''")
+                       .arg(Marks(inv.Paid.PayIDs.size())),
+                   QVariantList{feeID} + Values(inv.Paid.PayIDs), QStringLiteral("保存支付记录失败"));
+        RefuseUnlessAll(linked.numRowsAffected(), inv.Paid.PayIDs.size(),
+                        QStringLiteral("所选支付已用于其他发票"));
+    }
+    return feeID;
+}
+
+// PostgreSQL: the day's number and the writes that carry it in one statement. Every take of
+// the day waits for the number's row until this take commits, so the row stays locked for
+// this one round trip and the commit instead of one round trip per write.
+QString WriteInvoiceAtOnce(QSqlDatabase& db, const Invoice& inv)
+{
+    const NumberFormat& format = InvoiceNumberFormat();
+    const QDate day = InvoiceDay();
+    const QString period = format.Period(day);
+    // Lines past the first pieces follow in statements of their own (a statement takes at most
+    // 65,535 values).
+    constexpr qsizetype LinesAtOnce = 2000;
+    const qsizetype together = std::min(inv.Lines.size(), LinesAtOnce);
+    QStringList lineRows;
+    QVariantList lineValues;
+    for (qsizetype i = 0; i < together; ++i) {
+        lineRows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        lineValues << i + 1;
+        // RecDetailID, RecipeID, SeqID, FeeID, FeeName, Specs, StatTypeID, CUnit, Quan, CPrice,
+        // SumPrice, ExecOfficeID
+        lineValues << inv.Lines[i];
+    }
+    QVariantList values{InvoiceCounter(), period, period};
+    values << inv.MasterValues() << lineValues << Values(inv.RecipeIDs) << Values(inv.Paid.PayIDs);
+    const QString payments =
+        inv.Paid.PayIDs.isEmpty()
+            ? QStringLiteral("p AS (SELECT 1 WHERE FALSE)")
+            : QStringLiteral(
+                  "p AS (UPDATE Clin_Payment SET ClinFeeID = f.ClinFeeID FROM f WHERE PayID IN (%1) "
+                  "AND Clin_Payment.ClinFeeID = '' RETURNING 1)")
+                  .arg(Marks(inv.Paid.PayIDs.size()));
+    QSqlQuery q = RunSql(
+        db,
+        QStringLiteral(
+            "WITH n AS (INSERT INTO Sys_Counter (CounterName, Period, LastValue) VALUES (?, ?, 1) "
+            "ON CONFLICT (CounterName, Period) DO UPDATE SET LastValue = Sys_Counter.LastValue + 1 "
+            "RETURNING LastValue), "
+            // No number past the format's digits: nothing is written and the count is refused below.
+            "f AS (SELECT CAST(? AS VARCHAR(20)) || lpad(CAST(LastValue AS VARCHAR(20)), %1, '0') AS "
+            "ClinFeeID FROM n WHERE LastValue < %2), "
+            "m AS (INSERT INTO Clin_FeeMaster (%3) SELECT f.ClinFeeID, %4 FROM f), "
+            "l AS (INSERT INTO Clin_FeeDetail (FeeDetailID, ClinFeeID, RecDetailID, RecipeID, SeqID, FeeID, "
+            "FeeName, Specs, StatTypeID, CUnit, Quan, CPrice, SumPrice, ExecOfficeID) SELECT "
+            "CAST(f.ClinFeeID AS BIGINT) * 10000 + CAST(v.k AS BIGINT), f.ClinFeeID, CAST(v.d AS INTEGER), "
+            "CAST(v.r AS INTEGER), CAST(v.s AS INTEGER), CAST(v.fee AS INTEGER), v.name, v.specs, v.stat, "
+            "v.unit, CAST(v.q AS NUMERIC), CAST(v.p AS NUMERIC), CAST(v.sp AS NUMERIC), v.ex FROM f, "
+            "(VALUES %5) AS v (k, d, r, s, fee, name, specs, stat, unit, q, p, sp, ex)), "
+            "c AS (UPDATE Clin_RecMaster SET ChargeSign = 1, ClinFeeID = f.ClinFeeID, LockSign = 0, "
+            "LockOpID = '', LockTime = NULL, LockSession = '' FROM f WHERE RecipeID IN (%6) AND "
+            "ChargeSign = 0 RETURNING 1), %7 "
+            "SELECT n.LastValue, (SELECT COUNT(*) FROM c), (SELECT COUNT(*) FROM p) FROM n")
+            .arg(format.Digits)
+            .arg(QStringLiteral("1").leftJustified(format.Digits + 1, QLatin1Char('0')))
+            .arg(MasterColumns, MasterMarks, lineRows.join(QStringLiteral(", ")), Marks(inv.RecipeIDs.size()),
+                 payments),
+        values, QStringLiteral("保存发票失败"));
+    if (!q.next())
+        Refuse(QStringLiteral("保存发票失败"));
+    const QString feeID = format.Format(day, q.value(0).toLongLong()); // refuses a count past the digits
+    // A prescription or payment another take marked meanwhile is left out: the take is refused.
+    RefuseUnlessAll(q.value(1).toLongLong(), inv.RecipeIDs.size(), QStringLiteral("所选处方已收费"));
+    RefuseUnlessAll(q.value(2).toLongLong(), inv.Paid.PayIDs.size(),
+                    QStringLiteral("所选支付已用于其他发票"));
+    InsertInvoiceLines(db, feeID, inv.Lines, together);
+    return feeID;
 }
 
 } // namespace
@@ -348,7 +497,8 @@ void Take(ProcedureCall& call)
         recipeList << QString::number(id);
     TakeRequest take;
     take.ChargeType = QString::number(a.FeeTypeID);
-    take.ChargeID = recipeList.join(QLatin1Char(',')); // the invoice has no number before it passes
+    const QString list = recipeList.join(QLatin1Char(','));
+    take.ChargeID = list; // the invoice has no number before it passes
     take.PatientID = reg.ClinID;
     take.Total = total;
     take.InsuranceShare = a.YBMoney;
@@ -374,65 +524,13 @@ void Take(ProcedureCall& call)
     }
     if (rows.isEmpty())
         Refuse(QStringLiteral("所选处方没有收费项目"));
+    if (rows.size() > 9999)
+        Refuse(QStringLiteral("发票明细超过 9999 行"));
 
     // Everything is read and checked: from the day's number on, every take of the day waits for
     // this one's commit, so only the writes follow.
-    const QString feeID = TakeInvoiceNumber(db);
-    const QString what = QStringLiteral("保存发票失败");
-    RunSql(db,
-           QStringLiteral(
-               "INSERT INTO Clin_FeeMaster (ClinFeeID, ClinID, ReturnSign, OldFeeID, ReturnState, "
-               "FeeTypeID, YBID, RecipeIDList, SumPrice, DiscountMoney, YBMoney, PosMoney, ETCMoney1, "
-               "ETCMoney2, ETCMoney3, ETCType1, ETCType2, ETCType3, ETCCode1, ETCCode2, ETCCode3, "
-               "CashMoney, GetMoney, ChargeMoney, OpID, OfficeID, FeeTime) VALUES (?, ?, 0, '', 0, ?, "
-               "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-           {feeID,
-            reg.ClinID,
-            a.FeeTypeID,
-            a.YBID,
-            recipeList.join(QLatin1Char(',')),
-            CurrencyToSql(total),
-            CurrencyToSql(a.DiscountMoney),
-            CurrencyToSql(a.YBMoney),
-            CurrencyToSql(a.PosMoney),
-            CurrencyToSql(a.ETCMoney1),
-            CurrencyToSql(a.ETCMoney2),
-            CurrencyToSql(a.ETCMoney3),
-            a.ETCType1,
-            paid.WX != rtl::Currency() ? QStringLiteral("11") : a.ETCType2,
-            paid.ZFB != rtl::Currency() ? QStringLiteral("10") : a.ETCType3,
-            a.ETCCode1,
-            a.ETCCode2,
-            a.ETCCode3,
-            CurrencyToSql(a.CashMoney),
-            CurrencyToSql(a.GetMoney),
-            CurrencyToSql(a.ChargeMoney),
-            call.Caller.OpID,
-            call.Caller.OfficeID,
-            SqlNow()},
-           what);
-    InsertInvoiceLines(db, feeID, rows);
-
-    // Charged once: a prescription charged meanwhile leaves its row out and the take is refused.
-    QSqlQuery charged =
-        RunSql(db,
-               QStringLiteral("UPDATE Clin_RecMaster SET ChargeSign = 1, ClinFeeID = ?, LockSign = 0, "
-                              "LockOpID = '', LockTime = NULL, LockSession = '' WHERE RecipeID IN (%1) "
-                              "AND ChargeSign = 0")
-                   .arg(Marks(ids.size())),
-               QVariantList{feeID} + Values(ids), QStringLiteral("保存处方收费标记失败"));
-    if (charged.numRowsAffected() != ids.size())
-        Refuse(QStringLiteral("所选处方已收费"));
-    if (!paid.PayIDs.isEmpty()) {
-        QSqlQuery linked =
-            RunSql(db,
-                   QStringLiteral("UPDATE Clin_Payment SET ClinFeeID = ? WHERE PayID IN (%1) AND "
-                                  "ClinFeeID = ''")
-                       .arg(Marks(paid.PayIDs.size())),
-                   QVariantList{feeID} + Values(paid.PayIDs), QStringLiteral("保存支付记录失败"));
-        if (linked.numRowsAffected() != paid.PayIDs.size())
-            Refuse(QStringLiteral("所选支付已用于其他发票"));
-    }
+    const Invoice invoice{reg, a, total, paid, list, ids, rows, call.Caller};
+    const QString feeID = IsSqlite(db) ? WriteInvoiceStepwise(db, invoice) : WriteInvoiceAtOnce(db, invoice);
     call.SetOutput(QStringLiteral("ClinFeeID"), feeID);
     call.RowsAffected = 1;
 }

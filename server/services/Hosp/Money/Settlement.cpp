@@ -194,16 +194,19 @@ void MarkRows(QSqlDatabase& db, const Settlement& s, const QString& number)
     RunSql(db, QStringLiteral("UPDATE Hosp_FeeDetail SET HospFeeID = ? WHERE HospID = ? AND HospFeeID = ''"),
            {number, s.HospID}, what);
     // Lines booked since the check (another connection, no lock on the stay) change the sum.
-    const Currency marked =
-        SumCurrency(db, QStringLiteral("SELECT Amount FROM Hosp_FeeDetail WHERE HospFeeID = ?"), {number});
+    // The lines are found by their stay: no index holds HospFeeID, so writing it touches none.
+    const Currency marked = SumCurrency(
+        db, QStringLiteral("SELECT Amount FROM Hosp_FeeDetail WHERE HospID = ? AND HospFeeID = ?"),
+        {s.HospID, number});
     if (marked != s.SumPrice)
         Refuse(QStringLiteral("SumPrice 不一致：提交 %1，应为 %2（费用已变化，请重新结算）")
                    .arg(s.SumPrice.ToString(), marked.ToString()));
     UsePrepayments(db, s.HospID, s.PrepayIDs, number, what);
     RunSql(db, QStringLiteral("UPDATE Hosp_PayDetail SET HospFeeID = ? WHERE HospID = ? AND HospFeeID = ''"),
            {number, s.HospID}, what);
-    const Currency paid =
-        SumCurrency(db, QStringLiteral("SELECT PayMoney FROM Hosp_PayDetail WHERE HospFeeID = ?"), {number});
+    const Currency paid = SumCurrency(
+        db, QStringLiteral("SELECT PayMoney FROM Hosp_PayDetail WHERE HospID = ? AND HospFeeID = ?"),
+        {s.HospID, number});
     if (paid != s.PayMoney)
         Refuse(
             QStringLiteral("PayMoney 不一致：提交 %1，应为 %2").arg(s.PayMoney.ToString(), paid.ToString()));
@@ -369,6 +372,7 @@ void CancelSettlement(ProcedureCall& call)
         {id}, QStringLiteral("读取住院结算失败"));
     if (!q.next())
         Refuse(QStringLiteral("住院结算 %1 不存在").arg(id));
+    const QString hospID = q.value(0).toString();
     const int sign = q.value(1).toInt();
     const QString op = q.value(2).toString();
     const int balance = q.value(3).toInt();
@@ -392,8 +396,9 @@ void CancelSettlement(ProcedureCall& call)
     const QString what = QStringLiteral("取消住院结算失败");
     for (const char* table : {"Hosp_FeeDetail", "Hosp_Payment", "Hosp_PayDetail"})
         RunSql(db,
-               QStringLiteral("UPDATE %1 SET HospFeeID = '' WHERE HospFeeID = ?").arg(QLatin1String(table)),
-               {id}, what);
+               QStringLiteral("UPDATE %1 SET HospFeeID = '' WHERE HospID = ? AND HospFeeID = ?")
+                   .arg(QLatin1String(table)),
+               {hospID, id}, what);
     call.RowsAffected = 1;
 }
 

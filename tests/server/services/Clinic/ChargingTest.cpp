@@ -252,6 +252,47 @@ TEST_P(ChargingTest, TakeWritesTheInvoiceOnceFromTheServersLines)
               QStringList{QStringLiteral("2")});
 }
 
+// The day's last number is handed out with its lines numbered after it; past it the take is
+// refused, writes nothing and leaves the count where it was, so no number goes missing.
+TEST_P(ChargingTest, TheDaysNumbersEndWithoutAGapOrAStrayRow)
+{
+    HarnessValues take = TakeForm().Values();
+    take.insert(take.begin(), {QStringLiteral("ClinFeeID"), QString()});
+    const QString counter = QStringLiteral("SELECT LastValue FROM Sys_Counter WHERE CounterName = 'ClinFee'");
+    LoadFixture(
+        {{QStringLiteral(
+              "INSERT INTO Sys_Counter (CounterName, Period, LastValue) VALUES ('ClinFee', '%1', 9999)")
+              .arg(Today())},
+         {}});
+    EXPECT_TRUE(Refusal(Cashier1, QStringLiteral("Pro_Clin_Fee_Take"), take)
+                    .contains(QStringLiteral("编号 %1 已用完（4 位）").arg(Today())));
+    for (const char* table : {"Clin_FeeMaster", "Clin_FeeDetail"})
+        EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))),
+                  QStringList{QStringLiteral("0")})
+            << table;
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT RecipeID, ChargeSign, ClinFeeID FROM Clin_RecMaster WHERE RecipeID IN "
+                            "(101, 102) ORDER BY RecipeID")),
+        (QStringList{QStringLiteral("101|0|"), QStringLiteral("102|0|")}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ClinFeeID FROM Clin_Payment WHERE PayID = 'P1'")),
+              QStringList{QString()});
+    EXPECT_EQ(Rows(counter), QStringList{QStringLiteral("9999")});
+
+    LoadFixture(
+        {{QStringLiteral("UPDATE Sys_Counter SET LastValue = 9998 WHERE CounterName = 'ClinFee'")}, {}});
+    const auto out = Run(Cashier1, QStringLiteral("Pro_Clin_Fee_Take"), take);
+    const QString last = TodayFee(9999);
+    EXPECT_EQ(rtl::VarToStr(out.value(QStringLiteral("ClinFeeID"))), last);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT FeeDetailID, ClinFeeID, RecDetailID FROM Clin_FeeDetail ORDER BY "
+                                  "FeeDetailID")),
+              (QStringList{last + QStringLiteral("0001|") + last + QStringLiteral("|1"),
+                           last + QStringLiteral("0002|") + last + QStringLiteral("|2"),
+                           last + QStringLiteral("0003|") + last + QStringLiteral("|3")}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ClinFeeID FROM Clin_Payment WHERE PayID = 'P1'")),
+              QStringList{last});
+    EXPECT_EQ(Rows(counter), QStringList{QStringLiteral("9999")});
+}
+
 TEST_P(ChargingTest, VillageDoctorChargesWithTheStationCode)
 {
     TakeForm form;

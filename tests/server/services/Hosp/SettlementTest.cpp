@@ -462,5 +462,26 @@ TEST_P(SettlementTest, FeeLineQueries)
               QStringList{});
 }
 
+// A settlement writes its number into thousands of lines. PostgreSQL rewrites a row in place,
+// writing no index entry, only while no index holds the written column and the page has room;
+// the settlement, its cancel and the invoice print find the lines through their stay.
+TEST_P(SettlementTest, TheInvoiceNumberOfTheLinesIsInNoIndex)
+{
+    if (GetParam() == DatabaseKind::PostgreSQL) {
+        EXPECT_EQ(
+            Rows(QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename = 'hosp_feedetail' AND "
+                                "lower(indexdef) LIKE '%hospfeeid%'")),
+            QStringList{});
+        EXPECT_EQ(
+            Rows(QStringLiteral(
+                "SELECT array_to_string(reloptions, ',') FROM pg_class WHERE relname = 'hosp_feedetail'")),
+            QStringList{QStringLiteral("fillfactor=80")});
+    } else {
+        EXPECT_EQ(Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                                      "'Hosp_FeeDetail' AND lower(sql) LIKE '%hospfeeid%'")),
+                  QStringList{});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, SettlementTest,
                          ::testing::Values(DatabaseKind::SQLite, DatabaseKind::PostgreSQL));
