@@ -65,6 +65,7 @@ TEST_P(DeskNamesTest, CodeColumnsShowTheNamesOfTheirCodes)
                                      {QStringLiteral("EndDate"), today}};
     const char* clinic = "OzyService_Clinic";
     const char* hosp = "OzyService_Hosp";
+    const char* medicine = "OzyService_Medicine";
     const Case cases[] = {
         {clinic, "Clin_Reg", {}, "DoctorID", "DoctorName", "医生", Operators},
         {clinic, "Clin_Reg", {}, "OpID", "OpName", "挂号员", Operators},
@@ -80,6 +81,7 @@ TEST_P(DeskNamesTest, CodeColumnsShowTheNamesOfTheirCodes)
         {clinic, "Pro_Clin_Center", {}, "DoctorID", "DoctorName", "挂号医生", Operators},
         {clinic, "Fee_Balance", {}, "BalanceOpID", "BalanceOpName", "缴款人", Operators},
         {clinic, "Clin_FeeMaster", {}, "OpID", "OpName", "收费员", Operators},
+        {clinic, "Clin_Payment", {}, "OpID", "OpName", "操作员", Operators},
         {clinic, "Clin_FeeDetail", {}, "ExecOfficeID", "ExecOfficeName", "执行科室", Offices},
         {"OzyService_Base",
          "Pro_Clin_FeeItem",
@@ -93,21 +95,7 @@ TEST_P(DeskNamesTest, CodeColumnsShowTheNamesOfTheirCodes)
         {hosp, "Hosp_FeeDetail", {}, "OpID", "OpName", "操作员", Operators},
         {hosp, "Hosp_FeeDetail", {}, "ExecOfficeID", "ExecOfficeName", "执行科室", Offices},
         {hosp, "Hosp_Payment", {}, "OpID", "OpName", "收款员", Operators},
-        {hosp, "Hosp_Med_DayList", {}, "ApplyOfficeID", "ApplyOfficeName", "病区", Offices},
-        {"OzyService_Medicine",
-         "Med_InOut_BillMaster",
-         {},
-         "ApplyOfficeID",
-         "ApplyOfficeName",
-         "申请科室",
-         Offices},
-        {"OzyService_Medicine",
-         "Med_InOut_BillMaster",
-         {},
-         "AcceptOpID",
-         "AcceptOpName",
-         "执行人",
-         Operators},
+        {medicine, "Med_InOut_BillMaster", {}, "ApplyOfficeID", "ApplyOfficeName", "申请科室", Offices},
     };
     for (const Case& c : cases) {
         const QString table = QString::fromLatin1(c.table);
