@@ -95,6 +95,13 @@ TEST_P(DeskNamesTest, CodeColumnsShowTheNamesOfTheirCodes)
         {hosp, "Hosp_FeeDetail", {}, "OpID", "OpName", "操作员", Operators},
         {hosp, "Hosp_FeeDetail", {}, "ExecOfficeID", "ExecOfficeName", "执行科室", Offices},
         {hosp, "Hosp_Payment", {}, "OpID", "OpName", "收款员", Operators},
+        {hosp,
+         "Hosp_Patient",
+         {{QStringLiteral("QueryID"), 2}, {QStringLiteral("Value"), QStringLiteral("2026000001")}},
+         "DoctorID",
+         "DoctorName",
+         "主管医生",
+         Operators},
         {medicine, "Med_InOut_BillMaster", {}, "ApplyOfficeID", "ApplyOfficeName", "申请科室", Offices},
     };
     for (const Case& c : cases) {
