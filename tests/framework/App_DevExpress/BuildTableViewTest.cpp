@@ -4,9 +4,11 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
+#include "platform/dataaccess/DALongestValue.h"
 #include "platform/gui/GridExport.h"
 #include "platform/widgets/cardview/CardView.h"
 #include "platform/widgets/dbeditors/DBCustomEdit.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
 #include "platform/widgets/look/PaintHandlers.h"
 #include "platform/widgets/tableview/BandedTableView.h"
 #include "platform/widgets/tableview/GridTableView.h"
@@ -23,6 +25,7 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <list>
 
 using da::TDADataType;
 
@@ -94,18 +97,97 @@ TEST_F(BuildTableView, ATableWithoutAttributesGetsTheStandardView)
     EXPECT_TRUE(view.DataController()->FilterCaseInsensitive());
     EXPECT_TRUE(DevExpress->GridListeners().Contains(&view));
 
+    // Texts get the text width; dates and numbers at least the number width, and room for
+    // their longest value (below).
     struct Width
     {
         const char* field;
         int width;
+        bool atLeast;
     };
-    for (const Width& w :
-         {Width{"Name", 80}, Width{"Fee", 60}, Width{"Born", 60}, Width{"Kind", 80}, Width{"Id", 60}}) {
-        EXPECT_EQ(Column(w.field)->Width(), w.width) << w.field;
+    for (const Width& w : {Width{"Name", 80, false}, Width{"Fee", 60, true}, Width{"Born", 60, true},
+                           Width{"Kind", 80, false}, Width{"Id", 60, true}}) {
+        if (w.atLeast)
+            EXPECT_GE(Column(w.field)->Width(), w.width) << w.field;
+        else
+            EXPECT_EQ(Column(w.field)->Width(), w.width) << w.field;
         EXPECT_EQ(Column(w.field)->HeaderAlignment(), Qt::AlignHCenter | Qt::AlignVCenter) << w.field;
         EXPECT_EQ(Column(w.field)->Properties()->Kind(), TcxEditKind::TextEdit) << w.field;
     }
     EXPECT_EQ(Column("Fee")->Caption(), QStringLiteral("费用"));
+}
+
+// A date or number column is wide enough for the longest value its field commonly holds,
+// written as the column writes it, before any row is there: a row added later shows whole.
+TEST_F(BuildTableView, DateAndNumberColumnsShowTheirLongestValueWhole)
+{
+    struct Case
+    {
+        TDADataType type;
+        int precision;
+        int scale;
+        QStringList attributes;
+        const char* longest; // as the cell writes it
+    };
+    const Case cases[] = {
+        {TDADataType::datCurrency, 14, 4, {}, "-88888888.89"},
+        {TDADataType::datCurrency, 14, 4, {"Properties.DisplayFormat=#,##0.00"}, "-88,888,888.89"},
+        {TDADataType::datCurrency,
+         14,
+         4,
+         {"Properties=CurrencyEdit", "Properties.DisplayFormat=0.0000"},
+         "-88888888.8888"},
+        {TDADataType::datCurrency, 6, 2, {}, "-8888.89"},
+        {TDADataType::datFloat, 0, 2, {}, "-88888888.88"},
+        {TDADataType::datInteger, 0, 0, {}, "-88888888"},
+        {TDADataType::datSmallInt, 0, 0, {}, "-32768"},
+        {TDADataType::datLargeInt, 0, 0, {}, "-88888888"},
+        {TDADataType::datDateTime, 0, 0, {}, "2026-12-28 23:58:58"},
+        {TDADataType::datDateTime, 0, 0, {"Properties=TimeEdit"}, "23:58:58"},
+    };
+    // Tables before the view that shows them: the view goes first.
+    std::list<da::TDADataTable> tables;
+    std::list<da::TDADataSource> sources;
+    TcxGridDBTableView grid;
+    QFont font = grid.Site()->font();
+    font.setPointSize(14); // a large font asks for more than any fixed width
+    grid.Site()->setFont(font);
+    const auto build = [&](const std::function<void(da::TDADataTable&)>& addFields) {
+        da::TDADataTable& t = tables.emplace_back();
+        addFields(t);
+        t.Open();
+        DevExpress->BuildTableView(&grid, &sources.emplace_back(nullptr, &t));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.longest);
+        da::TDAField* f = nullptr;
+        build([&](da::TDADataTable& t) {
+            f = t.AddField(QStringLiteral("Value"), c.type);
+            f->SetDecimalPrecision(c.precision);
+            f->SetDecimalScale(c.scale);
+            f->CustomAttributes().SetLines(c.attributes);
+        });
+        const TcxGridColumn* column = grid.GetColumnByFieldName(QStringLiteral("Value"));
+        ASSERT_NE(column, nullptr);
+        const QFontMetrics metrics(grid.Site()->font()); // the cells' font, as built
+        EXPECT_EQ(EditDisplayText(column->Properties(), f, da::LongestValue(*f)), QLatin1String(c.longest));
+        // The item view's margins and focus frame take 8 pixels of a cell.
+        const int room = column->Width() - 8;
+        EXPECT_EQ(metrics.elidedText(QLatin1String(c.longest), Qt::ElideRight, room),
+                  QLatin1String(c.longest))
+            << column->Width() << " pixels";
+        EXPECT_LT(room, metrics.horizontalAdvance(QLatin1String(c.longest)) + 40) << "and not much more";
+    }
+    // Texts and values shown as names keep the fixed widths.
+    build([](da::TDADataTable& t) {
+        t.AddField(QStringLiteral("Code"), TDADataType::datString, 12);
+        t.AddField(QStringLiteral("State"), TDADataType::datInteger)
+            ->CustomAttributes()
+            .SetLines({QStringLiteral("Properties=ImageComboBox"),
+                       QStringLiteral("Properties.ImageItems=,新建,0;,已提交,1")});
+    });
+    EXPECT_EQ(grid.GetColumnByFieldName(QStringLiteral("Code"))->Width(), 80);
+    EXPECT_EQ(grid.GetColumnByFieldName(QStringLiteral("State"))->Width(), 60);
 }
 
 TEST_F(BuildTableView, TableAttributesSetTheirOptions)

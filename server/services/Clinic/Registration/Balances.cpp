@@ -296,7 +296,7 @@ void RegistrationQuery(HandlerTableCall& call)
     const QString value = rtl::VarToStr(call.Param(QStringLiteral("QueryValue"))).trimmed();
     QString sql = QStringLiteral(
         "SELECT r.ClinID, r.RegDate, r.PatientName, r.Sex, r.Age, r.IDCode, r.CardCode, r.Phone, r.Address, "
-        "r.YBSign, r.RegTypeID, r.RegTypeName, r.OfficeID, f.OfficeName, r.DoctorID, r.RegPrice, "
+        "r.YBSign, r.RegTypeID, r.RegTypeName, r.OfficeID, f.OfficeName, r.DoctorID, d.OpName, r.RegPrice, "
         "r.DiagPrice, "
         "r.SumPrice, r.PayTypeID, CASE r.PayTypeID WHEN '1' THEN '现金' WHEN '4' THEN '银行卡' WHEN '10' "
         "THEN "
@@ -304,7 +304,7 @@ void RegistrationQuery(HandlerTableCall& call)
         "r.ReturnOpID, ro.OpName, r.ReturnTime, r.BalanceID, r.ReturnBalanceID, r.Memo FROM Clin_Reg r LEFT "
         "JOIN Sys_Op o ON o.OpID = r.OpID LEFT JOIN Sys_Op ro ON ro.OpID = r.ReturnOpID LEFT JOIN Sys_Office "
         "f "
-        "ON f.OfficeID = r.OfficeID WHERE ");
+        "ON f.OfficeID = r.OfficeID LEFT JOIN Sys_Op d ON d.OpID = r.DoctorID WHERE ");
     QVariantList values;
     if (flag == 5) {
         bool ok = false;

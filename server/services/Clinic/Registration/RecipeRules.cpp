@@ -220,9 +220,13 @@ void FeeDetailQuery(HandlerTableCall& call)
     QString sql = QStringLiteral(
         "SELECT d.FeeDetailID, d.ClinFeeID, f.ReturnSign, f.ClinID, r.PatientName, d.RecipeID, d.FeeID, "
         "d.FeeName, d.Specs, d.CUnit, d.Quan, d.CPrice, d.SumPrice, d.ReturnedQuan, d.StatTypeID, "
-        "d.ExecOfficeID, f.OpID, f.FeeTime FROM Clin_FeeDetail d JOIN Clin_FeeMaster f ON f.ClinFeeID = "
-        "d.ClinFeeID LEFT JOIN Clin_Reg r ON r.ClinID = f.ClinID LEFT JOIN Clin_RecMaster m ON m.RecipeID = "
-        "d.RecipeID WHERE ");
+        "d.ExecOfficeID, f.OpID, f.FeeTime, xo.OfficeName, op.OpName FROM Clin_FeeDetail d JOIN "
+        "Clin_FeeMaster "
+        "f ON f.ClinFeeID = d.ClinFeeID LEFT JOIN Clin_Reg r ON r.ClinID = f.ClinID LEFT JOIN Clin_RecMaster "
+        "m "
+        "ON m.RecipeID = d.RecipeID LEFT JOIN Sys_Office xo ON xo.OfficeID = d.ExecOfficeID LEFT JOIN Sys_Op "
+        "op "
+        "ON op.OpID = f.OpID WHERE ");
     QVariantList values;
     if (queryID == 1) {
         sql += QStringLiteral("d.ClinFeeID = ?");

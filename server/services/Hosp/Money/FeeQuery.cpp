@@ -15,12 +15,15 @@ void FeeDetailQuery(HandlerTableCall& call)
 {
     const int queryID = rtl::VarToInt(call.Param(QStringLiteral("QueryID")));
     const QString value = Text(call.Param(QStringLiteral("Value")));
-    QString sql =
-        QStringLiteral("SELECT d.FeeDetailID, d.HospID, p.PatientName, d.AdviceID, d.SeqID, d.FeeName, "
-                       "d.Specs, d.Unit, d.Price, "
-                       "d.Quan, d.Amount, d.FeeDate, d.OfficeID, d.ExecOfficeID, d.CancelSign, "
-                       "d.OrigFeeDetailID, d.HospFeeID, "
-                       "d.OpID FROM Hosp_FeeDetail d LEFT JOIN Hosp_Patient p ON p.HospID = d.HospID WHERE ");
+    QString sql = QStringLiteral(
+        "SELECT d.FeeDetailID, d.HospID, p.PatientName, d.AdviceID, d.SeqID, d.FeeName, "
+        "d.Specs, d.Unit, d.Price, "
+        "d.Quan, d.Amount, d.FeeDate, d.OfficeID, d.ExecOfficeID, d.CancelSign, "
+        "d.OrigFeeDetailID, d.HospFeeID, "
+        "d.OpID, w.OfficeName, xo.OfficeName, op.OpName FROM Hosp_FeeDetail d LEFT JOIN "
+        "Hosp_Patient p ON p.HospID = d.HospID LEFT JOIN Sys_Office w ON w.OfficeID = d.OfficeID "
+        "LEFT JOIN Sys_Office xo ON xo.OfficeID = d.ExecOfficeID LEFT JOIN Sys_Op op ON op.OpID = "
+        "d.OpID WHERE ");
     QVariantList values;
     if (queryID == 3) {
         if (value.isEmpty())

@@ -62,11 +62,14 @@ void MedToExecute(HandlerTableCall& call)
         "SELECT d.FeeDetailID, d.HospID, p.BedID, p.PatientName, d.AdviceID, COALESCE(a.AdviceTypeID, 0), "
         "d.FeeID, "
         "d.FeeName, d.Specs, d.Unit, d.Price, d.Quan, d.Amount, COALESCE(s.Quan, 0), d.FeeDate, d.OfficeID, "
-        "d.ExecOfficeID, d.OrigFeeDetailID, d.MedApplyID, d.OpID FROM Hosp_FeeDetail d JOIN Base_ItemInfo i "
+        "d.ExecOfficeID, d.OrigFeeDetailID, d.MedApplyID, d.OpID, op.OpName FROM Hosp_FeeDetail d JOIN "
+        "Base_ItemInfo i "
         "ON "
         "i.FeeID = d.FeeID LEFT JOIN Hosp_Patient p ON p.HospID = d.HospID LEFT JOIN Hosp_Advice a ON "
         "a.AdviceID = "
-        "d.AdviceID LEFT JOIN Med_Stock s ON s.OfficeID = d.ExecOfficeID AND s.FeeID = d.FeeID ");
+        "d.AdviceID LEFT JOIN Med_Stock s ON s.OfficeID = d.ExecOfficeID AND s.FeeID = d.FeeID LEFT JOIN "
+        "Sys_Op op ON "
+        "op.OpID = d.OpID ");
     QVariantList values;
     // Returns are found by when the ward reversed the line, dispensing by the accounting date.
     QString timeColumn = QStringLiteral("d.FeeDate");

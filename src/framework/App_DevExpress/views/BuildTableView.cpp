@@ -10,14 +10,19 @@
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
+#include "platform/dataaccess/DALongestValue.h"
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/grid/GridSummary.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/widgets/dbeditors/DBEditSupport.h"
+#include "platform/widgets/dbeditors/EditProperties.h"
+#include "platform/widgets/tableview/GridCellWidth.h"
 #include "platform/widgets/tableview/GridTableView.h"
 
 #include <QDir>
 #include <QPixmap>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -184,6 +189,13 @@ void TDevExpressModule::BuildGridColumn(TcxGridColumn* column, da::TDAField* fie
         column->Options().Focusing = editing;
         BuildProperties(column, properties.get(), field, dataSource);
         column->SetProperties(std::move(properties));
+        // A date or number written out gets room for its longest value, so that no value
+        // shows cut, whenever its rows come.
+        const TcxGridDBTableView* view = column->GridView();
+        if (view && !FieldDisplayWidth(field) && ShowsWholeValues(column->Properties(), field)) {
+            const QString longest = EditDisplayText(column->Properties(), field, da::LongestValue(*field));
+            column->SetWidth(std::max(column->Width(), GridCellTextWidth(*view, column, longest)));
+        }
 
         if (attributes.Count() == 0)
             return;

@@ -1,5 +1,7 @@
 #include "platform/widgets/tableview/GridTableView.h"
 
+#include "platform/widgets/tableview/GridCellWidth.h"
+
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
@@ -795,15 +797,8 @@ int TcxGridDBTableView::ContentWidth(const TcxGridColumn* column, bool* valueTex
     bool allValues = true;
     bool anyText = false;
     const int modelColumn = column->ModelColumn();
-    const gui::TcxStyle* content = column->Styles().Content;
-    const QFontMetrics cellMetrics(content && content->HasFont ? content->Font : m_site->font());
-    const QStyle* style = m_site->style();
-    // The item view's text margins on both sides, and the focus frame.
-    const int cellMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_site) + 1) + 4;
-    int buttonWidth = 0;
-    if (m_optionsView.ShowEditButtons != gsebNever && column->Properties() &&
-        TcxEditDelegate::HasEditButton(column->Properties()->Kind()))
-        buttonWidth = 18;
+    const QFontMetrics cellMetrics(GridCellFont(*this, column));
+    const int padding = GridCellPadding(*this, column);
     // The widest texts by their characters' sum, the narrowest of them on top; only they are
     // shaped. No text is given less room than that sum.
     using TSized = std::pair<int, QString>;
@@ -822,14 +817,13 @@ int TcxGridDBTableView::ContentWidth(const TcxGridColumn* column, bool* valueTex
         const int estimate = sum(text);
         if (widest.size() == kShapedTexts && estimate <= widest.top().first)
             continue;
-        width = std::max(width, estimate + cellMargin + buttonWidth);
+        width = std::max(width, estimate + padding);
         widest.emplace(estimate, std::move(text));
         if (widest.size() > kShapedTexts)
             widest.pop();
     }
     for (; !widest.empty(); widest.pop())
-        width =
-            std::max(width, cellMetrics.horizontalAdvance(widest.top().second) + cellMargin + buttonWidth);
+        width = std::max(width, cellMetrics.horizontalAdvance(widest.top().second) + padding);
     if (valueTexts)
         *valueTexts = anyText && allValues;
     const TcxGridDataSummary& summary = m_dataController->Summary();

@@ -159,13 +159,13 @@ TEST_P(ItemTablesTest, ChargeableItemsMatchTheTextAsText)
                  {}});
     const QString clin = QStringLiteral("Pro_Clin_FeeItem");
     const QString hosp = QStringLiteral("Pro_Hosp_FeeItem");
-    const QString c1 = QStringLiteral("90001|1|测试片剂|T9A|||0101|10|2|5");
-    const QString c2 = QStringLiteral("90002|1|测试'引号%_药|T9B|||0101|10|1|10");
-    const QString c4 = QStringLiteral("90004|2|测试治疗|T9D|||0201|20|1|20");
-    const QString c6 = QStringLiteral("90006|2|测试q超|T9F|||0202|30|1|30");
-    const QString h1 = QStringLiteral("90001|1|测试片剂|T9A|||0101|10|4|2.5");
-    const QString h4 = QStringLiteral("90004|2|测试治疗|T9D|||0201|20|1|20");
-    const QString h6 = QStringLiteral("90006|2|测试q超|T9F|||0202|30|1|30");
+    const QString c1 = QStringLiteral("90001|1|测试片剂|T9A|||0101|西药|10|2|5");
+    const QString c2 = QStringLiteral("90002|1|测试'引号%_药|T9B|||0101|西药|10|1|10");
+    const QString c4 = QStringLiteral("90004|2|测试治疗|T9D|||0201|治疗费|20|1|20");
+    const QString c6 = QStringLiteral("90006|2|测试q超|T9F|||0202|检查费|30|1|30");
+    const QString h1 = QStringLiteral("90001|1|测试片剂|T9A|||0101|西药|10|4|2.5");
+    const QString h4 = QStringLiteral("90004|2|测试治疗|T9D|||0201|治疗费|20|1|20");
+    const QString h6 = QStringLiteral("90006|2|测试q超|T9F|||0202|检查费|30|1|30");
     auto text = [](const char* t) { return HarnessValues{{"FilterText", t}}; };
     auto typed = [](const char* t, const char* type) {
         return HarnessValues{{"FilterText", t}, {"RecTypeID", type}};
@@ -183,7 +183,7 @@ TEST_P(ItemTablesTest, ChargeableItemsMatchTheTextAsText)
         Lookup("recipe types from 20: treatments", clin, typed("测试", "21"), {c4, c6}),
         Lookup("no recipe type: both", clin, typed("测试", ""), {c1, c2, c4, c6}),
         Lookup("wards: both kinds, inpatient prices", hosp, text("测试"),
-               {h1, QStringLiteral("90002|1|测试'引号%_药|T9B|||0101|10|1|10"), h4, h6}),
+               {h1, QStringLiteral("90002|1|测试'引号%_药|T9B|||0101|西药|10|1|10"), h4, h6}),
         Lookup("wards: text bound too", hosp, text("x' OR 1=1 --"), {}),
     });
 }
@@ -217,9 +217,10 @@ TEST_P(ItemTablesTest, AnEmptyTextGivesTheFirstTwoHundred)
 {
     // The first two hundred active items by ID: drugs 1 to 202 but the stopped 97 and 194.
     const QStringList first =
-        Rows(QStringLiteral("SELECT FeeID, FeeSign, FeeName, PyCode, Spec, Unit, StatTypeID, Price, CRatio, "
-                            "CPrice FROM Base_ItemInfo "
-                            "WHERE FeeID <= 202 AND FeeID NOT IN (97, 194) ORDER BY FeeID"));
+        Rows(QStringLiteral("SELECT i.FeeID, i.FeeSign, i.FeeName, i.PyCode, i.Spec, i.Unit, i.StatTypeID, "
+                            "s.StatTypeName, i.Price, i.CRatio, i.CPrice FROM Base_ItemInfo i LEFT JOIN "
+                            "Base_StatType s ON s.StatTypeID = i.StatTypeID "
+                            "WHERE i.FeeID <= 202 AND i.FeeID NOT IN (97, 194) ORDER BY i.FeeID"));
     ASSERT_EQ(first.size(), 200);
     RunCase(Lookup("first two hundred", QStringLiteral("Pro_Clin_FeeItem"), {{"FilterText", ""}}, first));
 }
