@@ -20,7 +20,8 @@ public:
 // and after the connection has freed its services.
 extern TGYBService* GYBService;
 
-// The module's shared table definitions in AContainer.
+// The module's shared table definitions in AContainer: the insurance catalogue, then the
+// platform's 36 code dictionaries ("d_base_dict" searched on the server), all with flag 0.
 void RegisterGYBData(TDataContainer* AContainer);
 
 // The module's operations in the application's operation registry.
