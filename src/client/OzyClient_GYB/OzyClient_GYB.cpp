@@ -41,8 +41,3 @@ void RegisterGYBData(TDataContainer* AContainer)
                                                  : TCustomData::ClassOf<TOzyData>());
     }
 }
-
-void RegisterGYBOperations()
-{
-    // The module's operations are made here as the module comes.
-}
