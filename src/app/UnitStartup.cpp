@@ -5,6 +5,7 @@
 #include "client/OzyClient_Clinic/OzyClient_Clinic.h"
 #include "client/OzyClient_Clinic/views/ClinicUnitViews.h"
 #include "client/OzyClient_GYB/GYBCore.h"
+#include "client/OzyClient_GYB/views/GYBUnitViews.h"
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
 #include "client/OzyClient_Hosp/views/HospUnitViews.h"
 #include "client/OzyClient_Organizer/views/OzyClient_Organizer.h"
@@ -70,6 +71,8 @@ const TUnitStartup kUnits[] = {
     // The unit's widget half: server-rendered printing for the inpatient print routines.
     {"OzyClient_Hosp_Views", InitializeOzyClient_Hosp_Views, FinalizeOzyClient_Hosp_Views},
     {"OzyClient_GYB", InitializeOzyClient_GYB, FinalizeOzyClient_GYB}, // GYBCore, the insurance engine
+    // The unit's widget half: the engine's row picker ("参保信息") in the shared dictionary dialog.
+    {"OzyClient_GYB_Views", InitializeOzyClient_GYB_Views, FinalizeOzyClient_GYB_Views},
     {"OzyClient_Organizer", InitializeOzyClient_Organizer, FinalizeOzyClient_Organizer}, // ClientOrganizer
     {"OzyClient_Plugin_Drug", InitializeOzyClient_Plugin_Drug, FinalizeOzyClient_Plugin_Drug}, // PluginDrug
     {"OzyClient_Plugin_Voice", nullptr, nullptr},             // not built yet: voice terminal

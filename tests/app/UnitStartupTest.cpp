@@ -21,6 +21,7 @@
 #include "framework/App_DAView/views/DictIMEDialog.h"
 
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/ui/ModalSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,24 @@ QStringList UnitNames()
 TEST(UnitStartup, UnitsStartInTheOrderEachReliesOn)
 {
     // Each later unit relies on the objects of the earlier ones.
-    const QStringList order = {
-        "App_Common",          "App_DAModel",         "App_DevExpress",         "App_Class",
-        "App_BaseMain",        "App_LoginForm",       "OzyLibrary_Intf",        "OzyClient_Classes",
-        "IMPORT_App_Function", "OzyClient_Clinic",    "OzyClient_Clinic_Views", "OzyClient_Hosp",
-        "OzyClient_GYB",       "OzyClient_Organizer", "OzyClient_Plugin_Drug",  "OzyClient_Plugin_Voice",
-        "WebSvr_Ozy"};
+    const QStringList order = {"App_Common",
+                               "App_DAModel",
+                               "App_DevExpress",
+                               "App_Class",
+                               "App_BaseMain",
+                               "App_LoginForm",
+                               "OzyLibrary_Intf",
+                               "OzyClient_Classes",
+                               "IMPORT_App_Function",
+                               "OzyClient_Clinic",
+                               "OzyClient_Clinic_Views",
+                               "OzyClient_Hosp",
+                               "OzyClient_GYB",
+                               "OzyClient_GYB_Views",
+                               "OzyClient_Organizer",
+                               "OzyClient_Plugin_Drug",
+                               "OzyClient_Plugin_Voice",
+                               "WebSvr_Ozy"};
     const QStringList names = UnitNames();
     int previous = -1;
     for (const QString& name : order) {
@@ -97,6 +110,16 @@ TEST(UnitStartup, EverythingIsRegisteredBeforeTheLoginAndTheEndUndoesIt)
     ASSERT_NE(PluginDrug, nullptr);
     EXPECT_NE(AppCore->Operations()->SearchOperation(QStringLiteral("plugin_drug")), nullptr);
     EXPECT_FALSE(OzyClinService->OnRecipeReview) << "no review library in the program's folder";
+    // Each insurance operation is the only one of its code in the whole registry: the main
+    // window's last item and the automation find operations by code.
+    for (const char* id :
+         {"GYB_Update", "GYB_SignIn", "GYB_SignOut", "GYB_ChangePassword", "gyb_log_query"}) {
+        int count = 0;
+        AppCore->Operations()->ForEach([&count, id](TBaseOperation* op) {
+            count += op->GUID().compare(QString::fromLatin1(id), Qt::CaseInsensitive) == 0 ? 1 : 0;
+        });
+        EXPECT_EQ(count, 1) << id;
+    }
 
     FinalizeUnits();
     EXPECT_EQ(PluginDrug, nullptr);
@@ -114,4 +137,46 @@ TEST(UnitStartup, EverythingIsRegisteredBeforeTheLoginAndTheEndUndoesIt)
                   .ReadInteger(QStringLiteral("Application"), QStringLiteral("TargetIndex"), -99),
               -1)
         << "no target list: the connection's index is -1";
+}
+
+// The insurance views unit gives the engine its row picker, the shared dictionary dialog with the
+// engine's caption; the chosen row is the current one, a cancel takes none. At the end the
+// engine has gone with its picker.
+TEST(UnitStartup, TheInsuranceEnginePicksRowsInTheSharedDictionaryDialog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    new TAppCore(testsupport::MakeAppTree(dir) + QStringLiteral("bin/ozy"));
+    InitializeUnits();
+    ASSERT_TRUE(GYBCoreAssigned());
+    ASSERT_TRUE(GYBCore()->OnPickRow);
+
+    TCustomData rows(nullptr, nullptr, QString(), QStringLiteral("GYB_Pat_Insu"));
+    rows.CreateLocalTableFields(QString(), {QStringLiteral("insuplc_admdvs")}, {da::TDADataType::datString},
+                                {6}, {QString()});
+    rows.Open();
+    for (const char* place : {"420100", "420102"}) {
+        rows.Insert();
+        rows.SetAsString(QStringLiteral("insuplc_admdvs"), QString::fromLatin1(place));
+        rows.Save();
+    }
+    rows.First();
+    for (const int result : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
+        SCOPED_TRACE(result);
+        rtl::ModalSeam::ClearHistory();
+        rtl::ModalSeam::Push([&rows, result](rtl::ModalRequest&) {
+            rows.Last(); // the user's choice
+            return rtl::ModalAnswer{result, {}};
+        });
+        const bool picked = GYBCore()->PickRow(&rows, QStringLiteral("参保信息"));
+        EXPECT_EQ(picked, result == QDialog::Accepted);
+        ASSERT_EQ(rtl::ModalSeam::History().size(), 1);
+        EXPECT_EQ(rtl::ModalSeam::History()[0].caption, QStringLiteral("参保信息"));
+        if (picked) {
+            EXPECT_EQ(rows.AsString(QStringLiteral("insuplc_admdvs")), QStringLiteral("420102"));
+        }
+        rows.First();
+    }
+    FinalizeUnits();
+    EXPECT_FALSE(GYBCoreAssigned());
 }

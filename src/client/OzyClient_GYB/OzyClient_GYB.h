@@ -1,7 +1,7 @@
 #pragma once
-// The data-service object of the insurance module on "OzyService_GYB" and the hooks through which the
-// organizer registers the module's shared tables and operations at start-up. The unit has no
-// start-up work of its own.
+// The data-service object of the insurance module on "OzyService_GYB" and the hook through which the
+// organizer registers the module's shared tables at start-up (its operations are registered by
+// the views library, views/GYBOperations.h).
 
 #include "framework/App_DAModel/DataService.h"
 
@@ -20,8 +20,6 @@ public:
 // and after the connection has freed its services.
 extern TGYBService* GYBService;
 
-// The module's shared table definitions in AContainer.
+// The module's shared table definitions in AContainer: the insurance catalogue, then the
+// platform's 36 code dictionaries ("d_base_dict" searched on the server), all with flag 0.
 void RegisterGYBData(TDataContainer* AContainer);
-
-// The module's operations in the application's operation registry.
-void RegisterGYBOperations();

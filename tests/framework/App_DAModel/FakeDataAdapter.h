@@ -143,6 +143,10 @@ private:
             return c == QPartialOrdering::Greater || c == QPartialOrdering::Equivalent;
         case TDABinaryOperator::dboLessOrEqual:
             return c == QPartialOrdering::Less || c == QPartialOrdering::Equivalent;
+        case TDABinaryOperator::dboGreater:
+            return c == QPartialOrdering::Greater;
+        case TDABinaryOperator::dboLess:
+            return c == QPartialOrdering::Less;
         default:
             throw rtl::Exception(QStringLiteral("operator not evaluated here"));
         }

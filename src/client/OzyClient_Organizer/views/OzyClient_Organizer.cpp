@@ -8,6 +8,7 @@
 #include "client/OzyClient_Clinic/OzyClient_Clinic.h"
 #include "client/OzyClient_Clinic/views/ClinicOperations.h"
 #include "client/OzyClient_GYB/OzyClient_GYB.h"
+#include "client/OzyClient_GYB/views/GYBOperations.h"
 #include "client/OzyClient_HDC/OzyClient_HDC.h"
 #include "client/OzyClient_Hosp/OzyClient_Hosp.h"
 #include "client/OzyClient_Hosp/views/HospOperations.h"

@@ -174,7 +174,8 @@ bool TDictIMEDialog::Start(QWidget* ASender, const QString& ADataName, const QSt
 }
 
 bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const QString& AViewName,
-                              const QString& AFilterText, TDictNotifier ANotifier, bool AShowOnly)
+                              const QString& AFilterText, TDictNotifier ANotifier, bool AShowOnly,
+                              const QString& ACaption)
 {
     // A lookup in progress keeps its view: the second start is refused before anything
     // of the first changes.
@@ -193,7 +194,7 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
     resize(m_popupSize);
     m_trackSize = true;
     m_busy = true;
-    SetCaption(ACustomData->Description());
+    SetCaption(ACaption.isEmpty() ? ACustomData->Description() : ACaption);
     m_notifier = std::move(ANotifier);
     m_sender = ASender;
     m_dictData = nullptr;

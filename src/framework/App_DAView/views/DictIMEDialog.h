@@ -52,9 +52,11 @@ public:
                const QString& AFilterText, TDictNotifier ANotifier);
     // Prepares the dialog for ACustomData. Without a notifier it runs modally below ASender
     // and answers whether a row was chosen; with one it is only prepared as drop-down content
-    // (false). A lookup already in progress refuses (false) and is left as it is.
+    // (false). A lookup already in progress refuses (false) and is left as it is. The caption is
+    // ACaption when given, else the data's description.
     bool StartIME(QWidget* ASender, TCustomData* ACustomData, const QString& AViewName,
-                  const QString& AFilterText, TDictNotifier ANotifier, bool AShowOnly);
+                  const QString& AFilterText, TDictNotifier ANotifier, bool AShowOnly,
+                  const QString& ACaption = QString());
 
     // The data whose current row was chosen; nullptr after Cancel.
     TCustomData* DictData() const { return m_dictData.data(); }

@@ -8,6 +8,7 @@
 #include "client/OzyClient_Base/core/BaseGYB.h"
 #include "client/OzyClient_Base/core/BaseItems.h"
 #include "client/OzyClient_Classes/OzyClient_Classes.h"
+#include "client/OzyClient_GYB/GYBBaseDict.h"
 #include "client/OzyClient_GYB/OzyClient_GYB.h"
 
 #include "platform/dataaccess/DADataTable.h"
@@ -177,20 +178,63 @@ TEST_F(BaseData, RegistrationHoldsTheSixtyTwoDefinitionsInOrder)
     EXPECT_EQ(container.Count(), 62);
 }
 
-TEST_F(BaseData, TheInsuranceCatalogueComesFirstAmongTheInsuranceDefinitions)
+TEST_F(BaseData, TheInsuranceRegistrationHoldsTheCatalogueThenTheThirtySixDictionariesInOrder)
 {
     TDataConnection* saved = OzyConnection;
     OzyConnection = &connection;
     TDataContainer container;
     RegisterGYBData(&container);
     OzyConnection = saved;
-    ASSERT_GE(container.Count(), 1);
-    const TDataDefinition* d = container.ItemsByIndex(0);
-    EXPECT_EQ(d->LogicanName(), QStringLiteral("Pro_Base_FeeGYB"));
-    EXPECT_EQ(d->ServiceName(), QStringLiteral("OzyService_GYB"));
-    EXPECT_EQ(d->DataClass()->ClassName, QStringLiteral("TcdBaseFeeGYB"));
-    EXPECT_EQ(d->Flag(), 0);
+
+    const QStringList names = {
+        "Pro_Base_FeeGYB", "d_acct_used_flag",  "d_adm_cond_type", "d_adm_way",        "d_admdvs",
+        "d_base_dict",     "d_birctrl_type",    "d_caty",          "d_clr_type",       "d_cop_flag",
+        "d_cvlserv_flag",  "d_diag_type",       "d_dscg_way",      "d_fixmedins_type", "d_fund_pay_type",
+        "d_gend",          "d_hi_type",         "d_insutype",      "d_latechb_flag",   "d_maindiag_flag",
+        "d_matn_type",     "d_mdtrt_cert_type", "d_med_type",      "d_med_type_clin",  "d_med_type_hosp",
+        "d_med_use_flag",  "d_mid_setl_flag",   "d_naty",          "d_ntly",           "d_patn_rlts",
+        "d_pret_flag",     "d_psn_cert_type",   "d_psn_idet_type", "d_psn_insu_stas",  "d_psn_setlway",
+        "d_psn_type",      "d_psn_type_lv"};
+    const QMap<QString, QString> classes = {{"Pro_Base_FeeGYB", "TcdBaseFeeGYB"},
+                                            {"d_base_dict", "TcdGYBBaseDict"}};
+    ASSERT_EQ(container.Count(), names.size());
+    for (int i = 0; i < container.Count(); ++i) {
+        const TDataDefinition* d = container.ItemsByIndex(i);
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_EQ(d->LogicanName(), names[i]);
+        EXPECT_EQ(d->ServiceName(), QStringLiteral("OzyService_GYB"));
+        EXPECT_EQ(d->DAClient(), &connection);
+        EXPECT_EQ(d->Flag(), 0);
+        EXPECT_EQ(d->DataClass()->ClassName, classes.value(names[i], QStringLiteral("TOzyData")));
+        EXPECT_EQ(rtl::VarToStr(d->CreateParam()), QString());
+    }
     EXPECT_THROW(RegisterGYBData(&container), rtl::Exception);
+    EXPECT_EQ(container.Count(), names.size());
+}
+
+// The whole code table is searched on the server with the text as typed, however short the
+// table's "FilterMinLen" would want it: one request each; an empty text lists every code again.
+TEST_F(BaseData, TheCodeTableSearchesTheServerWithEveryTypedText)
+{
+    da::TDASchemaParam text;
+    text.Name = QStringLiteral("FilterText");
+    text.DataType = TDADataType::datString;
+    schema.Tables.push_back(fake::Table(QStringLiteral("d_base_dict"),
+                                        {Field(QStringLiteral("type"), TDADataType::datString, 40, true),
+                                         Field(QStringLiteral("value"), TDADataType::datString, 40, true),
+                                         Field(QStringLiteral("label"), TDADataType::datString, 200)},
+                                        {"FilterMinLen=3"}));
+    schema.Tables.back().Params = {text};
+    auto dict = Make<TcdGYBBaseDict>(QStringLiteral("d_base_dict"));
+    dict->Open();
+    for (const char* typed : {"g", "ge", "gen", ""}) {
+        SCOPED_TRACE(typed);
+        const int fills = Adapter()->fillCalls;
+        dict->DoServerFilter(QString::fromLatin1(typed));
+        EXPECT_EQ(Adapter()->fillCalls - fills, 1);
+        EXPECT_EQ(Adapter()->lastParams.FindParam(QStringLiteral("FilterText"))->Value.toString(),
+                  QString::fromLatin1(typed));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
