@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -115,7 +114,10 @@ TcxDBLookupComboBox::TcxDBLookupComboBox(QWidget* parent)
     m_view->installEventFilter(this);
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) { ChooseRow(index.row()); });
     m_popup->SetPopupControl(m_view);
-    m_popup->OnInitPopup = [this](TcxPopupEdit*) { FillList(); };
+    m_popup->OnInitPopup = [this](TcxPopupEdit*) {
+        FillList();
+        m_typed.clear();
+    };
     // Closed without a choice: the edit shows the value again, not what was typed.
     m_popup->OnCloseUp = [this](TcxPopupEdit*, bool accepted) {
         if (!accepted)
@@ -130,6 +132,7 @@ TcxDBLookupComboBox::TcxDBLookupComboBox(QWidget* parent)
         }
         if (!m_popup->DroppedDown())
             m_popup->DropDown();
+        m_typed = text;
         ShowMatches(text);
     });
     ApplyProperties();
@@ -264,9 +267,13 @@ bool TcxDBLookupComboBox::eventFilter(QObject* watched, QEvent* event)
         // The open list has the keyboard; what edits the text goes on into the edit, so
         // that every key typed narrows the list.
         if (watched == m_view && EditsText(*key)) {
-            QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
-                           ushort(key->count()));
-            QCoreApplication::sendEvent(m_popup->LineEdit(), &copy);
+            // Kept here: the edit, without the focus, may show its value again meanwhile.
+            if (key->key() == Qt::Key_Backspace)
+                m_typed.chop(1);
+            else
+                m_typed += key->text();
+            m_popup->LineEdit()->setText(m_typed);
+            ShowMatches(m_typed);
             return true;
         }
     }

@@ -54,6 +54,7 @@ private:
     QString KeyFields() const;
     class QTableView* m_view;
     class QStandardItemModel* m_model;
+    QString m_typed; // what was typed since the list dropped down
 };
 
 // Check boxes in a drop-down; the value is one character per item, "1" checked, "0" not.
