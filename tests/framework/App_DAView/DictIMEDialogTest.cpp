@@ -51,6 +51,29 @@ public:
     bool Handles = false;
 };
 
+// A dictionary searched on the server whose query lets the window's events through while it
+// waits, as a wait that shows its progress does: keys typed meanwhile arrive before the query's
+// rows. Each query leaves the rows of its own text; the texts are kept in the order asked and
+// in the order answered.
+class TWaitingServerDict : public TCustomData
+{
+    Q_OBJECT
+public:
+    using TCustomData::TCustomData;
+    void DoServerFilter(const QString& AText) override
+    {
+        Asked << AText;
+        QCoreApplication::processEvents();
+        // The server's answer: the records whose pinyin initials begin with the text.
+        Table()->SetFiltered(false);
+        Table()->SetFilter(QStringLiteral("PyCode like '%1%'").arg(AText.toUpper()));
+        Table()->SetFiltered(true);
+        Answered << AText;
+    }
+    QStringList Asked;
+    QStringList Answered;
+};
+
 class DictIMEFixture : public DataViewFixture
 {
 protected:
@@ -92,9 +115,13 @@ protected:
     }
 
     // A local dictionary Code, Name, PyCode in the container; rows "code/name/pinyin".
-    TCustomData* MakeDict(const QString& name, const QString& attributes, const QList<const char*>& rows)
+    TCustomData* MakeDict(const QString& name, const QString& attributes, const QList<const char*>& rows,
+                          TCustomDataClass dataClass = nullptr)
     {
-        DataContainer->RegisterData(nullptr, QString(), name, 0, QString());
+        if (dataClass)
+            DataContainer->RegisterData(nullptr, QString(), name, dataClass, 0, QString());
+        else
+            DataContainer->RegisterData(nullptr, QString(), name, 0, QString());
         TCustomData* dict = DataContainer->Items(name);
         dict->CreateLocalTableFields(
             QStringLiteral("KeyFieldNames=Code;") + attributes,
@@ -344,7 +371,7 @@ TEST_F(DictIMEFixture, LetterTypedIntoAnOpenCellEditorOpensTheDictionaryAndTheCh
 
 // Posts a press and a release of each letter, as fast typing queues them: the first opens the
 // dictionary while the others wait in the queue for the field.
-void PostKeys(QWidget* target, const QString& letters)
+void PostKeys(QObject* target, const QString& letters)
 {
     for (const QChar letter : letters) {
         const int key = Qt::Key_A + (letter.unicode() - u'a');
@@ -410,6 +437,40 @@ TEST_F(DictIMEFixture, KeysTypedFastAllReachTheFilterInOrder)
         }
         EXPECT_FALSE(grid.IsEditing()) << "no typed letter opened a cell editor";
     }
+}
+
+TEST_F(DictIMEFixture, KeysTypedWhileTheServerIsAskedEndWithTheRowsOfTheWholeText)
+{
+    // "a" alone holds 阿莫西林 and 阿司匹林; the whole burst "asp" only 阿司匹林.
+    auto* dict = static_cast<TWaitingServerDict*>(
+        MakeDict(QStringLiteral("Dict_Waiting"), QStringLiteral("Description=药品;FilterFromServer=True"),
+                 {"AMX/阿莫西林/AMXL", "B12/维生素B12/WSSB", "ASP/阿司匹林/ASPL"},
+                 TCustomData::ClassOf<TWaitingServerDict>()));
+    SetDrugAttributes({QStringLiteral("IME.DictName=Dict_Waiting"),
+                       QStringLiteral("IME.SetValueField=DrugCode;DrugName"),
+                       QStringLiteral("IME.GetValueField=Code;Name")});
+    auto edit = WrappedEdit();
+    QString filterSeen;
+    int rowsSeen = -1;
+    RunAnswered([&](QWidget*) {
+        filterSeen = Dialog()->DataView()->FilterText();
+        rowsSeen = VisibleRows(Dialog());
+        Key(FilterLine(Dialog()), Qt::Key_Return);
+    });
+    // The whole burst waits for the field's window; the first key opens the lookup, whose
+    // first query lets the others in while it waits.
+    PostKeys(edit->InnerControl()->window()->windowHandle(), QStringLiteral("asp"));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(rtl::ModalSeam::History().size(), 1) << "one lookup for the whole burst";
+    EXPECT_EQ(filterSeen, QStringLiteral("asp")) << "every key in the filter, in order";
+    ASSERT_FALSE(dict->Answered.isEmpty());
+    EXPECT_EQ(dict->Answered.last(), QStringLiteral("asp")) << "the last rows are the whole text's";
+    EXPECT_EQ(dict->Asked.first(), QStringLiteral("a"));
+    for (int i = 0; i < dict->Asked.size(); ++i)
+        EXPECT_EQ(dict->Asked[i], dict->Answered.value(i)) << "no query asked inside another";
+    EXPECT_EQ(rowsSeen, 1);
+    EXPECT_EQ(orders->AsString(QStringLiteral("DrugCode")), QStringLiteral("ASP"));
 }
 
 TEST_F(DictIMEFixture, TheFilterHoldsTheFocusFromTheMomentTheDialogShows)

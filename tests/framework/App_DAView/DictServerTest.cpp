@@ -16,9 +16,13 @@
 #include "platform/dataaccess/DATableModel.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/widgets/dbeditors/DBTextEdits.h"
+#include "platform/widgets/tableview/GridColumn.h"
 #include "platform/widgets/tableview/GridDataController.h"
+#include "platform/widgets/tableview/GridTableView.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 using ozyserver::DatabaseKind;
@@ -200,6 +204,78 @@ TEST_P(DictServer, EnterInTheWardItemFilterChoosesItsCurrentRow)
         EXPECT_EQ(current, amxl.value(c.Downs)) << "the row the filter's keys made current";
         EXPECT_EQ(orders.AsString(QStringLiteral("FeeID")), amxl.value(c.Downs));
         EXPECT_EQ(orders.AsString(QStringLiteral("FeeName")), names.value(c.Downs));
+    }
+}
+
+TEST_P(DictServer, ABurstOfKeysIntoAServerLookupFromAFormEditorOrAGridCellReachesItsFilterWhole)
+{
+    // The wards' chargeable items, searched on the server at every key.
+    DataContainer->RegisterData(connection.get(), QStringLiteral("OzyService_Base"),
+                                QStringLiteral("Pro_Hosp_FeeItem"), 0, QString());
+    QSqlQuery firstQuery = Sql(QStringLiteral(
+        "SELECT FeeName FROM Base_ItemInfo WHERE upper(PyCode) LIKE 'AMXLK%' AND ((FeeSign = 1 AND StopSign "
+        "<> '7') OR (FeeSign = 2 AND StopSign <> '3')) ORDER BY FeeID"));
+    ASSERT_TRUE(firstQuery.next());
+    const QString first = firstQuery.value(0).toString();
+    ASSERT_FALSE(first.isEmpty());
+    TCustomData orders(nullptr, nullptr, QString(), QStringLiteral("Orders"));
+    orders.CreateLocalTableFields(QString(), {QStringLiteral("FeeID"), QStringLiteral("FeeName")},
+                                  {da::TDADataType::datInteger, da::TDADataType::datWideString}, {0, 100},
+                                  {QString(), QString()});
+    orders.ApplyTableAttributes();
+    orders.Open();
+    orders.Insert();
+    orders.Source()->SetAutoEdit(true);
+    orders.FieldCustomAttributes(QStringLiteral("FeeName"))
+        .SetLines({QStringLiteral("IME.DictName=Pro_Hosp_FeeItem"),
+                   QStringLiteral("IME.SetValueField=FeeID;FeeName"),
+                   QStringLiteral("IME.GetValueField=FeeID;FeeName")});
+    TcxDBTextEdit edit;
+    edit.SetDataSource(orders.Source());
+    edit.SetDataField(QStringLiteral("FeeName"));
+    ASSERT_TRUE(PopupEditorWrapper->WrapDataControl(
+        &edit, edit.Properties(), orders.FieldByName(QStringLiteral("FeeName")), orders.Source()));
+    TcxGridDBTableView grid;
+    grid.BeginUpdate();
+    grid.SetDataSource(orders.Source());
+    for (const char* field : {"FeeID", "FeeName"})
+        grid.CreateColumn()->SetFieldName(QString::fromLatin1(field));
+    grid.EndUpdate();
+    TcxGridColumn* nameColumn = grid.Columns(1);
+    ASSERT_TRUE(PopupEditorWrapper->WrapDataControl(nameColumn, nameColumn->Properties(),
+                                                    orders.FieldByName(QStringLiteral("FeeName")),
+                                                    orders.Source()));
+    grid.resize(500, 200);
+
+    for (const bool inGrid : {false, true}) {
+        SCOPED_TRACE(inGrid ? "grid cell" : "form editor");
+        orders.FieldByName(QStringLiteral("FeeID"))->Clear();
+        orders.FieldByName(QStringLiteral("FeeName"))->Clear();
+        QWidget* window = inGrid ? static_cast<QWidget*>(&grid) : &edit;
+        window->show();
+        QApplication::setActiveWindow(window);
+        if (inGrid) {
+            grid.Site()->setCurrentIndex(grid.Site()->model()->index(0, 1));
+            grid.Site()->setFocus();
+        } else {
+            edit.InnerControl()->setFocus();
+        }
+        QString filterSeen;
+        RunAnswered([&](QWidget*) {
+            filterSeen = DictIME()->DataView()->FilterText();
+            PressKey(DictIME()->DataView()->FilterEdit()->LineEdit(), Qt::Key_Return);
+        });
+        // Queued for the field's window before the program reads any of them, as fast typing
+        // on a busy machine leaves them.
+        for (const QChar ch : QStringLiteral("amxlk"))
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(
+                    window->windowHandle(),
+                    new QKeyEvent(type, Qt::Key_A + (ch.unicode() - u'a'), Qt::NoModifier, QString(ch)));
+        testsupport::Settle();
+        EXPECT_EQ(filterSeen, QStringLiteral("amxlk"));
+        EXPECT_EQ(orders.AsString(QStringLiteral("FeeName")), first) << "the first of the whole text's rows";
+        window->hide();
     }
 }
 

@@ -615,6 +615,100 @@ TEST_F(Form, LookupComboListsAnotherTableAndStoresTheKey)
     EXPECT_EQ(lookup->Text(), QStringLiteral("外科")) << "ListFieldIndex picks the shown column";
 }
 
+TEST_F(Form, LookupComboNarrowsItsListAtEveryKeyTypedInABurst)
+{
+    // Registration types as the counter lists them: the name shown, the code and the pinyin
+    // initials only searched.
+    da::TDADataTable types;
+    types.AddField(QStringLiteral("RegTypeID"), TDADataType::datString, 10);
+    types.AddField(QStringLiteral("RegTypeName"), TDADataType::datString, 40);
+    types.AddField(QStringLiteral("RegPrice"), TDADataType::datCurrency);
+    types.AddField(QStringLiteral("PyCode"), TDADataType::datString, 20);
+    types.Open();
+    for (const auto& [id, name, py] :
+         {std::tuple{"01", "普通门诊(内科)", "PTMZNK"}, std::tuple{"02", "普通门诊(外科)", "PTMZWK"},
+          std::tuple{"03", "专家门诊(内科)", "ZJMZNK"}, std::tuple{"05", "急诊", "JZ"}}) {
+        types.Append();
+        types.Fields(0)->SetAsString(QString::fromUtf8(id));
+        types.Fields(1)->SetAsString(QString::fromUtf8(name));
+        types.Fields(2)->SetValue(1.0);
+        types.Fields(3)->SetAsString(QString::fromUtf8(py));
+        types.Post();
+    }
+    da::TDADataSource typeSource(nullptr, &types);
+    auto* lookup = Add<TcxDBLookupComboBox>(QStringLiteral("Flags"));
+    TcxLookupComboBoxProperties props;
+    props.ListSource = &typeSource;
+    props.KeyFieldNames = QStringLiteral("RegTypeID");
+    props.ListFieldNames = QStringLiteral("RegTypeName;RegPrice");
+    lookup->ApplyProperties(props);
+    Show();
+    QTableView* list = lookup->ListView();
+    const auto shownNames = [list] {
+        QStringList names;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (!list->isRowHidden(r))
+                names << list->model()->index(r, 0).data().toString();
+        return names;
+    };
+    struct Case
+    {
+        const char* Name;
+        const char* Typed; // one burst of keys at the form's window; '<' is Backspace
+        const char* Text;  // what the edit then holds
+        QStringList Shown;
+        const char* Chosen; // the code Enter stores; empty: Enter chooses nothing
+    };
+    const Case cases[] = {
+        {"pinyin initials",
+         "pt",
+         "pt",
+         {QStringLiteral("普通门诊(内科)"), QStringLiteral("普通门诊(外科)")},
+         "01"},
+        {"more initials narrow on", "ptmzw", "ptmzw", {QStringLiteral("普通门诊(外科)")}, "02"},
+        {"a typo taken back", "zx<j", "zj", {QStringLiteral("专家门诊(内科)")}, "03"},
+        {"a code", "05", "05", {QStringLiteral("急诊")}, "05"},
+        {"nothing holds it", "qq", "qq", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        table.Edit();
+        table.FieldByName(QStringLiteral("Flags"))->Clear();
+        table.Post();
+        lookup->setFocus();
+        lookup->PopupEdit()->LineEdit()->selectAll();
+        // Keys as the window system delivers them, one after the other with no turn of the
+        // event loop between them: the first drops the list down, which then has the keyboard.
+        QWindow* window = form.windowHandle();
+        for (const char* k = c.Typed; *k; ++k) {
+            if (*k == '<')
+                QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Backspace, QString(), Qt::NoModifier);
+            else
+                QTest::sendKeyEvent(QTest::Click, window, QTest::asciiToKey(*k), QString(QLatin1Char(*k)),
+                                    Qt::NoModifier);
+        }
+        ASSERT_TRUE(lookup->PopupEdit()->DroppedDown());
+        EXPECT_EQ(lookup->PopupEdit()->Text(), QString::fromLatin1(c.Text)) << "every key reached the edit";
+        EXPECT_EQ(shownNames(), c.Shown);
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+        QCoreApplication::processEvents();
+        if (*c.Chosen) {
+            EXPECT_FALSE(lookup->PopupEdit()->DroppedDown());
+            EXPECT_EQ(table.FieldByName(QStringLiteral("Flags"))->AsString(), QString::fromLatin1(c.Chosen));
+            EXPECT_EQ(lookup->Text(), c.Shown.value(0));
+        } else {
+            EXPECT_TRUE(lookup->PopupEdit()->DroppedDown()) << "Enter on no row keeps the list open";
+            EXPECT_TRUE(table.FieldByName(QStringLiteral("Flags"))->IsNull());
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Escape, QString(), Qt::NoModifier);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(lookup->PopupEdit()->DroppedDown());
+            EXPECT_EQ(lookup->Text(), QString()) << "closed without a choice, the edit shows its value again";
+        }
+    }
+}
+
 TEST(HyperLinks, OnlyWebAndMailAddressesOpen)
 {
     QStringList opened;

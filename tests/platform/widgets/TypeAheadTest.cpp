@@ -68,4 +68,29 @@ TEST_F(TypeAheadWindows, OtherWindowsKeysGoOnInOrderIntoTheEntryAndTheirClicksAr
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(TypeAheadWindows, KeysThatComeBeforeThereIsAnEntryWaitAndGoOnFirstInOrder)
+{
+    // The pop-up is still being made: its entry is not there yet, and the keys typed on must
+    // neither go to the field nor be lost; they follow the entry's opening text.
+    for (const bool byFlush : {true, false}) {
+        SCOPED_TRACE(byFlush ? "flushed when the entry is there" : "sent on with the next key");
+        entry->clear();
+        QLineEdit* ready = nullptr;
+        {
+            TTypeAhead typeAhead(&popup, [&ready] { return ready; });
+            popup.show();
+            QTest::keyClicks(field, QStringLiteral("as"));
+            EXPECT_EQ(entry->text(), QString());
+            EXPECT_EQ(field->text(), QString());
+            entry->setText(QStringLiteral("x"));
+            ready = entry;
+            if (byFlush)
+                typeAhead.Flush();
+            QTest::keyClick(fieldWindow.windowHandle(), 'p');
+            EXPECT_EQ(entry->text(), QStringLiteral("xasp"));
+        }
+        popup.hide();
+    }
+}
+
 } // namespace

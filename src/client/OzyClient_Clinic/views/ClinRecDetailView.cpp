@@ -21,6 +21,7 @@ namespace {
 const QString kSeqID = QStringLiteral("SeqID");
 using clindata::kSelectFlag;
 const QString kQuan = QStringLiteral("Quan");
+const QString kFeeName = QStringLiteral("FeeName");
 
 // Disables the data's controls for the scope (the grid follows once at the end).
 class TLinesFrozen
@@ -256,6 +257,16 @@ void TClinRecDetailView::DataInsert()
         master->AsFloat(kQuan) == 0)
         throw rtl::Exception(QStringLiteral("中药处方请输入帖数"));
     TTableGridDataView::DataInsert();
+    // The new line is typed from its item: the number and the group are the list's to keep,
+    // and the item's name opens its dictionary at the first letter.
+    TcxGridDBTableView* view = TableView();
+    TcxGridColumn* name = view ? view->GetColumnByFieldName(kFeeName) : nullptr;
+    if (name && name->Visible() && name->Options().Focusing && name->Options().Editing &&
+        view->FocusedColumn() != name) {
+        view->HideEditor();
+        view->SetFocusedColumn(name);
+        view->ShowEditor();
+    }
 }
 
 void TClinRecDetailView::SetQuanEditing(bool AValue)

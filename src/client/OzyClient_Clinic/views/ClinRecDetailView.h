@@ -63,7 +63,8 @@ public:
     // moved line stays current. A refusal leaves both SeqIDs as they were and raises.
     virtual void MoveLine(int ADirection);
 
-    // A herbal prescription without its number of doses raises "中药处方请输入帖数".
+    // A herbal prescription without its number of doses raises "中药处方请输入帖数"; the new
+    // line's editor opens in its item name (项目名称).
     void DataInsert() override;
     // Quan editable in the grid or not (herbal lines follow from their doses).
     void SetQuanEditing(bool AValue);

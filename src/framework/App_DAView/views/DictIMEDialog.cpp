@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -118,9 +119,28 @@ TCustomDataView* TDictIMEDialog::ViewOfKind(const QString& AKind)
     view->OnDoubleClickView = [this](QObject* sender) { DoDialogOK(sender); };
     // Enter that chooses a row keeps the focus in the filter edit instead of moving it on.
     if (TDataViewFilterEdit* filter = view->FilterEdit()) {
-        filter->OnChange = [this, previous = filter->OnChange](const QString& text) {
-            if (previous)
-                previous(text);
+        filter->OnChange = [this, previous = filter->OnChange, filter](const QString& text) {
+            // A key that changes the text while the last change's query still runs (its wait
+            // let the window's events through) is taken up when that query has returned: the
+            // rows shown are always the latest text's, never an earlier text's arriving last.
+            if (m_filtering) {
+                m_filterChanged = true;
+                return;
+            }
+            m_filtering = true;
+            QString current = text;
+            try {
+                do {
+                    m_filterChanged = false;
+                    if (previous)
+                        previous(current);
+                    current = filter->Text();
+                } while (m_filterChanged);
+            } catch (...) {
+                m_filtering = false;
+                throw;
+            }
+            m_filtering = false;
             FocusVisibleRow();
         };
         QPointer<TCustomDataView> guarded(view);
@@ -199,6 +219,20 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
     m_sender = ASender;
     m_dictData = nullptr;
 
+    // From here until a modal run ends, keys typed on into the field that opened the lookup
+    // continue the filter text: those that come while the view is being prepared wait until
+    // the filter holds the opening text; those that come while a query waits for the server
+    // follow it in their turn.
+    QPointer<TDictIMEDialog> self(this);
+    bool filterReady = false;
+    std::optional<TTypeAhead> typeAhead;
+    if (!m_notifier)
+        typeAhead.emplace(this, [self, &filterReady]() -> QWidget* {
+            return filterReady && self && self->m_dataView && self->m_dataView->FilterEdit()
+                       ? self->m_dataView->FilterEdit()->LineEdit()
+                       : nullptr;
+        });
+
     try {
         QString kind = AViewName.trimmed();
         if (kind.isEmpty())
@@ -227,6 +261,7 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
         }
         view->SetPrinting(false);
         const QString filter = AFilterText.trimmed();
+        filterReady = true;
         view->SetFilterText(filter);
         // A dictionary closed since its last lookup (new parameters) or never opened shows
         // its rows now, also when the text did not change and so ran no filter.
@@ -262,16 +297,9 @@ bool TDictIMEDialog::StartIME(QWidget* ASender, TCustomData* ACustomData, const 
     resize(m_popupSize);
     bool chosen = false;
     try {
-        // From here until the modal run ends, keys typed into the field that opened the
-        // lookup continue the filter text.
-        QPointer<TDictIMEDialog> self(this);
-        TTypeAhead typeAhead(this, [self]() -> QWidget* {
-            return self && self->m_dataView && self->m_dataView->FilterEdit()
-                       ? self->m_dataView->FilterEdit()->LineEdit()
-                       : nullptr;
-        });
-        // Keys typed while the lookup was being prepared wait in the queue for the field's
-        // window: they are taken before the dialog shows.
+        // Keys held while the view was prepared, then those still waiting in the queue for
+        // the field's window, are taken before the dialog shows.
+        typeAhead->Flush();
         QCoreApplication::processEvents();
         chosen = Execute();
     } catch (...) {

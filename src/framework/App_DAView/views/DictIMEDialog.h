@@ -9,9 +9,12 @@
 // the dialog is kept per dictionary in the user settings ("PopupWidth_", "PopupHeight_" in
 // the section of the dictionary's logical name).
 //
-// A modal lookup runs under a TTypeAhead: keys typed between the letter that opened it and
-// the dialog taking the focus go on, in order, into the filter edit, and the dialog does not
-// block the field's window (whose keys would be dropped) but drops its clicks itself.
+// A modal lookup runs under a TTypeAhead from the moment it starts: keys typed between the
+// letter that opened it and the dialog taking the focus go on, in order, into the filter edit
+// (after the opening letter, however long the view takes to prepare), and the dialog does not
+// block the field's window (whose keys would be dropped) but drops its clicks itself. A change
+// of the filter text that comes while the last change's query still waits is applied when that
+// query returns, so the rows shown are those of the latest text.
 
 #include "framework/App_Class/views/BaseDialog.h"
 #include "framework/App_Class/views/PopupEditors.h"
@@ -116,6 +119,9 @@ private:
     QPointer<QWidget> m_sender;
     bool m_busy = false;
     bool m_trackSize = false;
+    // A filter change is being applied; another came in meanwhile.
+    bool m_filtering = false;
+    bool m_filterChanged = false;
     QString m_sizeSection;
     QSize m_popupSize{480, 320};
 };

@@ -67,6 +67,21 @@ void TTypeAhead::KeepAboveOrigin()
         own->setTransientParent(m_origin->window()->windowHandle());
 }
 
+void TTypeAhead::Flush()
+{
+    // One key at a time from the front: a key's handler may type ahead itself (a query that
+    // lets the events through), and what it adds comes after what was held before.
+    while (!m_held.empty()) {
+        QWidget* entry = m_entry ? m_entry() : nullptr;
+        if (!entry)
+            return;
+        const THeldKey key = m_held.front();
+        m_held.erase(m_held.begin());
+        QKeyEvent replay(QEvent::KeyPress, key.Key, key.Modifiers, key.Text, key.AutoRepeat, key.Count);
+        QCoreApplication::sendEvent(entry, &replay);
+    }
+}
+
 bool TTypeAhead::IsOwnReceiver(QObject* receiver) const
 {
     QWidget* widget = TopLevelOf(receiver);
@@ -106,11 +121,9 @@ bool TTypeAhead::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (QWidget* entry = m_entry ? m_entry() : nullptr) {
-            QKeyEvent replay(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
-                             ushort(key->count()));
-            QCoreApplication::sendEvent(entry, &replay);
-        }
+        m_held.push_back(
+            {key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count())});
+        Flush();
         return true;
     }
     case QEvent::ShortcutOverride:

@@ -22,14 +22,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class TTypeAhead : public QObject
 {
     Q_OBJECT
 public:
     // `popup`: the pop-up window; `entry`: where the keys go (asked per key, may be nullptr
-    // while the pop-up is being built: the key is then dropped). The window active now is
-    // the one the keys were typed into.
+    // while the pop-up is being built: the key is then held, and goes on, in its turn, at the
+    // next key or at Flush once there is an entry). The window active now is the one the keys
+    // were typed into.
     TTypeAhead(QWidget* popup, std::function<QWidget*()> entry);
     ~TTypeAhead() override;
     TTypeAhead(const TTypeAhead&) = delete;
@@ -45,6 +47,8 @@ public:
     // Makes `popup`'s native window a child of the origin's for the window manager, so that
     // the pop-up stays above it; call before showing.
     void KeepAboveOrigin();
+    // Sends the held keys on into the entry, in order, when there is one.
+    void Flush();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,4 +64,13 @@ private:
     QPointer<QWidget> m_modalAtStart; // the field's own modal window, when it has one
     std::function<QWidget*()> m_entry;
     TTypeAhead* m_outer = nullptr;
+    struct THeldKey
+    {
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        QString Text;
+        bool AutoRepeat;
+        ushort Count;
+    };
+    std::vector<THeldKey> m_held;
 };

@@ -17,6 +17,24 @@
 #include <QTableView>
 #include <QToolButton>
 
+namespace {
+
+// The record texts a lookup list searches, kept on each row's first item.
+constexpr int kSearchRole = Qt::UserRole + 1;
+
+// A key that types into or edits a line edit's text (not one that moves in a list).
+bool EditsText(const QKeyEvent& AKey)
+{
+    if (AKey.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (AKey.key() == Qt::Key_Backspace)
+        return true;
+    const QString text = AKey.text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+} // namespace
+
 using dbedit::NormalizedStates;
 using dbedit::SameValue;
 using rtl::Variant;
@@ -96,9 +114,17 @@ TcxDBLookupComboBox::TcxDBLookupComboBox(QWidget* parent)
     m_view->installEventFilter(this);
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) { ChooseRow(index.row()); });
     m_popup->SetPopupControl(m_view);
-    m_popup->OnInitPopup = [this](TcxPopupEdit*) { FillList(); };
+    m_popup->OnInitPopup = [this](TcxPopupEdit*) {
+        FillList();
+        m_typed.clear();
+    };
+    // Closed without a choice: the edit shows the value again, not what was typed.
+    m_popup->OnCloseUp = [this](TcxPopupEdit*, bool accepted) {
+        if (!accepted)
+            m_popup->SetText(DisplayTextOf(EditValue()));
+    };
     m_popup->LineEdit()->setReadOnly(false);
-    // Typing searches the list: the first record whose shown text starts with what was typed.
+    // Typing narrows the list to the records that hold the typed text.
     connect(m_popup->LineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (text.isEmpty()) {
             SetEditValue(rtl::Null());
@@ -106,12 +132,8 @@ TcxDBLookupComboBox::TcxDBLookupComboBox(QWidget* parent)
         }
         if (!m_popup->DroppedDown())
             m_popup->DropDown();
-        const int column = std::clamp(Props()->ListFieldIndex, 0, std::max(0, m_model->columnCount() - 1));
-        for (int r = 0; r < m_model->rowCount(); ++r)
-            if (m_model->item(r, column)->text().startsWith(text, Qt::CaseInsensitive)) {
-                m_view->selectRow(r);
-                break;
-            }
+        m_typed = text;
+        ShowMatches(text);
     });
     ApplyProperties();
 }
@@ -166,6 +188,14 @@ void TcxDBLookupComboBox::FillList()
             key = rtl::VarArrayOf(parts);
         }
         row.first()->setData(key, Qt::UserRole);
+        // Every text of the record is searched (code, name, pinyin initials), shown or not.
+        QStringList texts;
+        for (int f = 0; f < list->FieldCount(); ++f)
+            if (const da::TDAField* field = list->Fields(f);
+                field->DataType() == da::TDADataType::datString ||
+                field->DataType() == da::TDADataType::datWideString)
+                texts.append(rtl::VarToStrDef(list->ViewValue(r, field->Index()), {}));
+        row.first()->setData(texts, kSearchRole);
         if (current < 0 && !rtl::VarIsEmptyOrNull(value) && SameValue(key, value))
             current = r;
         m_model->appendRow(row);
@@ -185,9 +215,29 @@ void TcxDBLookupComboBox::FillList()
         m_view->selectRow(current);
 }
 
+void TcxDBLookupComboBox::ShowMatches(const QString& AText)
+{
+    int first = -1;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        bool match = AText.isEmpty();
+        for (const QString& text : m_model->item(r, 0)->data(kSearchRole).toStringList())
+            match = match || text.contains(AText, Qt::CaseInsensitive);
+        m_view->setRowHidden(r, !match);
+        if (match && first < 0)
+            first = r;
+    }
+    // Enter takes the first match; without one it takes nothing.
+    if (first >= 0) {
+        m_view->setCurrentIndex(m_model->index(first, 0));
+        m_view->selectRow(first);
+    } else {
+        m_view->selectionModel()->clear();
+    }
+}
+
 void TcxDBLookupComboBox::ChooseRow(int row)
 {
-    if (row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= m_model->rowCount() || m_view->isRowHidden(row))
         return;
     const Variant key = m_model->item(row, 0)->data(Qt::UserRole);
     m_popup->CloseUp(true);
@@ -212,6 +262,18 @@ bool TcxDBLookupComboBox::eventFilter(QObject* watched, QEvent* event)
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (watched == m_view && enter) {
             ChooseRow(m_view->currentIndex().row());
+            return true;
+        }
+        // The open list has the keyboard; what edits the text goes on into the edit, so
+        // that every key typed narrows the list.
+        if (watched == m_view && EditsText(*key)) {
+            // Kept here: the edit, without the focus, may show its value again meanwhile.
+            if (key->key() == Qt::Key_Backspace)
+                m_typed.chop(1);
+            else
+                m_typed += key->text();
+            m_popup->LineEdit()->setText(m_typed);
+            ShowMatches(m_typed);
             return true;
         }
     }

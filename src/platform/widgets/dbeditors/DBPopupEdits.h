@@ -31,7 +31,10 @@ class TcxDBPopupEdit : public TcxDBPopupEditBase
 
 // A list of the list source's records in ListFieldNames columns, in a sizeable drop-down.
 // The value is the record's key (KeyFieldNames, else the first list field); the text is the
-// ListFieldIndex column. Typing finds the first record whose text starts with the keys.
+// ListFieldIndex column. Typing drops the list down and narrows it, at every key, to the
+// records one of whose texts (shown or not: code, name, pinyin initials) holds the typed text;
+// the first of them is current, and Enter chooses it. Keys typed while the list is open go on
+// into the edit. Closed without a choice, the edit shows its value again.
 class TcxDBLookupComboBox : public TcxDBPopupEditBase
 {
     Q_OBJECT
@@ -46,9 +49,12 @@ protected:
 
 private:
     void FillList();
+    // Hides the rows without the text and makes the first match current.
+    void ShowMatches(const QString& AText);
     QString KeyFields() const;
     class QTableView* m_view;
     class QStandardItemModel* m_model;
+    QString m_typed; // what was typed since the list dropped down
 };
 
 // Check boxes in a drop-down; the value is one character per item, "1" checked, "0" not.

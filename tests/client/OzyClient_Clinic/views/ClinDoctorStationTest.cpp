@@ -9,6 +9,7 @@
 #include "client/OzyClient_Base/core/BaseFeeGroup.h"
 #include "client/OzyClient_Base/core/BaseRecipeGroup.h"
 #include "client/OzyClient_Base/core/BaseRecipeType.h"
+#include "client/OzyClient_Clinic/views/ClinRecDetailView.h"
 #include "client/OzyClient_Clinic/views/ClinRecMasterView.h"
 
 #include "framework/App_DAView/views/DictIMEDialog.h"
@@ -21,6 +22,9 @@
 #include "platform/widgets/tableview/GridTableView.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
 
 using namespace testsupport;
 using ozyserver::DatabaseKind;
@@ -384,6 +388,78 @@ TEST_P(ClinDoctorStationTest, AHerbalLineTakesItsQuantityFromTheDosesAndANewOneN
     ASSERT_TRUE(station->RecMaster()->Locate(QStringLiteral("RecipeID"), herbal));
     EXPECT_EQ(ErrorOf([&] { station->RecDetailView()->DataInsert(); }), QStringLiteral("中药处方请输入帖数"));
     EXPECT_EQ(station->RecDetail()->Table()->State(), da::TDatasetState::dsBrowse);
+}
+
+TEST_P(ClinDoctorStationTest, NewItemStartsTheLineInItsNameWhereABurstOfLettersFindsTheItem)
+{
+    const int western = AddRecipe(today3, QStringLiteral("1001"), DoctorID);
+    const int herbal = AddRecipe(today3, QStringLiteral("1101"), DoctorID, 7);
+    Open(today3);
+    station->resize(1300, 700);
+    station->show();
+    QApplication::setActiveWindow(station.get());
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    // The first drug (by code) whose pinyin initials begin with the letters, as the server
+    // offers them first.
+    const auto firstDrug = [this](const char* pinyin) {
+        return Text(
+            QStringLiteral("SELECT FeeName FROM Base_ItemInfo WHERE FeeSign = 1 AND StopSign <> '7' AND "
+                           "upper(PyCode) LIKE '%1%' ORDER BY FeeID")
+                .arg(QString::fromLatin1(pinyin).toUpper()));
+    };
+    struct Case
+    {
+        int recipeID;
+        const char* typed;
+    } cases[] = {{western, "amxl"}, {herbal, "ds"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString item = firstDrug(c.typed);
+        ASSERT_FALSE(item.isEmpty());
+        ASSERT_TRUE(station->RecMaster()->Locate(QStringLiteral("RecipeID"), c.recipeID));
+        settle();
+        TClinRecDetailView* view = station->RecDetailView();
+        TcdRecDetail* lines = station->RecDetail();
+        ASSERT_EQ(view->InsertAction()->text(), QStringLiteral("新增项目(F8)"));
+        view->DataInsert(); // what the action runs
+        settle();
+        ASSERT_EQ(lines->Table()->State(), da::TDatasetState::dsInsert) << "a new line began";
+        ASSERT_NE(view->TableView()->FocusedColumn(), nullptr);
+        EXPECT_EQ(view->TableView()->FocusedColumn()->FieldName(), QStringLiteral("FeeName"))
+            << "not 序号 nor 组号: the new line starts in its item's name";
+        EXPECT_TRUE(view->TableView()->IsEditing());
+
+        // The letters typed in one burst at the window, faster than the station reads them;
+        // the item pop-up they open is answered with Enter in its filter.
+        QString filterSeen;
+        rtl::ModalSeam::Push([&filterSeen, settle](rtl::ModalRequest& r) {
+            QWidget* window = r.window;
+            QTimer::singleShot(0, window, [&filterSeen, settle, window] {
+                QApplication::setActiveWindow(window);
+                settle();
+                filterSeen = DictIME()->DataView()->FilterText();
+                QTest::keyClick(DictIME()->DataView()->FilterEdit()->LineEdit(), Qt::Key_Return);
+                if (DictIME()->ModalResult() == mrNone)
+                    DictIME()->DialogCancelClick();
+            });
+            return rtl::ModalAnswer{r.run(), {}};
+        });
+        for (const char* k = c.typed; *k; ++k)
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(
+                    station->windowHandle(),
+                    new QKeyEvent(type, QTest::asciiToKey(*k), Qt::NoModifier, QString(QLatin1Char(*k))));
+        settle();
+        EXPECT_EQ(rtl::ModalSeam::Pending(), 0) << "the letters opened the item pop-up";
+        EXPECT_EQ(filterSeen, QString::fromLatin1(c.typed)) << "every letter in the item pop-up's filter";
+        EXPECT_EQ(lines->AsString(QStringLiteral("FeeName")), item);
+        if (lines->Table()->State() != da::TDatasetState::dsBrowse)
+            lines->Table()->Cancel();
+    }
 }
 
 TEST_P(ClinDoctorStationTest, TheDoctorCheckFindsTheUsersRecordOrLetsThemPickOne)

@@ -201,6 +201,49 @@ TEST_P(ClinRegView2Test, TheTypeListOffersNoStoppedTypeWhileTheTypesDictionaryKe
     EXPECT_EQ(SumPrice(), QStringLiteral("20.00"));
 }
 
+TEST_P(ClinRegView2Test, TheTypeTypedByItsPinyinInABurstNarrowsTheListAtEveryKey)
+{
+    Open();
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    auto* editor =
+        qobject_cast<TcxDBLookupComboBox*>(DevExpress->FindDBControl(view.get(), QStringLiteral("RegType")));
+    ASSERT_NE(editor, nullptr);
+    struct Case
+    {
+        const char* typed;
+        QStringList offered; // the rows left, in order
+        const char* chosen;  // Enter's type
+        const char* total;
+    } cases[] = {
+        {"pt", {QStringLiteral("普通门诊(内科)"), QStringLiteral("普通门诊(外科)")}, "01", "6.00"},
+        {"zj", {QStringLiteral("专家门诊(内科)")}, "03", "20.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        editor->setFocus();
+        editor->PopupEdit()->LineEdit()->selectAll();
+        // At the counter's window, with no turn of the event loop between the keys: the first
+        // drops the list down, which then has the keyboard.
+        for (const char* k = c.typed; *k; ++k)
+            QTest::sendKeyEvent(QTest::Click, view->windowHandle(), QTest::asciiToKey(*k),
+                                QString(QLatin1Char(*k)), Qt::NoModifier);
+        ASSERT_TRUE(editor->PopupEdit()->DroppedDown());
+        EXPECT_EQ(editor->PopupEdit()->Text(), QString::fromLatin1(c.typed)) << "no key lost";
+        QStringList offered;
+        const QAbstractItemModel* rows = editor->ListView()->model();
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (!editor->ListView()->isRowHidden(r))
+                offered << rows->index(r, 0).data().toString();
+        EXPECT_EQ(offered, c.offered);
+        QTest::sendKeyEvent(QTest::Click, view->windowHandle(), Qt::Key_Return, QStringLiteral("\r"),
+                            Qt::NoModifier);
+        EXPECT_FALSE(editor->PopupEdit()->DroppedDown());
+        EXPECT_EQ(view->RegData()->AsString(QStringLiteral("RegType")), QString::fromLatin1(c.chosen));
+        EXPECT_EQ(SumPrice(), QString::fromLatin1(c.total));
+    }
+}
+
 TEST_P(ClinRegView2Test, AFailedTerminalPaymentReturnsTheRegistrationAndGivesTakenMoneyBack)
 {
     struct Case
