@@ -16,7 +16,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/widgets/dbeditors/DBEditSupport.h"
 #include "platform/widgets/dbeditors/EditProperties.h"
-#include "platform/widgets/tableview/GridCellWidth.h"
 #include "platform/widgets/tableview/GridTableView.h"
 
 #include <QDir>

@@ -1,24 +1,26 @@
 #include "platform/widgets/tableview/GridTableView.h"
 
-#include "platform/widgets/tableview/GridCellWidth.h"
-
 #include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
 #include "platform/dataaccess/DAField.h"
 #include "platform/dataaccess/DATableModel.h"
+#include "platform/widgets/dbeditors/EditDelegate.h"
 #include "platform/widgets/look/PaintHandlers.h"
 #include "platform/widgets/look/ViewStyles.h"
 #include "platform/widgets/tableview/GridCellPainter.h"
+#include "platform/widgets/tableview/GridColumn.h"
 #include "platform/widgets/tableview/GridRowsModel.h"
 #include "platform/widgets/tableview/GridTableGrouping.h"
 #include "platform/widgets/tableview/GridTableSite.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -1105,4 +1107,26 @@ gui::TExportRow TcxGridTableExportSource::Row(int row) const
         result.Values << rtl::VariantToQt(m_view->DataController()->Values(record, c->ModelColumn()));
     }
     return result;
+}
+
+QFont GridCellFont(const TcxGridDBTableView& view, const TcxGridColumn* column)
+{
+    const gui::TcxStyle* content = column ? column->Styles().Content : nullptr;
+    return content && content->HasFont ? content->Font : view.Site()->font();
+}
+
+int GridCellPadding(const TcxGridDBTableView& view, const TcxGridColumn* column)
+{
+    const QTableView* site = view.Site();
+    // The item view's text margins on both sides, and the focus frame.
+    const int cellMargin =
+        2 * (site->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, site) + 1) + 4;
+    const bool button = view.OptionsView().ShowEditButtons != gsebNever && column && column->Properties() &&
+                        TcxEditDelegate::HasEditButton(column->Properties()->Kind());
+    return cellMargin + (button ? 18 : 0);
+}
+
+int GridCellTextWidth(const TcxGridDBTableView& view, const TcxGridColumn* column, const QString& text)
+{
+    return QFontMetrics(GridCellFont(view, column)).horizontalAdvance(text) + GridCellPadding(view, column);
 }

@@ -80,16 +80,17 @@ TEST_F(DevExpressScript, BuildsATableViewOverADataSourceWithTheWidthsTheScriptSe
     const QVariant result = Check(QStringLiteral(R"(
 function Check: Integer;
 begin
-  DevExpress.NumColumnWidth := 70;
+  DevExpress.NumColumnWidth := 150;
   DevExpress.TextColumnWidth := 90;
   DevExpress.BuildTableView(View, Source);
   Result := DevExpress.NumColumnWidth + iNumColumnWidth;
 end;
 begin end.)"));
-    EXPECT_EQ(result.toInt(), 70 + 60);
+    EXPECT_EQ(result.toInt(), 150 + 60);
     EXPECT_EQ(view.DataSource(), &source);
     ASSERT_EQ(view.ColumnCount(), 3);
-    EXPECT_EQ(view.GetColumnByFieldName(QStringLiteral("Fee"))->Width(), 70);
+    // Wider than the column's longest value, so the width the script set stands.
+    EXPECT_EQ(view.GetColumnByFieldName(QStringLiteral("Fee"))->Width(), 150);
     EXPECT_EQ(view.GetColumnByFieldName(QStringLiteral("Name"))->Width(), 90);
 }
 
