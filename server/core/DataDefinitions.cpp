@@ -504,9 +504,12 @@ private:
         if (m_table->FindField(s.Name))
             Error(QStringLiteral("字段重复: %1").arg(s.Name));
         bool hasColumn = false;
+        bool hasAlign = false;
         for (qsizetype i = 1; i < words.size(); ++i) {
             QString key, value;
             const bool hasValue = Option(words[i], key, value);
+            if (hasValue && key == u"align")
+                hasAlign = true;
             if (hasValue && key == u"type")
                 s.DataType = Type(value);
             else if (hasValue && key == u"size")
@@ -552,6 +555,9 @@ private:
         }
         if (s.DataType == da::TDADataType::datUnknown)
             Error(QStringLiteral("字段 %1 缺少 type").arg(s.Name));
+        // Numbers and money stand right in every grid and form unless the field says otherwise.
+        if (!hasAlign && da::IsNumericType(s.DataType))
+            s.Alignment = da::TAlignment::taRightJustify;
         if (f.Session != SessionValue::None) {
             // Stamped: the server writes it even when the client sees it read-only.
             if (!s.LogChanges)

@@ -189,6 +189,12 @@ public:
     // Changes the record in the client only: the change log is off meanwhile and its setting
     // is restored on every path.
     void EditWithNoLogChanges(const QStringList& FieldNames, const rtl::VariantArray& FieldValues);
+    // Reads the current record again from the server, by its key fields and with the table's
+    // parameters, and shows the server's values in it without a change to send: what a
+    // procedure or the server's rules wrote after a step. False, with the record as it was,
+    // when there is nothing to read again (a local table, no key, no current record, a record
+    // being edited) or the server no longer lists the record under the table's conditions.
+    bool RefreshRecord();
     void SetFilterText(const QString& AText);
 
     // Opening by conditions -----------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "framework/App_DAModel/CustomData.h"
 
+#include "platform/dataaccess/DADataAdapter.h"
 #include "platform/dataaccess/DAWhereText.h"
 #include "platform/rtl/Cp936.h"
 #include "platform/rtl/Exceptions.h"
@@ -393,6 +394,43 @@ void TCustomData::OpenByWhereText(const QString& AText)
     t->Where().Clear();
     t->Where().SetText(AText);
     Open();
+}
+
+bool TCustomData::RefreshRecord()
+{
+    TDADataTable* t = Table();
+    const QStringList keys = KeyFieldNames().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (!t->DataAdapter() || !t->Active() || t->RecordCount() == 0 || keys.isEmpty() ||
+        t->State() != da::TDatasetState::dsBrowse)
+        return false;
+    // The record as the server lists it now: the table's conditions (its parameters) and its key.
+    TDADataTable fresh;
+    fresh.SetLogicalName(t->LogicalName());
+    fresh.SetDataAdapter(t->DataAdapter());
+    fresh.Params() = t->Params();
+    da::TDAWhereExpressionPtr where;
+    for (const QString& key : keys) {
+        auto c =
+            Condition(t, key.trimmed(), t->FieldByName(key.trimmed())->Value(), TDABinaryOperator::dboEqual);
+        where = where ? TDAWhereExpression::NewBinary(TDABinaryOperator::dboAnd, where, c) : c;
+    }
+    fresh.Where().SetExpression(where);
+    t->DataAdapter()->Fill(fresh);
+    if (fresh.RecordCount() == 0)
+        return false;
+    QStringList names;
+    QVector<rtl::Variant> values;
+    for (int i = 0; i < t->FieldCount(); ++i) {
+        const TDAField* f = t->Fields(i);
+        if (f->FieldKind() != da::TFieldKind::fkData)
+            continue;
+        if (const TDAField* source = fresh.FindField(f->Name())) {
+            names << f->Name();
+            values << source->Value();
+        }
+    }
+    t->MergeValues(t->GetBookmark(), names, values);
+    return true;
 }
 
 void TCustomData::BuildDynamicWhere(const QStringList& AFieldNames, const rtl::VariantArray& AFieldValues,

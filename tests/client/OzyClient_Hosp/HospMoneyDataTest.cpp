@@ -108,10 +108,11 @@ TEST_F(HospMoneyDataTest, EachSettlementOpenPicksItsRowsOnly)
         {"on account of another",
          [](TcdHospFeeMaster& d) { d.OpenSignBill(QStringLiteral("2026000002")); },
          {}},
-        // The end is inclusive: F7 at exactly kDay2 is in, F4 a day later is not.
+        // The end is inclusive: F7 at exactly kDay2 is in, F4 a day later is not; the
+        // on-account F3 waits for its sign-off, as the server's hand-in does.
         {"to hand in",
          [](TcdHospFeeMaster& d) { d.OpenForBalance(QStringLiteral("0303"), kDay2); },
-         {"F1", "F2", "F3", "F7"}},
+         {"F1", "F2", "F7"}},
         {"to hand in, other operator",
          [](TcdHospFeeMaster& d) { d.OpenForBalance(QStringLiteral("0304"), kDay3); },
          {"F5"}},

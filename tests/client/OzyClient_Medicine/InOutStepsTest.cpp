@@ -5,6 +5,7 @@
 // way: PlanQuan into Quan, the line's money, the hint after a posted line, and the period's end day.
 
 #include "tests/client/OzyClient_Medicine/InOutFixture.h"
+#include "tests/server/support/TimeText.h"
 
 #include "framework/App_Function/views/FunctionDialogs.h"
 
@@ -53,6 +54,19 @@ protected:
         return column->Caption() + QLatin1Char(':') +
                EditDisplayText(column->Properties(), field,
                                list->HeaderData()->AsVariant(QStringLiteral("InOutState")));
+    }
+    // A time of the bill to the second: as the server holds it, and as the list shows it.
+    QString ServerTime(const QString& field, const QString& id)
+    {
+        QSqlQuery q =
+            Exec(QStringLiteral("SELECT %1 FROM Med_InOutMaster WHERE InOutID = ?").arg(field), {id});
+        return q.next() ? TimeToSecond(q.value(0)) : QStringLiteral("(no bill)");
+    }
+    static QString ShownTime(TCustomData* data, const QString& field)
+    {
+        return data->FieldByName(field)->IsNull()
+                   ? QStringLiteral("(null)")
+                   : data->AsDateTime(field).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
     // The answer Enter gives to the last question.
     QMessageBox::StandardButton LastDefault()
@@ -120,6 +134,9 @@ TEST_P(InOutSteps, TheApplicantSubmitsARequisition)
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 1);
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), 1);
     EXPECT_EQ(StateShown(list), QStringLiteral("状态:已提交")) << "the state shows its name";
+    EXPECT_NE(ServerTime(QStringLiteral("SubmitTime"), id), QStringLiteral("(null)"));
+    EXPECT_EQ(ShownTime(header, QStringLiteral("SubmitTime")), ServerTime(QStringLiteral("SubmitTime"), id))
+        << "the row is read again for what the procedure wrote";
     EXPECT_FALSE(header->Table()->HasChanges()) << "the mirrored state is no pending change";
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT PlanQuan FROM Med_InOutDetail WHERE InOutID = ?"), {id}).toDouble(),
@@ -160,6 +177,10 @@ TEST_P(InOutSteps, TheAcceptOfficeAcceptsWhatItGives)
     EXPECT_EQ(ServerState(QStringLiteral("Med"), id), 10);
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), 10);
     EXPECT_EQ(StateShown(list), QStringLiteral("状态:已执行"));
+    EXPECT_EQ(header->AsString(QStringLiteral("AcceptOpID")), QStringLiteral("yk01"));
+    EXPECT_NE(ServerTime(QStringLiteral("ExecuteTime"), id), QStringLiteral("(null)"));
+    EXPECT_EQ(ShownTime(header, QStringLiteral("ExecuteTime")),
+              ServerTime(QStringLiteral("ExecuteTime"), id));
     EXPECT_FALSE(header->Table()->HasChanges());
     EXPECT_DOUBLE_EQ(StockOf(QStringLiteral("4101"), item), storeBefore - 3.0)
         << "the saved actual quantity moved";
@@ -202,8 +223,10 @@ TEST_P(InOutSteps, AColleagueOfTheApplyingOfficeSignsForIt)
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), received) << "the procedure's NewState";
     EXPECT_EQ(StateShown(list), QStringLiteral("状态:已完成"));
     EXPECT_EQ(header->AsString(QStringLiteral("ReceiveOpID")), QStringLiteral("yf03"));
-    EXPECT_EQ(header->AsDateTime(QStringLiteral("ReceiveTime")),
-              QDateTime(QDate::currentDate(), QTime(0, 0)));
+    // Mirrored as today's date, then read again: the time the procedure wrote.
+    EXPECT_NE(ServerTime(QStringLiteral("ReceiveTime"), id), QStringLiteral("(null)"));
+    EXPECT_EQ(ShownTime(header, QStringLiteral("ReceiveTime")),
+              ServerTime(QStringLiteral("ReceiveTime"), id));
     EXPECT_FALSE(header->Table()->HasChanges());
     EXPECT_TRUE(HasLog(LogSince(from), Logged(QStringLiteral("出入库申请单签收成功|") + id, 1)));
 }
@@ -259,6 +282,10 @@ TEST_P(InOutSteps, ADirectBillOffersOneCaptionedStepAndAFailingOneChangesNothing
     list->DoSubmit();
     EXPECT_EQ(header->AsInteger(QStringLiteral("InOutState")), ServerState(QStringLiteral("Med"), id));
     EXPECT_NE(ServerState(QStringLiteral("Med"), id), 0);
+    for (const QString& time : {QStringLiteral("SubmitTime"), QStringLiteral("ExecuteTime")}) {
+        EXPECT_NE(ServerTime(time, id), QStringLiteral("(null)")) << time.toStdString();
+        EXPECT_EQ(ShownTime(header, time), ServerTime(time, id)) << time.toStdString();
+    }
     EXPECT_DOUBLE_EQ(StockOf(QStringLiteral("4001"), item), held - 1.0);
 }
 

@@ -1,5 +1,5 @@
 // The data classes against the reference server in process: opening, filtering, editing with
-// apply on post and in a batch, master and detail, and the shared dictionary.
+// apply on post and in a batch, master and detail, the shared dictionary, and a record read again.
 
 #include "tests/server/support/ClientLogin.h"
 #include "tests/server/support/ServerFixture.h"
@@ -37,6 +37,16 @@ table E2E_Visit
   field VisitID type=datInteger key required
   field PatID   type=datInteger
   field Item    type=datWideString size=20
+  field OfficeID type=datString size=8
+
+table E2E_OfficeVisit
+  from   = E2E_Visit v
+  where  = "v.OfficeID = :OfficeID"
+  order  = v.VisitID
+  attr KeyFieldNames = VisitID
+  param OfficeID type=datString size=8 default=""
+  field VisitID  type=datInteger key
+  field Item     type=datWideString size=20
   field OfficeID type=datString size=8
 )";
 
@@ -166,6 +176,44 @@ TEST_P(DataModelEndToEnd, DetailsFollowTheMasterAndTheDictionaryIsFetchedOnce)
     EXPECT_GT(drugs, 0);
     EXPECT_EQ(DataContainer->GetSource(QStringLiteral("DICT_DRUG")), source);
     EXPECT_EQ(Adapter()->SchemaFetchCount(), 1) << "one schema for every table of the service";
+}
+
+// A step on the server changed a record: the current one shows the server's values again, with
+// the table's parameters; a record the server no longer lists, or one being edited, stays.
+TEST_P(DataModelEndToEnd, TheCurrentRecordIsReadAgainUnderTheTablesConditions)
+{
+    auto visits = Data(QStringLiteral("E2E_OfficeVisit"));
+    visits->OpenByParam({QStringLiteral("OfficeID")}, {QStringLiteral("0301")});
+    ASSERT_EQ(visits->RecordCount(), 2);
+    ASSERT_TRUE(visits->Locate(QStringLiteral("VisitID"), 12));
+    auto& db = m_server->GetDatabase();
+    db.Exec(QStringLiteral("UPDATE E2E_Visit SET Item = '复查' WHERE VisitID IN (10, 12)"));
+    auto items = [&] {
+        QStringList out;
+        for (int p = 0; p < visits->Table()->ViewCount(); ++p)
+            out << visits->Table()
+                       ->ViewValue(p, visits->FieldByName(QStringLiteral("Item"))->Index())
+                       .toString();
+        return out;
+    };
+
+    EXPECT_TRUE(visits->RefreshRecord());
+    EXPECT_EQ(items(), (QStringList{QStringLiteral("挂号"), QStringLiteral("复查")}))
+        << "the current record only";
+    EXPECT_EQ(visits->AsInteger(QStringLiteral("VisitID")), 12) << "still the current record";
+    EXPECT_FALSE(visits->Table()->HasChanges()) << "the server's values are no change to send";
+
+    visits->Edit();
+    visits->SetAsString(QStringLiteral("Item"), QStringLiteral("未存"));
+    EXPECT_FALSE(visits->RefreshRecord()) << "an edit is not overwritten";
+    EXPECT_EQ(visits->AsString(QStringLiteral("Item")), QStringLiteral("未存"));
+    visits->Cancel();
+
+    // Moved to another office: the parameter's office no longer lists it.
+    db.Exec(QStringLiteral("UPDATE E2E_Visit SET Item = '转科', OfficeID = '0302' WHERE VisitID = 12"));
+    EXPECT_FALSE(visits->RefreshRecord());
+    EXPECT_EQ(visits->AsString(QStringLiteral("Item")), QStringLiteral("复查"));
+    EXPECT_EQ(visits->RecordCount(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DataModelEndToEnd,

@@ -8,7 +8,10 @@
 #include "core/DataQuery.h"
 #include "core/DataService.h"
 #include "core/DataValues.h"
+
+#include "platform/dataaccess/DADataSource.h"
 #include "platform/dataaccess/DADataTable.h"
+#include "platform/dataaccess/DATableModel.h"
 #include "platform/dataaccess/DAWhereText.h"
 #include "platform/dataaccess/remote/DARemoteDataAdapter.h"
 #include "platform/remoting/Errors.h"
@@ -62,6 +65,22 @@ table Test_Log
   from   = Test_Log l
   update = Test_Log
   field Line type=datString size=40
+
+table Test_Align
+  read   = ""
+  from   = Test_Item i
+  order  = i.ItemID
+  field Number    type=datInteger expr=i.ItemID
+  field Large     type=datLargeInt expr=i.ItemID
+  field Amount    type=datFloat expr=i.Price
+  field Money     type=datCurrency expr=i.Price
+  field Ticked    type=datInteger expr=i.ItemID attr.Properties=CheckBox
+  field Name      type=datString size=40 expr=i.ItemName
+  field Flag      type=datBoolean expr="i.ItemID > 1"
+  field Made      type=datDateTime expr=NULL
+  field MoneyLeft type=datCurrency align=left expr=i.Price
+  field NameRight type=datString size=40 align=right expr=i.ItemName
+  field Centred   type=datInteger align=center expr=i.ItemID
 )";
 
 } // namespace
@@ -194,6 +213,42 @@ TEST_P(DataServiceTest, SchemaOnceAndFieldsWithTheirProperties)
     other.Schema();
     EXPECT_EQ(other.SchemaFetchCount(), 1);
     EXPECT_EQ(m_adapter.SchemaFetchCount(), 1);
+}
+
+// Numbers and money stand right unless their definition says otherwise; everything else
+// stands left. What the definition gives reaches the client's fields and its grid model.
+TEST_P(DataServiceTest, AlignmentOfEachFieldTypeReachesTheClient)
+{
+    LoginAdmin();
+    auto t = OpenTable(QStringLiteral("Test_Align"));
+    ASSERT_EQ(t->RecordCount(), 2);
+    TDADataSource source(nullptr, t.get());
+    TDATableModel model(&source);
+    const struct
+    {
+        const char* field;
+        TAlignment alignment;
+        Qt::Alignment shown;
+    } cases[] = {
+        {"Number", TAlignment::taRightJustify, Qt::AlignRight},
+        {"Large", TAlignment::taRightJustify, Qt::AlignRight},
+        {"Amount", TAlignment::taRightJustify, Qt::AlignRight},
+        {"Money", TAlignment::taRightJustify, Qt::AlignRight},
+        {"Ticked", TAlignment::taRightJustify, Qt::AlignRight},
+        {"Name", TAlignment::taLeftJustify, Qt::AlignLeft},
+        {"Flag", TAlignment::taLeftJustify, Qt::AlignLeft},
+        {"Made", TAlignment::taLeftJustify, Qt::AlignLeft},
+        {"MoneyLeft", TAlignment::taLeftJustify, Qt::AlignLeft},
+        {"NameRight", TAlignment::taRightJustify, Qt::AlignRight},
+        {"Centred", TAlignment::taCenter, Qt::AlignHCenter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const TDAField* f = t->FieldByName(QString::fromLatin1(c.field));
+        EXPECT_EQ(f->Alignment(), c.alignment);
+        const QVariant shown = model.data(model.index(0, model.ColumnOfField(f)), Qt::TextAlignmentRole);
+        EXPECT_EQ(shown.value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, c.shown);
+    }
 }
 
 // The schemas of several services in one call: each as GetSchema shows it to that caller,

@@ -125,6 +125,11 @@ public:
     // Under insurance with the smart audit present: "Pro_Clin_RecDetail_Delete_Check" and the
     // audit's verdict on the deletion.
     void TableBeforeDelete(da::TDADataTable* ATable) override;
+    // A line that reached the server changes its header's amount: the header's current record
+    // is read again after every sent post and delete and after ApplyUpdates.
+    void TableAfterPost(da::TDADataTable* ATable) override;
+    void Delete() override;
+    void ApplyUpdates() override;
     // A dictionary pick into "Dosage" sets Dosage := UnitDose x the row's RatioValue.
     void DoPopupValue(const QString& AFieldName, TCustomData* ADictData, bool& AHandled) override;
     // With table parameters by the parameter "RecipeID", otherwise RecipeID = the master's.
@@ -143,6 +148,7 @@ public:
 private:
     bool UnderAudit();
     void RunRecDetailCheck();
+    void ReadHeaderAgain();
 };
 
 // The changed field of an invoice header's money event.

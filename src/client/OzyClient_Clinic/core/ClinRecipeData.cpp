@@ -232,6 +232,37 @@ void TcdRecDetail::TableBeforeDelete(da::TDADataTable* ATable)
     TCustomData::TableBeforeDelete(ATable);
 }
 
+void TcdRecDetail::TableAfterPost(da::TDADataTable* ATable)
+{
+    TCustomData::TableAfterPost(ATable);
+    // Posted in a batch (or without a log) the line is not on the server yet: ApplyUpdates follows.
+    if (ATable->LogChanges() && ATable->RemoteUpdateOptions().testFlag(da::TDARemoteUpdateOption::ruoOnPost))
+        ReadHeaderAgain();
+}
+
+void TcdRecDetail::Delete()
+{
+    TCustomData::Delete();
+    const da::TDADataTable* t = Table();
+    if (t->LogChanges() && t->RemoteUpdateOptions().testFlag(da::TDARemoteUpdateOption::ruoOnPost))
+        ReadHeaderAgain();
+}
+
+void TcdRecDetail::ApplyUpdates()
+{
+    const da::TDADataTable* t = Table();
+    const bool pending = t->HasChanges() || t->State() != da::TDatasetState::dsBrowse;
+    TCustomData::ApplyUpdates();
+    if (pending)
+        ReadHeaderAgain();
+}
+
+void TcdRecDetail::ReadHeaderAgain()
+{
+    if (TcdRecMaster* master = Master())
+        master->RefreshRecord();
+}
+
 void TcdRecDetail::DoPopupValue(const QString& AFieldName, TCustomData* ADictData, bool& AHandled)
 {
     if (ADictData && SameText(AFieldName, QStringLiteral("Dosage"))) {

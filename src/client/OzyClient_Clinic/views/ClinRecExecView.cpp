@@ -158,6 +158,8 @@ void TClinRecExecView::MarkRow(const QString& AFieldName)
     // The signs are 0/1 columns, as the server writes them (a Boolean true would read -1).
     m_recipes->SetAsInteger(AFieldName, 1);
     m_recipes->Table()->Post();
+    // The procedure wrote who did it and when: the row shows the server's values.
+    m_recipes->RefreshRecord();
 }
 
 void TClinRecExecView::ExecuteRecipe()

@@ -58,7 +58,8 @@ protected:
 private:
     bool HasCurrentRow();
     int RecipeID();
-    // Sets a sign of the current row in the client only (the list keeps no change log).
+    // Sets a sign of the current row in the client only (the list keeps no change log), then
+    // reads the row again for what the server wrote with it.
     void MarkRow(const QString& AFieldName);
 
     QPointer<TCustomData> m_recipes;

@@ -44,9 +44,12 @@ void TcdHospFeeMaster::OpenSignBill(const QString& AHospID)
 
 void TcdHospFeeMaster::OpenForBalance(const QString& AOpID, const QDateTime& AEndDate)
 {
-    OpenByList({QStringLiteral("BalanceID"), QStringLiteral("FeeTime"), QStringLiteral("OpID")},
-               {0, AEndDate, AOpID}, {Op::dboEqual, Op::dboLessOrEqual, Op::dboEqual},
-               {Op::dboAnd, Op::dboAnd});
+    // An on-account invoice is handed in once it is signed off: the hand-in leaves it out, so
+    // the list does too.
+    OpenByList({QStringLiteral("BalanceID"), QStringLiteral("FeeTime"), QStringLiteral("OpID"),
+                QStringLiteral("FeeSign")},
+               {0, AEndDate, AOpID, 3}, {Op::dboEqual, Op::dboLessOrEqual, Op::dboEqual, Op::dboNotEqual},
+               {Op::dboAnd, Op::dboAnd, Op::dboAnd});
 }
 
 TcdHospPayment::TcdHospPayment(QObject* AOwner, TDataConnection* ADataConnection, const QString& AServiceName,

@@ -30,7 +30,8 @@ public:
     void OpenSettled(const QString& AHospID);
     // HospID = AHospID and FeeSign = 3: the patient's on-account invoices.
     void OpenSignBill(const QString& AHospID);
-    // BalanceID = 0 and FeeTime <= AEndDate and OpID = AOpID: what the operator has to hand in.
+    // BalanceID = 0 and FeeTime <= AEndDate and OpID = AOpID and FeeSign <> 3 (no on-account
+    // invoice): what the operator has to hand in.
     void OpenForBalance(const QString& AOpID, const QDateTime& AEndDate);
 };
 

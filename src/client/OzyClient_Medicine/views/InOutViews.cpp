@@ -151,6 +151,8 @@ QString TcvInOutMaster::CurrentInOutID()
 void TcvInOutMaster::MirrorState(const QStringList& AFields, const rtl::VariantArray& AValues)
 {
     m_headerData->EditWithNoLogChanges(AFields, AValues);
+    // The procedure also wrote its times and operators: the row shows the server's values.
+    m_headerData->RefreshRecord();
 }
 
 void TcvInOutMaster::DoSubmit()

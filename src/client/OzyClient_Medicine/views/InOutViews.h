@@ -87,6 +87,7 @@ protected:
 
 private:
     QString CurrentInOutID();
+    // The header shows the state a procedure returned, then the row as the server holds it.
     void MirrorState(const QStringList& AFields, const rtl::VariantArray& AValues);
 
     QPointer<TInOutOperation> m_operation;

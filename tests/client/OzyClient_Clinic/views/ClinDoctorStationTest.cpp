@@ -716,6 +716,19 @@ TEST_P(ClinDoctorStationTest, ADoctorsDayEndToEndAndASecondDoctorsEditRefused)
     const int recipe = station->RecMaster()->AsInteger(QStringLiteral("RecipeID"));
     EXPECT_EQ(Lines(recipe), 20);
     EXPECT_EQ(station->RecDetail()->RecordCount(), 20);
+    // The header's amount is the server's sum of the saved lines, read again after each change.
+    auto amountShownAndHeld = [&] {
+        return std::make_pair(
+            station->RecMaster()->AsCurrency(QStringLiteral("SumPrice")),
+            // SQLite sums the four-decimal amounts as doubles.
+            rtl::Currency::FromDouble(
+                Text(QStringLiteral("SELECT SUM(SumPrice) FROM Clin_RecDetail WHERE RecipeID = %1")
+                         .arg(recipe))
+                    .toDouble()));
+    };
+    const auto [added, addedHeld] = amountShownAndHeld();
+    EXPECT_GT(addedHeld, rtl::Currency());
+    EXPECT_EQ(added, addedHeld);
 
     TBaseFeeGroupDialog* forms = List()->FeeGroupDialog();
     ASSERT_TRUE(forms->RecipeType()->Locate(QStringLiteral("RecTypeID"), QStringLiteral("2001"), {}));
@@ -732,6 +745,9 @@ TEST_P(ClinDoctorStationTest, ADoctorsDayEndToEndAndASecondDoctorsEditRefused)
                       "SELECT COUNT(*) FROM Clin_RecDetail WHERE RecipeID = %1 AND DayCount = 3 AND Quan = 3")
                       .arg(recipe)),
               20);
+    const auto [tripled, tripledHeld] = amountShownAndHeld();
+    EXPECT_EQ(tripledHeld, addedHeld * 3);
+    EXPECT_EQ(tripled, tripledHeld);
 
     // mz01 (same office list) may not change mz02's lines: the server says so.
     station.reset();

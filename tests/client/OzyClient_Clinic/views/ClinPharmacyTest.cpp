@@ -4,6 +4,7 @@
 // restored, a second take-back refused).
 
 #include "tests/client/OzyClient_Clinic/views/ClinCenterFixture.h"
+#include "tests/server/support/TimeText.h"
 
 #include "client/OzyClient_Clinic/views/ClinRecExecView.h"
 
@@ -54,6 +55,25 @@ protected:
     {
         return {ABefore[0] - 2, ABefore[1] - 1};
     }
+    // A column of the prescription as the server holds it: text, or a time to the second.
+    QString RecipeText(const QString& AExpression)
+    {
+        return Text(QStringLiteral("SELECT %1 FROM Clin_RecMaster m WHERE RecipeID = %2")
+                        .arg(AExpression)
+                        .arg(kRecipeID));
+    }
+    QString RecipeTime(const QString& AField)
+    {
+        QSqlQuery q = m_server->GetDatabase().Exec(
+            QStringLiteral("SELECT %1 FROM Clin_RecMaster WHERE RecipeID = %2").arg(AField).arg(kRecipeID));
+        return q.next() ? TimeToSecond(q.value(0)) : QStringLiteral("(no prescription)");
+    }
+    static QString ShownTime(TCustomData* AData, const QString& AField)
+    {
+        return AData->FieldByName(AField)->IsNull()
+                   ? QStringLiteral("(null)")
+                   : AData->AsDateTime(AField).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
     int RecipeSign(const QString& AField)
     {
         return Int(
@@ -81,6 +101,13 @@ TEST_P(ClinPharmacyTest, DispensedOnceTakenBackOnce)
     EXPECT_EQ(Stock(), Dispensed(stocked));
     EXPECT_EQ(RecipeSign(QStringLiteral("ExecSign")), 1);
     EXPECT_EQ(first->Recipes()->AsInteger(QStringLiteral("ExecSign")), 1);
+    // The row is read again: who dispensed it and when, as the server wrote them.
+    EXPECT_EQ(first->Recipes()->AsString(QStringLiteral("ExecOpName")),
+              RecipeText(QStringLiteral("(SELECT OpName FROM Sys_Op WHERE OpID = m.ExecOpID)")));
+    EXPECT_FALSE(first->Recipes()->AsString(QStringLiteral("ExecOpName")).isEmpty());
+    EXPECT_NE(RecipeTime(QStringLiteral("ExecTime")), QStringLiteral("(null)"));
+    EXPECT_EQ(ShownTime(first->Recipes(), QStringLiteral("ExecTime")),
+              RecipeTime(QStringLiteral("ExecTime")));
     EXPECT_EQ(Logged(QStringLiteral("处方执行成功|11|马超")), 1);
     EXPECT_FALSE(first->CanExecute()) << "executed here";
     EXPECT_TRUE(first->CanReturn());
@@ -97,6 +124,10 @@ TEST_P(ClinPharmacyTest, DispensedOnceTakenBackOnce)
     EXPECT_EQ(Stock(), stocked);
     EXPECT_EQ(RecipeSign(QStringLiteral("ReturnSign")), 1);
     EXPECT_EQ(first->Recipes()->AsInteger(QStringLiteral("ReturnSign")), 1);
+    EXPECT_NE(RecipeTime(QStringLiteral("ReturnTime")), QStringLiteral("(null)"));
+    EXPECT_EQ(ShownTime(first->Recipes(), QStringLiteral("ReturnTime")),
+              RecipeTime(QStringLiteral("ReturnTime")));
+    EXPECT_FALSE(first->Recipes()->Table()->HasChanges());
     EXPECT_EQ(Logged(QStringLiteral("门诊退药成功.")), 1);
     EXPECT_FALSE(first->CanReturn());
 
