@@ -79,6 +79,9 @@ public:
         ++fillCalls;
         if (!failFill.isEmpty())
             throw rtl::Exception(failFill);
+        // As the remote adapter: a table without fields takes them from the schema first.
+        if (table.FieldCount() == 0)
+            FillSchema(table);
         lastWhere = table.Where();
         lastParams = table.Params();
         paramsOf[table.LogicalName()] = table.Params();
@@ -94,7 +97,10 @@ public:
             if (!table.Where().Expression() || Truth(*table.Where().Expression(), *t, row))
                 chosen.push_back(row);
         }
-        table.EmptyTable();
+        if (!table.Active())
+            table.Open();
+        else
+            table.EmptyTable();
         table.LoadRecords(names, chosen);
     }
     void ApplyUpdates(TDADataTable& table) override
